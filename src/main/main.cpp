@@ -1,3 +1,40 @@
-// The entry: hands the arguments to the command line and the run driver.
+// The entry: reads the command line, answers help and version, and hands a RunConfig to the run driver.
+#include <cerrno>
 #include <cstdio>
-int main() { std::puts("vorda-watch"); return 0; }
+#include <cstring>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "main/command_line.hpp"
+#include "main/environment.hpp"
+#include "main/error_report.hpp"
+#include "main/run.hpp"
+
+namespace {
+
+// Help and version go to standard output; a failed write (a full disk, a closed pipe that is
+// not fatal) must not pass for success.
+int write_out(std::string text) {
+    text += '\n';
+    const size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+    if (written != text.size() || std::fflush(stdout) != 0) {
+        const int err = errno;
+        return vw::report_error(vw::Error("can't write to standard output", std::strerror(err)));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+    const vw::ParseOutcome outcome = vw::parse(arguments, vw::process_environment());
+    if (const auto* request = std::get_if<vw::InfoRequest>(&outcome)) {
+        return write_out(*request == vw::InfoRequest::Help ? std::string(vw::help_text()) : vw::version_text());
+    }
+    if (const auto* error = std::get_if<vw::Error>(&outcome)) return vw::report_error(*error);
+    return vw::run(std::get<vw::RunConfig>(outcome));
+}

@@ -1,0 +1,14 @@
+// Makes untrusted text safe for one terminal row: no control characters, no escape sequences.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vw {
+
+// Tab, LF and CR become spaces; ESC goes with the character after it (and a whole "ESC [" control
+// sequence up to its final byte); other C0/C1 controls and DEL go. Ill-formed UTF-8 becomes U+FFFD,
+// so the result is always valid UTF-8.
+std::string clean_text(std::string_view s);
+
+}  // namespace vw

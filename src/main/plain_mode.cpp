@@ -1,0 +1,265 @@
+// Plain lines: the message formats, the time of day, and the loop that prints them.
+#include "main/plain_mode.hpp"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "fmt/clean_text.hpp"
+#include "fmt/format.hpp"
+#include "fmt/utf8.hpp"
+#include "main/line_writer.hpp"
+#include "main/stop_signals.hpp"
+#include "source/event_source.hpp"
+#include "summary/run_report.hpp"
+
+namespace vw {
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+// A step's result is shown up to this many characters.
+constexpr size_t kResultChars = 80;
+// Plain lines of a launched program go to standard error after this, apart from its own output.
+constexpr std::string_view kProgramPrefix = "vorda  ";
+
+std::int64_t whole_seconds(double t) { return saturate_i64(std::trunc(t)); }
+
+// The first `count` characters (code points) of `text`, never splitting one.
+std::string_view first_chars(std::string_view text, size_t count) {
+    size_t pos = 0;
+    for (size_t i = 0; i < count && pos < text.size(); ++i) decode_utf8(text, pos);
+    return text.substr(0, pos);
+}
+
+// The call's function as plain lines name it: the newest call with the key, else the name it had
+// before the event (when the event compacted it away), else the default.
+std::string call_name(const Event& event, const WatchState& state, std::optional<std::string_view> before) {
+    if (const CallRecord* call = state.find_call(event.key)) return clean_text(short_name(call->function));
+    if (before) return clean_text(short_name(*before));
+    return std::string(default_function_name);
+}
+
+std::string agent_name(const Event& event, const WatchState& state) {
+    if (const AgentRun* run = state.find_run(event.key)) return clean_text(run->agent);
+    return std::string(default_agent_name);
+}
+
+// The run's task call, "task(name=text, ...)", each piece cleaned on its own.
+std::string task_call(const Event& event, const WatchState& state) {
+    const AgentRun* run = state.find_run(event.key);
+    if (run == nullptr) return {};
+    std::string out = clean_text(short_name(run->task));
+    out += '(';
+    for (size_t i = 0; i < run->inputs.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += clean_text(run->inputs[i].first);
+        out += '=';
+        out += clean_text(run->inputs[i].second);
+    }
+    out += ')';
+    return out;
+}
+
+std::string cleaned_or(const std::optional<std::string>& text, std::string_view fallback) {
+    return text ? clean_text(*text) : std::string(fallback);
+}
+
+// The local zone's offset, looked up again only when the event time moves to another minute:
+// zone changes fall on whole minutes, and a replay of a million events must not pay for a zone
+// lookup each.
+class ZoneOffsets {
+public:
+    std::int64_t at(double t) {
+        const std::int64_t minute = whole_seconds(t) / 60;
+        if (!minute_ || *minute_ != minute) {
+            minute_ = minute;
+            offset_ = local_utc_offset(t);
+        }
+        return offset_;
+    }
+
+private:
+    std::optional<std::int64_t> minute_;
+    std::int64_t offset_ = 0;
+};
+
+}  // namespace
+
+TimeOfDay time_of_day(double t, std::int64_t utc_offset) {
+    std::int64_t s = whole_seconds(t) % kDay;
+    s = (s + utc_offset % kDay) % kDay;  // both terms within one day: no overflow
+    if (s < 0) s += kDay;
+    return TimeOfDay{static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)};
+}
+
+std::int64_t local_utc_offset(double t) {
+    const std::int64_t secs = whole_seconds(t);
+    if (secs < std::numeric_limits<time_t>::min() || secs > std::numeric_limits<time_t>::max()) return 0;
+    const time_t when = static_cast<time_t>(secs);
+    tm local{};
+    // Fails for years beyond what struct tm holds; those times are shown in UTC.
+    if (::localtime_r(&when, &local) == nullptr) return 0;
+    return local.tm_gmtoff;
+}
+
+std::optional<std::string> plain_message(const Event& event, const WatchState& state,
+                                         std::optional<std::string_view> function_before) {
+    switch (event.kind) {
+        case EventKind::CallStart:
+        case EventKind::AgentReply:
+        case EventKind::AgentTool:
+            return std::nullopt;
+        case EventKind::CallAttempt:
+            if (event.ok) return std::nullopt;
+            return fmt::format("retry  {}  attempt {} rejected after {}: {}", call_name(event, state, function_before),
+                               event.n, format_duration(event.seconds), cleaned_or(event.problem, "invalid"));
+        case EventKind::CallEnd: {
+            const std::string name = call_name(event, state, function_before);
+            if (!event.ok) {
+                return fmt::format("FAIL   {}  {}  ({})", name, cleaned_or(event.error, "failed"),
+                                   format_duration(event.seconds));
+            }
+            const std::string value = cleaned_or(event.value, "");
+            if (event.cached) return fmt::format("call   {}  → {}  (cached)", name, value);
+            const std::string attempts = event.attempts >= 2 ? fmt::format(", {} attempts", event.attempts) : "";
+            return fmt::format("call   {}  → {}  ({}{})", name, value, format_duration(event.seconds), attempts);
+        }
+        case EventKind::AgentStart:
+            return fmt::format("agent  {}  started {}", agent_name(event, state), task_call(event, state));
+        case EventKind::AgentStep: {
+            const std::string result = event.denied ? "DENIED " + clean_text(event.result)
+                                                    : clean_text(first_chars(event.result, kResultChars));
+            return fmt::format("step   {}  #{} {} {}  {}  ({})", agent_name(event, state), event.n,
+                               clean_text(event.tool), clean_text(event.target), result,
+                               format_duration(event.seconds));
+        }
+        case EventKind::AgentEnd:
+            if (event.ok) {
+                return fmt::format("agent  {}  finished in {} steps → {}", agent_name(event, state), event.steps,
+                                   cleaned_or(event.value, ""));
+            }
+            return fmt::format("FAIL   {}  {}", agent_name(event, state), cleaned_or(event.error, "failed"));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> plain_line(const Event& event, const WatchState& state, std::int64_t utc_offset,
+                                      std::optional<std::string_view> function_before) {
+    std::optional<std::string> message = plain_message(event, state, function_before);
+    if (!message) return std::nullopt;
+    const TimeOfDay tod = time_of_day(event.t, utc_offset);
+    return fmt::format("{:02}:{:02}:{:02}  {}", tod.hours, tod.minutes, tod.seconds, *message);
+}
+
+namespace {
+
+// Kinds that never print: their event is moved into the state instead of copied.
+bool prints_nothing(const Event& event) {
+    return event.kind == EventKind::CallStart || event.kind == EventKind::AgentReply ||
+           event.kind == EventKind::AgentTool || (event.kind == EventKind::CallAttempt && event.ok);
+}
+
+}  // namespace
+
+std::optional<std::string> apply_plain(Event&& event, WatchState& state, std::int64_t utc_offset) {
+    if (prints_nothing(event)) {
+        state.apply_event(std::move(event));
+        return std::nullopt;
+    }
+    // The name a CallEnd's call had, should the end compact the call away.
+    std::optional<std::string> before;
+    if (event.kind == EventKind::CallEnd) {
+        if (const CallRecord* call = state.find_call(event.key)) before = call->function;
+    }
+    state.apply_event(event);
+    return plain_line(event, state, utc_offset, before);
+}
+
+namespace {
+
+// The running loop's printing side: applies events, writes their lines, remembers whether any
+// line was written and whether the run must end early.
+class PlainPrinter {
+public:
+    explicit PlainPrinter(bool program)
+        : out_(program ? STDERR_FILENO : STDOUT_FILENO), prefix_(program ? kProgramPrefix : std::string_view{}) {}
+
+    // Applies and prints each event in order. False when the run must end now: a stop signal
+    // arrived or the reader of the lines has gone.
+    bool handle(std::vector<Event>& events, WatchState& state) {
+        for (Event& event : events) {
+            if (stop_signal() != 0) return false;
+            const std::int64_t offset = zones_.at(event.t);
+            if (std::optional<std::string> line = apply_plain(std::move(event), state, offset)) {
+                out_.line(prefix_, *line);
+                printed_any_ = true;
+                if (out_.closed()) return false;
+            }
+        }
+        out_.flush();
+        return !out_.closed();
+    }
+
+    bool printed_any() const { return printed_any_; }
+    bool reader_gone() const { return out_.closed(); }
+
+private:
+    LineWriter out_;
+    std::string_view prefix_;
+    ZoneOffsets zones_;
+    bool printed_any_ = false;
+};
+
+std::uint32_t interrupted_status(int sig) { return 128u + static_cast<std::uint32_t>(sig); }
+
+}  // namespace
+
+std::uint32_t run_plain(App& app) {
+    const bool program = app.source.kind() == SourceKind::ProgramRun;
+    PlainPrinter printer(program);
+    auto end_early = [&]() -> std::uint32_t {
+        if (const int sig = stop_signal(); sig != 0) return interrupted_status(sig);
+        return interrupted_status(SIGPIPE);
+    };
+
+    // The first poll happens at once; the loop paces itself at ten turns a second.
+    for (;;) {
+        SourcePoll polled = poll_source(app.source, poll_time_now());
+        if (!printer.handle(polled.events, app.state)) return end_early();
+        app.state.set_now(wall_clock_seconds());
+        if (source_ended(app.source)) break;
+        sleep_unless_stopped(std::chrono::milliseconds(100));
+        if (stop_signal() != 0) return end_early();
+    }
+
+    if (program) {
+        // Whatever the program wrote just before it exited.
+        SourcePoll polled = poll_source(app.source, poll_time_now());
+        if (!printer.handle(polled.events, app.state)) return end_early();
+    } else if (const Replay* replay = app.source.replay()) {
+        app.state.set_now(replay->clock);
+    }
+
+    if (stop_signal() != 0) return end_early();
+    if (printer.printed_any() || !app.state.calls().empty()) {
+        LineWriter err(STDERR_FILENO);
+        err.line("");
+        for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source))) {
+            err.line(line.text);
+        }
+        err.flush();
+    }
+    return run_status(app.source);
+}
+
+}  // namespace vw

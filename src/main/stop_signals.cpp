@@ -1,0 +1,84 @@
+// Stop signals through a self-pipe: the handler writes one byte, the sleep polls the pipe.
+#include "main/stop_signals.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace vw {
+
+namespace {
+
+// A signal handler can reach nothing but process-wide state: these three are the only such
+// values in the program, written once at installation or by the handler.
+std::atomic<int> g_signal{0};
+int g_wake_read = -1;
+int g_wake_write = -1;
+
+static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
+
+extern "C" void on_stop_signal(int sig) {
+    const int saved = errno;
+    int expected = 0;
+    g_signal.compare_exchange_strong(expected, sig);
+    if (g_wake_write >= 0) {
+        const char byte = 1;
+        // A full pipe already holds a wake-up; nothing is lost when this write fails.
+        [[maybe_unused]] const ssize_t n = ::write(g_wake_write, &byte, 1);
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+Status install_stop_signals() {
+    if (g_wake_read >= 0) return ok_status();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return Error("can't set up signal handling", std::strerror(errno));
+    }
+    g_wake_read = fds[0];
+    g_wake_write = fds[1];
+
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        if (::sigaction(sig, &action, nullptr) != 0) {
+            return Error("can't set up signal handling", std::strerror(errno));
+        }
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) {
+        return Error("can't set up signal handling", std::strerror(errno));
+    }
+    return ok_status();
+}
+
+int stop_signal() { return g_signal.load(); }
+
+void sleep_unless_stopped(std::chrono::milliseconds limit) {
+    if (g_wake_read < 0) {
+        // Not installed (unit tests): a plain sleep.
+        ::usleep(static_cast<useconds_t>(limit.count()) * 1000);
+        return;
+    }
+    if (stop_signal() != 0) return;
+    pollfd fd{g_wake_read, POLLIN, 0};
+    // EINTR (another signal) only shortens the sleep, which the loop tolerates.
+    [[maybe_unused]] const int ready = ::poll(&fd, 1, static_cast<int>(limit.count()));
+    // Drain the wake-ups so that the next sleep waits again; the signal itself stays noted.
+    char buf[64];
+    while (::read(g_wake_read, buf, sizeof buf) > 0) {
+    }
+}
+
+}  // namespace vw

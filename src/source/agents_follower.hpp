@@ -1,0 +1,82 @@
+// Follows an agents directory: finds the agents and their session records, turns new record lines
+// into events, and makes up the end of a run whose process has gone.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "source/file_follower.hpp"
+#include "state/event.hpp"
+#include "state/json_reader.hpp"
+#include "state/session_decoder.hpp"
+
+namespace vw {
+
+// One session record file, from the scan that took it up for the life of the follower.
+struct SessionTail {
+    SessionDecoder decoder;          // live while its `finished` is false
+    FileFollower follower;           // on the record, from offset 0
+    std::filesystem::path agent_dir; // the agent's folder
+    std::uint8_t misses = 0;         // liveness checks in a row that found no running process
+};
+
+// The end given to a run whose process went away without a "finish" or "error" line.
+inline constexpr const char* process_ended_error = "stopped without finishing: its process ended";
+
+// How many of an agent's session records, the newest by path, are ever read.
+inline constexpr std::size_t sessions_per_agent = 30;
+
+class AgentsFollower {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // No file access here: the first poll scans at once.
+    explicit AgentsFollower(std::filesystem::path dir);
+
+    // The new events: first the lines of records taken up by this poll's scan, then the new lines
+    // of every live record, then the ends made up for runs whose process has gone; records in
+    // ascending path order within each group. The directory is scanned when `now` is at least one
+    // second after the last scan. `wall_now` (seconds since the Unix epoch) is the time of a made-up end.
+    std::vector<Event> poll(Clock::time_point now, double wall_now);
+
+    // poll() on the system's monotonic and wall clocks.
+    std::vector<Event> poll();
+
+    // How many agents the last scan found (0 before the first).
+    std::uint64_t agent_count() const { return agent_count_; }
+
+    const std::filesystem::path& dir() const { return dir_; }
+
+    // Every record ever taken up, by path; paths compare component by component.
+    const std::map<std::filesystem::path, SessionTail>& tails() const { return tails_; }
+
+private:
+    struct NewSession {
+        std::filesystem::path path;
+        std::filesystem::path agent_dir;
+        std::string agent;
+    };
+
+    void scan(std::vector<Event>& out);
+    void take_up(NewSession session, std::vector<Event>& out);
+
+    std::filesystem::path dir_;
+    std::optional<Clock::time_point> last_scan_;
+    std::map<std::filesystem::path, SessionTail> tails_;
+    // Each agent folder's newest record among `tails_`, kept as records are taken up (tails are
+    // never removed, so the newest only ever moves forward).
+    std::map<std::filesystem::path, std::filesystem::path> newest_;
+    std::uint64_t agent_count_ = 0;
+    JsonReader json_;  // parser buffers shared by every record and agent.json
+};
+
+// The line written at start-up when the agents directory is missing or not a directory, else
+// absent: "vorda-watch: {dir} doesn't exist yet; waiting for an agent's first run there.\n".
+std::optional<std::string> agents_dir_missing_note(const std::filesystem::path& dir);
+
+}  // namespace vw

@@ -1,0 +1,50 @@
+// The launched program's captured output: the last lines of its standard output and standard
+// error, shared under one lock by the output reader threads and the main thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace vw {
+
+enum class OutputStream : std::uint8_t { Stdout, Stderr };
+
+// One line of output, without its line end, valid UTF-8.
+struct OutputLine {
+    OutputStream stream = OutputStream::Stdout;
+    std::string text;
+};
+
+class OutputStore {
+public:
+    // The most lines kept; beyond it the oldest go and are only counted.
+    static constexpr size_t kMaxLines = 20000;
+
+    // Appends at the back, dropping the oldest line when the store would exceed the limit.
+    void append(OutputStream stream, std::string text);
+
+    // Calls f(lines, dropped) with the lock held: for one frame of drawing, or to copy the lines.
+    // f must not call back into this store.
+    template <typename F>
+    void read(F&& f) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        f(static_cast<const std::deque<OutputLine>&>(lines_), dropped_);
+    }
+
+    // A copy of the lines and the dropped count, taken together under the lock.
+    struct Snapshot {
+        std::deque<OutputLine> lines;
+        uint64_t dropped = 0;
+    };
+    Snapshot snapshot() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<OutputLine> lines_;  // oldest first
+    uint64_t dropped_ = 0;          // how many of the oldest lines were discarded
+};
+
+}  // namespace vw

@@ -1,0 +1,107 @@
+// Thin wrappers over the POSIX calls the sources make: each call is wrapped once, retries EINTR
+// where that is safe, and returns its failure as an error value carrying the system's text.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fmt/error.hpp"
+
+namespace vw::posix {
+
+// The system's text for an errno value ("No such file or directory").
+std::string errno_text(int code);
+
+// Owns one file descriptor and closes it when dropped.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset();
+
+private:
+    int fd_ = -1;
+};
+
+// open(2); O_CLOEXEC is always added. `mode` matters only with O_CREAT.
+Result<UniqueFd> open_file(const std::string& path, int flags, mode_t mode = 0);
+
+// The size of the file at `path` (stat(2), follows links), or of an open file (fstat(2)).
+Result<uint64_t> path_size(const std::string& path);
+Result<uint64_t> file_size(int fd);
+
+// pread(2) at `offset`; 0 means end of file.
+Result<size_t> read_at(int fd, char* buf, size_t len, uint64_t offset);
+
+// read(2); 0 means end of stream.
+Result<size_t> read_some(int fd, char* buf, size_t len);
+
+// unlink(2).
+Status remove_file(const std::string& path);
+
+// realpath(3): the absolute path with every link, "." and ".." resolved.
+Result<std::string> canonical_path(const std::string& path);
+
+// A pipe whose two ends are close-on-exec: {read end, write end}.
+Result<std::pair<UniqueFd, UniqueFd>> make_pipe();
+
+// getpid(2).
+uint32_t process_id();
+
+// The nanoseconds part of the wall-clock time (0 if the clock is before the epoch).
+uint32_t wall_clock_nanos();
+
+// The temporary directory: $TMPDIR when set and not empty, else /tmp.
+std::string temp_dir();
+
+// The environment of this process as "NAME=value" entries.
+std::vector<std::string> environment();
+
+// How to start a child process.
+struct SpawnRequest {
+    std::vector<std::string> argv;  // argv[0] is looked up on PATH when it has no slash
+    std::vector<std::string> env;   // the child's whole environment, "NAME=value"
+    bool own_group = false;         // put the child in a new process group led by itself
+    bool null_stdin = false;        // standard input from /dev/null instead of inherited
+    int stdout_fd = -1;             // dup'ed onto 1 when >= 0, else inherited
+    int stderr_fd = -1;             // dup'ed onto 2 when >= 0, else inherited
+};
+
+// posix_spawnp(3) with every signal disposition reset to default and an empty signal mask, so
+// that signals this process ignores or blocks do not leak into the child. A failure to exec
+// (program not found, not executable) comes back here as an error.
+Result<pid_t> spawn(const SpawnRequest& request);
+
+// waitpid(2) without blocking: the exit code once the child has ended (and is reaped), none while
+// it runs. A child ended by signal N gives 128 + N.
+Result<std::optional<int32_t>> try_reap(pid_t pid);
+
+// waitpid(2), blocking until the child ends; the exit code as for try_reap.
+Result<int32_t> reap(pid_t pid);
+
+// kill(2) to one process or killpg(3) to a process group. A target that no longer exists counts as
+// success. Call these only for a child that has not been reaped yet: its id cannot have been reused.
+Status signal_process(pid_t pid, int sig);
+Status signal_group(pid_t pgid, int sig);
+
+}  // namespace vw::posix

@@ -1,0 +1,100 @@
+// A program launched and watched by vorda-watch: started with an events file named in its
+// environment, polled for its exit and its new events, stopped on request, cleaned up on release.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fmt/error.hpp"
+#include "source/file_follower.hpp"
+#include "source/output_store.hpp"
+#include "state/event.hpp"
+#include "state/event_decoder.hpp"
+
+namespace vw {
+
+// What the command line says about the launch.
+struct ProgramLaunch {
+    std::vector<std::string> program;         // argument vector; the first word is the executable
+    std::optional<std::string> save_events;   // keep the events in this file (emptied at start)
+    bool capture = false;                     // ask for whole inputs and replies (VORDA_EVENTS_CAPTURE=1)
+    // True under --plain and whenever standard output is not a terminal: the program then shares
+    // vorda-watch's three streams and its foreground process group. Otherwise its standard input
+    // is /dev/null, its output is captured into the OutputStore, and it leads its own process
+    // group so that a stop reaches everything it started.
+    bool inherit_streams = false;
+};
+
+// The exit is learnt with waitpid on the child alone: SIGCHLD must not be ignored in this process,
+// or the child would be reaped behind our back and its id could be reused before a stop.
+class ProgramRun {
+public:
+    // Creates the events file and starts the program. Errors: "can't write the events file {path}"
+    // (nothing was started) and "can't start {executable}" (the temporary events file is removed
+    // again); the system's error is the cause.
+    static Result<ProgramRun> start(const ProgramLaunch& launch);
+
+    ProgramRun(ProgramRun&& other) noexcept;
+    ProgramRun& operator=(ProgramRun&& other) noexcept;
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    // Release: deletes the events file unless it is kept. Does not stop or wait for the program.
+    ~ProgramRun();
+
+    // The exit check first, then the new lines of the events file, decoded; lines that do not
+    // decode are dropped. The poll that first sees the exit also reads every event written before it.
+    std::vector<Event> poll();
+
+    // Tests without waiting whether the program has exited, recording its exit code once seen.
+    // Errors are ignored: the test is simply repeated later.
+    std::optional<int32_t> check_exit();
+
+    // Stops the program now: with stop_count() of 0 or 1 it is asked to stop (SIGINT), later it is
+    // killed (SIGKILL); a captured program's whole process group gets the signal. A program whose
+    // exit has been seen is never signalled again (its id may belong to another process by now).
+    // The caller raises the stop count before each request. The error is for logging only.
+    Status stop();
+
+    // Waits without limit for the program to exit and returns its exit code (128 + N for a
+    // program ended by signal N).
+    Result<int32_t> wait();
+
+    // Set once the exit has been seen; never changes afterwards.
+    std::optional<int32_t> exit_code() const { return exit_code_; }
+
+    uint8_t stop_count() const { return stop_count_; }
+    void set_stop_count(uint8_t count) { stop_count_ = count; }
+
+    // The argument vector joined with single spaces (raw bytes: clean it before showing it).
+    const std::string& label() const { return label_; }
+    // The absolute path of the events file the program writes.
+    const std::string& events_path() const { return events_path_; }
+    bool keeps_events_file() const { return keep_events_file_; }
+    // Whether output is captured (false when the streams are inherited).
+    bool captures_output() const { return captures_output_; }
+    // The captured output; stays empty when the streams are inherited.
+    const std::shared_ptr<OutputStore>& output() const { return output_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    ProgramRun() = default;
+    void release();
+
+    pid_t pid_ = -1;
+    std::string events_path_;
+    std::optional<FileFollower> follower_;
+    EventDecoder decoder_;
+    std::optional<int32_t> exit_code_;
+    std::shared_ptr<OutputStore> output_;
+    std::string label_;
+    bool keep_events_file_ = false;
+    bool captures_output_ = false;
+    uint8_t stop_count_ = 0;
+};
+
+}  // namespace vw

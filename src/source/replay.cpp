@@ -1,0 +1,191 @@
+// Replay: loading a recording, ordering it by time, and the replay clock.
+#include "source/replay.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include <fcntl.h>
+
+#include "fmt/utf8.hpp"
+#include "source/agents_name.hpp"
+#include "source/posix.hpp"
+#include "state/event_decoder.hpp"
+#include "state/session_decoder.hpp"
+
+namespace vw {
+
+namespace {
+
+// Reads the whole file; on failure the system's error text.
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+    Result<posix::UniqueFd> fd = posix::open_file(path.string(), O_RDONLY | O_NOCTTY);
+    if (!fd) return fd.error();
+    std::string text;
+    // Sized from the length up front, so a large recording is read without regrowing.
+    if (Result<uint64_t> size = posix::file_size(fd->get()); size && *size > 0 && *size < text.max_size()) {
+        text.resize(static_cast<size_t>(*size));
+    }
+    size_t used = 0;
+    while (used < text.size()) {
+        Result<size_t> n = posix::read_some(fd->get(), text.data() + used, text.size() - used);
+        if (!n) return n.error();
+        if (*n == 0) break;
+        used += *n;
+    }
+    text.resize(used);
+    // Whatever the length did not announce (a growing file, a pipe) comes in pieces.
+    char buf[1 << 16];
+    for (;;) {
+        Result<size_t> n = posix::read_some(fd->get(), buf, sizeof buf);
+        if (!n) return n.error();
+        if (*n == 0) break;
+        text.append(buf, *n);
+    }
+    return text;
+}
+
+// Calls `each(line, offset)` for every line: split at line feeds, one carriage return before a
+// line feed removed; a last line without a line feed counts, nothing after a final one does.
+template <typename F>
+void for_each_line(std::string_view text, F&& each) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t lf = text.find('\n', start);
+        size_t end = lf == std::string_view::npos ? text.size() : lf;
+        size_t stop = end;
+        if (lf != std::string_view::npos && stop > start && text[stop - 1] == '\r') --stop;
+        each(text.substr(start, stop - start), start);
+        if (lf == std::string_view::npos) break;
+        start = lf + 1;
+    }
+}
+
+// The total order of 64-bit floats as a signed integer: negative NaN first, then -inf ... -0,
+// +0 ... +inf, positive NaN last.
+std::int64_t total_order_key(double t) {
+    auto bits = std::bit_cast<std::int64_t>(t);
+    bits ^= static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
+    return bits;
+}
+
+template <typename T, typename TimeOf>
+void sort_by_time(std::vector<T>& items, TimeOf time_of) {
+    auto before = [&](const T& a, const T& b) { return total_order_key(time_of(a)) < total_order_key(time_of(b)); };
+    // Recordings are nearly always in time order already.
+    if (std::is_sorted(items.begin(), items.end(), before)) return;
+    std::stable_sort(items.begin(), items.end(), before);
+}
+
+// The agent named by the record's grand-parent folder (the agent's folder above its "sessions"
+// folder), or "agent" when the path has no grand-parent.
+std::string replay_agent_name(const std::filesystem::path& path) {
+    std::filesystem::path parent = path.parent_path();
+    if (parent.empty() || !parent.has_relative_path()) return "agent";
+    std::filesystem::path grand = parent.parent_path();
+    if (grand.empty()) return "agent";
+    return agent_name(grand);
+}
+
+}  // namespace
+
+bool plays_all_at_once(double speed) { return !(speed > 0) || !std::isfinite(speed); }
+
+Result<Replay> load_replay(const std::filesystem::path& path, double speed) {
+    const std::string shown = path_text(path);
+    Result<std::string> read = read_whole_file(path);
+    if (!read) return Error("can't read " + shown, read.error().message);
+    if (!is_valid_utf8(*read)) return Error("can't read " + shown, "the file is not valid UTF-8");
+
+    Replay replay;
+    replay.speed = speed;
+    replay.text_ = std::move(*read);
+    const std::string_view text = replay.text_;
+
+    for_each_line(text, [&](std::string_view line, size_t offset) {
+        if (std::optional<Event> ev = replay.decoder_.parse_event_line(line)) {
+            replay.lines_.push_back(Replay::Line{offset, line.size(), ev->t});
+        }
+    });
+
+    if (!replay.lines_.empty()) {
+        replay.from_lines_ = true;
+        sort_by_time(replay.lines_, [](const Replay::Line& l) { return l.t; });
+        replay.total = replay.lines_.size();
+    } else {
+        SessionDecoder decoder(replay_agent_name(path), shown);
+        JsonReader json;
+        for_each_line(text, [&](std::string_view line, size_t) {
+            for (Event& ev : decoder.decode_session_line(json, line)) replay.events_.push_back(std::move(ev));
+        });
+        if (replay.events_.empty()) return Error(shown + " has no vorda events or session records");
+        sort_by_time(replay.events_, [](const Event& e) { return e.t; });
+        replay.total = replay.events_.size();
+        // The decoded events carry all they need; the text is no longer used.
+        std::string().swap(replay.text_);
+    }
+    replay.remaining = replay.total;
+    replay.clock = replay.front_t();
+    return replay;
+}
+
+double Replay::front_t() const {
+    if (from_lines_) return lines_[next_].t;
+    return events_[next_].t;
+}
+
+Event Replay::take_front() {
+    size_t i = next_++;
+    --remaining;
+    Event ev;
+    if (from_lines_) {
+        const Line& l = lines_[i];
+        // The line decoded when it was loaded, and decoding is a pure function of the line.
+        if (std::optional<Event> again = decoder_.parse_event_line(std::string_view(text_).substr(l.offset, l.length))) {
+            ev = std::move(*again);
+        }
+    } else {
+        ev = std::move(events_[i]);
+    }
+    if (remaining == 0) {
+        // A finished replay keeps only its counts and clock.
+        std::string().swap(text_);
+        std::vector<Line>().swap(lines_);
+        std::vector<Event>().swap(events_);
+    }
+    return ev;
+}
+
+std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now) {
+    std::vector<Event> out;
+    if (replay.remaining == 0) return out;
+    if (!replay.anchor) replay.anchor = Replay::Anchor{replay.front_t(), now};
+
+    const bool all_at_once = plays_all_at_once(replay.speed);
+    double clock;
+    if (replay.until) {
+        clock = *replay.until;
+    } else if (all_at_once) {
+        clock = std::numeric_limits<double>::infinity();
+    } else {
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - replay.anchor->instant))
+                .count();
+        clock = replay.anchor->t + replay.speed * elapsed;
+    }
+    replay.clock = clock;
+
+    std::optional<double> last;
+    // `<=` is false for a NaN time: such an event, and everything after it, stays.
+    while (replay.remaining > 0 && replay.front_t() <= clock) {
+        out.push_back(replay.take_front());
+        last = out.back().t;
+    }
+    if (!replay.until && (replay.remaining == 0 || all_at_once) && last) replay.clock = *last;
+    return out;
+}
+
+}  // namespace vw

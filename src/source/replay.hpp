@@ -1,0 +1,74 @@
+// Plays a recording back: the events of an events file or of one session record, handed out in
+// time order as a replay clock, running at a chosen speed from the first poll, passes their times.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fmt/error.hpp"
+#include "state/event.hpp"
+#include "state/event_decoder.hpp"
+
+namespace vw {
+
+class Replay {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The front event's time and the monotonic instant of the first poll.
+    struct Anchor {
+        double t = 0;
+        Clock::time_point instant;
+    };
+
+    std::uint64_t remaining = 0;   // events not yet handed out
+    std::uint64_t total = 0;       // events loaded
+    double speed = 1;              // event seconds per wall second; 0 or less plays all at once
+    double clock = 0;              // event seconds: the replay's current time
+    std::optional<Anchor> anchor;  // set at the first poll
+    std::optional<double> until;   // a fixed clock (the screen dump's --at)
+
+    Replay() = default;
+
+private:
+    // An events-file line kept as a slice of the file's text: a million events as decoded
+    // records would take several times the file's size, so each is decoded again when handed out.
+    struct Line {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+        double t = 0;
+    };
+
+    bool from_lines_ = false;    // events-file events (`lines_`) rather than decoded ones
+    std::string text_;           // the whole events file while `lines_` is used
+    std::vector<Line> lines_;    // events-file events in play order
+    std::vector<Event> events_;  // session-record events in play order (decoded once: the
+                                 // decoder's state runs from line to line)
+    std::size_t next_ = 0;       // index of the front event in whichever list is used
+    EventDecoder decoder_;       // reused from line to line
+
+    double front_t() const;
+    Event take_front();
+
+    friend Result<Replay> load_replay(const std::filesystem::path& path, double speed);
+    friend std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now);
+};
+
+// Reads the whole file: its event lines or, when no line is an event line, the file as a session
+// record. Errors: "can't read {path}" (cause: the system's error, or invalid UTF-8) and
+// "{path} has no vorda events or session records".
+Result<Replay> load_replay(const std::filesystem::path& path, double speed);
+
+// The events whose time has come on the replay clock at monotonic instant `now`, in order.
+std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now);
+
+// The replay's speed as played: a speed that is not a finite number plays everything at once,
+// as 0 does (the clock formula would otherwise never pass any event).
+bool plays_all_at_once(double speed);
+
+}  // namespace vw

@@ -1,0 +1,110 @@
+#include "state/durations.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "fmt/format.hpp"
+
+namespace vw {
+
+namespace {
+
+constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+
+// Inverse of duration_rank_key; every NaN comes back as one quiet NaN.
+double from_rank_key(std::uint64_t key) {
+    const std::uint64_t bits = (key & sign_bit) ? (key & ~sign_bit) : ~key;
+    return std::bit_cast<double>(bits);
+}
+
+}  // namespace
+
+std::uint64_t duration_rank_key(double d) {
+    if (std::isnan(d)) return std::numeric_limits<std::uint64_t>::max();
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    // Negative values: flip all bits so larger magnitudes sort lower; positive: set the sign bit
+    // so they sort above every negative one.
+    return (bits & sign_bit) ? ~bits : (bits | sign_bit);
+}
+
+bool duration_less(double a, double b) { return duration_rank_key(a) < duration_rank_key(b); }
+
+std::size_t p95_rank(std::size_t count) {
+    if (count == 0) return 0;
+    const std::uint64_t r = saturate_u64(std::ceil(static_cast<double>(count) * 0.95));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(r, count));
+}
+
+std::optional<double> mean(std::span<const double> values) {
+    if (values.empty()) return std::nullopt;
+    double sum = 0.0;
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+std::optional<double> p95(std::span<const double> values) {
+    if (values.empty()) return std::nullopt;
+    std::vector<std::uint64_t> keys;
+    keys.reserve(values.size());
+    for (double v : values) keys.push_back(duration_rank_key(v));
+    std::sort(keys.begin(), keys.end());
+    return from_rank_key(keys[p95_rank(values.size()) - 1]);
+}
+
+std::optional<double> maximum(std::span<const double> values) {
+    if (values.empty()) return std::nullopt;
+    std::uint64_t best = 0;
+    for (double v : values) best = std::max(best, duration_rank_key(v));
+    return from_rank_key(best);
+}
+
+void Durations::add(double seconds) {
+    values_.push_back(seconds);
+    sum_ += seconds;
+    const std::uint64_t key = duration_rank_key(seconds);
+    max_key_ = std::max(max_key_, key);
+
+    // std heaps are max-heaps under the comparator: std::less for `low_`, std::greater for `high_`.
+    if (!low_.empty() && key < low_.front()) {
+        low_.push_back(key);
+        std::push_heap(low_.begin(), low_.end(), std::less<>{});
+    } else {
+        high_.push_back(key);
+        std::push_heap(high_.begin(), high_.end(), std::greater<>{});
+    }
+    // Every key in `low_` is <= every key in `high_`; move across the boundary until `low_`
+    // holds exactly the rank's worth of the smallest.
+    const std::size_t rank = p95_rank(values_.size());
+    while (low_.size() > rank) {
+        std::pop_heap(low_.begin(), low_.end(), std::less<>{});
+        high_.push_back(low_.back());
+        low_.pop_back();
+        std::push_heap(high_.begin(), high_.end(), std::greater<>{});
+    }
+    while (low_.size() < rank) {
+        std::pop_heap(high_.begin(), high_.end(), std::greater<>{});
+        low_.push_back(high_.back());
+        high_.pop_back();
+        std::push_heap(low_.begin(), low_.end(), std::less<>{});
+    }
+}
+
+std::optional<double> Durations::mean() const {
+    if (values_.empty()) return std::nullopt;
+    return sum_ / static_cast<double>(values_.size());
+}
+
+std::optional<double> Durations::p95() const {
+    if (values_.empty()) return std::nullopt;
+    return from_rank_key(low_.front());
+}
+
+std::optional<double> Durations::max() const {
+    if (values_.empty()) return std::nullopt;
+    return from_rank_key(max_key_);
+}
+
+}  // namespace vw

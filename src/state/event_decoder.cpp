@@ -1,0 +1,169 @@
+// Events-file line decoding: one pass over the object's members, then the kind's fields.
+#include "state/event_decoder.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+#include "state/field_readers.hpp"
+
+namespace vw {
+
+namespace dom = simdjson::dom;
+
+namespace {
+
+// Every member name an events-file line may use; the rest are ignored.
+enum Slot : std::uint8_t {
+    V, EventName, T, Pid, Id, Function, Backend, Model, Inputs, N, Seconds, Ok, Problem, Reply,
+    Cached, Attempts, Value, Error, Agent, Task, Returns, Session, Tool, Target, Result, Denied,
+    Steps, FilesChanged, SlotCount, Unknown = SlotCount,
+};
+
+Slot slot_of(std::string_view k) {
+    if (k.empty()) return Unknown;
+    switch (k[0]) {
+        case 'a': return k == "agent" ? Agent : k == "attempts" ? Attempts : Unknown;
+        case 'b': return k == "backend" ? Backend : Unknown;
+        case 'c': return k == "cached" ? Cached : Unknown;
+        case 'd': return k == "denied" ? Denied : Unknown;
+        case 'e': return k == "event" ? EventName : k == "error" ? Error : Unknown;
+        case 'f': return k == "function" ? Function : k == "files_changed" ? FilesChanged : Unknown;
+        case 'i': return k == "id" ? Id : k == "inputs" ? Inputs : Unknown;
+        case 'm': return k == "model" ? Model : Unknown;
+        case 'n': return k == "n" ? N : Unknown;
+        case 'o': return k == "ok" ? Ok : Unknown;
+        case 'p': return k == "pid" ? Pid : k == "problem" ? Problem : Unknown;
+        case 'r': return k == "reply" ? Reply : k == "returns" ? Returns : k == "result" ? Result : Unknown;
+        case 's': return k == "seconds" ? Seconds : k == "session" ? Session : k == "steps" ? Steps : Unknown;
+        case 't': return k == "t" ? T : k == "task" ? Task : k == "tool" ? Tool : k == "target" ? Target : Unknown;
+        case 'v': return k == "v" ? V : k == "value" ? Value : Unknown;
+        default: return Unknown;
+    }
+}
+
+std::optional<EventKind> kind_of(std::string_view name) {
+    static constexpr std::array kinds = {
+        EventKind::CallStart, EventKind::CallAttempt, EventKind::CallEnd,  EventKind::AgentStart,
+        EventKind::AgentReply, EventKind::AgentTool,  EventKind::AgentStep, EventKind::AgentEnd,
+    };
+    for (EventKind kind : kinds) {
+        if (event_name(kind) == name) return kind;
+    }
+    return std::nullopt;
+}
+
+// "pid": any integer that a signed 64-bit number holds; anything else 0.
+std::int64_t pid_value(std::optional<JsonValue> value) {
+    if (!value || value->type() != dom::element_type::INT64) return 0;
+    return value->get_int64().value_unsafe();
+}
+
+std::string call_key(std::int64_t pid, std::uint32_t id) {
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf, pid);
+    *r.ptr++ = ':';
+    r = std::to_chars(r.ptr, buf + sizeof buf, id);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::optional<Event> decode_event(JsonValue value) {
+    if (value.type() != dom::element_type::OBJECT) return std::nullopt;
+
+    // One pass; a repeated name overwrites, so the last occurrence wins.
+    std::array<std::optional<JsonValue>, SlotCount> m;
+    JsonObject object = value.get_object().value_unsafe();
+    for (dom::key_value_pair field : object) {
+        Slot slot = slot_of(field.key);
+        if (slot != Unknown) m[slot] = field.value;
+    }
+
+    if (m[V]) {
+        auto version = as_non_negative_integer(*m[V]);
+        if (version && *version != 1) return std::nullopt;
+    }
+    if (!m[EventName] || m[EventName]->type() != dom::element_type::STRING) return std::nullopt;
+    auto kind = kind_of(m[EventName]->get_string().value_unsafe());
+    if (!kind) return std::nullopt;
+
+    Event e;
+    e.kind = *kind;
+    e.t = seconds_value(m[T]);
+    e.key = call_key(pid_value(m[Pid]), count_value(m[Id]));
+
+    switch (e.kind) {
+        case EventKind::CallStart:
+            e.function = text_value(m[Function], "(vorda.call)");
+            e.backend = text_value(m[Backend], "");
+            e.model = text_value(m[Model], "");
+            e.inputs = pairs_value(m[Inputs]);
+            break;
+        case EventKind::CallAttempt:
+            e.n = count_value(m[N]);
+            e.seconds = seconds_value(m[Seconds]);
+            e.ok = flag_value(m[Ok]);
+            e.problem = optional_text_value(m[Problem]);
+            e.reply = optional_text_value(m[Reply]);
+            break;
+        case EventKind::CallEnd:
+            e.ok = flag_value(m[Ok]);
+            e.cached = flag_value(m[Cached]);
+            e.attempts = count_value(m[Attempts]);
+            e.seconds = seconds_value(m[Seconds]);
+            e.value = optional_text_value(m[Value]);
+            e.error = optional_text_value(m[Error]);
+            break;
+        case EventKind::AgentStart:
+            e.agent = text_value(m[Agent], "agent");
+            e.task = text_value(m[Task], "");
+            e.returns = text_value(m[Returns], "");
+            e.session = optional_text_value(m[Session]);
+            e.inputs = pairs_value(m[Inputs]);
+            break;
+        case EventKind::AgentReply:
+            e.n = count_value(m[N]);
+            e.seconds = seconds_value(m[Seconds]);
+            break;
+        case EventKind::AgentTool:
+            e.n = count_value(m[N]);
+            e.tool = text_value(m[Tool], "");
+            e.target = text_value(m[Target], "");
+            break;
+        case EventKind::AgentStep:
+            e.n = count_value(m[N]);
+            e.tool = text_value(m[Tool], "");
+            e.target = text_value(m[Target], "");
+            e.result = text_value(m[Result], "");
+            e.seconds = seconds_value(m[Seconds]);
+            e.denied = flag_value(m[Denied]);
+            break;
+        case EventKind::AgentEnd:
+            e.ok = flag_value(m[Ok]);
+            e.steps = count_value(m[Steps]);
+            e.seconds = seconds_value(m[Seconds]);
+            e.files_changed = list_value(m[FilesChanged]);
+            e.value = optional_text_value(m[Value]);
+            e.error = optional_text_value(m[Error]);
+            break;
+    }
+    return e;
+}
+
+std::optional<Event> parse_event_line(JsonReader& json, std::string_view line) {
+    auto value = json.parse_line(line);
+    if (!value) return std::nullopt;
+    return decode_event(*value);
+}
+
+std::optional<Event> EventDecoder::parse_event_line(std::string_view line) {
+    return vw::parse_event_line(json_, line);
+}
+
+std::optional<Event> parse_event_line(std::string_view line) {
+    JsonReader json;
+    return parse_event_line(json, line);
+}
+
+}  // namespace vw

@@ -1,0 +1,33 @@
+// Decoding one line of the events file into an Event; a line that does not decode is skipped.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "state/event.hpp"
+#include "state/json_reader.hpp"
+
+namespace vw {
+
+// Holds the JSON parser's buffers so that decoding line after line allocates only for the
+// Event's own texts. Not for sharing between threads; make one per reader.
+class EventDecoder {
+public:
+    // Absent when the line is skipped: not one JSON object, a refused version, a missing or
+    // non-string "event", or an unknown event name.
+    std::optional<Event> parse_event_line(std::string_view line);
+
+private:
+    JsonReader json_;
+};
+
+// Decodes with a caller's reader (e.g. one shared with session records).
+std::optional<Event> parse_event_line(JsonReader& json, std::string_view line);
+
+// The same with a fresh parser for this one call: for one-off uses; loops keep an EventDecoder.
+std::optional<Event> parse_event_line(std::string_view line);
+
+// Decodes an already parsed value (steps 3 to 11 of decoding a line).
+std::optional<Event> decode_event(JsonValue value);
+
+}  // namespace vw

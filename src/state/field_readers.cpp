@@ -1,0 +1,102 @@
+// Field readers: the value-level readers and their (object, key) forms.
+#include "state/field_readers.hpp"
+
+namespace vw {
+
+namespace dom = simdjson::dom;
+
+namespace {
+
+void assign_text(std::string& out, JsonValue value) {
+    if (value.type() == dom::element_type::STRING) {
+        out.assign(value.get_string().value_unsafe());
+    } else {
+        append_compact_json(out, value);
+    }
+}
+
+bool is_missing(const std::optional<JsonValue>& value) {
+    return !value || value->type() == dom::element_type::NULL_VALUE;
+}
+
+}  // namespace
+
+std::string text_value(std::optional<JsonValue> value, std::string_view default_text) {
+    std::string out;
+    if (is_missing(value)) {
+        out.assign(default_text);
+    } else {
+        assign_text(out, *value);
+    }
+    return out;
+}
+
+std::optional<std::string> optional_text_value(std::optional<JsonValue> value) {
+    if (is_missing(value)) return std::nullopt;
+    std::optional<std::string> out(std::in_place);
+    assign_text(*out, *value);
+    return out;
+}
+
+std::uint32_t count_value(std::optional<JsonValue> value) {
+    if (!value) return 0;
+    auto n = as_non_negative_integer(*value);
+    return n ? static_cast<std::uint32_t>(*n & 0xFFFFFFFFu) : 0;
+}
+
+double seconds_value(std::optional<JsonValue> value) {
+    if (!value) return 0;
+    return as_number(*value).value_or(0.0);
+}
+
+bool flag_value(std::optional<JsonValue> value) {
+    return value && value->type() == dom::element_type::BOOL && value->get_bool().value_unsafe();
+}
+
+Pairs pairs_value(std::optional<JsonValue> value) {
+    Pairs pairs;
+    if (!value || value->type() != dom::element_type::OBJECT) return pairs;
+    auto members = sorted_members(value->get_object().value_unsafe());
+    pairs.reserve(members.size());
+    for (const auto& [name, member] : members) {
+        auto& pair = pairs.emplace_back(std::string(name), std::string());
+        if (member.type() == dom::element_type::NULL_VALUE) continue;  // field_text default: empty
+        assign_text(pair.second, member);
+    }
+    return pairs;
+}
+
+std::vector<std::string> list_value(std::optional<JsonValue> value) {
+    std::vector<std::string> list;
+    if (!value || value->type() != dom::element_type::ARRAY) return list;
+    JsonArray array = value->get_array().value_unsafe();
+    list.reserve(array.size());
+    for (JsonValue item : array) {
+        auto& text = list.emplace_back();
+        if (item.type() == dom::element_type::NULL_VALUE) continue;  // field_text default: empty
+        assign_text(text, item);
+    }
+    return list;
+}
+
+std::string field_text(JsonObject object, std::string_view key, std::string_view default_text) {
+    return text_value(find_member(object, key), default_text);
+}
+
+std::optional<std::string> field_optional_text(JsonObject object, std::string_view key) {
+    return optional_text_value(find_member(object, key));
+}
+
+std::uint32_t field_count(JsonObject object, std::string_view key) { return count_value(find_member(object, key)); }
+
+double field_seconds(JsonObject object, std::string_view key) { return seconds_value(find_member(object, key)); }
+
+bool field_flag(JsonObject object, std::string_view key) { return flag_value(find_member(object, key)); }
+
+Pairs field_pairs(JsonObject object, std::string_view key) { return pairs_value(find_member(object, key)); }
+
+std::vector<std::string> field_list(JsonObject object, std::string_view key) {
+    return list_value(find_member(object, key));
+}
+
+}  // namespace vw

@@ -1,0 +1,41 @@
+// The readers that turn members of a decoded JSON object into event fields, shared by the events
+// file and the session records. A missing member or one of another type gives the default.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/event.hpp"
+#include "state/json_value.hpp"
+
+namespace vw {
+
+// Readers over a member's value; absent stands for a missing member.
+std::string text_value(std::optional<JsonValue> value, std::string_view default_text);
+std::optional<std::string> optional_text_value(std::optional<JsonValue> value);
+std::uint32_t count_value(std::optional<JsonValue> value);
+double seconds_value(std::optional<JsonValue> value);
+bool flag_value(std::optional<JsonValue> value);
+Pairs pairs_value(std::optional<JsonValue> value);
+std::vector<std::string> list_value(std::optional<JsonValue> value);
+
+// Missing or null: the default; a string: itself; anything else: its compact JSON text.
+std::string field_text(JsonObject object, std::string_view key, std::string_view default_text);
+// As field_text, but missing or null gives absent.
+std::optional<std::string> field_optional_text(JsonObject object, std::string_view key);
+// A non-negative integer: its low 32 bits; anything else: 0.
+std::uint32_t field_count(JsonObject object, std::string_view key);
+// Any number as a 64-bit float; anything else: 0.
+double field_seconds(JsonObject object, std::string_view key);
+// True only for the literal true.
+bool field_flag(JsonObject object, std::string_view key);
+// An object: one (name, field_text of the value) per member, ascending by name bytes, the last
+// of repeated names kept; anything else: empty.
+Pairs field_pairs(JsonObject object, std::string_view key);
+// An array: field_text of each element, in order; anything else: empty.
+std::vector<std::string> field_list(JsonObject object, std::string_view key);
+
+}  // namespace vw

@@ -1,0 +1,53 @@
+// Parses one line of JSON into a value tree, reusing its buffers from line to line: Unicode white
+// space trimmed, nesting of 128 levels refused, integers beyond 64 bits read as floats.
+#pragma once
+
+#include <simdjson.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/json_value.hpp"
+
+namespace vw {
+
+// Deepest nesting of arrays and objects a line may have.
+inline constexpr std::size_t max_json_depth = 127;
+
+class JsonReader {
+public:
+    JsonReader();
+    JsonReader(JsonReader&&) noexcept;
+    JsonReader& operator=(JsonReader&&) noexcept;
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+    ~JsonReader();
+
+    // Removes leading and trailing Unicode white space, then parses the rest as exactly one JSON
+    // value (only JSON white space may follow it). Absent on any failure. The value stays valid
+    // until the next call on this reader.
+    std::optional<JsonValue> parse_line(std::string_view line);
+
+    // As parse_line, without the Unicode trimming.
+    std::optional<JsonValue> parse(std::string_view text);
+
+private:
+    std::optional<JsonValue> parse_padded(std::string_view text, simdjson::error_code& error);
+
+    simdjson::dom::parser parser_;                      // refuses depth >= max_json_depth
+    std::unique_ptr<simdjson::dom::parser> deep_;       // one level more, made on first need
+    std::unique_ptr<char[]> buffer_;                    // the text with simdjson's padding
+    std::size_t buffer_size_ = 0;
+    std::string rewritten_;
+};
+
+// The line without leading and trailing Unicode white space.
+std::string_view trim_white_space(std::string_view line);
+
+// Nesting depth of a value: 0 for a scalar, 1 for an empty array, ...
+std::size_t json_depth(JsonValue value);
+
+}  // namespace vw

@@ -1,0 +1,165 @@
+// Last-wins lookups, sorted members, number classification and the compact JSON writer.
+#include "state/json_value.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace vw {
+
+namespace dom = simdjson::dom;
+
+std::optional<JsonValue> find_member(JsonObject object, std::string_view key) {
+    std::optional<JsonValue> found;
+    for (dom::key_value_pair field : object) {
+        if (field.key == key) found = field.value;
+    }
+    return found;
+}
+
+std::vector<std::pair<std::string_view, JsonValue>> sorted_members(JsonObject object) {
+    std::vector<std::pair<std::string_view, JsonValue>> members;
+    members.reserve(object.size());
+    for (dom::key_value_pair field : object) members.emplace_back(field.key, field.value);
+    // Stable, so that among equal names the last occurrence stays last and is the one kept.
+    std::stable_sort(members.begin(), members.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+        members[kept++] = members[i];
+    }
+    members.resize(kept);
+    return members;
+}
+
+std::optional<std::uint64_t> as_non_negative_integer(JsonValue value) {
+    switch (value.type()) {
+        case dom::element_type::INT64: {
+            std::int64_t v = value.get_int64().value_unsafe();
+            if (v < 0) return std::nullopt;
+            return static_cast<std::uint64_t>(v);
+        }
+        case dom::element_type::UINT64:
+            return value.get_uint64().value_unsafe();
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<double> as_number(JsonValue value) {
+    switch (value.type()) {
+        case dom::element_type::INT64:
+            return static_cast<double>(value.get_int64().value_unsafe());
+        case dom::element_type::UINT64:
+            return static_cast<double>(value.get_uint64().value_unsafe());
+        case dom::element_type::DOUBLE:
+            return value.get_double().value_unsafe();
+        default:
+            return std::nullopt;
+    }
+}
+
+namespace {
+
+void append_json_string(std::string& out, std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
+        out.push_back('\\');
+        switch (c) {
+            case '"': out.push_back('"'); break;
+            case '\\': out.push_back('\\'); break;
+            case '\b': out.push_back('b'); break;
+            case '\f': out.push_back('f'); break;
+            case '\n': out.push_back('n'); break;
+            case '\r': out.push_back('r'); break;
+            case '\t': out.push_back('t'); break;
+            default:
+                out.append("u00");
+                out.push_back(hex[c >> 4]);
+                out.push_back(hex[c & 0xF]);
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+    out.push_back('"');
+}
+
+template <typename T>
+void append_integer(std::string& out, T v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void append_double(std::string& out, double v) {
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    out.append(text);
+    // Keep a float recognisable as one: the shortest form of 2.0 is "2".
+    if (text.find_first_of(".en") == std::string_view::npos) out.append(".0");
+}
+
+}  // namespace
+
+void append_compact_json(std::string& out, JsonValue value) {
+    switch (value.type()) {
+        case dom::element_type::OBJECT: {
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [key, member] : sorted_members(value.get_object().value_unsafe())) {
+                if (!first) out.push_back(',');
+                first = false;
+                append_json_string(out, key);
+                out.push_back(':');
+                append_compact_json(out, member);
+            }
+            out.push_back('}');
+            break;
+        }
+        case dom::element_type::ARRAY: {
+            out.push_back('[');
+            bool first = true;
+            JsonArray array = value.get_array().value_unsafe();
+            for (JsonValue item : array) {
+                if (!first) out.push_back(',');
+                first = false;
+                append_compact_json(out, item);
+            }
+            out.push_back(']');
+            break;
+        }
+        case dom::element_type::STRING:
+            append_json_string(out, value.get_string().value_unsafe());
+            break;
+        case dom::element_type::INT64:
+            append_integer(out, value.get_int64().value_unsafe());
+            break;
+        case dom::element_type::UINT64:
+            append_integer(out, value.get_uint64().value_unsafe());
+            break;
+        case dom::element_type::DOUBLE:
+            append_double(out, value.get_double().value_unsafe());
+            break;
+        case dom::element_type::BOOL:
+            out.append(value.get_bool().value_unsafe() ? "true" : "false");
+            break;
+        case dom::element_type::NULL_VALUE:
+            out.append("null");
+            break;
+    }
+}
+
+std::string compact_json(JsonValue value) {
+    std::string out;
+    append_compact_json(out, value);
+    return out;
+}
+
+}  // namespace vw

@@ -1,0 +1,362 @@
+#include "state/watch_state.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#include "fmt/format.hpp"
+
+namespace vw {
+
+namespace {
+
+constexpr std::uint32_t u32_max = std::numeric_limits<std::uint32_t>::max();
+
+// Counters stop at their largest value rather than wrap round to a small, wrong number.
+void add_saturating(std::uint32_t& counter, std::uint64_t amount) {
+    counter = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{counter} + amount, u32_max));
+}
+
+std::uint32_t count_u32(std::size_t n) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(n, u32_max));
+}
+
+constexpr std::string_view arrow = "\u2192 ";
+
+}  // namespace
+
+std::uint32_t CallRecord::waiting_attempt() const {
+    return count_u32(attempts.size() + 1);
+}
+
+void WatchState::apply_event(Event&& event) {
+    if (event.t > 0) {
+        first_time_ = first_time_ ? std::min(*first_time_, event.t) : event.t;
+        last_time_ = std::max(last_time_, event.t);
+    }
+    switch (event.kind) {
+        case EventKind::CallStart: apply_call_start(event); break;
+        case EventKind::CallAttempt: apply_call_attempt(event); break;
+        case EventKind::CallEnd: apply_call_end(event); break;
+        case EventKind::AgentStart: apply_agent_start(event); break;
+        case EventKind::AgentReply: apply_agent_reply(event); break;
+        case EventKind::AgentTool: apply_agent_tool(event); break;
+        case EventKind::AgentStep: apply_agent_step(event); break;
+        case EventKind::AgentEnd: apply_agent_end(event); break;
+    }
+}
+
+CallRecord& WatchState::call_for(Event& event) {
+    if (auto it = call_index_.find(std::string_view(event.key)); it != call_index_.end()) {
+        return calls_[it->second];
+    }
+    call_index_.emplace(event.key, calls_.size());
+    CallRecord& call = calls_.emplace_back();
+    call.key = std::move(event.key);
+    call.started = event.t;
+    return call;
+}
+
+AgentRun& WatchState::run_for(Event& event) {
+    if (auto it = run_index_.find(std::string_view(event.key)); it != run_index_.end()) {
+        return runs_[it->second];
+    }
+    run_index_.emplace(event.key, runs_.size());
+    AgentRun& run = runs_.emplace_back();
+    run.key = std::move(event.key);
+    run.started = event.t;
+    run.last_active = event.t;
+    return run;
+}
+
+FunctionStats& WatchState::function_for(std::string_view name) {
+    if (auto it = function_index_.find(name); it != function_index_.end()) {
+        return functions_[it->second];
+    }
+    function_index_.emplace(std::string(name), functions_.size());
+    FunctionStats& stats = functions_.emplace_back();
+    stats.name = std::string(name);
+    return stats;
+}
+
+void WatchState::push_feed(FeedEntry&& entry) {
+    feed_.push_back(std::move(entry));
+    while (feed_.size() > feed_limit) feed_.pop_front();
+}
+
+void WatchState::count_activity(double t) {
+    const std::int64_t second = saturate_i64(std::floor(t));
+    // Events arrive mostly in time order: the newest second is the usual target.
+    if (!activity_.empty()) {
+        auto last = std::prev(activity_.end());
+        if (last->first == second) {
+            add_saturating(last->second, 1);
+            return;
+        }
+        if (last->first < second) {
+            activity_.emplace_hint(activity_.end(), second, 1);
+            return;
+        }
+    }
+    add_saturating(activity_.try_emplace(second, 0).first->second, 1);
+}
+
+void WatchState::apply_call_start(Event& e) {
+    CallRecord& call = call_for(e);
+    call.started = e.t;
+    call.function = std::move(e.function);
+    call.backend = std::move(e.backend);
+    call.model = std::move(e.model);
+    call.inputs = std::move(e.inputs);
+    function_for(call.function);
+}
+
+void WatchState::apply_call_attempt(Event& e) {
+    CallRecord& call = call_for(e);
+    const bool ok = e.ok;
+    const std::uint32_t n = e.n;
+    const double seconds = e.seconds;
+    call.attempts.push_back(AttemptRecord{n, seconds, ok, std::move(e.problem), std::move(e.reply)});
+    if (ok) return;
+
+    const auto& problem = call.attempts.back().problem;
+    FeedEntry entry;
+    entry.kind = FeedKind::AttemptFailed;
+    entry.t = e.t;
+    entry.name = call.function;
+    entry.text = "attempt " + std::to_string(n) + ": ";
+    entry.text += problem ? std::string_view(*problem) : std::string_view("rejected");
+    entry.duration = seconds;
+    entry.link = FeedLink{LinkKind::Call, call.key};
+    push_feed(std::move(entry));
+}
+
+void WatchState::apply_call_end(Event& e) {
+    CallRecord& call = call_for(e);
+    call.outcome = CallOutcome{std::move(e.value), std::move(e.error), e.seconds, e.attempts, e.ok, e.cached};
+    const CallOutcome& out = *call.outcome;
+
+    double model_time = 0.0;
+    for (const AttemptRecord& a : call.attempts) model_time += a.seconds;
+
+    FunctionStats& stats = function_for(call.function);
+    add_saturating(stats.calls, 1);
+    stats.total_seconds += out.seconds;
+    stats.model_seconds += model_time;
+    if (out.cached) {
+        add_saturating(stats.cached, 1);
+    } else {
+        stats.durations.add(out.seconds);
+        if (out.attempts >= 1) add_saturating(stats.retries, out.attempts - 1);
+    }
+    if (!out.ok) add_saturating(stats.failed, 1);
+    stats.recent.push_back(RecentResult{out.seconds, out.ok});
+    while (stats.recent.size() > recent_limit) stats.recent.pop_front();
+
+    count_activity(e.t);
+
+    FeedEntry entry;
+    entry.t = e.t;
+    entry.name = call.function;
+    entry.link = FeedLink{LinkKind::Call, call.key};
+    if (!out.cached) entry.duration = out.seconds;
+    if (out.ok) {
+        entry.kind = out.cached ? FeedKind::CallCached : FeedKind::CallOk;
+        entry.text = arrow;
+        if (out.value) entry.text += *out.value;
+    } else {
+        entry.kind = FeedKind::CallFailed;
+        entry.text = out.error ? *out.error : std::string("failed");
+    }
+    push_feed(std::move(entry));
+
+    compact_calls();
+}
+
+void WatchState::apply_agent_start(Event& e) {
+    AgentRun& run = run_for(e);
+    run.started = e.t;
+    run.last_active = e.t;
+    run.agent = std::move(e.agent);
+    run.task = std::move(e.task);
+    run.returns = std::move(e.returns);
+    run.session = std::move(e.session);
+    run.inputs = std::move(e.inputs);
+
+    FeedEntry entry;
+    entry.kind = FeedKind::RunStarted;
+    entry.t = e.t;
+    entry.name = run.agent;
+    entry.text = "started " + run_signature(run);
+    entry.link = FeedLink{LinkKind::Run, run.key};
+    push_feed(std::move(entry));
+}
+
+void WatchState::apply_agent_reply(Event& e) {
+    AgentRun& run = run_for(e);
+    run.model_rounds = std::max(run.model_rounds, e.n);
+    run.model_seconds += e.seconds;
+    run.last_active = e.t;
+    run.waiting_for_model = false;
+}
+
+void WatchState::apply_agent_tool(Event& e) {
+    AgentRun& run = run_for(e);
+    run.current_tool = ToolUse{std::move(e.tool), std::move(e.target)};
+    run.waiting_for_model = false;
+    run.last_active = e.t;
+}
+
+void WatchState::apply_agent_step(Event& e) {
+    AgentRun& run = run_for(e);
+    run.current_tool.reset();
+    const StepRecord& step = run.steps.emplace_back(
+        StepRecord{e.n, std::move(e.tool), std::move(e.target), std::move(e.result), e.seconds, e.denied});
+    // Without a model round the step's time cannot be split between model and tools.
+    if (run.model_rounds != 0) run.tool_seconds += step.seconds;
+    run.last_active = e.t;
+    run.waiting_for_model = true;
+
+    FeedEntry entry;
+    entry.t = e.t;
+    entry.name = run.agent;
+    entry.duration = step.seconds;
+    entry.link = FeedLink{LinkKind::Run, run.key};
+    entry.text.reserve(step.tool.size() + step.target.size() + 8);
+    entry.text += step.tool;
+    entry.text += ' ';
+    entry.text += step.target;
+    if (step.denied) {
+        entry.kind = FeedKind::StepDenied;
+        entry.text += ": denied";
+    } else {
+        entry.kind = FeedKind::StepDone;
+    }
+    push_feed(std::move(entry));
+}
+
+void WatchState::apply_agent_end(Event& e) {
+    AgentRun& run = run_for(e);
+    const std::uint32_t steps = std::max(e.steps, count_u32(run.steps.size()));
+    run.current_tool.reset();
+    run.outcome = RunOutcome{e.ok, steps, std::move(e.files_changed), std::move(e.value), std::move(e.error), e.t};
+    run.last_active = e.t;
+    const RunOutcome& out = *run.outcome;
+
+    FeedEntry entry;
+    entry.t = e.t;
+    entry.name = run.agent;
+    entry.duration = e.t - run.started;
+    entry.link = FeedLink{LinkKind::Run, run.key};
+    if (out.ok) {
+        entry.kind = FeedKind::RunFinished;
+        entry.text = "finished in " + std::to_string(steps) + " steps ";
+        entry.text += arrow;
+        if (out.value) entry.text += *out.value;
+    } else {
+        entry.kind = FeedKind::RunFailed;
+        entry.text = "failed: ";
+        entry.text += out.error ? std::string_view(*out.error) : std::string_view("failed");
+    }
+    push_feed(std::move(entry));
+}
+
+void WatchState::compact_calls() {
+    if (calls_.size() <= compact_calls_above) return;
+    const std::size_t to_remove = calls_.size() - compact_calls_down_to;
+    std::size_t removed = 0;
+    // Stable in-place removal of the oldest finished calls; calls in flight always stay.
+    auto kept = calls_.begin();
+    for (auto it = calls_.begin(); it != calls_.end(); ++it) {
+        if (removed < to_remove && !it->in_flight()) {
+            ++removed;
+            continue;
+        }
+        if (kept != it) *kept = std::move(*it);
+        ++kept;
+    }
+    if (removed == 0) return;
+    calls_.erase(kept, calls_.end());
+    dropped_calls_ += removed;
+    call_index_.clear();
+    for (std::size_t i = 0; i < calls_.size(); ++i) call_index_.emplace(calls_[i].key, i);
+}
+
+const CallRecord* WatchState::find_call(std::string_view key) const {
+    auto it = call_index_.find(key);
+    return it == call_index_.end() ? nullptr : &calls_[it->second];
+}
+
+const AgentRun* WatchState::find_run(std::string_view key) const {
+    auto it = run_index_.find(key);
+    return it == run_index_.end() ? nullptr : &runs_[it->second];
+}
+
+const FunctionStats* WatchState::find_function(std::string_view name) const {
+    auto it = function_index_.find(name);
+    return it == function_index_.end() ? nullptr : &functions_[it->second];
+}
+
+BusyTime WatchState::busy_time() const {
+    struct Span {
+        double start;
+        double end;
+    };
+    std::vector<Span> spans;
+    spans.reserve(calls_.size() + runs_.size());
+    for (const CallRecord& c : calls_) {
+        const double d = c.outcome ? c.outcome->seconds : now_ - c.started;
+        spans.push_back(Span{c.started, c.started + d});
+    }
+    for (const AgentRun& r : runs_) {
+        spans.push_back(Span{r.started, r.outcome ? r.outcome->ended : now_});
+    }
+
+    BusyTime busy;
+    if (spans.empty()) return busy;
+    for (const Span& s : spans) busy.sum_seconds += s.end - s.start;
+
+    // A NaN start must not break the sort's ordering; it sorts last.
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return duration_less(a.start, b.start); });
+    double seg_start = spans.front().start;
+    double seg_end = spans.front().end;
+    for (auto it = std::next(spans.begin()); it != spans.end(); ++it) {
+        if (it->start <= seg_end) {
+            seg_end = std::max(seg_end, it->end);
+        } else {
+            busy.union_seconds += seg_end - seg_start;
+            seg_start = it->start;
+            seg_end = it->end;
+        }
+    }
+    busy.union_seconds += seg_end - seg_start;
+    return busy;
+}
+
+std::string_view short_name(std::string_view name) {
+    constexpr std::string_view marker = "<locals>.";
+    const auto pos = name.rfind(marker);
+    return pos == std::string_view::npos ? name : name.substr(pos + marker.size());
+}
+
+std::string run_signature(std::string_view task, const Pairs& inputs) {
+    std::string out(short_name(task));
+    out += '(';
+    bool first = true;
+    for (const auto& [name, text] : inputs) {
+        if (!first) out += ", ";
+        first = false;
+        out += name;
+        out += '=';
+        out += text;
+    }
+    out += ')';
+    return out;
+}
+
+std::string run_signature(const AgentRun& run) { return run_signature(run.task, run.inputs); }
+
+}  // namespace vw

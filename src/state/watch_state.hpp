@@ -1,0 +1,248 @@
+// Everything learnt from the events so far: calls, per-function statistics, agent runs, the feed
+// of recent results, results per second and the events' clock. Built only through apply_event.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "state/durations.hpp"
+#include "state/event.hpp"
+
+namespace vw {
+
+// Limits that keep memory bounded for a long run.
+inline constexpr std::size_t feed_limit = 500;             // entries kept in the feed
+inline constexpr std::size_t recent_limit = 12;            // results kept per function
+inline constexpr std::size_t compact_calls_above = 4000;   // a CallEnd leaving more calls compacts...
+inline constexpr std::size_t compact_calls_down_to = 3000; // ...removing finished ones down to this
+
+inline constexpr std::string_view default_function_name = "(vorda.call)";
+inline constexpr std::string_view default_agent_name = "agent";
+
+struct AttemptRecord {
+    std::uint32_t n = 0;  // the attempt number
+    double seconds = 0;
+    bool ok = false;
+    std::optional<std::string> problem;
+    std::optional<std::string> reply;
+};
+
+struct CallOutcome {
+    std::optional<std::string> value;
+    std::optional<std::string> error;
+    double seconds = 0;  // the whole call
+    std::uint32_t attempts = 0;
+    bool ok = false;
+    bool cached = false;
+};
+
+// One vorda call, identified by its call key.
+struct CallRecord {
+    std::string key;
+    std::string function{default_function_name};
+    std::string backend;
+    std::string model;
+    Pairs inputs;
+    std::vector<AttemptRecord> attempts;  // in arrival order
+    std::optional<CallOutcome> outcome;   // absent while the call is in flight
+    double started = 0;
+
+    bool in_flight() const { return !outcome.has_value(); }
+    // The attempt an in-flight call waits for: one more than the attempts seen.
+    std::uint32_t waiting_attempt() const;
+    double elapsed(double now) const { return now - started; }
+};
+
+struct RecentResult {
+    double duration = 0;
+    bool ok = false;
+};
+
+// Statistics shared by all calls of one function name.
+struct FunctionStats {
+    std::string name;
+    Durations durations;              // seconds of every finished call not answered from the cache
+    std::deque<RecentResult> recent;  // the last recent_limit finished calls, oldest first
+    double total_seconds = 0;         // all finished calls, cached ones included
+    double model_seconds = 0;         // attempt seconds of the finished calls
+    std::uint32_t calls = 0;          // finished calls
+    std::uint32_t cached = 0;
+    std::uint32_t retries = 0;
+    std::uint32_t failed = 0;
+
+    // O(1); absent with no durations. See Durations for the exact definitions.
+    std::optional<double> mean() const { return durations.mean(); }
+    std::optional<double> p95() const { return durations.p95(); }
+    std::optional<double> max() const { return durations.max(); }
+};
+
+struct StepRecord {
+    std::uint32_t n = 0;  // the step number
+    std::string tool;
+    std::string target;
+    std::string result;
+    double seconds = 0;
+    bool denied = false;
+};
+
+struct ToolUse {
+    std::string tool;
+    std::string target;
+};
+
+struct RunOutcome {
+    bool ok = false;
+    std::uint32_t steps = 0;
+    std::vector<std::string> files_changed;
+    std::optional<std::string> value;
+    std::optional<std::string> error;
+    double ended = 0;  // the t of the AgentEnd; the run lasted ended - started
+};
+
+// One agent run, identified by its call key.
+struct AgentRun {
+    std::string key;
+    std::string agent{default_agent_name};
+    std::string task;
+    std::string returns;
+    Pairs inputs;
+    std::vector<StepRecord> steps;  // in arrival order
+    std::optional<std::string> session;
+    std::optional<ToolUse> current_tool;
+    std::optional<RunOutcome> outcome;  // absent while the run is running
+    double started = 0;
+    double last_active = 0;
+    double model_seconds = 0;
+    double tool_seconds = 0;
+    std::uint32_t model_rounds = 0;
+    bool waiting_for_model = true;
+
+    bool running() const { return !outcome.has_value(); }
+};
+
+enum class FeedKind : std::uint8_t {
+    CallOk,
+    CallCached,
+    AttemptFailed,
+    CallFailed,
+    RunStarted,
+    StepDone,
+    StepDenied,
+    RunFinished,
+    RunFailed,
+};
+
+enum class LinkKind : std::uint8_t { Call, Run };
+
+// The call or run a feed entry belongs to. A call and a run may share a key text.
+struct FeedLink {
+    LinkKind kind = LinkKind::Call;
+    std::string key;
+};
+
+// One line of the recent-results feed. Texts are raw: clean them before display.
+struct FeedEntry {
+    FeedKind kind = FeedKind::CallOk;
+    double t = 0;
+    std::string name;  // function name for call kinds, agent name for run kinds
+    std::string text;
+    std::optional<double> duration;
+    FeedLink link;
+};
+
+// The union and the sum of the time spans of all calls and runs.
+struct BusyTime {
+    double union_seconds = 0;
+    double sum_seconds = 0;
+};
+
+class WatchState {
+public:
+    // `now` is the wall clock when the run starts.
+    explicit WatchState(double now) : now_(now) {}
+
+    // Applies one event; never fails and may create records. The rvalue form moves the event's
+    // texts into the state.
+    void apply_event(Event&& event);
+    void apply_event(const Event& event) { apply_event(Event(event)); }
+
+    // The current time on the events' clock, kept current by the display loops.
+    double now() const { return now_; }
+    void set_now(double now) { now_ = now; }
+
+    // Smallest t > 0 seen so far; absent until then.
+    std::optional<double> first_time() const { return first_time_; }
+    // Largest t > 0 seen so far; 0 until then.
+    double last_time() const { return last_time_; }
+
+    const std::vector<CallRecord>& calls() const { return calls_; }          // in order of creation
+    const std::vector<FunctionStats>& functions() const { return functions_; }  // in order of creation
+    const std::vector<AgentRun>& runs() const { return runs_; }              // in order of creation
+    const std::deque<FeedEntry>& feed() const { return feed_; }              // oldest first
+    // CallEnd events per whole second of their t; never trimmed.
+    const std::map<std::int64_t, std::uint32_t>& activity() const { return activity_; }
+    // Finished calls removed from calls() by compaction.
+    std::uint64_t dropped_calls() const { return dropped_calls_; }
+
+    // Lookups through the hash indexes; null when there is no such record (or it was compacted).
+    const CallRecord* find_call(std::string_view key) const;
+    const AgentRun* find_run(std::string_view key) const;
+    const FunctionStats* find_function(std::string_view name) const;
+
+    // Computed from the records and now() at each call.
+    BusyTime busy_time() const;
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    using Index = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
+
+    CallRecord& call_for(Event& event);
+    AgentRun& run_for(Event& event);
+    FunctionStats& function_for(std::string_view name);
+    void push_feed(FeedEntry&& entry);
+    void count_activity(double t);
+    void compact_calls();
+
+    void apply_call_start(Event& e);
+    void apply_call_attempt(Event& e);
+    void apply_call_end(Event& e);
+    void apply_agent_start(Event& e);
+    void apply_agent_reply(Event& e);
+    void apply_agent_tool(Event& e);
+    void apply_agent_step(Event& e);
+    void apply_agent_end(Event& e);
+
+    double now_ = 0;
+    std::optional<double> first_time_;
+    double last_time_ = 0;
+    std::vector<CallRecord> calls_;
+    Index call_index_;
+    std::vector<FunctionStats> functions_;
+    Index function_index_;
+    std::vector<AgentRun> runs_;
+    Index run_index_;
+    std::deque<FeedEntry> feed_;
+    std::map<std::int64_t, std::uint32_t> activity_;
+    std::uint64_t dropped_calls_ = 0;
+};
+
+// The part of a qualified name after the last "<locals>.", or the name itself: a nested Python
+// function outer.<locals>.inner gives inner. The result views into `name`.
+std::string_view short_name(std::string_view name);
+
+// "short_task(name=text, name=text)"; a run without inputs gives "short_task()".
+std::string run_signature(std::string_view task, const Pairs& inputs);
+std::string run_signature(const AgentRun& run);
+
+}  // namespace vw

@@ -1,0 +1,347 @@
+// build_report: works on references to the state's records and formats only what it prints.
+#include "summary/run_report.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include "fmt/clean_text.hpp"
+#include "fmt/format.hpp"
+#include "fmt/utf8.hpp"
+#include "ui/kit_text.hpp"
+
+namespace vw {
+
+namespace {
+
+// Maps a double onto an unsigned key in the IEEE 754 totalOrder
+// (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN), so that sorting never meets a NaN.
+uint64_t total_order_key(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+size_t char_count(std::string_view s) {
+    size_t n = 0;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        decode_utf8(s, pos);
+        ++n;
+    }
+    return n;
+}
+
+// "{:.0}%" of an already scaled percentage; "-" when there is no sensible figure.
+std::string whole_percent(double v) {
+    if (!std::isfinite(v)) return "-";
+    std::string s = fmt::format("{:.0f}%", v);
+    if (s == "-0%") s = "0%";
+    return s;
+}
+
+std::string duration_or_dash(const std::optional<double>& d) { return d ? format_duration(*d) : "-"; }
+
+// Appends "  " and the value right-aligned in `field` characters (never cut).
+template <typename T>
+void column(std::string& out, const T& value, size_t field) {
+    fmt::format_to(std::back_inserter(out), "  {:>{}}", value, field);
+}
+
+void add(ReportLines& lines, std::string text, ReportStyle style = ReportStyle::Row) {
+    lines.push_back(ReportLine{std::move(text), style, std::nullopt});
+}
+
+double run_duration(const AgentRun& run, double now) {
+    return (run.outcome ? run.outcome->ended : now) - run.started;
+}
+
+double call_duration(const CallRecord& call, double now) {
+    return call.outcome ? call.outcome->seconds : now - call.started;
+}
+
+std::string group_text(const AgentRun& run) {
+    // Each part cleaned on its own, so that a broken escape sequence in one cannot eat the other.
+    std::string text = clean_text(run.agent);
+    text += " · ";
+    text += clean_text(short_name(run.task));
+    return text;
+}
+
+struct RunGroup {
+    std::string text;
+    std::vector<const AgentRun*> runs;
+    double total = 0;
+};
+
+void calls_table(ReportLines& lines, const WatchState& state) {
+    struct Row {
+        const FunctionStats* f;
+        std::string label;  // cleaned short name
+    };
+    std::vector<Row> rows;
+    for (const auto& f : state.functions()) {
+        if (f.calls > 0) rows.push_back(Row{&f, clean_text(short_name(f.name))});
+    }
+    if (rows.empty()) return;
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return total_order_key(a.f->total_seconds) > total_order_key(b.f->total_seconds);
+    });
+
+    size_t w = 8;
+    for (const auto& r : rows) w = std::max(w, char_count(r.label));
+    w = std::min<size_t>(w, 28);
+
+    add(lines, "", ReportStyle::Empty);
+    add(lines, "CALLS", ReportStyle::Section);
+    std::string head = fit("FUNCTION", w);
+    column(head, "CALLS", 5);
+    column(head, "CACHED", 6);
+    column(head, "RETRIES", 7);
+    column(head, "FAILED", 6);
+    column(head, "TOTAL", 8);
+    column(head, "MEAN", 7);
+    column(head, "P95", 7);
+    column(head, "MAX", 7);
+    column(head, "MODEL", 8);
+    add(lines, std::move(head), ReportStyle::Headings);
+
+    for (const auto& r : rows) {
+        const FunctionStats& f = *r.f;
+        std::string text;
+        text.reserve(w + 90);
+        fit_into(text, r.label, w);
+        column(text, f.calls, 5);
+        column(text, f.cached, 6);
+        column(text, f.retries, 7);
+        column(text, f.failed, 6);
+        column(text, format_duration(f.total_seconds), 8);
+        column(text, duration_or_dash(f.mean()), 7);
+        column(text, duration_or_dash(f.p95()), 7);
+        column(text, duration_or_dash(f.max()), 7);
+        column(text, format_duration(f.model_seconds), 8);
+        lines.push_back(ReportLine{std::move(text), f.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
+                                   RowKey::function(f.name)});
+    }
+}
+
+void runs_table(ReportLines& lines, const WatchState& state) {
+    const double now = state.now();
+    std::map<std::string, RunGroup> by_text;  // byte order of the texts
+    for (const auto& run : state.runs()) {
+        std::string text = group_text(run);
+        auto it = by_text.find(text);
+        if (it == by_text.end()) it = by_text.emplace(text, RunGroup{text, {}, 0}).first;
+        it->second.runs.push_back(&run);
+        it->second.total += run_duration(run, now);
+    }
+    std::vector<RunGroup*> groups;
+    groups.reserve(by_text.size());
+    for (auto& [text, g] : by_text) groups.push_back(&g);
+    std::stable_sort(groups.begin(), groups.end(), [](const RunGroup* a, const RunGroup* b) {
+        return total_order_key(a->total) > total_order_key(b->total);
+    });
+
+    size_t w = 4;
+    for (const auto* g : groups) w = std::max(w, char_count(g->text));
+    w = std::min<size_t>(w, 36);
+
+    add(lines, "", ReportStyle::Empty);
+    add(lines, "AGENT RUNS", ReportStyle::Section);
+    std::string head = fit("AGENT · TASK", w);
+    column(head, "RUNS", 4);
+    column(head, "STEPS", 5);
+    column(head, "FAILED", 6);
+    column(head, "TOTAL", 8);
+    column(head, "MAX", 8);
+    column(head, "MODEL", 8);
+    column(head, "TOOLS", 8);
+    add(lines, std::move(head), ReportStyle::Headings);
+
+    for (const auto* g : groups) {
+        uint64_t steps = 0;
+        uint64_t failed = 0;
+        double longest = 0;
+        double model = 0;
+        double tools = 0;
+        bool timed = true;  // every run has its model time apart
+        for (const AgentRun* run : g->runs) {
+            steps += run->outcome ? run->outcome->steps : run->steps.size();
+            if (run->outcome && !run->outcome->ok) ++failed;
+            const double d = run_duration(*run, now);
+            if (d > longest) longest = d;
+            if (run->model_rounds == 0) timed = false;
+            model += run->model_seconds;
+            tools += run->tool_seconds;
+        }
+        std::string text;
+        text.reserve(w + 70);
+        fit_into(text, g->text, w);
+        column(text, g->runs.size(), 4);
+        column(text, steps, 5);
+        column(text, failed, 6);
+        column(text, format_duration(g->total), 8);
+        column(text, format_duration(longest), 8);
+        column(text, timed ? format_duration(model) : std::string("-"), 8);
+        column(text, timed ? format_duration(tools) : std::string("-"), 8);
+        lines.push_back(ReportLine{std::move(text), failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
+                                   RowKey::run(g->runs.front()->key)});
+    }
+}
+
+void tools_table(ReportLines& lines, const WatchState& state) {
+    struct Tool {
+        std::string_view name;
+        uint64_t count = 0;
+        double total = 0;
+        double longest = 0;
+    };
+    std::map<std::string_view, Tool> by_name;  // byte order; views into the state's steps
+    for (const auto& run : state.runs()) {
+        if (run.model_rounds == 0) continue;  // model and tool times are not known apart
+        for (const auto& step : run.steps) {
+            if (step.tool == "reply" || step.tool == "finish") continue;
+            Tool& t = by_name[step.tool];
+            t.name = step.tool;
+            ++t.count;
+            t.total += step.seconds;
+            if (step.seconds > t.longest) t.longest = step.seconds;
+        }
+    }
+    if (by_name.empty()) return;
+    std::vector<const Tool*> tools;
+    tools.reserve(by_name.size());
+    for (const auto& [name, t] : by_name) tools.push_back(&t);
+    std::stable_sort(tools.begin(), tools.end(), [](const Tool* a, const Tool* b) {
+        return total_order_key(a->total) > total_order_key(b->total);
+    });
+
+    add(lines, "", ReportStyle::Empty);
+    add(lines, "AGENT TOOLS", ReportStyle::Section);
+    std::string head = fit("TOOL", 8);
+    column(head, "CALLS", 5);
+    column(head, "TOTAL", 8);
+    column(head, "MEAN", 8);
+    column(head, "MAX", 8);
+    add(lines, std::move(head), ReportStyle::Headings);
+
+    for (const Tool* t : tools) {
+        std::string text;
+        text.reserve(48);
+        fit_into(text, t->name, 8);
+        column(text, t->count, 5);
+        column(text, format_duration(t->total), 8);
+        column(text, format_duration(t->total / static_cast<double>(t->count)), 8);
+        column(text, format_duration(t->longest), 8);
+        add(lines, std::move(text));
+    }
+}
+
+void closing_lines(ReportLines& lines, const WatchState& state, bool show_wall_time, double wall) {
+    const BusyTime busy = state.busy_time();
+    const double now = state.now();
+    add(lines, "", ReportStyle::Empty);
+
+    if (show_wall_time) {
+        const std::string share = wall > 0 ? whole_percent(100.0 * busy.union_seconds / wall) : "-";
+        add(lines, fmt::format("In vorda:      {} of {} wall time ({})", format_duration(busy.union_seconds),
+                               format_duration(wall), share));
+    }
+
+    double model = 0;
+    for (const auto& f : state.functions()) model += f.model_seconds;
+    for (const auto& run : state.runs()) {
+        if (run.model_rounds != 0) model += run.model_seconds;
+    }
+    if (model > 0) {
+        const std::string share = busy.sum_seconds > 0 ? whole_percent(100.0 * model / busy.sum_seconds) : "-";
+        add(lines, fmt::format("Model time:    {}, {} of the time in calls and runs", format_duration(model), share));
+    }
+
+    if (busy.union_seconds > 0 && busy.sum_seconds > 1.05 * busy.union_seconds) {
+        add(lines, fmt::format("Concurrency:   overlapped {:.1f}x on average (vorda.map or threads)",
+                               busy.sum_seconds / busy.union_seconds));
+    }
+
+    // The longest call or run; among equal ones the last in the walk (calls, then runs).
+    const CallRecord* slow_call = nullptr;
+    const AgentRun* slow_run = nullptr;
+    double slowest = 0;
+    bool found = false;
+    auto better = [&](double d) { return !found || d >= slowest || std::isnan(slowest); };
+    for (const auto& call : state.calls()) {
+        const double d = call_duration(call, now);
+        if (better(d)) {
+            slow_call = &call;
+            slow_run = nullptr;
+            slowest = d;
+            found = true;
+        }
+    }
+    for (const auto& run : state.runs()) {
+        const double d = run_duration(run, now);
+        if (better(d)) {
+            slow_call = nullptr;
+            slow_run = &run;
+            slowest = d;
+            found = true;
+        }
+    }
+    if (found) {
+        const std::string label = slow_run ? group_text(*slow_run) : clean_text(short_name(slow_call->function));
+        add(lines, fmt::format("Slowest:       {} took {}", label, format_duration(slowest)));
+    }
+
+    if (state.dropped_calls() > 0) {
+        add(lines, fmt::format("(The {} oldest calls are counted but no longer listed.)", state.dropped_calls()),
+            ReportStyle::Note);
+    }
+}
+
+}  // namespace
+
+ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time) {
+    ReportLines lines;
+    const auto first = state.first_time();
+    const double wall = first ? std::max(state.now(), state.last_time()) - *first : 0.0;
+
+    if (show_wall_time) {
+        add(lines, fmt::format("vorda watch: {} wall time{}", format_duration(wall), suffix), ReportStyle::Head);
+    } else {
+        const size_t calls = state.calls().size();
+        const size_t runs = state.runs().size();
+        add(lines,
+            fmt::format("vorda watch: {} {}, {} {}{}", calls, calls == 1 ? "call" : "calls", runs,
+                        runs == 1 ? "agent run" : "agent runs", suffix),
+            ReportStyle::Head);
+    }
+
+    if (state.functions().empty() && state.runs().empty()) {
+        add(lines, "No vorda calls or agent runs yet.", ReportStyle::Note);
+        return lines;
+    }
+
+    calls_table(lines, state);
+    if (!state.runs().empty()) {
+        runs_table(lines, state);
+        tools_table(lines, state);
+    }
+    closing_lines(lines, state, show_wall_time, wall);
+    return lines;
+}
+
+std::string report_text(const ReportLines& lines) {
+    std::string out;
+    for (const auto& l : lines) {
+        out += l.text;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace vw

@@ -1,0 +1,45 @@
+// The run report: a head line, the calls, agent runs and agent tools tables and closing lines,
+// built afresh from the watch state for the end of a run and for the Summary screen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/watch_state.hpp"
+#include "ui/kit_row_key.hpp"
+
+namespace vw {
+
+// How the Summary screen shows a line; printing ignores it.
+enum class ReportStyle : uint8_t {
+    Head = 0,       // the head line
+    Section = 1,    // "CALLS", "AGENT RUNS", "AGENT TOOLS"
+    Headings = 2,   // a table's column headings
+    Row = 3,        // a table row without failures, and the closing lines
+    FailedRow = 4,  // a table row counting at least one failure
+    Note = 5,       // "No vorda calls or agent runs yet." and the dropped-calls line
+    Empty = 6,      // an empty line
+};
+
+struct ReportLine {
+    std::string text;  // without a line end
+    ReportStyle style = ReportStyle::Row;
+    std::optional<RowKey> row_key;  // the function or agent run a table row stands for
+
+    bool operator==(const ReportLine&) const = default;
+};
+
+using ReportLines = std::vector<ReportLine>;
+
+// `suffix` is appended to the head line as it is (callers pass only their own texts).
+// `show_wall_time` picks the wall-time head line and adds the "In vorda:" line.
+// Every text that comes from the events is cleaned before it is placed.
+ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time);
+
+// The printed form: each line's text followed by a line feed.
+std::string report_text(const ReportLines& lines);
+
+}  // namespace vw

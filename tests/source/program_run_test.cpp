@@ -1,0 +1,436 @@
+// ProgramRun with small shell programs: events file, environment, captured output, exit codes,
+// stops reaching the whole process group, and clean-up.
+#include "source/program_run.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vw {
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+// Polls a condition for up to a minute: the tests never rely on the machine being fast.
+bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 6000; ++i) {
+        if (done()) return true;
+        usleep(10 * 1000);
+    }
+    return done();
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// True when no process has this id any more, or it is only a zombie waiting to be reaped.
+bool process_gone(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(f, stat)) return true;
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
+           stat[close + 2] == 'X';
+}
+
+// Waits until the child has ended without reaping it, so its process group still exists.
+void wait_exited_not_reaped(pid_t pid) {
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+}
+
+struct Captured {
+    Words out;
+    Words err;
+    uint64_t dropped = 0;
+};
+
+Captured captured(const ProgramRun& run) {
+    Captured c;
+    run.output()->read([&](const std::deque<OutputLine>& lines, uint64_t dropped) {
+        for (const auto& line : lines) (line.stream == OutputStream::Stdout ? c.out : c.err).push_back(line.text);
+        c.dropped = dropped;
+    });
+    return c;
+}
+
+size_t captured_count(const ProgramRun& run) {
+    size_t n = 0;
+    run.output()->read([&](const std::deque<OutputLine>& lines, uint64_t) { n = lines.size(); });
+    return n;
+}
+
+class ProgramRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vw-program-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = fs::canonical(tmpl);
+        tmp_ = root_ / "tmp";
+        fs::create_directory(tmp_);
+        if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
+        setenv("TMPDIR", tmp_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (old_tmpdir_) {
+            setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        fs::remove_all(root_);
+    }
+
+    static ProgramLaunch shell(const std::string& script, Words args = {}) {
+        ProgramLaunch launch;
+        launch.program = {"/bin/sh", "-c", script, "sh"};
+        launch.program.insert(launch.program.end(), args.begin(), args.end());
+        return launch;
+    }
+
+    static ProgramRun must_start(const ProgramLaunch& launch) {
+        auto run = ProgramRun::start(launch);
+        if (!run.ok()) {
+            ADD_FAILURE() << run.error().text();
+            std::abort();
+        }
+        return std::move(*run);
+    }
+
+    bool tmp_is_empty() const { return fs::is_empty(tmp_); }
+
+    fs::path root_;
+    fs::path tmp_;
+    std::optional<std::string> old_tmpdir_;
+};
+
+TEST_F(ProgramRunTest, TemporaryEventsFileIsPrivateNamedAndGoneAfterRelease) {
+    // Inherited values are replaced, not duplicated.
+    setenv("VORDA_EVENTS", "/elsewhere", 1);
+    setenv("PYTHONUNBUFFERED", "0", 1);
+    unsetenv("VORDA_EVENTS_CAPTURE");
+    for (const bool capture : {false, true}) {
+        SCOPED_TRACE(capture ? "with capture" : "without capture");
+        auto launch = shell(
+            "printf '%s\\n' \"$VORDA_EVENTS\" \"$PYTHONUNBUFFERED\" \"${VORDA_EVENTS_CAPTURE-unset}\";"
+            "env | grep -c '^VORDA_EVENTS='; readlink /proc/$$/fd/0");
+        launch.capture = capture;
+        std::optional<ProgramRun> run(must_start(launch));
+        const std::string path = run->events_path();
+
+        const std::string prefix = tmp_.string() + "/vorda-watch-" + std::to_string(getpid()) + "-";
+        ASSERT_EQ(path.rfind(prefix, 0), 0u) << path;
+        const std::string nanos = path.substr(prefix.size(), path.size() - prefix.size() - 6);
+        EXPECT_EQ(path.substr(path.size() - 6), ".jsonl");
+        ASSERT_FALSE(nanos.empty());
+        EXPECT_LE(nanos.size(), 9u);
+        EXPECT_EQ(nanos.find_first_not_of("0123456789"), std::string::npos) << nanos;
+
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_size, 0);
+
+        EXPECT_EQ(run->label(), "/bin/sh -c " + launch.program[2] + " sh");
+        EXPECT_FALSE(run->keeps_events_file());
+        EXPECT_TRUE(run->captures_output());
+        EXPECT_EQ(*run->wait(), 0);
+        ASSERT_TRUE(eventually([&] { return captured_count(*run) == 5; }));
+        EXPECT_EQ(captured(*run).out, (Words{path, "1", capture ? "1" : "unset", "1", "/dev/null"}));
+
+        // Moving the run moves the ownership of the file, not its deletion.
+        ProgramRun moved = std::move(*run);
+        run.reset();
+        EXPECT_TRUE(fs::exists(path));
+        { ProgramRun gone = std::move(moved); }
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_TRUE(tmp_is_empty());
+    }
+}
+
+TEST_F(ProgramRunTest, OutputIsCapturedLineByLineWithItsStream) {
+    auto run = must_start(shell(
+        "printf 'out1\\n\\nout2' ; printf 'err1\\r\\r\\n\\n  err3 \\377\\n' >&2; printf 'x\\r\\ny\\n'"));
+    EXPECT_EQ(*run.wait(), 0);
+    ASSERT_TRUE(eventually([&] { return captured_count(run) == 7; }));
+    const Captured c = captured(run);
+    // Each reader keeps its own stream's order; a last line without a newline still counts.
+    EXPECT_EQ(c.out, (Words{"out1", "", "out2x", "y"}));
+    EXPECT_EQ(c.err, (Words{"err1", "", "  err3 \ufffd"}));
+    EXPECT_EQ(c.dropped, 0u);
+}
+
+TEST_F(ProgramRunTest, OutputKeepsTheLastTwentyThousandLinesAndCountsTheRest) {
+    auto run = must_start(shell("seq 1 20005"));
+    EXPECT_EQ(*run.wait(), 0);
+    ASSERT_TRUE(eventually([&] {
+        const Captured c = captured(run);
+        return !c.out.empty() && c.out.back() == "20005";
+    }));
+    const Captured c = captured(run);
+    EXPECT_EQ(c.out.size(), OutputStore::kMaxLines);
+    EXPECT_EQ(c.dropped, 5u);
+    EXPECT_EQ(c.out.front(), "6");
+}
+
+TEST_F(ProgramRunTest, ExitCodePassesThroughAndASignalGivesOneHundredTwentyEightPlusIt) {
+    const struct {
+        const char* script;
+        int32_t code;
+    } cases[] = {
+        {"exit 0", 0},         {"exit 3", 3},           {"exit 255", 255},
+        {"kill -TERM $$", 143}, {"kill -KILL $$", 137}, {"kill -INT $$", 130},
+    };
+    for (const auto& c : cases) {
+        for (const bool inherit : {false, true}) {
+            SCOPED_TRACE(std::string(c.script) + (inherit ? " inherited" : " captured"));
+            auto launch = shell(c.script);
+            launch.inherit_streams = inherit;
+            auto run = must_start(launch);
+            if (inherit) {
+                EXPECT_EQ(*run.wait(), c.code);
+            } else {
+                ASSERT_TRUE(eventually([&] { return run.poll(), run.exit_code().has_value(); }));
+            }
+            EXPECT_EQ(run.exit_code(), c.code);
+            EXPECT_EQ(*run.wait(), c.code);  // a second wait does not touch the reaped id
+            EXPECT_TRUE(run.stop().ok());    // nor does a stop
+        }
+    }
+}
+
+TEST_F(ProgramRunTest, EventsWrittenJustBeforeExitAreReadByThePollThatSeesTheExit) {
+    const std::string go = (root_ / "go").string();
+    auto run = must_start(shell(
+        "e() { printf '%s\\n' \"$1\" >> \"$VORDA_EVENTS\"; };"
+        "e '{\"event\":\"call.start\",\"pid\":7,\"id\":1,\"function\":\"f\"}';"
+        "while [ ! -e \"$1\" ]; do sleep 0.01; done;"
+        "e '{\"event\":\"call.attempt\",\"pid\":7,\"id\":1,\"n\":1,\"ok\":true}';"
+        "e 'not an event'; e '   ';"
+        "e '{\"event\":\"call.end\",\"pid\":7,\"id\":1,\"ok\":true}';"
+        "printf '{\"event\":\"call.start\",\"pid\":7,\"id\":2}' >> \"$VORDA_EVENTS\";"
+        "exit 7",
+        {go}));
+
+    std::vector<Event> events;
+    ASSERT_TRUE(eventually([&] {
+        for (auto& e : run.poll()) events.push_back(std::move(e));
+        return !events.empty();
+    }));
+    EXPECT_FALSE(run.exit_code().has_value());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key, "7:1");
+    EXPECT_EQ(events[0].function, "f");
+
+    std::ofstream(go) << "";
+    wait_exited_not_reaped(run.pid());
+    // One poll sees the exit and everything written before it; the partial line waits.
+    for (auto& e : run.poll()) events.push_back(std::move(e));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].kind, EventKind::CallAttempt);
+    EXPECT_EQ(events[2].kind, EventKind::CallEnd);
+    EXPECT_EQ(run.exit_code(), 7);
+    EXPECT_TRUE(run.poll().empty());
+}
+
+TEST_F(ProgramRunTest, FirstStopInterruptsTheWholeGroup) {
+    // The grandchild runs in the foreground of the shell, so SIGINT is not ignored there.
+    auto run = must_start(shell("sh -c 'echo $$; exec sleep 1000'; echo survived"));
+    ASSERT_TRUE(eventually([&] { return !captured(run).out.empty(); }));
+    const pid_t grandchild = std::stoi(captured(run).out.front());
+    EXPECT_FALSE(process_gone(grandchild));
+
+    run.set_stop_count(1);
+    EXPECT_TRUE(run.stop().ok());
+    EXPECT_EQ(*run.wait(), 130);
+    EXPECT_TRUE(eventually([&] { return process_gone(grandchild); }));
+    EXPECT_EQ(captured(run).out, (Words{std::to_string(grandchild)}));
+}
+
+TEST_F(ProgramRunTest, LaterStopKillsWhatIgnoresTheInterrupt) {
+    // A background job of a non-interactive shell ignores SIGINT.
+    auto run = must_start(shell("sleep 1000 & echo $!; wait"));
+    ASSERT_TRUE(eventually([&] { return !captured(run).out.empty(); }));
+    const pid_t grandchild = std::stoi(captured(run).out.front());
+
+    run.set_stop_count(1);
+    EXPECT_TRUE(run.stop().ok());
+    wait_exited_not_reaped(run.pid());
+    EXPECT_FALSE(process_gone(grandchild));
+
+    // The leader has exited but is not reaped: its group still belongs to it.
+    run.set_stop_count(2);
+    EXPECT_TRUE(run.stop().ok());
+    EXPECT_TRUE(eventually([&] { return process_gone(grandchild); }));
+    EXPECT_EQ(*run.wait(), 130);
+}
+
+TEST_F(ProgramRunTest, InheritedStreamsShareOurTerminalGroupAndAreNotCaptured) {
+    const std::string out_file = (root_ / "stdout").string();
+    const std::string pgid_file = (root_ / "pgid").string();
+    const std::string script = "echo hello; echo oops >&2; cut -d' ' -f5 /proc/$$/stat > \"$1\"";
+
+    // Captured: a group of its own.
+    {
+        auto run = must_start(shell(script, {pgid_file}));
+        EXPECT_EQ(*run.wait(), 0);
+        EXPECT_EQ(read_file(pgid_file), std::to_string(run.pid()) + "\n");
+        ASSERT_TRUE(eventually([&] { return captured_count(run) == 2; }));
+    }
+
+    // Inherited: our own standard output and our process group; nothing captured.
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int file = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, STDOUT_FILENO);
+    close(file);
+    auto launch = shell(script, {pgid_file});
+    launch.inherit_streams = true;
+    auto run = ProgramRun::start(launch);
+    const int32_t code = run.ok() ? *run->wait() : -1;
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+
+    ASSERT_TRUE(run.ok()) << run.error().text();
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(run->captures_output());
+    EXPECT_EQ(read_file(out_file), "hello\n");
+    EXPECT_EQ(read_file(pgid_file), std::to_string(getpgrp()) + "\n");
+    EXPECT_EQ(captured_count(*run), 0u);
+}
+
+TEST_F(ProgramRunTest, StopOfAnInheritingProgramSignalsItAlone) {
+    // Were the signal sent to the group, this test process would get it too.
+    auto launch = shell("exec sleep 1000");
+    launch.inherit_streams = true;
+    auto run = must_start(launch);
+    run.set_stop_count(1);
+    EXPECT_TRUE(run.stop().ok());
+    EXPECT_EQ(*run.wait(), 130);
+}
+
+TEST_F(ProgramRunTest, IgnoredAndBlockedSignalsDoNotReachTheProgram) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old_int {};
+    sigaction(SIGINT, &ignore, &old_int);
+    sigset_t block;
+    sigset_t old_mask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &block, &old_mask);
+
+    std::optional<int32_t> by_int;
+    std::optional<int32_t> by_term;
+    for (const bool inherit : {false, true}) {
+        auto launch = shell("kill -INT $$; exit 0");
+        launch.inherit_streams = inherit;
+        auto a = ProgramRun::start(launch);
+        if (a.ok()) by_int = *a->wait();
+        launch.program[2] = "kill -TERM $$; exit 0";
+        auto b = ProgramRun::start(launch);
+        if (b.ok()) by_term = *b->wait();
+        EXPECT_EQ(by_int, 130);
+        EXPECT_EQ(by_term, 143);
+    }
+
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGINT, &old_int, nullptr);
+}
+
+TEST_F(ProgramRunTest, ProgramThatCannotStartLeavesNothingBehind) {
+    const std::string plain_file = (root_ / "not-executable").string();
+    std::ofstream(plain_file) << "echo hi\n";
+    const struct {
+        std::string word;
+        std::string error;
+    } cases[] = {
+        {"/nonexistent/prog", "can't start /nonexistent/prog: No such file or directory"},
+        {"vorda-watch-test-no-such-program", "can't start vorda-watch-test-no-such-program: No such file or directory"},
+        {"/nonexistent/\xff", "can't start /nonexistent/\ufffd: No such file or directory"},
+        {plain_file, "can't start " + plain_file + ": Permission denied"},
+    };
+    for (const auto& c : cases) {
+        ProgramLaunch launch;
+        launch.program = {c.word, "arg"};
+        for (const bool inherit : {false, true}) {
+            launch.inherit_streams = inherit;
+            auto run = ProgramRun::start(launch);
+            ASSERT_FALSE(run.ok());
+            EXPECT_EQ(run.error().text(), c.error);
+            EXPECT_TRUE(tmp_is_empty());
+        }
+    }
+}
+
+TEST_F(ProgramRunTest, EventsFileThatCannotBeWrittenStartsNothing) {
+    const std::string marker = (root_ / "ran").string();
+    auto launch = shell("touch \"$1\"", {marker});
+
+    launch.save_events = (root_ / "missing" / "events.jsonl").string();
+    auto run = ProgramRun::start(launch);
+    ASSERT_FALSE(run.ok());
+    EXPECT_EQ(run.error().text(), "can't write the events file " + *launch.save_events + ": No such file or directory");
+
+    launch.save_events.reset();
+    setenv("TMPDIR", (root_ / "missing").c_str(), 1);
+    run = ProgramRun::start(launch);
+    ASSERT_FALSE(run.ok());
+    const std::string expected = "can't write the events file " + (root_ / "missing").string() + "/vorda-watch-";
+    EXPECT_EQ(run.error().text().rfind(expected, 0), 0u) << run.error().text();
+
+    usleep(100 * 1000);
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(ProgramRunTest, SavedEventsFileIsEmptiedAtStartAndKept) {
+    const fs::path saved = root_ / "events.jsonl";
+    std::ofstream(saved) << "{\"event\":\"call.start\",\"pid\":1,\"id\":1}\n";
+    auto launch = shell("echo '{\"event\":\"call.start\",\"pid\":2,\"id\":2}' >> \"$VORDA_EVENTS\"");
+    launch.save_events = (root_ / "sub" / ".." / "events.jsonl").string();
+    fs::create_directory(root_ / "sub");
+    {
+        auto run = must_start(launch);
+        EXPECT_EQ(run.events_path(), saved.string());
+        EXPECT_TRUE(run.keeps_events_file());
+        std::vector<Event> events;
+        ASSERT_TRUE(eventually([&] {
+            for (auto& e : run.poll()) events.push_back(std::move(e));
+            return run.exit_code().has_value();
+        }));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].key, "2:2");
+    }
+    EXPECT_EQ(read_file(saved), "{\"event\":\"call.start\",\"pid\":2,\"id\":2}\n");
+    EXPECT_TRUE(tmp_is_empty());
+
+    // A new file is created private.
+    fs::remove(saved);
+    launch.save_events = saved.string();
+    { auto run = must_start(launch); }
+    struct stat st {};
+    ASSERT_EQ(stat(saved.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+}  // namespace vw

@@ -1,0 +1,235 @@
+// Replay: loading events files and session records, time order, the replay clock and its speed.
+#include "source/replay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "agents_test_support.hpp"
+
+namespace vw {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ScratchDir;
+using test::write_file;
+using Instant = Replay::Clock::time_point;
+
+// An events-file line of a call start with the given id and time.
+std::string call_line(int id, double t) {
+    return R"({"event":"call.start","pid":1,"id":)" + std::to_string(id) + R"(,"t":)" + std::to_string(t) + "}";
+}
+
+std::vector<std::string> keys(const std::vector<Event>& events) {
+    std::vector<std::string> out;
+    for (const Event& e : events) out.push_back(e.key);
+    return out;
+}
+
+Replay load_ok(const std::filesystem::path& p, double speed = 1) {
+    Result<Replay> r = load_replay(p, speed);
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
+    return r.ok() ? std::move(*r) : Replay{};
+}
+
+const Instant start{std::chrono::seconds(1000)};
+
+TEST(ReplayLoad, PlaysInTimeOrderAndKeepsFileOrderForEqualTimes) {
+    ScratchDir dir;
+    write_file(dir / "ev.jsonl", call_line(1, 103) + "\n" + call_line(2, 101) + "\n" + call_line(3, 102) + "\n" +
+                                     call_line(4, 101) + "\n" + call_line(5, 100) + "\n");
+    Replay r = load_ok(dir / "ev.jsonl", 0);
+    EXPECT_EQ(r.total, 5u);
+    EXPECT_EQ(r.remaining, 5u);
+    EXPECT_EQ(r.clock, 100);  // the first event's time, before any poll
+    EXPECT_EQ(keys(replay_poll(r, start)), (std::vector<std::string>{"1:5", "1:2", "1:4", "1:3", "1:1"}));
+}
+
+TEST(ReplayLoad, CrLfLinesAndAFinalLineWithoutLineFeed) {
+    ScratchDir dir;
+    write_file(dir / "ev.jsonl", call_line(1, 1) + "\r\n" + call_line(2, 2) + "\r\n" + call_line(3, 3));
+    Replay r = load_ok(dir / "ev.jsonl", 0);
+    EXPECT_EQ(keys(replay_poll(r, start)), (std::vector<std::string>{"1:1", "1:2", "1:3"}));
+}
+
+TEST(ReplayLoad, HandsOutDecodedEventsWithTheirFields) {
+    ScratchDir dir;
+    write_file(dir / "ev.jsonl",
+               R"({"event":"call.end","pid":7,"id":3,"t":5.5,"ok":true,"seconds":1.25,"value":"x"})" "\n");
+    Replay r = load_ok(dir / "ev.jsonl", 0);
+    std::vector<Event> out = replay_poll(r, start);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, EventKind::CallEnd);
+    EXPECT_EQ(out[0].key, "7:3");
+    EXPECT_EQ(out[0].t, 5.5);
+    EXPECT_TRUE(out[0].ok);
+    EXPECT_EQ(out[0].seconds, 1.25);
+    EXPECT_EQ(out[0].value, "x");
+}
+
+TEST(ReplayLoad, OneValidEventLineIsEnoughAndSessionLinesAreThenNotRead) {
+    ScratchDir dir;
+    write_file(dir / "a" / "sessions" / "s.jsonl",
+               "not json\n" + test::start_line() + call_line(9, 50) + "\n{\"event\":\"call.nope\"}\n");
+    Replay r = load_ok(dir / "a" / "sessions" / "s.jsonl", 0);
+    EXPECT_EQ(r.total, 1u);
+    EXPECT_EQ(keys(replay_poll(r, start)), (std::vector<std::string>{"1:9"}));
+}
+
+TEST(ReplayLoad, Errors) {
+    ScratchDir dir;
+    write_file(dir / "empty.jsonl", "");
+    write_file(dir / "junk.jsonl", "hello\n{\"event\":\"note\"}\n\n");
+    write_file(dir / "bad-utf8.jsonl", call_line(1, 1) + "\n\xff\xfe\n");
+    std::filesystem::create_directories(dir / "folder.jsonl");
+
+    struct Case {
+        std::string name;
+        std::string message;
+        std::string cause;  // empty: no cause expected
+    };
+    const std::string base = dir.path().string();
+    const std::vector<Case> cases = {
+        {"missing.jsonl", "can't read " + base + "/missing.jsonl", "No such file or directory"},
+        {"folder.jsonl", "can't read " + base + "/folder.jsonl", "Is a directory"},
+        {"bad-utf8.jsonl", "can't read " + base + "/bad-utf8.jsonl", "the file is not valid UTF-8"},
+        {"empty.jsonl", base + "/empty.jsonl has no vorda events or session records", ""},
+        {"junk.jsonl", base + "/junk.jsonl has no vorda events or session records", ""},
+    };
+    for (const Case& c : cases) {
+        Result<Replay> r = load_replay(dir / c.name, 1);
+        ASSERT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(r.error().message, c.message);
+        if (c.cause.empty()) {
+            EXPECT_TRUE(r.error().causes.empty()) << c.name;
+        } else {
+            EXPECT_EQ(r.error().causes, std::vector<std::string>{c.cause}) << c.name;
+        }
+    }
+}
+
+TEST(ReplayLoad, InvalidUtf8InThePathIsShownAsReplacement) {
+    ScratchDir dir;
+    Result<Replay> r = load_replay(dir / "bad\xff.jsonl", 1);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "can't read " + dir.path().string() + "/bad\xEF\xBF\xBD.jsonl");
+}
+
+// --- session records as a fallback ---
+
+std::string session_text() {
+    return test::start_line("2025-03-01T10:00:00Z") + test::step_line("read", "2025-03-01T10:00:04Z") +
+           test::finish_line("2025-03-01T10:00:09Z");
+}
+
+TEST(ReplaySession, DecodesARecordWithTheAgentNamedByItsFolder) {
+    ScratchDir dir;
+    const auto record = dir / "a" / "sessions" / "s.jsonl";
+    write_file(record, session_text());
+    write_file(dir / "a" / "agent.json", R"({"name":"reviewer"})");
+
+    Replay r = load_ok(record, 0);
+    std::vector<Event> out = replay_poll(r, start);
+    ASSERT_EQ(out.size(), 4u);  // start, step, finish's step and end
+    EXPECT_EQ(out[0].kind, EventKind::AgentStart);
+    EXPECT_EQ(out[0].agent, "reviewer");
+    EXPECT_EQ(out[0].session, record.string());
+    EXPECT_EQ(out[1].kind, EventKind::AgentStep);
+    EXPECT_EQ(out[1].seconds, 4);
+    EXPECT_EQ(out[3].kind, EventKind::AgentEnd);
+    for (const Event& e : out) EXPECT_EQ(e.key, record.string());
+    EXPECT_EQ(r.clock, out.back().t);
+}
+
+TEST(ReplaySession, AgentNameFallsBackToTheFolderOrToAgent) {
+    ScratchDir dir;
+    write_file(dir / "fixer" / "sessions" / "s.jsonl", session_text());
+    write_file(dir / "fixer" / "agent.json", R"({"name":12})");
+    Replay named_by_folder = load_ok(dir / "fixer" / "sessions" / "s.jsonl", 0);
+    EXPECT_EQ(replay_poll(named_by_folder, start).at(0).agent, "fixer");
+
+    // A record given by its bare file name has no grand-parent folder.
+    write_file(dir / "s.jsonl", session_text());
+    char old_cwd[4096];
+    ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    Result<Replay> bare = load_replay("s.jsonl", 0);
+    write_file(dir / "sessions" / "s.jsonl", session_text());
+    Result<Replay> one_up = load_replay("sessions/s.jsonl", 0);
+    ASSERT_EQ(::chdir(old_cwd), 0);
+    ASSERT_TRUE(bare.ok());
+    EXPECT_EQ(replay_poll(*bare, start).at(0).agent, "agent");
+    ASSERT_TRUE(one_up.ok());
+    EXPECT_EQ(replay_poll(*one_up, start).at(0).agent, "agent");
+}
+
+// --- the replay clock ---
+
+class ReplayClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Events at 100, 101, 103 and 103.5 seconds.
+        write_file(dir_ / "ev.jsonl", call_line(1, 100) + "\n" + call_line(2, 101) + "\n" + call_line(3, 103) + "\n" +
+                                          call_line(4, 103.5) + "\n");
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(ReplayClock, SpeedOneRunsWithTheMonotonicClockFromTheFirstPoll) {
+    Replay r = load_ok(dir_ / "ev.jsonl", 1);
+    const Instant first = start + 50s;  // loading long before the first poll changes nothing
+    EXPECT_EQ(keys(replay_poll(r, first)), (std::vector<std::string>{"1:1"}));
+    EXPECT_EQ(r.clock, 100);
+    EXPECT_TRUE(replay_poll(r, first + 999ms).empty());
+    EXPECT_EQ(keys(replay_poll(r, first + 1s)), (std::vector<std::string>{"1:2"}));
+    EXPECT_TRUE(replay_poll(r, first + 2999999999ns).empty());
+    EXPECT_DOUBLE_EQ(r.clock, 102.999999999);
+    EXPECT_EQ(keys(replay_poll(r, first + 3s)), (std::vector<std::string>{"1:3"}));
+    EXPECT_EQ(r.remaining, 1u);
+    EXPECT_EQ(keys(replay_poll(r, first + 60s)), (std::vector<std::string>{"1:4"}));
+    EXPECT_EQ(r.remaining, 0u);
+    EXPECT_EQ(r.clock, 103.5);  // a finished replay's clock rests on its last event
+    EXPECT_TRUE(replay_poll(r, first + 120s).empty());
+    EXPECT_EQ(r.clock, 103.5);
+}
+
+TEST_F(ReplayClock, SpeedScalesTheClock) {
+    Replay fast = load_ok(dir_ / "ev.jsonl", 2);
+    replay_poll(fast, start);
+    EXPECT_EQ(keys(replay_poll(fast, start + 1500ms)), (std::vector<std::string>{"1:2", "1:3"}));
+    EXPECT_EQ(fast.clock, 103);
+
+    Replay slow = load_ok(dir_ / "ev.jsonl", 0.5);
+    replay_poll(slow, start);
+    EXPECT_TRUE(replay_poll(slow, start + 1999ms).empty());
+    EXPECT_EQ(keys(replay_poll(slow, start + 2s)), (std::vector<std::string>{"1:2"}));
+}
+
+TEST_F(ReplayClock, ZeroNegativeAndNonFiniteSpeedsPlayEverythingAtTheFirstPoll) {
+    for (double speed : {0.0, -0.0, -3.0, std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        Replay r = load_ok(dir_ / "ev.jsonl", speed);
+        EXPECT_EQ(replay_poll(r, start).size(), 4u) << speed;
+        EXPECT_EQ(r.remaining, 0u);
+        EXPECT_EQ(r.clock, 103.5) << speed;
+    }
+}
+
+TEST_F(ReplayClock, UntilFixesTheClock) {
+    Replay r = load_ok(dir_ / "ev.jsonl", 0);
+    r.until = 102;
+    EXPECT_EQ(keys(replay_poll(r, start)), (std::vector<std::string>{"1:1", "1:2"}));
+    EXPECT_EQ(r.clock, 102);  // stays on `until`, not on the last event handed out
+    EXPECT_TRUE(replay_poll(r, start + 3600s).empty());
+    r.until = 1e9;
+    EXPECT_EQ(replay_poll(r, start).size(), 2u);
+    EXPECT_EQ(r.clock, 1e9);
+}
+
+}  // namespace
+}  // namespace vw

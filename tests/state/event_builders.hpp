@@ -1,0 +1,124 @@
+// Short builders of hand-made events for the watch state tests.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "state/event.hpp"
+
+namespace vw::test {
+
+inline Event call_start(std::string key, double t, std::string function, Pairs inputs = {}) {
+    Event e;
+    e.kind = EventKind::CallStart;
+    e.key = std::move(key);
+    e.t = t;
+    e.function = std::move(function);
+    e.backend = "backend";
+    e.model = "model";
+    e.inputs = std::move(inputs);
+    return e;
+}
+
+inline Event call_attempt(std::string key, double t, std::uint32_t n, double seconds, bool ok,
+                          std::optional<std::string> problem = std::nullopt) {
+    Event e;
+    e.kind = EventKind::CallAttempt;
+    e.key = std::move(key);
+    e.t = t;
+    e.n = n;
+    e.seconds = seconds;
+    e.ok = ok;
+    e.problem = std::move(problem);
+    return e;
+}
+
+struct EndFields {
+    double seconds = 1.0;
+    bool ok = true;
+    bool cached = false;
+    std::uint32_t attempts = 1;
+    std::optional<std::string> value = std::nullopt;
+    std::optional<std::string> error = std::nullopt;
+};
+
+inline Event call_end(std::string key, double t, EndFields f = {}) {
+    Event e;
+    e.kind = EventKind::CallEnd;
+    e.key = std::move(key);
+    e.t = t;
+    e.seconds = f.seconds;
+    e.ok = f.ok;
+    e.cached = f.cached;
+    e.attempts = f.attempts;
+    e.value = std::move(f.value);
+    e.error = std::move(f.error);
+    return e;
+}
+
+inline Event agent_start(std::string key, double t, std::string agent, std::string task, Pairs inputs = {},
+                         std::optional<std::string> session = std::nullopt) {
+    Event e;
+    e.kind = EventKind::AgentStart;
+    e.key = std::move(key);
+    e.t = t;
+    e.agent = std::move(agent);
+    e.task = std::move(task);
+    e.returns = "str";
+    e.inputs = std::move(inputs);
+    e.session = std::move(session);
+    return e;
+}
+
+inline Event agent_reply(std::string key, double t, std::uint32_t n, double seconds) {
+    Event e;
+    e.kind = EventKind::AgentReply;
+    e.key = std::move(key);
+    e.t = t;
+    e.n = n;
+    e.seconds = seconds;
+    return e;
+}
+
+inline Event agent_tool(std::string key, double t, std::string tool, std::string target) {
+    Event e;
+    e.kind = EventKind::AgentTool;
+    e.key = std::move(key);
+    e.t = t;
+    e.tool = std::move(tool);
+    e.target = std::move(target);
+    return e;
+}
+
+inline Event agent_step(std::string key, double t, std::uint32_t n, std::string tool, std::string target,
+                        double seconds, bool denied = false) {
+    Event e;
+    e.kind = EventKind::AgentStep;
+    e.key = std::move(key);
+    e.t = t;
+    e.n = n;
+    e.tool = std::move(tool);
+    e.target = std::move(target);
+    e.result = "result";
+    e.seconds = seconds;
+    e.denied = denied;
+    return e;
+}
+
+inline Event agent_end(std::string key, double t, bool ok, std::uint32_t steps,
+                       std::optional<std::string> value = std::nullopt,
+                       std::optional<std::string> error = std::nullopt) {
+    Event e;
+    e.kind = EventKind::AgentEnd;
+    e.key = std::move(key);
+    e.t = t;
+    e.ok = ok;
+    e.steps = steps;
+    e.value = std::move(value);
+    e.error = std::move(error);
+    e.files_changed = {"a.txt"};
+    return e;
+}
+
+}  // namespace vw::test

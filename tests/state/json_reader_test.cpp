@@ -1,0 +1,206 @@
+// JSON line reading: trimming, the depth limit, integers beyond 64 bits, compact text.
+#include "state/json_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "state/json_value.hpp"
+
+namespace vw {
+namespace {
+
+namespace dom = simdjson::dom;
+
+TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceOnBothEnds) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {" \t\r\n\v\f", ""},
+        {"  {}  ", "{}"},
+        {"\u00a0\u3000{}\u2028\u0085", "{}"},       // no-break, ideographic, line separator, NEL
+        {"\u2000x\u200a", "x"},                     // en quad .. hair space
+        {"\u200bx\u200b", "\u200bx\u200b"},         // zero width space is not white space
+        {"\ufeff{}", "\ufeff{}"},                   // nor is a byte order mark
+        {"x\x1f", "x\x1f"},                         // information separators are not white space
+        {"{} \xc2", "{} \xc2"},                     // a cut sequence at the end stays
+        {"\xa0{}", "\xa0{}"},                       // a stray continuation byte stays
+        {"a b", "a b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
+}
+
+std::string nested(int levels, bool objects, const std::string& innermost) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += objects ? "{\"a\":" : "[";
+    s += innermost;
+    for (int i = 0; i < levels; ++i) s += objects ? "}" : "]";
+    return s;
+}
+
+// The limit is on levels, whatever the shape: the innermost container empty or not, arrays,
+// objects or both.
+TEST(JsonReader, Accepts127LevelsAndRefuses128InEveryShape) {
+    JsonReader json;
+    struct Shape {
+        const char* name;
+        std::string (*make)(int);
+    };
+    const Shape shapes[] = {
+        {"arrays ending empty", [](int d) { return nested(d, false, ""); }},
+        {"arrays ending in a scalar", [](int d) { return nested(d, false, "1"); }},
+        {"objects ending empty", [](int d) { return nested(d - 1, true, "{}"); }},
+        {"objects ending in a scalar", [](int d) { return nested(d, true, "1"); }},
+        {"array of objects", [](int d) { return "[" + nested(d - 1, true, "1") + "]"; }},
+        {"object of arrays", [](int d) { return "{\"a\":" + nested(d - 1, false, "") + "}"; }},
+        {"object of arrays ending in a scalar", [](int d) { return "{\"a\":" + nested(d - 1, false, "2") + "}"; }},
+        {"with a big integer", [](int d) { return nested(d, false, "123456789012345678901234567890"); }},
+    };
+    for (const auto& shape : shapes) {
+        for (int depth : {2, 126, 127, 128, 129, 300}) {
+            auto value = json.parse_line(shape.make(depth));
+            EXPECT_EQ(value.has_value(), depth <= 127) << shape.name << " at depth " << depth;
+            if (value) {
+                EXPECT_EQ(json_depth(*value), static_cast<size_t>(depth)) << shape.name;
+            }
+        }
+    }
+}
+
+TEST(JsonReader, ReadsIntegersBeyond64BitsAsFloats) {
+    JsonReader json;
+    struct Case {
+        std::string text;
+        dom::element_type type;
+        std::string compact;
+    };
+    const Case cases[] = {
+        {"18446744073709551615", dom::element_type::UINT64, "18446744073709551615"},
+        {"18446744073709551616", dom::element_type::DOUBLE, "18446744073709551616.0"},
+        {"9223372036854775807", dom::element_type::INT64, "9223372036854775807"},
+        {"-9223372036854775808", dom::element_type::INT64, "-9223372036854775808"},
+        {"-9223372036854775809", dom::element_type::DOUBLE, "-9223372036854775808.0"},
+        {"123456789012345678901234567890", dom::element_type::DOUBLE, "1.2345678901234568e+29"},
+        {"100000000000000000000000000000000000000000", dom::element_type::DOUBLE, "1e+41"},
+    };
+    for (const auto& c : cases) {
+        auto value = json.parse_line("  " + c.text + " ");
+        ASSERT_TRUE(value) << c.text;
+        EXPECT_EQ(value->type(), c.type) << c.text;
+        EXPECT_EQ(compact_json(*value), c.compact) << c.text;
+    }
+    // Strings that look like big integers are left alone, and the rest of the line still counts.
+    auto value = json.parse_line(R"({"s":"18446744073709551616\"1","n":[18446744073709551616,1,2.5e3]})");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(compact_json(*value), R"({"n":[18446744073709551616.0,1,2500.0],"s":"18446744073709551616\"1"})");
+}
+
+TEST(JsonReader, RefusesWhatIsNotExactlyOneJsonValue) {
+    JsonReader json;
+    const std::string bad[] = {
+        "", "   ", "{} x", "{} {}", "{", "[1,]", "{\"a\":1,}", "01", "1e400", "-1e400", "nul",
+        "\"\\ud800\"", "\"\\udc00\"", "\"\xff\"", "{\"a\":18446744073709551616 x}",
+        std::string("{}\0", 3), "{} \u00a0x",
+    };
+    for (const auto& text : bad) EXPECT_FALSE(json.parse_line(text)) << text;
+    // Afterwards the reader still works.
+    EXPECT_TRUE(json.parse_line("{}"));
+}
+
+TEST(JsonReader, ReusesItsBuffersAcrossLinesOfAnySize) {
+    JsonReader json;
+    std::string big = "[\"" + std::string(100000, 'x') + "\"]";
+    for (const std::string& text : {std::string("[1]"), big, std::string("{\"a\":2}"), big + "  "}) {
+        auto value = json.parse_line(text);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(compact_json(*value), trim_white_space(text));
+    }
+}
+
+TEST(CompactJson, WritesTokensWithoutSpacesAndSortedUniqueMembers) {
+    JsonReader json, other;
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"true", "true"},
+        {"false", "false"},
+        {"null", "null"},
+        {"12", "12"},
+        {"-5", "-5"},
+        {"1.5", "1.5"},
+        {"2.0", "2.0"},
+        {"1E2", "100.0"},
+        {"-0.0", "-0.0"},
+        {"1e300", "1e+300"},
+        {"[ 1 , \"a\" , null , { \"b\" : false } , [ ] ]", "[1,\"a\",null,{\"b\":false},[]]"},
+        {"{\"b\":1,\"a\":2}", "{\"a\":2,\"b\":1}"},
+        {"{\"a\":1,\"b\":0,\"a\":2}", "{\"a\":2,\"b\":0}"},
+        {"[{\"x\":{\"z\":1,\"y\":2,\"z\":3}}]", "[{\"x\":{\"y\":2,\"z\":3}}]"},
+        {"{\"a\":1,\"B\":2,\"\u00e9\":3,\"z\":4,\"\":5}", "{\"\":5,\"B\":2,\"a\":1,\"z\":4,\"\u00e9\":3}"},
+        {"\"a\\\"b\\\\c\\/d\\n\\t\\r\\b\\f\\u0001\\u001f\\u007f\u00e9\\u00e9\"",
+         "\"a\\\"b\\\\c/d\\n\\t\\r\\b\\f\\u0001\\u001f\x7f\u00e9\u00e9\""},
+        {"\"\\u0000\"", "\"\\u0000\""},
+        {"\"\\ud83d\\ude00\"", "\"\U0001F600\""},
+    };
+    for (const auto& c : cases) {
+        auto value = json.parse_line(c.in);
+        ASSERT_TRUE(value) << c.in;
+        EXPECT_EQ(compact_json(*value), c.out) << c.in;
+        // The compact text reads back to the same text.
+        auto again = other.parse_line(c.out);
+        ASSERT_TRUE(again) << c.out;
+        EXPECT_EQ(compact_json(*again), c.out);
+    }
+}
+
+TEST(JsonValue, LookupKeepsTheLastOfRepeatedNames) {
+    JsonReader json;
+    auto value = json.parse_line(R"({"a":1,"b":2,"a":3})");
+    ASSERT_TRUE(value);
+    auto object = value->get_object().value();
+    auto a = find_member(object, "a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(compact_json(*a), "3");
+    EXPECT_FALSE(find_member(object, "c"));
+    EXPECT_FALSE(find_member(object, "A"));
+    auto members = sorted_members(object);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].first, "a");
+    EXPECT_EQ(compact_json(members[0].second), "3");
+    EXPECT_EQ(members[1].first, "b");
+}
+
+TEST(JsonValue, ClassifiesNumbers) {
+    JsonReader json;
+    struct Case {
+        const char* text;
+        std::optional<uint64_t> integer;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"0", 0u, 0.0},
+        {"7", 7u, 7.0},
+        {"18446744073709551615", 18446744073709551615u, 18446744073709551615.0},
+        {"-1", std::nullopt, -1.0},
+        {"-0", 0u, 0.0},
+        {"7.0", std::nullopt, 7.0},
+        {"7e0", std::nullopt, 7.0},
+        {"18446744073709551616", std::nullopt, 18446744073709551616.0},
+        {"\"7\"", std::nullopt, std::nullopt},
+        {"true", std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt},
+        {"[7]", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto value = json.parse_line(c.text);
+        ASSERT_TRUE(value) << c.text;
+        EXPECT_EQ(as_non_negative_integer(*value), c.integer) << c.text;
+        EXPECT_EQ(as_number(*value), c.number) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace vw
