@@ -150,9 +150,10 @@ def run_agent():
         pause(rand(0.5, 1.1))
         emit("agent.reply", ident, n=n, seconds=time.time() - t0)
         emit("agent.tool", ident, n=n, tool=tool, target=target)
+        t1 = time.time()
         pause(rand(0.2, 0.6))
         emit("agent.step", ident, n=n, tool=tool, target=target, result=result,
-             seconds=time.time() - t0, denied=denied)
+             seconds=time.time() - t1, denied=denied)
     emit("agent.end", ident, ok=True, steps=len(plan), seconds=time.time() - start,
          files_changed=["src/cart.py"], value="Report(fixed=2, failing=0)", error=None)
 

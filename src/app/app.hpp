@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/back_entry.hpp"
+#include "app/overlay.hpp"
 #include "source/event_source.hpp"
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
+#include "ui/kit_action.hpp"
+#include "ui/kit_click.hpp"
+#include "ui/kit_screen.hpp"
 
 namespace vw {
 
@@ -30,8 +35,20 @@ struct App {
     std::optional<double> ended_at;               // when the source was seen to end
     std::optional<StatusMessage> status_message;  // the footer message
 
-    // ---- Dashboard fields (screen, overlay, selections, filters, back stack, click targets,
-    // ---- mouse and quit flags) go here, with their initial values.
+    // Dashboard fields. The screen starts on Agents for an agents directory, else on Overview
+    // (`source` is initialised first, being declared first).
+    Screen screen = source.kind() == SourceKind::AgentsDir ? Screen::Agents : Screen::Overview;
+    Overlay overlay = Overlay::None;             // the dialog over the screen
+    bool failures_only = false;                  // show only retries and failures
+    std::optional<std::string> function_filter;  // the function whose calls the Calls screen lists
+    std::optional<Action> selection;             // the selected row of Overview and Summary
+    std::optional<std::string> call_selection;   // call key selected on the Calls screen
+    std::optional<std::string> run_selection;    // run key selected on the Agents screen
+    std::uint64_t output_scroll = 0;             // Output lines scrolled up from the newest
+    std::vector<ClickTarget> targets;            // of the last frame drawn
+    std::vector<BackEntry> back_stack;           // the views esc returns to, last on top
+    bool mouse = true;                           // mouse capture; off with --no-mouse
+    bool quit = false;                           // the dashboard ends
 
     // A fresh run: a new watch state whose clock starts at `now` (the wall clock).
     App(EventSource src, double now) : state(now), source(std::move(src)) {}

@@ -2,6 +2,7 @@
 #include "main/line_writer.hpp"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,16 @@ void LineWriter::flush() {
     if (buffer_.empty()) return;
     if (!closed_) write_out(buffer_);
     buffer_.clear();
+}
+
+bool LineWriter::check_reader() {
+    if (closed_) return true;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;
+    // With no events asked for, poll reports only the error (a pipe without reader) or hang-up.
+    pollfd p{fd_, 0, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0) closed_ = true;
+    return closed_;
 }
 
 void LineWriter::write_out(std::string_view bytes) {

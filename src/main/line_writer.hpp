@@ -25,6 +25,10 @@ public:
     // The reader of the descriptor has gone (EPIPE): the run should end.
     bool closed() const { return closed_; }
 
+    // Looks, without writing, whether the reader of a pipe or socket has gone, so that a run
+    // with nothing to print still ends when its reader does. Returns closed().
+    bool check_reader();
+
 private:
     void write_out(std::string_view bytes);
 

@@ -211,7 +211,8 @@ public:
     }
 
     bool printed_any() const { return printed_any_; }
-    bool reader_gone() const { return out_.closed(); }
+    // Whether whoever reads the lines has gone, even while nothing is being printed.
+    bool reader_gone() { return out_.check_reader(); }
 
 private:
     LineWriter out_;
@@ -238,6 +239,7 @@ std::uint32_t run_plain(App& app) {
         if (!printer.handle(polled.events, app.state)) return end_early();
         app.state.set_now(wall_clock_seconds());
         if (source_ended(app.source)) break;
+        if (printer.reader_gone()) return end_early();
         sleep_unless_stopped(std::chrono::milliseconds(100));
         if (stop_signal() != 0) return end_early();
     }

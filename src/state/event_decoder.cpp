@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 
 #include "state/field_readers.hpp"
@@ -20,24 +21,30 @@ enum Slot : std::uint8_t {
     Steps, FilesChanged, SlotCount, Unknown = SlotCount,
 };
 
+// Compares with a literal of known length, so that the comparison inlines.
+template <std::size_t N>
+bool is(std::string_view k, const char (&name)[N]) {
+    return k.size() == N - 1 && std::memcmp(k.data(), name, N - 1) == 0;
+}
+
 Slot slot_of(std::string_view k) {
     if (k.empty()) return Unknown;
     switch (k[0]) {
-        case 'a': return k == "agent" ? Agent : k == "attempts" ? Attempts : Unknown;
-        case 'b': return k == "backend" ? Backend : Unknown;
-        case 'c': return k == "cached" ? Cached : Unknown;
-        case 'd': return k == "denied" ? Denied : Unknown;
-        case 'e': return k == "event" ? EventName : k == "error" ? Error : Unknown;
-        case 'f': return k == "function" ? Function : k == "files_changed" ? FilesChanged : Unknown;
-        case 'i': return k == "id" ? Id : k == "inputs" ? Inputs : Unknown;
-        case 'm': return k == "model" ? Model : Unknown;
-        case 'n': return k == "n" ? N : Unknown;
-        case 'o': return k == "ok" ? Ok : Unknown;
-        case 'p': return k == "pid" ? Pid : k == "problem" ? Problem : Unknown;
-        case 'r': return k == "reply" ? Reply : k == "returns" ? Returns : k == "result" ? Result : Unknown;
-        case 's': return k == "seconds" ? Seconds : k == "session" ? Session : k == "steps" ? Steps : Unknown;
-        case 't': return k == "t" ? T : k == "task" ? Task : k == "tool" ? Tool : k == "target" ? Target : Unknown;
-        case 'v': return k == "v" ? V : k == "value" ? Value : Unknown;
+        case 'a': return is(k, "agent") ? Agent : is(k, "attempts") ? Attempts : Unknown;
+        case 'b': return is(k, "backend") ? Backend : Unknown;
+        case 'c': return is(k, "cached") ? Cached : Unknown;
+        case 'd': return is(k, "denied") ? Denied : Unknown;
+        case 'e': return is(k, "event") ? EventName : is(k, "error") ? Error : Unknown;
+        case 'f': return is(k, "function") ? Function : is(k, "files_changed") ? FilesChanged : Unknown;
+        case 'i': return is(k, "id") ? Id : is(k, "inputs") ? Inputs : Unknown;
+        case 'm': return is(k, "model") ? Model : Unknown;
+        case 'n': return is(k, "n") ? N : Unknown;
+        case 'o': return is(k, "ok") ? Ok : Unknown;
+        case 'p': return is(k, "pid") ? Pid : is(k, "problem") ? Problem : Unknown;
+        case 'r': return is(k, "reply") ? Reply : is(k, "returns") ? Returns : is(k, "result") ? Result : Unknown;
+        case 's': return is(k, "seconds") ? Seconds : is(k, "session") ? Session : is(k, "steps") ? Steps : Unknown;
+        case 't': return is(k, "t") ? T : is(k, "task") ? Task : is(k, "tool") ? Tool : is(k, "target") ? Target : Unknown;
+        case 'v': return is(k, "v") ? V : is(k, "value") ? Value : Unknown;
         default: return Unknown;
     }
 }
@@ -60,12 +67,35 @@ std::int64_t pid_value(std::optional<JsonValue> value) {
 }
 
 std::string call_key(std::int64_t pid, std::uint32_t id) {
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, pid);
-    *r.ptr++ = ':';
-    r = std::to_chars(r.ptr, buf + sizeof buf, id);
-    return std::string(buf, r.ptr);
+    char buf[48];
+    char* end = std::to_chars(buf, buf + 24, pid).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, buf + sizeof buf, id).ptr;
+    return std::string(buf, end);
 }
+
+// The values of the known members, by slot; the last occurrence of a repeated name wins.
+// Left uninitialised but for a one-byte presence mark per slot: the table is filled per line.
+class Members {
+public:
+    Members() { std::memset(present_, 0, sizeof present_); }
+    void set(Slot slot, JsonValue value) {
+        values_[slot].value = value;
+        present_[slot] = 1;
+    }
+    std::optional<JsonValue> operator[](Slot slot) const {
+        if (!present_[slot]) return std::nullopt;
+        return values_[slot].value;
+    }
+
+private:
+    union Cell {
+        Cell() {}
+        JsonValue value;
+    };
+    Cell values_[SlotCount];
+    unsigned char present_[SlotCount];
+};
 
 }  // namespace
 
@@ -73,11 +103,11 @@ std::optional<Event> decode_event(JsonValue value) {
     if (value.type() != dom::element_type::OBJECT) return std::nullopt;
 
     // One pass; a repeated name overwrites, so the last occurrence wins.
-    std::array<std::optional<JsonValue>, SlotCount> m;
+    Members m;
     JsonObject object = value.get_object().value_unsafe();
     for (dom::key_value_pair field : object) {
         Slot slot = slot_of(field.key);
-        if (slot != Unknown) m[slot] = field.value;
+        if (slot != Unknown) m.set(slot, field.value);
     }
 
     if (m[V]) {
@@ -88,7 +118,8 @@ std::optional<Event> decode_event(JsonValue value) {
     auto kind = kind_of(m[EventName]->get_string().value_unsafe());
     if (!kind) return std::nullopt;
 
-    Event e;
+    std::optional<Event> out(std::in_place);  // built in place: an Event is large to move
+    Event& e = *out;
     e.kind = *kind;
     e.t = seconds_value(m[T]);
     e.key = call_key(pid_value(m[Pid]), count_value(m[Id]));
@@ -148,7 +179,7 @@ std::optional<Event> decode_event(JsonValue value) {
             e.error = optional_text_value(m[Error]);
             break;
     }
-    return e;
+    return out;
 }
 
 std::optional<Event> parse_event_line(JsonReader& json, std::string_view line) {

@@ -56,13 +56,14 @@ bool flag_value(std::optional<JsonValue> value) {
 Pairs pairs_value(std::optional<JsonValue> value) {
     Pairs pairs;
     if (!value || value->type() != dom::element_type::OBJECT) return pairs;
-    auto members = sorted_members(value->get_object().value_unsafe());
-    pairs.reserve(members.size());
-    for (const auto& [name, member] : members) {
-        auto& pair = pairs.emplace_back(std::string(name), std::string());
-        if (member.type() == dom::element_type::NULL_VALUE) continue;  // field_text default: empty
-        assign_text(pair.second, member);
+    JsonObject object = value->get_object().value_unsafe();
+    pairs.reserve(object.size());
+    for (dom::key_value_pair field : object) {
+        auto& pair = pairs.emplace_back(std::string(field.key), std::string());
+        if (field.value.type() == dom::element_type::NULL_VALUE) continue;  // field_text default: empty
+        assign_text(pair.second, field.value);
     }
+    sort_unique_by_name(pairs, [](const auto& p) -> std::string_view { return p.first; });
     return pairs;
 }
 

@@ -21,43 +21,8 @@ std::vector<std::pair<std::string_view, JsonValue>> sorted_members(JsonObject ob
     std::vector<std::pair<std::string_view, JsonValue>> members;
     members.reserve(object.size());
     for (dom::key_value_pair field : object) members.emplace_back(field.key, field.value);
-    // Stable, so that among equal names the last occurrence stays last and is the one kept.
-    std::stable_sort(members.begin(), members.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
-        members[kept++] = members[i];
-    }
-    members.resize(kept);
+    sort_unique_by_name(members, [](const auto& m) { return m.first; });
     return members;
-}
-
-std::optional<std::uint64_t> as_non_negative_integer(JsonValue value) {
-    switch (value.type()) {
-        case dom::element_type::INT64: {
-            std::int64_t v = value.get_int64().value_unsafe();
-            if (v < 0) return std::nullopt;
-            return static_cast<std::uint64_t>(v);
-        }
-        case dom::element_type::UINT64:
-            return value.get_uint64().value_unsafe();
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<double> as_number(JsonValue value) {
-    switch (value.type()) {
-        case dom::element_type::INT64:
-            return static_cast<double>(value.get_int64().value_unsafe());
-        case dom::element_type::UINT64:
-            return static_cast<double>(value.get_uint64().value_unsafe());
-        case dom::element_type::DOUBLE:
-            return value.get_double().value_unsafe();
-        default:
-            return std::nullopt;
-    }
 }
 
 namespace {

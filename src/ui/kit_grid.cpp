@@ -235,6 +235,7 @@ void Grid::draw_box(Rect r, std::string_view title, Style style) {
 
 std::vector<std::string> grid_text_rows(const Grid& grid) {
     std::vector<std::string> rows;
+    if (grid.width() == 0) return rows;  // a grid without cells has no rows to show
     rows.reserve(grid.height());
     for (uint16_t y = 0; y < grid.height(); ++y) {
         std::string row;

@@ -1,6 +1,5 @@
-// An in-memory grid of styled terminal cells: what frames are drawn into, flushed to the terminal
-// or rendered as text by the screen dump. A wide character takes two cells, the second a
-// continuation cell that carries no text of its own.
+// An in-memory grid of styled terminal cells that frames are drawn into, then flushed to the
+// terminal or rendered as text; a wide character takes two cells (the second a continuation).
 #pragma once
 
 #include <array>
@@ -107,10 +106,10 @@ private:
 };
 
 // The grid's rows as text: a blank cell gives a space, a continuation cell nothing; trailing
-// spaces are kept.
+// spaces are kept. A grid of width or height 0 has no rows.
 std::vector<std::string> grid_text_rows(const Grid& grid);
 
-// The rows joined by line feeds, with none after the last row.
+// The rows joined by line feeds, with none after the last row; "" for a grid without cells.
 std::string grid_text(const Grid& grid);
 
 }  // namespace vw

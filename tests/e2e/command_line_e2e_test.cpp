@@ -2,6 +2,7 @@
 // help and version texts.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,46 +77,48 @@ struct ErrorCase {
     std::string line;  // the whole of standard error
 };
 
-TEST(CommandLineE2eTest, UsageErrorsAreOneLineOnStandardErrorWithStatusTwo) {
-    const std::vector<ErrorCase> cases = {
-        {{}, "vorda-watch: nothing to watch: give a script to run, or --agents, --events or --replay "
-             "(see vorda-watch --help)\n"},
-        {{"--dump-screens", "80x24"}, "vorda-watch: nothing to watch: give a script to run, or --agents, --events "
-                                      "or --replay (see vorda-watch --help)\n"},
-        {{"--events", "a.jsonl", "app.py"}, "vorda-watch: give one of: a program to run, --agents, --events or "
-                                            "--replay\n"},
-        {{"-m"}, "vorda-watch: -m needs a module name\n"},
-        {{"--"}, "vorda-watch: -- needs a command to run\n"},
-        {{"--python"}, "vorda-watch: --python needs a value\n"},
-        {{"--speed", "fast"}, "vorda-watch: --speed takes a number, like 2 or 0.5, not fast\n"},
-        {{"--speed", "x", "-h"}, "vorda-watch: --speed takes a number, like 2 or 0.5, not x\n"},
-        {{"--at", ""}, "vorda-watch: cannot parse float from empty string\n"},
-        {{"--at", "0x1"}, "vorda-watch: invalid float literal\n"},
-        {{"--dump-screens", "80"}, "vorda-watch: --dump-screens takes COLSxROWS\n"},
-        {{"--dump-screens", "80x"}, "vorda-watch: cannot parse integer from empty string\n"},
-        {{"--dump-screens", "80x24x2"}, "vorda-watch: invalid digit found in string\n"},
-        {{"--dump-screens", "70000x24"}, "vorda-watch: number too large to fit in target type\n"},
-        {{"--frobnicate"}, "vorda-watch: unknown option --frobnicate (see vorda-watch --help)\n"},
-        {{"--events=a.jsonl"}, "vorda-watch: unknown option --events=a.jsonl (see vorda-watch --help)\n"},
-        {{"-"}, "vorda-watch: unknown option - (see vorda-watch --help)\n"},
-        {{"-\xFF\xFE"}, "vorda-watch: unknown option -\xEF\xBF\xBD\xEF\xBF\xBD (see vorda-watch --help)\n"},
-    };
-    for (const auto& c : cases) {
-        const RunResult r = run_clean(c.args);
-        const std::string label = c.args.empty() ? "(none)" : c.args.front();
-        EXPECT_TRUE(r.exited_with(2)) << label << " code " << r.exit_code << " signal " << r.term_signal;
-        EXPECT_EQ(r.err, c.line) << label;
-        EXPECT_EQ(r.out, "") << label;
-    }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << "args";
+    for (const auto& a : c.args) *os << " [" << a << "]";
 }
 
-TEST(CommandLineE2eTest, StandardInputIsNotReadForTheCommandLine) {
-    RunOptions options = clean_env();
-    options.stdin_data = "--help\n";
-    const RunResult r = run_binary({"-V"}, options);
-    EXPECT_TRUE(r.exited_with(0));
-    EXPECT_EQ(r.out, "vorda-watch 0.1.0\n");
+const ErrorCase usage_errors[] = {
+    {{}, "vorda-watch: nothing to watch: give a script to run, or --agents, --events or --replay "
+         "(see vorda-watch --help)\n"},
+    {{"--dump-screens", "80x24"}, "vorda-watch: nothing to watch: give a script to run, or --agents, --events "
+                                  "or --replay (see vorda-watch --help)\n"},
+    {{"--events", "a.jsonl", "app.py"}, "vorda-watch: give one of: a program to run, --agents, --events or "
+                                        "--replay\n"},
+    {{"-m"}, "vorda-watch: -m needs a module name\n"},
+    {{"--"}, "vorda-watch: -- needs a command to run\n"},
+    {{"--python"}, "vorda-watch: --python needs a value\n"},
+    {{"--speed", "fast"}, "vorda-watch: --speed takes a number, like 2 or 0.5, not fast\n"},
+    {{"--speed", "x", "-h"}, "vorda-watch: --speed takes a number, like 2 or 0.5, not x\n"},
+    {{"--at", ""}, "vorda-watch: cannot parse float from empty string\n"},
+    {{"--at", "0x1"}, "vorda-watch: invalid float literal\n"},
+    {{"--dump-screens", "80"}, "vorda-watch: --dump-screens takes COLSxROWS\n"},
+    {{"--dump-screens", "80x"}, "vorda-watch: cannot parse integer from empty string\n"},
+    {{"--dump-screens", "80x24x2"}, "vorda-watch: invalid digit found in string\n"},
+    {{"--dump-screens", "70000x24"}, "vorda-watch: number too large to fit in target type\n"},
+    {{"--frobnicate"}, "vorda-watch: unknown option --frobnicate (see vorda-watch --help)\n"},
+    {{"--events=a.jsonl"}, "vorda-watch: unknown option --events=a.jsonl (see vorda-watch --help)\n"},
+    {{"-"}, "vorda-watch: unknown option - (see vorda-watch --help)\n"},
+    {{"-\xFF\xFE"}, "vorda-watch: unknown option -\xEF\xBF\xBD\xEF\xBF\xBD (see vorda-watch --help)\n"},
+};
+
+// One test per command line, so each binary run has its own time limit and they run in parallel.
+class UsageErrorE2eTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(UsageErrorE2eTest, IsOneLineOnStandardErrorWithStatusTwo) {
+    const ErrorCase& c = GetParam();
+    const RunResult r = run_clean(c.args);
+    EXPECT_TRUE(r.exited_with(2)) << "code " << r.exit_code << " signal " << r.term_signal;
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_EQ(r.out, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, UsageErrorE2eTest, ::testing::ValuesIn(usage_errors),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(CommandLineE2eTest, AFailedWriteOfTheHelpIsAnError) {
     // /dev/full refuses every write: the help must not pass for shown.

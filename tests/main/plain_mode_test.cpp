@@ -17,7 +17,8 @@ namespace vw {
 namespace {
 
 Event decode(const std::string& line) {
-    std::optional<Event> event = parse_event_line(line);
+    static EventDecoder decoder;
+    std::optional<Event> event = decoder.parse_event_line(line);
     EXPECT_TRUE(event.has_value()) << line;
     return event ? std::move(*event) : Event{};
 }

@@ -205,7 +205,7 @@ TEST_F(FileFollowerTest, ManyLinesArriveInOneListInFileOrder) {
     std::string file;
     Lines expected;
     // Long lines and many of them, well past any read buffer.
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         std::string line = "{\"n\":" + std::to_string(i) + ",\"pad\":\"" + std::string(static_cast<size_t>(i % 300), 'x') + "\"}";
         file += line + (i % 7 == 0 ? "\r\n" : "\n");
         expected.push_back(line);

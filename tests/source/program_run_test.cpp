@@ -426,7 +426,10 @@ TEST_F(ProgramRunTest, SavedEventsFileIsEmptiedAtStartAndKept) {
     // A new file is created private.
     fs::remove(saved);
     launch.save_events = saved.string();
-    { auto run = must_start(launch); }
+    {
+        auto run = must_start(launch);
+        EXPECT_EQ(*run.wait(), 0);
+    }
     struct stat st {};
     ASSERT_EQ(stat(saved.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -17,7 +17,7 @@ TEST(Grid, StartsBlankAndRendersSpaces) {
     const Grid g(3, 2);
     EXPECT_EQ(grid_text(g), "   \n   ");
     EXPECT_TRUE(g.at(2, 1).blank());
-    EXPECT_EQ(grid_text(Grid(0, 3)), "\n\n");
+    EXPECT_EQ(grid_text(Grid(0, 3)), "");
     EXPECT_EQ(grid_text(Grid(4, 0)), "");
 }
 

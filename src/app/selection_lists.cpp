@@ -1,0 +1,111 @@
+#include "app/selection_lists.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+namespace vw {
+
+namespace {
+
+// The IEEE 754 total order of a double as a signed integer: -NaN < -inf < ... < -0 < +0 < ...
+// < +inf < +NaN. Sorting by plain `<` with a NaN present is undefined; this order is total.
+std::int64_t total_order_key(double d) {
+    const auto bits = std::bit_cast<std::int64_t>(d);
+    return bits < 0 ? bits ^ INT64_MAX : bits;
+}
+
+template <typename Record>
+std::optional<std::size_t> position_of(const std::vector<const Record*>& list,
+                                       const std::optional<std::string>& selected) {
+    if (list.empty()) return std::nullopt;
+    if (selected) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i]->key == *selected) return i;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool call_failed_or_retried(const CallRecord& call) {
+    if (call.outcome && !call.outcome->ok) return true;
+    return std::any_of(call.attempts.begin(), call.attempts.end(), [](const AttemptRecord& a) { return !a.ok; });
+}
+
+bool run_failed_or_denied(const AgentRun& run) {
+    if (run.outcome && !run.outcome->ok) return true;
+    return std::any_of(run.steps.begin(), run.steps.end(), [](const StepRecord& s) { return s.denied; });
+}
+
+std::vector<const CallRecord*> visible_calls(const WatchState& state,
+                                             const std::optional<std::string>& function_filter, bool failures_only) {
+    std::vector<const CallRecord*> list;
+    list.reserve(state.calls().size());
+    for (const CallRecord& call : state.calls()) {
+        if (function_filter && call.function != *function_filter) continue;
+        if (failures_only && !call_failed_or_retried(call)) continue;
+        list.push_back(&call);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const CallRecord* a, const CallRecord* b) {
+        return total_order_key(a->started) > total_order_key(b->started);
+    });
+    return list;
+}
+
+std::vector<const CallRecord*> visible_calls(const App& app) {
+    return visible_calls(app.state, app.function_filter, app.failures_only);
+}
+
+std::vector<const AgentRun*> visible_runs(const WatchState& state, bool failures_only) {
+    std::vector<const AgentRun*> list;
+    list.reserve(state.runs().size());
+    for (const AgentRun& run : state.runs()) {
+        if (failures_only && !run_failed_or_denied(run)) continue;
+        list.push_back(&run);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const AgentRun* a, const AgentRun* b) {
+        if (a->running() != b->running()) return a->running();
+        return total_order_key(a->started) > total_order_key(b->started);
+    });
+    return list;
+}
+
+std::vector<const AgentRun*> visible_runs(const App& app) { return visible_runs(app.state, app.failures_only); }
+
+std::optional<std::size_t> current_position(const std::vector<const CallRecord*>& calls,
+                                            const std::optional<std::string>& selected) {
+    return position_of(calls, selected);
+}
+
+std::optional<std::size_t> current_position(const std::vector<const AgentRun*>& runs,
+                                            const std::optional<std::string>& selected) {
+    return position_of(runs, selected);
+}
+
+const CallRecord* current_call(const App& app) {
+    const auto list = visible_calls(app);
+    const auto at = current_position(list, app.call_selection);
+    return at ? list[*at] : nullptr;
+}
+
+const AgentRun* current_run(const App& app) {
+    const auto list = visible_runs(app);
+    const auto at = current_position(list, app.run_selection);
+    return at ? list[*at] : nullptr;
+}
+
+std::vector<const Action*> selectable_rows(const std::vector<ClickTarget>& targets) {
+    std::vector<const ClickTarget*> rows;
+    for (const ClickTarget& t : targets) {
+        if (t.action.is_select()) rows.push_back(&t);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const ClickTarget* a, const ClickTarget* b) { return a->row < b->row; });
+    std::vector<const Action*> actions;
+    actions.reserve(rows.size());
+    for (const ClickTarget* t : rows) actions.push_back(&t->action);
+    return actions;
+}
+
+}  // namespace vw

@@ -1,0 +1,63 @@
+#include "ui/summary_screen.hpp"
+
+#include <algorithm>
+
+#include "ui/kit_no_color.hpp"
+#include "ui/kit_palette.hpp"
+
+namespace vw {
+
+Style report_line_style(ReportStyle style, bool no_color) {
+    struct Entry {
+        std::optional<uint8_t> fg;
+        uint8_t attrs;
+        uint8_t fallback;  // the attributes that stand in for the colour in no-colour mode
+    };
+    static constexpr Entry table[] = {
+        {std::nullopt, kBold, kBold},  // Head
+        {215, kBold, kBold},           // Section
+        {245, kBold, kBold | kDim},    // Headings
+        {std::nullopt, 0, 0},          // Row
+        {221, 0, kBold},               // FailedRow
+        {245, 0, kDim},                // Note
+        {std::nullopt, 0, 0},          // Empty
+    };
+    const auto i = static_cast<size_t>(style);
+    if (i >= std::size(table)) return Style{};
+    const Entry& e = table[i];
+    if (no_color) return attr_style(e.fallback);
+    return Style{e.fg, std::nullopt, e.attrs};
+}
+
+Style report_line_style(ReportStyle style) { return report_line_style(style, no_color()); }
+
+std::string summary_suffix(const EventSource& source) {
+    const ProgramRun* program = source.program();
+    if (program == nullptr) return {};
+    if (const std::optional<int32_t> code = program->exit_code()) {
+        return "  ·  the program exited " + std::to_string(*code);
+    }
+    return "  ·  so far; the program is still running";
+}
+
+Body summary_body(const ReportLines& report, const std::optional<Action>& selection, std::uint16_t height) {
+    Body body;
+    const size_t shown = std::min<size_t>(report.size(), height);
+    body.lines().reserve(shown);
+    const RowKey* selected = selection ? selection->row_key() : nullptr;
+    for (size_t i = 0; i < shown; ++i) {
+        const ReportLine& r = report[i];
+        Span text = Span::borrowed(r.text, report_line_style(r.style));
+        if (!r.row_key) {
+            body.push(Line({Span::borrowed("   ", Tone::Plain), std::move(text)}));
+            continue;
+        }
+        const bool is_selected = selected != nullptr && *selected == *r.row_key;
+        Line line = is_selected ? Line({Span::borrowed(" ▸ ", Tone::Accent), std::move(text)}, look_style(Look::SelectedRow))
+                                : Line({Span::borrowed("   ", Tone::Plain), std::move(text)});
+        body.push(std::move(line), Action::select(*r.row_key));
+    }
+    return body;
+}
+
+}  // namespace vw

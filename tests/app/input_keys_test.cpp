@@ -1,0 +1,227 @@
+// Keys of the dashboard on sources other than a launched program: the screen keys with no
+// dialog, the help dialog's and the quit dialog's keys, Ctrl+C, modifiers and key releases.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/input.hpp"
+#include "app_test_support.hpp"
+
+namespace vw {
+namespace {
+
+using test::app_for;
+using test::t0;
+using test::view_of;
+
+constexpr Modifiers ctrl{true, false, false};
+constexpr Modifiers alt{false, true, false};
+constexpr Modifiers shift{false, false, true};
+
+KeyEvent ch(char32_t c, Modifiers m = {}) { return KeyEvent::character(c, m); }
+KeyEvent key(KeyCode c, Modifiers m = {}) { return KeyEvent::key(c, m); }
+
+struct ScreenCase {
+    const char* name;
+    KeyEvent key;
+    Screen from;
+    Screen to;
+};
+
+TEST(ScreenKeys, SwitchScreensAndWrapAroundTheFourTabsOfAnEventsFile) {
+    const std::vector<ScreenCase> cases = {
+        {"left wraps to the last tab", key(KeyCode::Left), Screen::Overview, Screen::Summary},
+        {"back tab", key(KeyCode::BackTab), Screen::Agents, Screen::Overview},
+        {"shift tab", key(KeyCode::Tab, shift), Screen::Overview, Screen::Summary},
+        {"h", ch(U'h'), Screen::Calls, Screen::Agents},
+        {"right wraps to the first tab", key(KeyCode::Right), Screen::Summary, Screen::Overview},
+        {"tab", key(KeyCode::Tab), Screen::Overview, Screen::Agents},
+        {"l", ch(U'l'), Screen::Agents, Screen::Calls},
+        {"ctrl l acts as l", ch(U'l', ctrl), Screen::Agents, Screen::Calls},
+        {"alt right acts as right", key(KeyCode::Right, alt), Screen::Calls, Screen::Summary},
+        {"1", ch(U'1'), Screen::Summary, Screen::Overview},
+        {"2", ch(U'2'), Screen::Overview, Screen::Agents},
+        {"3", ch(U'3'), Screen::Overview, Screen::Calls},
+        {"4", ch(U'4'), Screen::Overview, Screen::Summary},
+        {"5: no fifth tab", ch(U'5'), Screen::Calls, Screen::Calls},
+        {"6", ch(U'6'), Screen::Calls, Screen::Calls},
+        {"o: no output screen", ch(U'o'), Screen::Calls, Screen::Calls},
+        {"off the tabs, left counts from the first tab", key(KeyCode::Left), Screen::Output, Screen::Summary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app = app_for(SourceKind::EventsFile);
+        app.screen = c.from;
+        app.back_stack.push_back(BackEntry{RowKey::function("f"), std::nullopt, false, Screen::Overview});
+        handle_key(app, c.key, t0());
+        EXPECT_EQ(app.screen, c.to);
+        // The way back is forgotten only when the screen changes.
+        EXPECT_EQ(app.back_stack.size(), c.from == c.to ? 1u : 0u);
+    }
+}
+
+TEST(ScreenKeys, FiveAndODoNothingForTheAgentsDirectoryAndAReplay) {
+    for (const SourceKind kind : {SourceKind::AgentsDir, SourceKind::Replay}) {
+        App app = app_for(kind);
+        const auto before = view_of(app);
+        handle_key(app, ch(U'5'), t0());
+        handle_key(app, ch(U'o'), t0());
+        EXPECT_EQ(view_of(app), before);
+    }
+}
+
+TEST(ScreenKeys, PauseFailuresHelpAndQuit) {
+    App app = app_for(SourceKind::EventsFile);
+
+    handle_key(app, ch(U'p'), t0());
+    EXPECT_TRUE(app.paused);
+    EXPECT_EQ(test::status_text(app), "Paused: the program keeps running and its events wait here. Press p to resume.");
+    handle_key(app, ch(U' '), t0());
+    EXPECT_FALSE(app.paused);
+    EXPECT_EQ(test::status_text(app), "Resumed.");
+    handle_key(app, ch(U' '), t0());
+    EXPECT_TRUE(app.paused);
+
+    handle_key(app, ch(U'f'), t0());
+    EXPECT_TRUE(app.failures_only);
+    EXPECT_EQ(test::status_text(app), "Showing only retries and failures.");
+    handle_key(app, ch(U'f', alt), t0());
+    EXPECT_FALSE(app.failures_only);
+    EXPECT_EQ(test::status_text(app), "Showing everything.");
+
+    handle_key(app, ch(U'?'), t0());
+    EXPECT_EQ(app.overlay, Overlay::Help);
+    EXPECT_FALSE(app.quit);
+
+    App quitter = app_for(SourceKind::AgentsDir);
+    handle_key(quitter, ch(U'q'), t0());
+    EXPECT_TRUE(quitter.quit);
+    EXPECT_EQ(quitter.overlay, Overlay::None);
+}
+
+TEST(ScreenKeys, UnknownKeysAndReleasesDoNothing) {
+    const std::vector<KeyEvent> keys = {ch(U'x'),          ch(U'Q'),           ch(U'0'),
+                                        ch(U'c'),          ch(U'c', alt),      KeyEvent::function_key(1),
+                                        key(KeyCode::Insert), key(KeyCode::Delete), ch(U'é')};
+    for (const auto& k : keys) {
+        App app = app_for(SourceKind::EventsFile);
+        app.screen = Screen::Calls;
+        const auto before = view_of(app);
+        handle_key(app, k, t0());
+        EXPECT_EQ(view_of(app), before) << static_cast<int>(k.code) << " " << static_cast<uint32_t>(k.ch);
+    }
+    App app = app_for(SourceKind::EventsFile);
+    for (KeyEvent k : {ch(U'q'), ch(U'c', ctrl), key(KeyCode::Right), ch(U'p')}) {
+        k.kind = KeyKind::Release;
+        handle_key(app, k, t0());
+    }
+    EXPECT_FALSE(app.quit);
+    EXPECT_FALSE(app.paused);
+    EXPECT_EQ(app.screen, Screen::Overview);
+}
+
+TEST(ScreenKeys, RepeatActsAsPress) {
+    App app = app_for(SourceKind::EventsFile);
+    KeyEvent right = key(KeyCode::Right);
+    right.kind = KeyKind::Repeat;
+    handle_key(app, right, t0());
+    handle_key(app, right, t0());
+    EXPECT_EQ(app.screen, Screen::Calls);
+}
+
+TEST(ScreenKeys, EnterOpensTheSelectedRowOnOverviewAndSummaryOnly) {
+    App app = app_for(SourceKind::EventsFile);
+    handle_key(app, key(KeyCode::Enter), t0());  // nothing selected
+    EXPECT_EQ(app.screen, Screen::Overview);
+    EXPECT_TRUE(app.back_stack.empty());
+
+    app.selection = Action::select(RowKey::function("mod.summarize"));
+    handle_key(app, key(KeyCode::Enter), t0());
+    EXPECT_EQ(app.screen, Screen::Calls);
+    EXPECT_EQ(app.function_filter, "mod.summarize");
+    ASSERT_EQ(app.back_stack.size(), 1u);
+
+    // On the Calls screen the Overview's selection is not what Enter works on.
+    const auto before = view_of(app);
+    handle_key(app, key(KeyCode::Enter), t0());
+    EXPECT_EQ(view_of(app), before);
+
+    App summary = app_for(SourceKind::Replay);
+    summary.screen = Screen::Summary;
+    summary.selection = Action::select(RowKey::run("42:r1"));
+    handle_key(summary, key(KeyCode::Enter), t0());
+    EXPECT_EQ(summary.screen, Screen::Agents);
+    EXPECT_EQ(summary.run_selection, "42:r1");
+
+    // A selection that is not a row (never made by the frame) opens nothing.
+    App tab = app_for(SourceKind::EventsFile);
+    tab.selection = Action::tab(Screen::Calls);
+    const auto tab_before = view_of(tab);
+    handle_key(tab, key(KeyCode::Enter), t0());
+    EXPECT_EQ(view_of(tab), tab_before);
+}
+
+TEST(HelpDialogKeys, CloseKeysCloseItAndNothingElseActs) {
+    const std::vector<KeyEvent> closers = {key(KeyCode::Esc), key(KeyCode::Enter), ch(U'?'), ch(U'q'), ch(U'n'),
+                                           ch(U'n', ctrl)};
+    for (const auto& k : closers) {
+        App app = app_for(SourceKind::EventsFile);
+        app.overlay = Overlay::Help;
+        handle_key(app, k, t0());
+        EXPECT_EQ(app.overlay, Overlay::None);
+        EXPECT_FALSE(app.quit);  // q closes the help, it does not quit
+    }
+    const std::vector<KeyEvent> others = {ch(U'p'), ch(U'f'), ch(U'y'), ch(U's'), ch(U'2'), ch(U'o'),
+                                          key(KeyCode::Right), key(KeyCode::Down), key(KeyCode::Backspace),
+                                          key(KeyCode::Home)};
+    for (const auto& k : others) {
+        App app = app_for(SourceKind::EventsFile);
+        app.overlay = Overlay::Help;
+        app.function_filter = "f";
+        const auto before = view_of(app);
+        handle_key(app, k, t0());
+        EXPECT_EQ(view_of(app), before) << static_cast<int>(k.code) << " " << static_cast<uint32_t>(k.ch);
+    }
+}
+
+TEST(QuitDialogKeys, ConfirmQuitsCancelClosesOthersDoNothing) {
+    // Without a running program there is nothing to stop: confirming just quits.
+    for (const auto& k : {key(KeyCode::Enter), ch(U'q'), ch(U's'), ch(U'y'), ch(U'y', shift)}) {
+        App app = app_for(SourceKind::EventsFile);
+        app.overlay = Overlay::QuitDialog;
+        handle_key(app, k, t0());
+        EXPECT_TRUE(app.quit);
+    }
+    for (const auto& k : {key(KeyCode::Esc), ch(U'n'), ch(U'?')}) {
+        App app = app_for(SourceKind::EventsFile);
+        app.overlay = Overlay::QuitDialog;
+        handle_key(app, k, t0());
+        EXPECT_EQ(app.overlay, Overlay::None);
+        EXPECT_FALSE(app.quit);
+    }
+    for (const auto& k : {ch(U'p'), ch(U'x'), key(KeyCode::Backspace), key(KeyCode::Tab), ch(U'1')}) {
+        App app = app_for(SourceKind::EventsFile);
+        app.overlay = Overlay::QuitDialog;
+        const auto before = view_of(app);
+        handle_key(app, k, t0());
+        EXPECT_EQ(view_of(app), before);
+    }
+}
+
+TEST(CtrlC, QuitsInEveryStateWhenNoProgramRuns) {
+    for (const SourceKind kind : {SourceKind::EventsFile, SourceKind::AgentsDir, SourceKind::Replay}) {
+        for (const Overlay overlay : {Overlay::None, Overlay::Help, Overlay::QuitDialog}) {
+            for (const bool paused : {false, true}) {
+                App app = app_for(kind);
+                app.overlay = overlay;
+                app.paused = paused;
+                handle_key(app, KeyEvent::ctrl(U'c'), t0());
+                EXPECT_TRUE(app.quit);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vw

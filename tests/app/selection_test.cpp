@@ -1,0 +1,290 @@
+// The three selection models: the lists of the Calls and Agents screens with their filters and
+// orders, the selectable rows of the last frame, and moving through each, stopping at the ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/input.hpp"
+#include "app/selection_lists.hpp"
+#include "app_test_support.hpp"
+
+namespace vw {
+namespace {
+
+using namespace vw::test;
+
+std::vector<std::string> keys_of(const std::vector<const CallRecord*>& calls) {
+    std::vector<std::string> keys;
+    for (const auto* c : calls) keys.push_back(c->key);
+    return keys;
+}
+
+std::vector<std::string> keys_of(const std::vector<const AgentRun*>& runs) {
+    std::vector<std::string> keys;
+    for (const auto* r : runs) keys.push_back(r->key);
+    return keys;
+}
+
+// Calls of two functions, in creation order:
+//   a  f  started 10  ok
+//   b  g  started 30  failed
+//   c  f  started 20  ok after a rejected attempt
+//   d  f  started 30  in flight (ties with b, created after it)
+//   e  g  started 5   in flight with a rejected attempt
+App calls_app() {
+    App app = app_for(SourceKind::EventsFile);
+    auto& s = app.state;
+    s.apply_event(call_start("a", 10, "f"));
+    s.apply_event(call_end("a", 11));
+    s.apply_event(call_start("b", 30, "g"));
+    s.apply_event(call_end("b", 31, EndFields{1.0, false, false, 1, std::nullopt, "boom"}));
+    s.apply_event(call_start("c", 20, "f"));
+    s.apply_event(call_attempt("c", 21, 1, 0.5, false, "bad"));
+    s.apply_event(call_attempt("c", 22, 2, 0.5, true));
+    s.apply_event(call_end("c", 23, EndFields{1.0, true, false, 2}));
+    s.apply_event(call_start("d", 30, "f"));
+    s.apply_event(call_start("e", 5, "g"));
+    s.apply_event(call_attempt("e", 6, 1, 0.5, false, "bad"));
+    return app;
+}
+
+TEST(VisibleCalls, NewestFirstTiesInCreationOrderWithTheFilters) {
+    App app = calls_app();
+    struct Case {
+        std::optional<std::string> filter;
+        bool failures_only;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, false, {"b", "d", "c", "a", "e"}},
+        {"f", false, {"d", "c", "a"}},
+        {std::nullopt, true, {"b", "c", "e"}},
+        {"f", true, {"c"}},
+        {"nobody", false, {}},
+    };
+    for (const auto& c : cases) {
+        app.function_filter = c.filter;
+        app.failures_only = c.failures_only;
+        EXPECT_EQ(keys_of(visible_calls(app)), c.keys) << c.filter.value_or("-") << " " << c.failures_only;
+    }
+}
+
+TEST(VisibleCalls, StartTimesThatAreNotNumbersStillGiveOneStableOrder) {
+    App app = app_for(SourceKind::EventsFile);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Straight into the records' times: the decoder never yields such times, the order must
+    // hold all the same (plain < on a NaN would make the sort undefined).
+    for (const auto& [key, t] : std::vector<std::pair<std::string, double>>{
+             {"one", 1}, {"nan", nan}, {"inf", inf}, {"neg", -inf}, {"two", 2}, {"nan2", nan}}) {
+        Event e = call_start(key, 1, "f");
+        e.t = t;
+        app.state.apply_event(std::move(e));
+    }
+    std::vector<std::string> keys = keys_of(visible_calls(app));
+    ASSERT_EQ(keys.size(), 6u);
+    // Finite times newest first, NaN above +inf in the total order.
+    std::vector<std::string> finite;
+    for (const auto& k : keys) {
+        if (k == "one" || k == "two" || k == "neg") finite.push_back(k);
+    }
+    EXPECT_EQ(finite, (std::vector<std::string>{"two", "one", "neg"}));
+    EXPECT_EQ(keys_of(visible_calls(app)), keys);
+}
+
+// Runs, in creation order:
+//   r1  started 10  ended ok
+//   r2  started 20  running
+//   r3  started 30  ended failed
+//   r4  started 5   running, one denied step
+//   r5  started 30  ended ok after a denied step (ties with r3)
+App runs_app() {
+    App app = app_for(SourceKind::AgentsDir);
+    auto& s = app.state;
+    s.apply_event(agent_start("r1", 10, "a", "t"));
+    s.apply_event(agent_end("r1", 11, true, 0));
+    s.apply_event(agent_start("r2", 20, "a", "t"));
+    s.apply_event(agent_start("r3", 30, "a", "t"));
+    s.apply_event(agent_end("r3", 31, false, 0, std::nullopt, "boom"));
+    s.apply_event(agent_start("r4", 5, "a", "t"));
+    s.apply_event(agent_step("r4", 6, 1, "write", "x", 0.1, true));
+    s.apply_event(agent_start("r5", 30, "a", "t"));
+    s.apply_event(agent_step("r5", 31, 1, "write", "x", 0.1, true));
+    s.apply_event(agent_end("r5", 32, true, 1));
+    return app;
+}
+
+TEST(VisibleRuns, RunningFirstThenNewestFirstWithFailuresOnly) {
+    App app = runs_app();
+    EXPECT_EQ(keys_of(visible_runs(app)), (std::vector<std::string>{"r2", "r4", "r3", "r5", "r1"}));
+    app.failures_only = true;
+    EXPECT_EQ(keys_of(visible_runs(app)), (std::vector<std::string>{"r4", "r3", "r5"}));
+}
+
+TEST(CurrentItem, TheSelectedOneIfListedElseTheFirst) {
+    App app = runs_app();
+    EXPECT_EQ(current_run(app)->key, "r2");
+    app.run_selection = "r5";
+    EXPECT_EQ(current_run(app)->key, "r5");
+    app.run_selection = "gone";
+    EXPECT_EQ(current_run(app)->key, "r2");
+    app.failures_only = true;
+    app.run_selection = "r1";  // filtered out
+    EXPECT_EQ(current_run(app)->key, "r4");
+
+    App calls = calls_app();
+    calls.call_selection = "c";
+    EXPECT_EQ(current_call(calls)->key, "c");
+    calls.function_filter = "g";
+    EXPECT_EQ(current_call(calls)->key, "b");
+    calls.function_filter = "nobody";
+    EXPECT_EQ(current_call(calls), nullptr);
+    EXPECT_FALSE(current_position(visible_calls(calls), calls.call_selection).has_value());
+}
+
+TEST(SelectableRows, SelectTargetsByRowKeepingTheOrderWithinARow) {
+    const auto sel = [](const char* name) { return Action::select(RowKey::function(name)); };
+    const std::vector<ClickTarget> targets = {
+        {Action::tab(Screen::Agents), 1, 0, 10}, {sel("c"), 7, 0, 80},          {sel("a"), 3, 0, 80},
+        {ButtonId::Quit, 9, 70, 78},             {sel("b1"), 5, 0, 40},         {sel("b2"), 5, 40, 80},
+    };
+    std::vector<Action> rows;
+    for (const Action* a : selectable_rows(targets)) rows.push_back(*a);
+    EXPECT_EQ(rows, (std::vector<Action>{sel("a"), sel("b1"), sel("b2"), sel("c")}));
+}
+
+struct Move {
+    bool up;
+    std::uint64_t n;
+};
+
+TEST(MoveSelection, OverviewRowsFromNothingSelectedAndFromARow) {
+    const auto sel = [](const char* name) { return Action::select(RowKey::function(name)); };
+    struct Case {
+        const char* name;
+        std::optional<Action> from;
+        Move move;
+        Action to;
+    };
+    const std::vector<Case> cases = {
+        {"down from nothing: first", std::nullopt, {false, 1}, sel("a")},
+        {"up from nothing: last", std::nullopt, {true, 1}, sel("d")},
+        {"home from nothing: last", std::nullopt, {true, move_all}, sel("d")},
+        {"end from nothing: first", std::nullopt, {false, move_all}, sel("a")},
+        {"page down from nothing: first", std::nullopt, {false, 10}, sel("a")},
+        {"selection not on screen counts as nothing", sel("gone"), {false, 2}, sel("a")},
+        {"down one", sel("b"), {false, 1}, sel("c")},
+        {"up one", sel("b"), {true, 1}, sel("a")},
+        {"up stops at the first", sel("a"), {true, 1}, sel("a")},
+        {"down stops at the last", sel("d"), {false, 1}, sel("d")},
+        {"page up stops at the first", sel("c"), {true, 10}, sel("a")},
+        {"page down stops at the last", sel("b"), {false, 10}, sel("d")},
+        {"home", sel("c"), {true, move_all}, sel("a")},
+        {"end", sel("b"), {false, move_all}, sel("d")},
+    };
+    for (const Screen screen : {Screen::Overview, Screen::Summary}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            App app = app_for(SourceKind::EventsFile);
+            app.screen = screen;
+            app.targets = {{sel("c"), 5, 0, 80}, {sel("a"), 3, 0, 80}, {sel("b"), 4, 0, 80}, {sel("d"), 6, 0, 80}};
+            app.selection = c.from;
+            move_selection(app, c.move.up, c.move.n);
+            EXPECT_EQ(app.selection, c.to);
+        }
+    }
+    App none = app_for(SourceKind::EventsFile);
+    none.selection = sel("kept");
+    move_selection(none, false, 1);  // no rows on screen: nothing changes
+    EXPECT_EQ(none.selection, sel("kept"));
+}
+
+TEST(MoveSelection, CallsListTheFirstCountsAsCurrent) {
+    // The list is b d c a e.
+    struct Case {
+        const char* name;
+        std::optional<std::string> from;
+        Move move;
+        std::string to;
+    };
+    const std::vector<Case> cases = {
+        {"down from nothing: the second", std::nullopt, {false, 1}, "d"},
+        {"up from nothing stays on the first", std::nullopt, {true, 1}, "b"},
+        {"selection not listed counts as the first", "zzz", {false, 1}, "d"},
+        {"down", "d", {false, 1}, "c"},
+        {"down stops at the last", "e", {false, 1}, "e"},
+        {"page down stops at the last", "d", {false, 10}, "e"},
+        {"page up stops at the first", "a", {true, 10}, "b"},
+        {"end", "b", {false, move_all}, "e"},
+        {"home", "a", {true, move_all}, "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app = calls_app();
+        app.screen = Screen::Calls;
+        app.call_selection = c.from;
+        move_selection(app, c.move.up, c.move.n);
+        EXPECT_EQ(app.call_selection, c.to);
+    }
+    App empty = calls_app();
+    empty.screen = Screen::Calls;
+    empty.function_filter = "nobody";
+    empty.call_selection = "b";
+    move_selection(empty, false, 1);
+    EXPECT_FALSE(empty.call_selection.has_value());
+}
+
+TEST(MoveSelection, AgentsListFollowsFailuresOnly) {
+    App app = runs_app();
+    app.screen = Screen::Agents;
+    handle_key(app, KeyEvent::key(KeyCode::Down), t0());
+    EXPECT_EQ(app.run_selection, "r4");
+    handle_key(app, KeyEvent::key(KeyCode::End), t0());
+    EXPECT_EQ(app.run_selection, "r1");
+    handle_key(app, KeyEvent::character(U'k'), t0());
+    EXPECT_EQ(app.run_selection, "r5");
+    app.failures_only = true;  // r4 r3 r5
+    handle_key(app, KeyEvent::key(KeyCode::PageUp), t0());
+    EXPECT_EQ(app.run_selection, "r4");
+    handle_key(app, KeyEvent::character(U'G'), t0());
+    EXPECT_EQ(app.run_selection, "r5");
+    handle_key(app, KeyEvent::character(U'g'), t0());
+    EXPECT_EQ(app.run_selection, "r4");
+
+    App none = app_for(SourceKind::AgentsDir);
+    none.run_selection = "old";
+    handle_key(none, KeyEvent::key(KeyCode::Up), t0());
+    EXPECT_FALSE(none.run_selection.has_value());
+}
+
+TEST(MoveSelection, OutputScrollsUpFromTheNewestLine) {
+    App app = app_for(SourceKind::EventsFile);
+    app.screen = Screen::Output;
+    handle_key(app, KeyEvent::key(KeyCode::PageUp), t0());
+    handle_key(app, KeyEvent::key(KeyCode::Up), t0());
+    EXPECT_EQ(app.output_scroll, 11u);
+    handle_key(app, KeyEvent::key(KeyCode::PageDown), t0());
+    EXPECT_EQ(app.output_scroll, 1u);
+    handle_key(app, KeyEvent::character(U'j'), t0());
+    handle_key(app, KeyEvent::character(U'j'), t0());  // stops at the newest line
+    EXPECT_EQ(app.output_scroll, 0u);
+
+    const auto oldest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    for (const auto& home : {KeyEvent::key(KeyCode::Home), KeyEvent::character(U'g')}) {
+        app.output_scroll = 5;
+        handle_key(app, home, t0());
+        EXPECT_EQ(app.output_scroll, oldest);
+    }
+    handle_key(app, KeyEvent::key(KeyCode::End), t0());
+    EXPECT_EQ(app.output_scroll, 0u);
+
+    app.output_scroll = std::numeric_limits<std::uint64_t>::max() - 1;
+    move_selection(app, true, move_all);  // never wraps round to the newest line
+    EXPECT_EQ(app.output_scroll, std::numeric_limits<std::uint64_t>::max());
+}
+
+}  // namespace
+}  // namespace vw

@@ -1,0 +1,317 @@
+// Whole plain runs through the built binary: a launched program, an events file appended to while
+// it is followed, replays, start-up errors, stop signals and a closed standard output.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+
+namespace vw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::run_binary;
+using test::RunOptions;
+using test::RunResult;
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "vw-e2e-XXXXXX").string();
+        if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        path_ = fs::canonical(templ);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
+        return out;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string fixture(const std::string& name) { return std::string(VW_SOURCE_DIR) + "/tests/e2e/fixtures/" + name; }
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_text(const std::string& path, const std::string& text, std::ios::openmode mode = std::ios::trunc) {
+    std::ofstream out(path, std::ios::binary | mode);
+    out << text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The part of a plain line after its "hh:mm:ss  " time of day.
+std::string without_time(const std::string& line) { return line.size() >= 10 ? line.substr(10) : line; }
+
+std::string call_line(int id, double t, const std::string& value) {
+    return R"({"v":1,"event":"call.start","pid":7,"id":)" + std::to_string(id) + R"(,"t":)" + std::to_string(t) +
+           R"(,"function":"f"})" + "\n" + R"({"v":1,"event":"call.end","pid":7,"id":)" + std::to_string(id) +
+           R"(,"t":)" + std::to_string(t) + R"(,"ok":true,"attempts":1,"seconds":1,"value":")" + value + "\"}\n";
+}
+
+RunOptions options_in(const TempDir& tmp) {
+    RunOptions o;
+    o.env["TMPDIR"] = tmp.path().string();
+    o.env["TZ"] = "UTC";
+    o.timeout = std::chrono::seconds(30);
+    return o;
+}
+
+TEST(PlainRunE2e, LaunchedProgramKeepsItsOutputAndExitStatusAndGetsEveryEvent) {
+    TempDir tmp;
+    // Standard output is a pipe and --plain is not given: plain mode, and the program writes
+    // straight to the same streams instead of having its output captured.
+    const RunResult r = run_binary({"--python", "python3", fixture("burst_program.py"), "300", "3"}, options_in(tmp));
+    ASSERT_TRUE(r.exited_with(3)) << r.err;
+
+    // The program's own output, untouched, with its events file in the temporary directory.
+    const std::vector<std::string> out = lines_of(r.out);
+    ASSERT_EQ(out.size(), 1u) << r.out;
+    EXPECT_TRUE(starts_with(out[0], "program out: events at " + tmp.path().string() + "/vorda-watch-")) << out[0];
+    EXPECT_NE(r.err.find("program err: \x1b[1mstays as written\x1b[0m\n"), std::string::npos);
+
+    // Every event written in the burst just before the exit is printed, in order, on standard
+    // error with the prefix; then the report.
+    std::vector<std::string> vorda;
+    for (const std::string& line : lines_of(r.err)) {
+        if (starts_with(line, "vorda  ")) vorda.push_back(line.substr(7));
+    }
+    ASSERT_EQ(vorda.size(), 300u) << r.err;
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(without_time(vorda[i]), "call   work  → r" + std::to_string(i) + "  (500ms)");
+    }
+    EXPECT_NE(r.err.find("\n\nvorda watch: "), std::string::npos);
+    EXPECT_NE(r.err.find(" wall time  ·  the program exited 3\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nwork        300       0        0       0   2m30.0s    500ms"), std::string::npos) << r.err;
+
+    // The temporary events file is gone.
+    EXPECT_TRUE(tmp.entries().empty());
+}
+
+TEST(PlainRunE2e, SaveEventsEmptiesTheFileAndKeepsIt) {
+    TempDir tmp;
+    const std::string kept = tmp / "kept.jsonl";
+    write_text(kept, "old content that must go\n");
+    const RunResult r =
+        run_binary({"--plain", "--save-events", kept, "--python", "python3", fixture("burst_program.py"), "50", "0"},
+                   options_in(tmp));
+    ASSERT_TRUE(r.exited_with(0)) << r.err;
+    EXPECT_EQ(r.out, "program out: events at " + kept + "\n");
+    const std::vector<std::string> lines = lines_of(read_text(kept));
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_NE(lines.front().find(R"("event": "call.start")"), std::string::npos) << lines.front();
+    EXPECT_EQ(tmp.entries(), std::vector<std::string>{"kept.jsonl"});
+}
+
+TEST(PlainRunE2e, StopSignalsEndTheRunWithoutReportAndRemoveTheEventsFile) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        TempDir tmp;
+        RunOptions o = options_in(tmp);
+        o.signal_when_output_contains = "program ready";
+        o.signal_number = sig;  // to the whole group, as a terminal sends Ctrl+C
+        const RunResult r =
+            run_binary({"--plain", "--python", "python3", fixture("burst_program.py"), "5", "0", "--wait-for-signal"}, o);
+        EXPECT_TRUE(r.signal_sent);
+        EXPECT_TRUE(r.exited_with(128 + sig)) << r.exit_code << " " << r.term_signal << "\n" << r.err;
+        EXPECT_EQ(r.err.find("vorda watch:"), std::string::npos) << r.err;
+        EXPECT_TRUE(tmp.entries().empty());
+    }
+}
+
+TEST(PlainRunE2e, EventsFileIsFollowedAsItGrowsUntilInterrupted) {
+    TempDir tmp;
+    const std::string events = tmp / "events.jsonl";
+    write_text(events, call_line(1, 3600, "one"));
+    // The writer appends a whole line, then another in two pieces across polls.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        write_text(events, call_line(2, 3601, "two"), std::ios::app);
+        const std::string third = call_line(3, 3602, "three");
+        write_text(events, third.substr(0, third.size() - 20), std::ios::app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        write_text(events, third.substr(third.size() - 20), std::ios::app);
+    });
+    RunOptions o = options_in(tmp);
+    o.signal_when_output_contains = "three";
+    const RunResult r = run_binary({"--events", events}, o);
+    writer.join();
+    EXPECT_TRUE(r.exited_with(130)) << r.exit_code << " " << r.term_signal;
+    // Standard output, no prefix, no report.
+    EXPECT_EQ(r.out,
+              "01:00:00  call   f  → one  (1.0s)\n"
+              "01:00:01  call   f  → two  (1.0s)\n"
+              "01:00:02  call   f  → three  (1.0s)\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(PlainRunE2e, ReplayOfTheDemoPrintsEveryLineThenTheReport) {
+    TempDir tmp;
+    const std::string demo = std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
+    const RunResult r = run_binary({"--replay", demo, "--speed", "0", "--plain"}, options_in(tmp));
+    ASSERT_TRUE(r.exited_with(0)) << r.err;
+    EXPECT_EQ(r.out, read_text(fixture("demo_replay.out")));
+    EXPECT_EQ(r.err, read_text(fixture("demo_replay.err")));
+}
+
+TEST(PlainRunE2e, ReplayPlaysInTimeOrderAtItsSpeed) {
+    TempDir tmp;
+    const std::string rec = tmp / "rec.jsonl";
+    // Out of time order, two events at the same time, CR LF line ends.
+    std::string text = call_line(3, 101, "late") + call_line(1, 100, "first") + call_line(2, 100, "second");
+    std::string crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    write_text(rec, crlf);
+
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult r = run_binary({"--replay", rec, "--speed", "2"}, options_in(tmp));
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(r.exited_with(0)) << r.err;
+    EXPECT_EQ(r.out,
+              "00:01:40  call   f  → first  (1.0s)\n"
+              "00:01:40  call   f  → second  (1.0s)\n"
+              "00:01:41  call   f  → late  (1.0s)\n");
+    // One event second at speed 2 takes at least half a wall second.
+    EXPECT_GE(took, std::chrono::milliseconds(500));
+    EXPECT_TRUE(starts_with(r.err, "\nvorda watch: 1.0s wall time\n")) << r.err;
+}
+
+TEST(PlainRunE2e, NonFiniteSpeedPlaysEverythingAtOnce) {
+    TempDir tmp;
+    const std::string rec = tmp / "rec.jsonl";
+    write_text(rec, call_line(1, 100, "a") + call_line(2, 100000, "b"));
+    for (const char* speed : {"inf", "nan", "-1"}) {
+        const RunResult r = run_binary({"--replay", rec, "--speed", speed}, options_in(tmp));
+        EXPECT_TRUE(r.exited_with(0)) << speed;
+        EXPECT_EQ(lines_of(r.out).size(), 2u) << speed;
+    }
+}
+
+TEST(PlainRunE2e, RunWithNothingPrintedAndNoCallsHasNoReport) {
+    TempDir tmp;
+    const std::string rec = tmp / "rec.jsonl";
+    write_text(rec, R"({"event":"agent.reply","pid":1,"id":1,"t":5,"n":1,"seconds":1})" "\n");
+    const RunResult r = run_binary({"--replay", rec, "--speed", "0"}, options_in(tmp));
+    EXPECT_TRUE(r.exited_with(0));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(PlainRunE2e, StartUpErrorsEndWithStatusTwoAndLeaveNothingBehind) {
+    TempDir tmp;
+    const std::string empty = tmp / "empty.jsonl";
+    write_text(empty, "");
+    const std::string not_utf8 = tmp / "latin1.jsonl";
+    write_text(not_utf8, "caf\xe9\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string tmpdir;  // TMPDIR for the run
+        std::string err;     // the whole standard error, or its start when `prefix_only`
+        bool prefix_only = false;
+    };
+    const std::string dir = tmp.path().string();
+    const Case cases[] = {
+        {{"--", "/nonexistent/prog", "x"}, dir, "vorda-watch: can't start /nonexistent/prog: No such file or directory\n"},
+        {{"--save-events", dir + "/no/such/e.jsonl", "--", "true"},
+         dir,
+         "vorda-watch: can't write the events file " + dir + "/no/such/e.jsonl: No such file or directory\n"},
+        {{"--", "true"}, "/nonexistent-tmp", "vorda-watch: can't write the events file /nonexistent-tmp/vorda-watch-", true},
+        {{"--replay", dir + "/missing.jsonl"}, dir, "vorda-watch: can't read " + dir + "/missing.jsonl: No such file or directory\n"},
+        {{"--replay", empty}, dir, "vorda-watch: " + empty + " has no vorda events or session records\n"},
+        {{"--replay", not_utf8}, dir, "vorda-watch: can't read " + not_utf8 + ": ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        RunOptions o = options_in(tmp);
+        o.env["TMPDIR"] = c.tmpdir;
+        const RunResult r = run_binary(c.args, o);
+        EXPECT_TRUE(r.exited_with(2)) << r.exit_code;
+        EXPECT_EQ(r.out, "");
+        if (c.prefix_only) {
+            EXPECT_TRUE(starts_with(r.err, c.err)) << r.err;
+            EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+    // A program that could not be started leaves no events file behind.
+    std::vector<std::string> left = tmp.entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"empty.jsonl", "latin1.jsonl"}));
+}
+
+TEST(PlainRunE2e, ClosedStandardOutputEndsTheRunQuietly) {
+    TempDir tmp;
+    const std::string big = tmp / "big.jsonl";
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += call_line(i, 1000 + i, "v");
+    write_text(big, text);
+    const std::string few = tmp / "few.jsonl";
+    write_text(few, call_line(1, 1, "a") + call_line(2, 2, "b") + call_line(3, 3, "c") + call_line(4, 4, "d"));
+
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+    };
+    // A replay with far more to print than a pipe holds, and an events file that never ends and
+    // has nothing more to print once the reader has gone.
+    const Case cases[] = {{"replay", {"--replay", big, "--speed", "0", "--plain"}}, {"events", {"--events", few}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions o = options_in(tmp);
+        o.program = "/bin/bash";
+        std::vector<std::string> args{"-c", "set -o pipefail; \"$0\" \"$@\" | head -3; echo \"status $?\"", VW_BINARY};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = run_binary(args, o);
+        ASSERT_FALSE(r.timed_out);
+        const std::vector<std::string> out = lines_of(r.out);
+        ASSERT_EQ(out.size(), 4u) << r.out;
+        EXPECT_EQ(out[3], "status 141");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(PlainRunE2e, MissingAgentsDirectoryIsAnnouncedOnce) {
+    TempDir tmp;
+    const std::string dir = tmp / "agents";
+    RunOptions o = options_in(tmp);
+    o.signal_when_output_contains = "waiting";
+    const RunResult r = run_binary({"--agents", dir}, o);
+    EXPECT_TRUE(r.exited_with(130));
+    EXPECT_EQ(r.err, "vorda-watch: " + dir + " doesn't exist yet; waiting for an agent's first run there.\n");
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace vw

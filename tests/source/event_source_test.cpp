@@ -1,0 +1,161 @@
+// EventSource over each kind: what a poll returns with its clock, when a source ends, and the
+// closing text, report flag and exit status that depend on the kind.
+#include "source/event_source.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace vw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "vw-source-XXXXXX").string();
+        if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        path_ = templ;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+void append(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << text;
+}
+
+const PollTime kAt{1234.5, std::chrono::steady_clock::now()};
+
+// Polls for up to a minute until the source ends, collecting the events.
+std::vector<Event> poll_until_ended(EventSource& source) {
+    std::vector<Event> all;
+    for (int i = 0; i < 6000 && !source_ended(source); ++i) {
+        for (Event& e : poll_source(source, poll_time_now()).events) all.push_back(std::move(e));
+        if (!source_ended(source)) ::usleep(10 * 1000);
+    }
+    return all;
+}
+
+TEST(EventSource, EventsFileDecodesNewLinesAtTheWallClockAndNeverEnds) {
+    TempDir tmp;
+    const std::string path = tmp / "e.jsonl";
+    EventSource source(EventsFile(path));
+    EXPECT_EQ(source.kind(), SourceKind::EventsFile);
+
+    // Not there yet: nothing, at the wall clock given.
+    SourcePoll polled = poll_source(source, kAt);
+    EXPECT_TRUE(polled.events.empty());
+    EXPECT_EQ(polled.clock, 1234.5);
+
+    append(path, "{\"event\":\"call.start\",\"pid\":1,\"id\":2}\nnot json\n{\"event\":\"nope\"}\n{\"event\":\"call.end\",\"id\":2,\"pid\":1");
+    polled = poll_source(source, kAt);
+    ASSERT_EQ(polled.events.size(), 1u);
+    EXPECT_EQ(polled.events[0].key, "1:2");
+    append(path, "}\n");
+    polled = poll_source(source, kAt);
+    ASSERT_EQ(polled.events.size(), 1u);
+    EXPECT_EQ(polled.events[0].kind, EventKind::CallEnd);
+
+    EXPECT_FALSE(source_ended(source));
+    EXPECT_EQ(closing_text(source), "");
+    EXPECT_FALSE(shows_wall_time(source));
+    EXPECT_EQ(run_status(source), 0u);
+}
+
+TEST(EventSource, ReplayGivesItsOwnClockAndEndsWhenEverythingIsOut) {
+    TempDir tmp;
+    const std::string path = tmp / "r.jsonl";
+    append(path, "{\"event\":\"call.start\",\"pid\":1,\"id\":1,\"t\":20}\n{\"event\":\"call.start\",\"pid\":1,\"id\":2,\"t\":10}\n");
+    Result<Replay> replay = load_replay(path, 0);
+    ASSERT_TRUE(replay.ok()) << replay.error().text();
+    EventSource source(std::move(*replay));
+    EXPECT_EQ(source.kind(), SourceKind::Replay);
+    EXPECT_FALSE(source_ended(source));
+
+    const SourcePoll polled = poll_source(source, kAt);
+    ASSERT_EQ(polled.events.size(), 2u);
+    EXPECT_EQ(polled.events[0].t, 10);
+    EXPECT_EQ(polled.clock, 20);  // the replay clock resting on the last event, not the wall clock
+    EXPECT_TRUE(source_ended(source));
+    EXPECT_EQ(closing_text(source), "");
+    EXPECT_TRUE(shows_wall_time(source));
+    EXPECT_EQ(run_status(source), 0u);
+}
+
+TEST(EventSource, AgentsDirectoryNeverEnds) {
+    TempDir tmp;
+    EventSource source(AgentsFollower(tmp / "agents"));
+    EXPECT_EQ(source.kind(), SourceKind::AgentsDir);
+    const SourcePoll polled = poll_source(source, kAt);
+    EXPECT_TRUE(polled.events.empty());
+    EXPECT_EQ(polled.clock, 1234.5);
+    EXPECT_FALSE(source_ended(source));
+    EXPECT_EQ(closing_text(source), "");
+    EXPECT_FALSE(shows_wall_time(source));
+    EXPECT_EQ(run_status(source), 0u);
+}
+
+Result<ProgramRun> start_shell(const std::string& script, const std::string& save) {
+    return ProgramRun::start(ProgramLaunch{
+        .program = {"/bin/sh", "-c", script},
+        .save_events = save,
+        .capture = false,
+        .inherit_streams = false,
+    });
+}
+
+TEST(EventSource, ProgramEndsWithItsExitAndItsCodeIsTheStatus) {
+    TempDir tmp;
+    Result<ProgramRun> program =
+        start_shell("echo '{\"event\":\"call.start\",\"pid\":1,\"id\":1}' >> \"$VORDA_EVENTS\"; exit 7", tmp / "e.jsonl");
+    ASSERT_TRUE(program.ok()) << program.error().text();
+    EventSource source(std::move(*program));
+    EXPECT_EQ(source.kind(), SourceKind::ProgramRun);
+    EXPECT_TRUE(shows_wall_time(source));
+
+    const std::vector<Event> events = poll_until_ended(source);
+    ASSERT_TRUE(source_ended(source));
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(closing_text(source), "  ·  the program exited 7");
+    EXPECT_EQ(run_status(source), 7u);
+}
+
+TEST(EventSource, ProgramWhoseExitWasNeverSeenCountsAsRunningWithStatusOne) {
+    TempDir tmp;
+    Result<ProgramRun> program = start_shell("sleep 30", tmp / "e.jsonl");
+    ASSERT_TRUE(program.ok()) << program.error().text();
+    EventSource source(std::move(*program));
+    poll_source(source, kAt);
+    EXPECT_FALSE(source_ended(source));
+    EXPECT_EQ(closing_text(source), "  ·  the program running");
+    EXPECT_EQ(run_status(source), 1u);
+    // Leave nothing running behind the test.
+    source.program()->set_stop_count(2);
+    source.program()->stop();
+    source.program()->wait();
+}
+
+TEST(EventSource, WallClockIsSecondsSinceTheEpoch) {
+    const double before = static_cast<double>(::time(nullptr));
+    const double now = wall_clock_seconds();
+    EXPECT_GE(now, before);
+    EXPECT_LT(now, before + 60);
+}
+
+}  // namespace
+}  // namespace vw
