@@ -10,6 +10,7 @@
 #include "main/error_report.hpp"
 #include "main/plain_mode.hpp"
 #include "main/stop_signals.hpp"
+#include "ui/screen_dump.hpp"
 
 namespace vw {
 
@@ -21,12 +22,13 @@ Display choose_display(const RunConfig& config, bool stdout_is_terminal) {
 
 namespace {
 
-// The display that actually runs: the screen dump and the dashboard are not built yet, and until
-// they are every run takes plain mode.
+// The display that actually runs: the dashboard is not built yet; until it is, its runs take plain
+// mode.
 Display available_display(Display wanted) {
     switch (wanted) {
-        case Display::Plain:
         case Display::ScreenDump:
+            return Display::ScreenDump;
+        case Display::Plain:
         case Display::Dashboard:
             return Display::Plain;
     }
@@ -75,8 +77,9 @@ Result<std::uint32_t> watch(const RunConfig& config) {
     if (!source) return source.error();
     App app(std::move(*source), wall_clock_seconds());
     switch (display) {
-        case Display::Plain:
         case Display::ScreenDump:
+            return run_screen_dump(app, config.dump_size->columns, config.dump_size->rows, config.at);
+        case Display::Plain:
         case Display::Dashboard:
             return run_plain(app);
     }

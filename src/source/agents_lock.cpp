@@ -5,6 +5,9 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include <fcntl.h>
 
 #include "source/agents_files.hpp"
 #include "source/posix.hpp"
@@ -15,19 +18,17 @@ namespace {
 
 // The state letter of /proc/PID/stat: the field after the command name, which is in
 // parentheses and may itself hold ')' or spaces, so the last ')' ends it. 0 when unknown.
+// The name is at most 64 bytes, so one read of the start of the file reaches the state; /proc
+// is the kernel's own, so it is opened without the checks that files in an agents folder get.
 char proc_state(pid_t pid) {
-    posix::UniqueFd fd = open_regular_file("/proc/" + std::to_string(pid) + "/stat");
-    if (!fd.valid()) return 0;
-    std::string text;
-    char buf[512];
-    // The state is near the start; never read more than a few kilobytes.
-    while (text.size() < 8192) {
-        Result<size_t> n = posix::read_some(fd.get(), buf, sizeof buf);
-        if (!n || *n == 0) break;
-        text.append(buf, *n);
-    }
+    Result<posix::UniqueFd> fd = posix::open_file("/proc/" + std::to_string(pid) + "/stat", O_RDONLY);
+    if (!fd) return 0;
+    char buf[256];
+    Result<size_t> n = posix::read_some(fd->get(), buf, sizeof buf);
+    if (!n || *n == 0) return 0;
+    std::string_view text(buf, *n);
     size_t close_paren = text.rfind(')');
-    if (close_paren == std::string::npos || close_paren + 2 >= text.size()) return 0;
+    if (close_paren == std::string_view::npos || close_paren + 2 >= text.size()) return 0;
     return text[close_paren + 2];
 }
 

@@ -1,12 +1,16 @@
 // Field readers: the value-level readers and their (object, key) forms.
 #include "state/field_readers.hpp"
 
+#include <tuple>
+#include <utility>
+
 namespace vw {
 
 namespace dom = simdjson::dom;
 
 namespace {
 
+// Appends to an empty string: a string as it is, anything else as compact JSON text.
 void assign_text(std::string& out, JsonValue value) {
     if (value.type() == dom::element_type::STRING) {
         out.assign(value.get_string().value_unsafe());
@@ -22,12 +26,10 @@ bool is_missing(const std::optional<JsonValue>& value) {
 }  // namespace
 
 std::string text_value(std::optional<JsonValue> value, std::string_view default_text) {
+    if (is_missing(value)) return std::string(default_text);
+    if (value->type() == dom::element_type::STRING) return std::string(value->get_string().value_unsafe());
     std::string out;
-    if (is_missing(value)) {
-        out.assign(default_text);
-    } else {
-        assign_text(out, *value);
-    }
+    append_compact_json(out, *value);
     return out;
 }
 
@@ -38,32 +40,16 @@ std::optional<std::string> optional_text_value(std::optional<JsonValue> value) {
     return out;
 }
 
-std::uint32_t count_value(std::optional<JsonValue> value) {
-    if (!value) return 0;
-    auto n = as_non_negative_integer(*value);
-    return n ? static_cast<std::uint32_t>(*n & 0xFFFFFFFFu) : 0;
-}
-
-double seconds_value(std::optional<JsonValue> value) {
-    if (!value) return 0;
-    return as_number(*value).value_or(0.0);
-}
-
-bool flag_value(std::optional<JsonValue> value) {
-    return value && value->type() == dom::element_type::BOOL && value->get_bool().value_unsafe();
-}
-
 Pairs pairs_value(std::optional<JsonValue> value) {
     Pairs pairs;
     if (!value || value->type() != dom::element_type::OBJECT) return pairs;
     JsonObject object = value->get_object().value_unsafe();
     pairs.reserve(object.size());
-    for (dom::key_value_pair field : object) {
-        auto& pair = pairs.emplace_back(std::string(field.key), std::string());
-        if (field.value.type() == dom::element_type::NULL_VALUE) continue;  // field_text default: empty
-        assign_text(pair.second, field.value);
-    }
-    sort_unique_by_name(pairs, [](const auto& p) -> std::string_view { return p.first; });
+    for_each_sorted_member(object, [&](std::string_view name, JsonValue member) {
+        auto& pair = pairs.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::tuple<>());
+        if (member.type() == dom::element_type::NULL_VALUE) return;  // field_text default: empty
+        assign_text(pair.second, member);
+    });
     return pairs;
 }
 

@@ -16,9 +16,18 @@ namespace vw {
 // Readers over a member's value; absent stands for a missing member.
 std::string text_value(std::optional<JsonValue> value, std::string_view default_text);
 std::optional<std::string> optional_text_value(std::optional<JsonValue> value);
-std::uint32_t count_value(std::optional<JsonValue> value);
-double seconds_value(std::optional<JsonValue> value);
-bool flag_value(std::optional<JsonValue> value);
+inline std::uint32_t count_value(std::optional<JsonValue> value) {
+    if (!value) return 0;
+    auto n = as_non_negative_integer(*value);
+    return n ? static_cast<std::uint32_t>(*n & 0xFFFFFFFFu) : 0;
+}
+inline double seconds_value(std::optional<JsonValue> value) {
+    if (!value) return 0;
+    return as_number(*value).value_or(0.0);
+}
+inline bool flag_value(std::optional<JsonValue> value) {
+    return value && value->type() == simdjson::dom::element_type::BOOL && value->get_bool().value_unsafe();
+}
 Pairs pairs_value(std::optional<JsonValue> value);
 std::vector<std::string> list_value(std::optional<JsonValue> value);
 

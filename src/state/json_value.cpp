@@ -19,9 +19,7 @@ std::optional<JsonValue> find_member(JsonObject object, std::string_view key) {
 
 std::vector<std::pair<std::string_view, JsonValue>> sorted_members(JsonObject object) {
     std::vector<std::pair<std::string_view, JsonValue>> members;
-    members.reserve(object.size());
-    for (dom::key_value_pair field : object) members.emplace_back(field.key, field.value);
-    sort_unique_by_name(members, [](const auto& m) { return m.first; });
+    for_each_sorted_member(object, [&](std::string_view name, JsonValue value) { members.emplace_back(name, value); });
     return members;
 }
 
@@ -78,13 +76,13 @@ void append_compact_json(std::string& out, JsonValue value) {
         case dom::element_type::OBJECT: {
             out.push_back('{');
             bool first = true;
-            for (const auto& [key, member] : sorted_members(value.get_object().value_unsafe())) {
+            for_each_sorted_member(value.get_object().value_unsafe(), [&](std::string_view key, JsonValue member) {
                 if (!first) out.push_back(',');
                 first = false;
                 append_json_string(out, key);
                 out.push_back(':');
                 append_compact_json(out, member);
-            }
+            });
             out.push_back('}');
             break;
         }

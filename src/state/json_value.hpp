@@ -22,33 +22,73 @@ using JsonArray = simdjson::dom::array;
 // The value of member `key`; when the name repeats, the last occurrence. Absent when missing.
 std::optional<JsonValue> find_member(JsonObject object, std::string_view key);
 
-// Orders items by name bytes, keeping one per name: the one that came last. Stable insertion
-// sort for the usual handful of members (no allocation), the library's stable sort beyond.
-template <typename T, typename Name>
-void sort_unique_by_name(std::vector<T>& items, Name name) {
-    const std::size_t n = items.size();
-    if (n <= 32) {
+// Byte order of member names (as unsigned bytes), inline for the short names of event lines.
+inline bool name_less(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+}
+
+inline bool name_equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+struct JsonMember {
+    std::string_view name;
+    JsonValue value;
+};
+
+// Calls f(name, value) for each member in ascending byte order of names, once per name with its
+// last occurrence. Up to 16 members are sorted on the stack without allocating.
+template <typename F>
+void for_each_sorted_member(JsonObject object, F&& f) {
+    constexpr std::size_t small = 16;
+    const std::size_t count = object.size();
+    if (count <= small) {
+        union Cell {
+            Cell() {}
+            JsonMember m;
+        };
+        Cell cells[small];
+        std::size_t n = 0;
+        for (simdjson::dom::key_value_pair field : object) {
+            if (n == small) break;  // cannot happen: size() counted them
+            cells[n].m.name = field.key;
+            cells[n].m.value = field.value;
+            ++n;
+        }
+        // Stable insertion sort: equal names keep their order, so the last occurrence is last.
         for (std::size_t i = 1; i < n; ++i) {
-            if (!(name(items[i]) < name(items[i - 1]))) continue;
-            T moving = std::move(items[i]);
+            if (!name_less(cells[i].m.name, cells[i - 1].m.name)) continue;
+            Cell moving = cells[i];
             std::size_t j = i;
             do {
-                items[j] = std::move(items[j - 1]);
+                cells[j] = cells[j - 1];
                 --j;
-            } while (j > 0 && name(moving) < name(items[j - 1]));
-            items[j] = std::move(moving);
+            } while (j > 0 && name_less(moving.m.name, cells[j - 1].m.name));
+            cells[j] = moving;
         }
-    } else {
-        std::stable_sort(items.begin(), items.end(),
-                         [&](const T& a, const T& b) { return name(a) < name(b); });
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 1 < n && name_equal(cells[i + 1].m.name, cells[i].m.name)) continue;
+            f(cells[i].m.name, cells[i].m.value);
+        }
+        return;
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + 1 < n && name(items[i + 1]) == name(items[i])) continue;
-        if (kept != i) items[kept] = std::move(items[i]);
-        ++kept;
+    std::vector<JsonMember> members;
+    members.reserve(count);
+    for (simdjson::dom::key_value_pair field : object) members.push_back({field.key, field.value});
+    std::stable_sort(members.begin(), members.end(),
+                     [](const JsonMember& a, const JsonMember& b) { return name_less(a.name, b.name); });
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i + 1 < members.size() && name_equal(members[i + 1].name, members[i].name)) continue;
+        f(members[i].name, members[i].value);
     }
-    items.resize(kept);
 }
 
 // The members ordered by name, ascending by bytes, one per name (the last occurrence wins).

@@ -49,35 +49,32 @@ void WatchState::apply_event(Event&& event) {
 }
 
 CallRecord& WatchState::call_for(Event& event) {
-    if (auto it = call_index_.find(std::string_view(event.key)); it != call_index_.end()) {
-        return calls_[it->second];
-    }
-    call_index_.emplace(event.key, calls_.size());
-    CallRecord& call = calls_.emplace_back();
+    const std::uint64_t h = call_index_.hash(event.key);
+    if (CallRecord* found = call_index_.find(event.key, h)) return *found;
+    CallRecord& call = *calls_.emplace_back(std::make_unique<CallRecord>());
     call.key = std::move(event.key);
     call.started = event.t;
+    call_index_.insert(&call, h);
     return call;
 }
 
 AgentRun& WatchState::run_for(Event& event) {
-    if (auto it = run_index_.find(std::string_view(event.key)); it != run_index_.end()) {
-        return runs_[it->second];
-    }
-    run_index_.emplace(event.key, runs_.size());
-    AgentRun& run = runs_.emplace_back();
+    const std::uint64_t h = run_index_.hash(event.key);
+    if (AgentRun* found = run_index_.find(event.key, h)) return *found;
+    AgentRun& run = *runs_.emplace_back(std::make_unique<AgentRun>());
     run.key = std::move(event.key);
     run.started = event.t;
     run.last_active = event.t;
+    run_index_.insert(&run, h);
     return run;
 }
 
 FunctionStats& WatchState::function_for(std::string_view name) {
-    if (auto it = function_index_.find(name); it != function_index_.end()) {
-        return functions_[it->second];
-    }
-    function_index_.emplace(std::string(name), functions_.size());
-    FunctionStats& stats = functions_.emplace_back();
+    const std::uint64_t h = function_index_.hash(name);
+    if (FunctionStats* found = function_index_.find(name, h)) return *found;
+    FunctionStats& stats = *functions_.emplace_back(std::make_unique<FunctionStats>());
     stats.name = std::string(name);
+    function_index_.insert(&stats, h);
     return stats;
 }
 
@@ -118,16 +115,20 @@ void WatchState::apply_call_attempt(Event& e) {
     const bool ok = e.ok;
     const std::uint32_t n = e.n;
     const double seconds = e.seconds;
+    // Most calls make one to three attempts: one allocation instead of one per growth step.
+    if (call.attempts.empty()) call.attempts.reserve(4);
     call.attempts.push_back(AttemptRecord{n, seconds, ok, std::move(e.problem), std::move(e.reply)});
     if (ok) return;
 
     const auto& problem = call.attempts.back().problem;
+    const std::string number = std::to_string(n);
+    const std::string_view why = problem ? std::string_view(*problem) : std::string_view("rejected");
     FeedEntry entry;
     entry.kind = FeedKind::AttemptFailed;
     entry.t = e.t;
     entry.name = call.function;
-    entry.text = "attempt " + std::to_string(n) + ": ";
-    entry.text += problem ? std::string_view(*problem) : std::string_view("rejected");
+    entry.text.reserve(10 + number.size() + why.size());
+    entry.text.append("attempt ").append(number).append(": ").append(why);
     entry.duration = seconds;
     entry.link = FeedLink{LinkKind::Call, call.key};
     push_feed(std::move(entry));
@@ -164,6 +165,7 @@ void WatchState::apply_call_end(Event& e) {
     if (!out.cached) entry.duration = out.seconds;
     if (out.ok) {
         entry.kind = out.cached ? FeedKind::CallCached : FeedKind::CallOk;
+        entry.text.reserve(arrow.size() + (out.value ? out.value->size() : 0));
         entry.text = arrow;
         if (out.value) entry.text += *out.value;
     } else {
@@ -252,8 +254,9 @@ void WatchState::apply_agent_end(Event& e) {
     entry.link = FeedLink{LinkKind::Run, run.key};
     if (out.ok) {
         entry.kind = FeedKind::RunFinished;
-        entry.text = "finished in " + std::to_string(steps) + " steps ";
-        entry.text += arrow;
+        const std::string count = std::to_string(steps);
+        entry.text.reserve(20 + count.size() + arrow.size() + (out.value ? out.value->size() : 0));
+        entry.text.append("finished in ").append(count).append(" steps ").append(arrow);
         if (out.value) entry.text += *out.value;
     } else {
         entry.kind = FeedKind::RunFailed;
@@ -267,37 +270,29 @@ void WatchState::compact_calls() {
     if (calls_.size() <= compact_calls_above) return;
     const std::size_t to_remove = calls_.size() - compact_calls_down_to;
     std::size_t removed = 0;
-    // Stable in-place removal of the oldest finished calls; calls in flight always stay.
-    auto kept = calls_.begin();
-    for (auto it = calls_.begin(); it != calls_.end(); ++it) {
-        if (removed < to_remove && !it->in_flight()) {
+    // Stable in-place removal of the oldest finished calls; calls in flight always stay. Records
+    // sit at stable addresses, so the index only loses the removed keys.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+        std::unique_ptr<CallRecord>& call = calls_[i];
+        if (removed < to_remove && !call->in_flight()) {
+            call_index_.erase(call.get());
+            call.reset();
             ++removed;
             continue;
         }
-        if (kept != it) *kept = std::move(*it);
+        if (kept != i) calls_[kept] = std::move(call);
         ++kept;
     }
-    if (removed == 0) return;
-    calls_.erase(kept, calls_.end());
+    calls_.erase(calls_.begin() + static_cast<std::ptrdiff_t>(kept), calls_.end());
     dropped_calls_ += removed;
-    call_index_.clear();
-    for (std::size_t i = 0; i < calls_.size(); ++i) call_index_.emplace(calls_[i].key, i);
 }
 
-const CallRecord* WatchState::find_call(std::string_view key) const {
-    auto it = call_index_.find(key);
-    return it == call_index_.end() ? nullptr : &calls_[it->second];
-}
+const CallRecord* WatchState::find_call(std::string_view key) const { return call_index_.find(key); }
 
-const AgentRun* WatchState::find_run(std::string_view key) const {
-    auto it = run_index_.find(key);
-    return it == run_index_.end() ? nullptr : &runs_[it->second];
-}
+const AgentRun* WatchState::find_run(std::string_view key) const { return run_index_.find(key); }
 
-const FunctionStats* WatchState::find_function(std::string_view name) const {
-    auto it = function_index_.find(name);
-    return it == function_index_.end() ? nullptr : &functions_[it->second];
-}
+const FunctionStats* WatchState::find_function(std::string_view name) const { return function_index_.find(name); }
 
 BusyTime WatchState::busy_time() const {
     struct Span {
@@ -306,12 +301,12 @@ BusyTime WatchState::busy_time() const {
     };
     std::vector<Span> spans;
     spans.reserve(calls_.size() + runs_.size());
-    for (const CallRecord& c : calls_) {
-        const double d = c.outcome ? c.outcome->seconds : now_ - c.started;
-        spans.push_back(Span{c.started, c.started + d});
+    for (const auto& c : calls_) {
+        const double d = c->outcome ? c->outcome->seconds : now_ - c->started;
+        spans.push_back(Span{c->started, c->started + d});
     }
-    for (const AgentRun& r : runs_) {
-        spans.push_back(Span{r.started, r.outcome ? r.outcome->ended : now_});
+    for (const auto& r : runs_) {
+        spans.push_back(Span{r->started, r->outcome ? r->outcome->ended : now_});
     }
 
     BusyTime busy;

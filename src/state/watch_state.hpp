@@ -5,16 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "state/durations.hpp"
 #include "state/event.hpp"
+#include "state/key_index.hpp"
+#include "state/record_list.hpp"
 
 namespace vw {
 
@@ -183,9 +184,11 @@ public:
     // Largest t > 0 seen so far; 0 until then.
     double last_time() const { return last_time_; }
 
-    const std::vector<CallRecord>& calls() const { return calls_; }          // in order of creation
-    const std::vector<FunctionStats>& functions() const { return functions_; }  // in order of creation
-    const std::vector<AgentRun>& runs() const { return runs_; }              // in order of creation
+    // Records in order of creation, each at a stable address: a pointer to a record stays valid
+    // until compaction removes that call (runs and functions are never removed).
+    RecordList<CallRecord> calls() const { return RecordList<CallRecord>(calls_); }
+    RecordList<FunctionStats> functions() const { return RecordList<FunctionStats>(functions_); }
+    RecordList<AgentRun> runs() const { return RecordList<AgentRun>(runs_); }
     const std::deque<FeedEntry>& feed() const { return feed_; }              // oldest first
     // CallEnd events per whole second of their t; never trimmed.
     const std::map<std::int64_t, std::uint32_t>& activity() const { return activity_; }
@@ -201,12 +204,6 @@ public:
     BusyTime busy_time() const;
 
 private:
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
-    using Index = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
-
     CallRecord& call_for(Event& event);
     AgentRun& run_for(Event& event);
     FunctionStats& function_for(std::string_view name);
@@ -226,12 +223,12 @@ private:
     double now_ = 0;
     std::optional<double> first_time_;
     double last_time_ = 0;
-    std::vector<CallRecord> calls_;
-    Index call_index_;
-    std::vector<FunctionStats> functions_;
-    Index function_index_;
-    std::vector<AgentRun> runs_;
-    Index run_index_;
+    std::vector<std::unique_ptr<CallRecord>> calls_;
+    KeyIndex<CallRecord> call_index_;
+    std::vector<std::unique_ptr<FunctionStats>> functions_;
+    KeyIndex<FunctionStats, &FunctionStats::name> function_index_;
+    std::vector<std::unique_ptr<AgentRun>> runs_;
+    KeyIndex<AgentRun> run_index_;
     std::deque<FeedEntry> feed_;
     std::map<std::int64_t, std::uint32_t> activity_;
     std::uint64_t dropped_calls_ = 0;

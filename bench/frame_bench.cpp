@@ -1,0 +1,137 @@
+// The cost of one redraw: draw_frame of a 200x60 Summary screen for a large state, then a
+// cell-by-cell comparison with the previous frame (the terminal sends only what changed).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+
+#include "app/app.hpp"
+#include "source/event_source.hpp"
+#include "ui/frame.hpp"
+#include "ui/kit_grid.hpp"
+
+namespace {
+
+using namespace vw;
+
+Event make(EventKind kind, std::string key, double t) {
+    Event e;
+    e.kind = kind;
+    e.key = std::move(key);
+    e.t = t;
+    return e;
+}
+
+// 50 functions with 100 000 durations each (about 4000 calls still listed), 100 agent runs.
+WatchState big_state() {
+    WatchState s(1e6);
+    uint64_t id = 0;
+    for (int f = 0; f < 50; ++f) {
+        const std::string name = "app.main.<locals>.function_" + std::to_string(f);
+        const std::string model = "model-" + std::to_string(f % 3);
+        for (int i = 0; i < 100000; ++i) {
+            const std::string key = "1:" + std::to_string(id++);
+            const double t = 1000.0 + static_cast<double>(id) * 0.001;
+            Event st = make(EventKind::CallStart, key, t);
+            st.function = name;
+            st.backend = "local";
+            st.model = model;
+            s.apply_event(std::move(st));
+            Event en = make(EventKind::CallEnd, key, t + 0.5);
+            en.seconds = 0.1 + static_cast<double>((id * 7919) % 1000) / 1000.0;
+            en.ok = (id % 50) != 0;
+            en.attempts = 1;
+            s.apply_event(std::move(en));
+        }
+    }
+    // Calls still in flight, so that the list is near its usual size.
+    for (int i = 0; i < 1000; ++i) {
+        Event st = make(EventKind::CallStart, "3:" + std::to_string(i), 6000.0 + i * 0.01);
+        st.function = "app.main.<locals>.function_" + std::to_string(i % 50);
+        st.backend = "local";
+        st.model = "model-0";
+        s.apply_event(std::move(st));
+    }
+    for (int r = 0; r < 100; ++r) {
+        const std::string key = "2:" + std::to_string(r);
+        Event a = make(EventKind::AgentStart, key, 2000.0 + r);
+        a.agent = "agent_" + std::to_string(r % 5);
+        a.task = "task_" + std::to_string(r % 7);
+        s.apply_event(std::move(a));
+        Event rep = make(EventKind::AgentReply, key, 2000.5 + r);
+        rep.n = 1;
+        rep.seconds = 0.4;
+        s.apply_event(std::move(rep));
+        for (int k = 0; k < 10; ++k) {
+            Event stp = make(EventKind::AgentStep, key, 2001.0 + r + k * 0.01);
+            stp.n = static_cast<uint32_t>(k + 1);
+            stp.tool = k % 3 == 0 ? "read" : (k % 3 == 1 ? "edit" : "reply");
+            stp.seconds = 0.05;
+            s.apply_event(std::move(stp));
+        }
+        if (r % 2 == 0) {
+            Event e = make(EventKind::AgentEnd, key, 2003.0 + r);
+            e.ok = r % 4 != 0;
+            s.apply_event(std::move(e));
+        }
+    }
+    s.set_now(7000);
+    return s;
+}
+
+// Built once: a hundred seconds of set-up would otherwise repeat for each benchmark.
+App& big_app() {
+    static App* app = [] {
+        // A replay shows the wall-time lines of the report, as a launched program does.
+        auto* a = new App(EventSource(Replay()), 7000);
+        a->state = big_state();
+        a->screen = Screen::Summary;
+        a->selection = Action::select(RowKey::function("app.main.<locals>.function_7"));
+        return a;
+    }();
+    return *app;
+}
+
+size_t changed_cells(const Grid& a, const Grid& b) {
+    size_t n = 0;
+    for (uint16_t y = 0; y < a.height(); ++y) {
+        for (uint16_t x = 0; x < a.width(); ++x) n += a.at(x, y) == b.at(x, y) ? 0 : 1;
+    }
+    return n;
+}
+
+void BM_SummaryFrame200x60(benchmark::State& st) {
+    App& app = big_app();
+    Grid previous(200, 60);
+    Grid current(200, 60);
+    size_t changed = 0;
+    for (auto _ : st) {
+        std::vector<ClickTarget> targets = draw_frame(app, current);
+        changed += changed_cells(previous, current);
+        benchmark::DoNotOptimize(targets.data());
+        std::swap(previous, current);
+        ++app.tick_count;
+    }
+    st.counters["changed_cells"] = benchmark::Counter(static_cast<double>(changed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SummaryFrame200x60)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the help dialog over it.
+void BM_SummaryFrameWithHelp200x60(benchmark::State& st) {
+    App& app = big_app();
+    app.overlay = Overlay::Help;
+    Grid previous(200, 60);
+    Grid current(200, 60);
+    for (auto _ : st) {
+        std::vector<ClickTarget> targets = draw_frame(app, current);
+        benchmark::DoNotOptimize(changed_cells(previous, current));
+        benchmark::DoNotOptimize(targets.data());
+        std::swap(previous, current);
+    }
+    app.overlay = Overlay::None;
+}
+BENCHMARK(BM_SummaryFrameWithHelp200x60)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

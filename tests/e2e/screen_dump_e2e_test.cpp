@@ -1,0 +1,75 @@
+// The screen dump through the built binary: five pictures of the demo recording on standard
+// output, --at, a too-small size, and the exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+
+namespace vw {
+namespace {
+
+using test::run_binary;
+
+const std::string kDemo = std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+        out.push_back(text.substr(start, nl - start));
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
+class ScreenDumpE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kDemo)) GTEST_SKIP() << "no " << kDemo;
+    }
+};
+
+TEST_F(ScreenDumpE2e, FivePicturesOfTheWholeRecording) {
+    const auto r = run_binary({"--replay", kDemo, "--dump-screens", "100x30"});
+    ASSERT_TRUE(r.exited_with(0)) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 5u * 30 + 4 + 1);
+    for (size_t p = 0; p < 5; ++p) {
+        const size_t first = p * 31;
+        EXPECT_NE(lines[first].find("replay  ·  60 of 60 events"), std::string::npos) << lines[first];
+        EXPECT_NE(lines[first + 29].find("The program has ended: here is its report. Press q to quit."),
+                  std::string::npos);
+        if (p < 4) EXPECT_EQ(lines[first + 30], "");
+    }
+    EXPECT_NE(lines[1].find(" 1 Overview "), std::string::npos);
+    EXPECT_NE(lines[3 * 31 + 3].find("vorda watch: "), std::string::npos);  // the Summary's head line
+    EXPECT_NE(r.out.find("┌ Help "), std::string::npos);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);  // plain text, no terminal sequences
+}
+
+TEST_F(ScreenDumpE2e, AtShowsTheFirstSecondsOnly) {
+    const auto r = run_binary({"--replay", kDemo, "--dump-screens", "100x30", "--at", "5"});
+    ASSERT_TRUE(r.exited_with(0)) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 5u * 30 + 4 + 1);
+    EXPECT_NE(lines[0].find("replay  ·  44 of 60 events"), std::string::npos) << lines[0];
+    EXPECT_EQ(r.out.find("The program has ended"), std::string::npos);
+}
+
+TEST_F(ScreenDumpE2e, TooSmallSizeShowsTheNoticeInEveryPicture) {
+    const auto r = run_binary({"--replay", kDemo, "--dump-screens", "40x20"});
+    ASSERT_TRUE(r.exited_with(0)) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 5u * 20 + 4 + 1);
+    for (size_t p = 0; p < 5; ++p) {
+        EXPECT_EQ(lines[p * 21], "vorda watch needs a terminal at least" + std::string(3, ' '));
+        EXPECT_EQ(lines[p * 21 + 1], "50×10." + std::string(34, ' '));
+    }
+}
+
+}  // namespace
+}  // namespace vw
