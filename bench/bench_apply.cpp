@@ -2,6 +2,7 @@
 // figures the way the dashboard does at each frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -132,7 +133,8 @@ Script run_script(Rng& rng, std::uint64_t id) {
     return s;
 }
 
-// About a million events: up to 16 calls and 2 runs in flight at once, interleaved at random.
+// A million events (and the few that finish what is still in flight): up to 16 calls and 2 runs
+// in flight at once, interleaved at random.
 const std::vector<Event>& event_stream() {
     static const std::vector<Event> stream = [] {
         constexpr std::size_t target = 1'000'000;
@@ -185,6 +187,33 @@ void BM_ApplyEvents(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_ApplyEvents)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The same stream handed over in batches of 256 freshly copied events, as the decoder hands over
+// what one poll read: the events are warm in the cache, as they are in the program.
+void BM_ApplyFreshEvents(benchmark::State& state) {
+    const std::vector<Event>& stream = event_stream();
+    constexpr std::size_t batch_size = 256;
+    for (auto _ : state) {
+        auto watch = std::make_unique<vw::WatchState>(0.0);
+        for (std::size_t at = 0; at < stream.size(); at += batch_size) {
+            state.PauseTiming();
+            const auto first = stream.begin() + static_cast<std::ptrdiff_t>(at);
+            const auto last = stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), at + batch_size));
+            std::vector<Event> batch(first, last);
+            state.ResumeTiming();
+            for (Event& e : batch) watch->apply_event(std::move(e));
+            state.PauseTiming();
+            batch.clear();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(watch->feed().size());
+        state.PauseTiming();
+        watch.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_ApplyFreshEvents)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The same stream applied from const events, as a caller that keeps them would.
 void BM_ApplyEventsByCopy(benchmark::State& state) {

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "main/dashboard.hpp"
+#include "main/dashboard_signals.hpp"
 #include "main/error_report.hpp"
 #include "main/plain_mode.hpp"
 #include "main/stop_signals.hpp"
@@ -19,23 +21,6 @@ Display choose_display(const RunConfig& config, bool stdout_is_terminal) {
     if (config.plain || !stdout_is_terminal) return Display::Plain;
     return Display::Dashboard;
 }
-
-namespace {
-
-// The display that actually runs: the dashboard is not built yet; until it is, its runs take plain
-// mode.
-Display available_display(Display wanted) {
-    switch (wanted) {
-        case Display::ScreenDump:
-            return Display::ScreenDump;
-        case Display::Plain:
-        case Display::Dashboard:
-            return Display::Plain;
-    }
-    return Display::Plain;
-}
-
-}  // namespace
 
 Result<EventSource> make_source(const RunConfig& config, bool inherit_streams) {
     if (!config.program.empty()) {
@@ -66,21 +51,26 @@ Result<EventSource> make_source(const RunConfig& config, bool inherit_streams) {
 }
 
 Result<std::uint32_t> watch(const RunConfig& config) {
-    const Display display = available_display(choose_display(config, ::isatty(STDOUT_FILENO) == 1));
+    const Display display = choose_display(config, ::isatty(STDOUT_FILENO) == 1);
     if (display == Display::Plain) {
         // Before the program starts, so that an interrupt from then on still deletes its events file.
         if (Status installed = install_stop_signals(); !installed) return installed.error();
+    } else if (display == Display::Dashboard) {
+        // Likewise: SIGTERM and SIGHUP from then on stop the program and delete its events file.
+        if (Status installed = install_dashboard_signals(); !installed) return installed.error();
     }
     // Only the dashboard captures a program's output: anything else would capture it and then
     // drop it, so in plain mode the program writes straight to vorda-watch's own streams.
     Result<EventSource> source = make_source(config, display == Display::Plain);
     if (!source) return source.error();
     App app(std::move(*source), wall_clock_seconds());
+    app.mouse = !config.no_mouse;
     switch (display) {
         case Display::ScreenDump:
             return run_screen_dump(app, config.dump_size->columns, config.dump_size->rows, config.at);
-        case Display::Plain:
         case Display::Dashboard:
+            return run_dashboard(app);
+        case Display::Plain:
             return run_plain(app);
     }
     return run_plain(app);

@@ -1,8 +1,13 @@
 // Opening and reading regular files only, without blocking on a FIFO.
 #include "source/agents_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <utility>
 
@@ -28,6 +33,27 @@ std::optional<std::string> read_regular_file(const std::string& path) {
         text.append(buf, *n);
     }
     return text;
+}
+
+std::optional<std::vector<std::string>> list_names(const std::string& dir) {
+    // O_CLOEXEC, like every descriptor this program opens: a launched program must not inherit it.
+    int fd = -1;
+    do {
+        fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    DIR* stream = ::fdopendir(fd);  // owns the descriptor from here on
+    if (stream == nullptr) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(stream);
+    return names;
 }
 
 }  // namespace vw

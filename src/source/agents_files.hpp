@@ -1,9 +1,10 @@
-// Opening the small files of an agents directory (agent.json, .lock) and of /proc so that a FIFO
-// or device planted under such a name can neither block nor be disturbed by the follower.
+// Listing an agents directory, and opening its small files (agent.json, .lock) so that a FIFO or
+// device planted under such a name can neither block nor be disturbed by the follower.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "source/posix.hpp"
 
@@ -15,5 +16,9 @@ posix::UniqueFd open_regular_file(const std::string& path);
 
 // The whole content of a regular file; absent when it cannot be opened or read.
 std::optional<std::string> read_regular_file(const std::string& path);
+
+// The names of a directory's entries (without "." and ".."), in listing order; absent when the
+// directory cannot be opened. A read error ends the listing with the names read so far.
+std::optional<std::vector<std::string>> list_names(const std::string& dir);
 
 }  // namespace vw

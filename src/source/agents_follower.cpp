@@ -2,10 +2,12 @@
 #include "source/agents_follower.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <utility>
 
+#include "source/agents_files.hpp"
 #include "source/agents_lock.hpp"
 #include "source/agents_name.hpp"
 
@@ -21,23 +23,12 @@ bool is_dir(const fs::path& p) {
     return fs::is_directory(p, ec);
 }
 
-// The paths of a directory's entries, in listing order; entries that cannot be read are skipped,
-// and a directory that cannot be listed gives none.
-std::vector<fs::path> list_dir(const fs::path& dir, bool& listed) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    listed = !ec;
-    if (ec) return out;
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        out.push_back(it->path());
-    }
-    return out;
+// A session record is a file whose extension is exactly "jsonl": the name has a dot that is not
+// its first character, followed by "jsonl" (".jsonl" alone has no extension).
+bool is_session_record(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot != 0 && name.substr(dot) == ".jsonl";
 }
-
-// A session record is a file whose extension is exactly "jsonl"; ".jsonl" alone has none.
-bool is_session_record(const fs::path& p) { return p.extension() == ".jsonl"; }
 
 double system_wall_seconds() {
     auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -61,55 +52,60 @@ std::vector<Event> AgentsFollower::poll(Clock::time_point now, double wall_now) 
         last_scan_ = now;
     }
 
-    // 2. Follow the live records, in ascending path order (the map's order).
-    std::vector<std::pair<const fs::path*, SessionTail*>> live;
-    for (auto& [path, tail] : tails_) {
-        if (!tail.decoder.finished()) live.emplace_back(&path, &tail);
-    }
-    for (auto [path, tail] : live) {
-        for (const std::string& line : tail->follower.poll()) {
-            for (Event& ev : tail->decoder.decode_session_line(json_, line)) out.push_back(std::move(ev));
+    // 2. Follow the live records, in ascending path order (those just taken up included, unless
+    // their first lines finished them).
+    const auto finished = [](TailIt it) { return it->second.decoder.finished(); };
+    std::erase_if(live_, finished);
+    const std::vector<TailIt>& live = live_;
+    for (TailIt it : live) {
+        SessionTail& tail = it->second;
+        for (const std::string& line : tail.follower.poll()) {
+            for (Event& ev : tail.decoder.decode_session_line(json_, line)) out.push_back(std::move(ev));
         }
     }
 
     // 3 and 4. A started, unfinished run counts as running only while it is its agent's newest
     // record and the agent's .lock names a running process; two misses in a row end it.
-    for (auto [path_ptr, tail] : live) {
-        if (tail->decoder.finished() || !tail->decoder.started()) continue;
-        const fs::path& path = *path_ptr;
-        auto newest = newest_.find(tail->agent_dir);
-        const bool is_newest = newest != newest_.end() && newest->second == path;
-        if (is_newest && lock_names_running_process(tail->agent_dir)) {
-            tail->misses = 0;
+    for (TailIt it : live) {
+        SessionTail& tail = it->second;
+        if (tail.decoder.finished() || !tail.decoder.started()) continue;
+        auto newest = newest_.find(tail.agent_dir);
+        const bool is_newest = newest != newest_.end() && newest->second == it->first;
+        if (is_newest && lock_names_running_process(tail.agent_dir, probe_)) {
+            tail.misses = 0;
             continue;
         }
-        if (tail->misses < 255) ++tail->misses;
-        if (tail->misses >= 2) {
-            tail->decoder.mark_finished();
-            out.push_back(tail->decoder.failure_end(std::string(process_ended_error), wall_now));
+        if (tail.misses < 255) ++tail.misses;
+        if (tail.misses >= 2) {
+            tail.decoder.mark_finished();
+            out.push_back(tail.decoder.failure_end(std::string(process_ended_error), wall_now));
         }
     }
+    probe_.end_round();
+    std::erase_if(live_, finished);
     return out;
 }
 
 void AgentsFollower::scan(std::vector<Event>& out) {
-    bool listed = false;
-    std::vector<fs::path> entries = list_dir(dir_, listed);
-    if (!listed) return;
+    std::optional<std::vector<std::string>> entries = list_names(dir_.native());
+    if (!entries) return;
 
     std::uint64_t agents = 0;
     std::vector<NewSession> found;
-    for (const fs::path& agent_dir : entries) {
-        if (!is_dir(agent_dir / "sessions")) continue;
+    for (const std::string& entry : *entries) {
+        const fs::path agent_dir = dir_ / entry;
+        const fs::path sessions = agent_dir / "sessions";
+        if (!is_dir(sessions)) continue;
         std::string name = agent_name(agent_dir, json_);
         ++agents;
-        bool sessions_listed = false;
-        std::vector<fs::path> records = list_dir(agent_dir / "sessions", sessions_listed);
-        std::erase_if(records, [](const fs::path& p) { return !is_session_record(p); });
+        std::vector<std::string> records = list_names(sessions.native()).value_or(std::vector<std::string>{});
+        std::erase_if(records, [](const std::string& n) { return !is_session_record(n); });
+        // All in one folder: by path is by file name, and file names compare as bytes.
         std::sort(records.begin(), records.end());
-        size_t first = records.size() > sessions_per_agent ? records.size() - sessions_per_agent : 0;
+        const size_t first = records.size() > sessions_per_agent ? records.size() - sessions_per_agent : 0;
         for (size_t i = first; i < records.size(); ++i) {
-            if (!tails_.contains(records[i])) found.push_back(NewSession{std::move(records[i]), agent_dir, name});
+            fs::path path = sessions / records[i];
+            if (!known_.contains(path.native())) found.push_back(NewSession{std::move(path), agent_dir, name});
         }
     }
     agent_count_ = agents;
@@ -122,12 +118,14 @@ void AgentsFollower::scan(std::vector<Event>& out) {
 
 void AgentsFollower::take_up(NewSession session, std::vector<Event>& out) {
     // The same record reached twice in one scan is taken up once.
-    if (tails_.contains(session.path)) return;
-    std::string text = path_text(session.path);
+    if (!known_.insert(session.path.native()).second) return;
     auto [it, inserted] = tails_.emplace(
-        session.path, SessionTail{SessionDecoder(std::move(session.agent), text), FileFollower(session.path.string()),
-                                  session.agent_dir, 0});
+        session.path, SessionTail{SessionDecoder(session.agent, path_text(session.path)),
+                                  FileFollower(session.path.native()), session.agent_dir, 0});
     SessionTail& tail = it->second;
+    live_.insert(std::upper_bound(live_.begin(), live_.end(), it,
+                                  [](TailIt a, TailIt b) { return a->first < b->first; }),
+                 it);
     for (const std::string& line : tail.follower.poll()) {
         for (Event& ev : tail.decoder.decode_session_line(json_, line)) out.push_back(std::move(ev));
     }

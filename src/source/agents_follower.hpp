@@ -8,8 +8,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "source/agents_lock.hpp"
 #include "source/file_follower.hpp"
 #include "state/event.hpp"
 #include "state/json_reader.hpp"
@@ -71,6 +73,15 @@ private:
     // Each agent folder's newest record among `tails_`, kept as records are taken up (tails are
     // never removed, so the newest only ever moves forward).
     std::map<std::filesystem::path, std::filesystem::path> newest_;
+    // The keys of `tails_` as strings: the scan asks about every record it lists, and a hash
+    // lookup is far cheaper than comparing paths component by component. A scan builds each
+    // path the same way, so equal paths have equal strings.
+    std::unordered_set<std::string> known_;
+    // The live records in ascending path order: a poll reads only these, so finished records
+    // cost nothing.
+    using TailIt = std::map<std::filesystem::path, SessionTail>::iterator;
+    std::vector<TailIt> live_;
+    ProcessProbe probe_;
     std::uint64_t agent_count_ = 0;
     JsonReader json_;  // parser buffers shared by every record and agent.json
 };

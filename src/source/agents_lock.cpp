@@ -1,36 +1,41 @@
 // The liveness test of an agent run: .lock parsing, kill(pid, 0) and the zombie check.
 #include "source/agents_lock.hpp"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include <fcntl.h>
 
+#include <cerrno>
+#include <csignal>
+#include <string>
+
 #include "source/agents_files.hpp"
-#include "source/posix.hpp"
 
 namespace vw {
 
 namespace {
 
-// The state letter of /proc/PID/stat: the field after the command name, which is in
-// parentheses and may itself hold ')' or spaces, so the last ')' ends it. 0 when unknown.
-// The name is at most 64 bytes, so one read of the start of the file reaches the state; /proc
-// is the kernel's own, so it is opened without the checks that files in an agents folder get.
-char proc_state(pid_t pid) {
-    Result<posix::UniqueFd> fd = posix::open_file("/proc/" + std::to_string(pid) + "/stat", O_RDONLY);
-    if (!fd) return 0;
-    char buf[256];
-    Result<size_t> n = posix::read_some(fd->get(), buf, sizeof buf);
-    if (!n || *n == 0) return 0;
-    std::string_view text(buf, *n);
-    size_t close_paren = text.rfind(')');
-    if (close_paren == std::string_view::npos || close_paren + 2 >= text.size()) return 0;
-    return text[close_paren + 2];
+// What the start of a /proc/PID/stat file says about its process.
+enum class ProcState { Unknown, Running, Exited };
+
+// The state is the field after the command name, which is in parentheses and may itself hold ')'
+// or spaces, so the last ')' ends it. Z (zombie) and X (dead) have exited.
+ProcState parse_proc_state(std::string_view text) {
+    const size_t close_paren = text.rfind(')');
+    if (close_paren == std::string_view::npos || close_paren + 2 >= text.size()) return ProcState::Unknown;
+    const char state = text[close_paren + 2];
+    return state == 'Z' || state == 'X' || state == 'x' ? ProcState::Exited : ProcState::Running;
 }
+
+// The name is at most 64 bytes, so one read of the start of the file reaches the state.
+constexpr size_t stat_head = 256;
+
+// /proc is the kernel's own, so it is opened without the checks that files in an agents folder get.
+posix::UniqueFd open_proc_stat(pid_t pid) {
+    Result<posix::UniqueFd> fd = posix::open_file("/proc/" + std::to_string(pid) + "/stat", O_RDONLY);
+    return fd ? std::move(*fd) : posix::UniqueFd();
+}
+
+// kill(pid, 0) finds the process (EPERM: it exists, but is not ours to signal).
+bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 }  // namespace
 
@@ -49,22 +54,59 @@ std::optional<pid_t> parse_lock_pid(std::string_view head) {
 }
 
 bool process_running(pid_t pid) {
-    if (pid <= 0) return false;
-    if (::kill(pid, 0) != 0 && errno != EPERM) return false;
-    // kill() also succeeds on a zombie (exited, not yet reaped) and on a dying task. When /proc
-    // cannot tell, the answer of kill() stands.
-    char state = proc_state(pid);
-    return state != 'Z' && state != 'X' && state != 'x';
+    if (pid <= 0 || !process_exists(pid)) return false;
+    // kill() also succeeds on a zombie (exited, not yet reaped). When /proc cannot tell, the
+    // answer of kill() stands.
+    posix::UniqueFd fd = open_proc_stat(pid);
+    if (!fd.valid()) return true;
+    char buf[stat_head];
+    Result<size_t> n = posix::read_at(fd.get(), buf, sizeof buf, 0);
+    return !n || parse_proc_state(std::string_view(buf, *n)) != ProcState::Exited;
 }
 
-bool lock_names_running_process(const std::filesystem::path& agent_dir) {
-    posix::UniqueFd fd = open_regular_file((agent_dir / ".lock").string());
+bool ProcessProbe::running(pid_t pid) {
+    if (pid <= 0) return false;
+    char buf[stat_head];
+    if (auto it = open_.find(pid); it != open_.end()) {
+        Result<size_t> n = posix::read_at(it->second.stat.get(), buf, sizeof buf, 0);
+        if (n && *n > 0) {
+            const ProcState state = parse_proc_state(std::string_view(buf, *n));
+            if (state != ProcState::Exited) {
+                it->second.asked = true;
+                return true;
+            }
+        }
+        // Gone (or a zombie): forget the file, and ask afresh about whoever has the id now.
+        open_.erase(it);
+    }
+    if (!process_exists(pid)) return false;
+    posix::UniqueFd fd = open_proc_stat(pid);
+    if (!fd.valid()) return true;
+    Result<size_t> n = posix::read_at(fd.get(), buf, sizeof buf, 0);
+    if (!n) return true;
+    if (parse_proc_state(std::string_view(buf, *n)) == ProcState::Exited) return false;
+    if (open_.size() < max_open) open_.emplace(pid, Entry{std::move(fd), true});
+    return true;
+}
+
+void ProcessProbe::end_round() {
+    std::erase_if(open_, [](const auto& item) { return !item.second.asked; });
+    for (auto& [pid, entry] : open_) entry.asked = false;
+}
+
+bool lock_names_running_process(const std::filesystem::path& agent_dir, ProcessProbe& probe) {
+    posix::UniqueFd fd = open_regular_file((agent_dir / ".lock").native());
     if (!fd.valid()) return false;
     char buf[32];
     Result<size_t> n = posix::read_some(fd.get(), buf, sizeof buf);
     if (!n || *n == 0) return false;
     std::optional<pid_t> pid = parse_lock_pid(std::string_view(buf, *n));
-    return pid && process_running(*pid);
+    return pid && probe.running(*pid);
+}
+
+bool lock_names_running_process(const std::filesystem::path& agent_dir) {
+    ProcessProbe probe;
+    return lock_names_running_process(agent_dir, probe);
 }
 
 }  // namespace vw

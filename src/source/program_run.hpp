@@ -77,7 +77,9 @@ public:
     bool keeps_events_file() const { return keep_events_file_; }
     // Whether output is captured (false when the streams are inherited).
     bool captures_output() const { return captures_output_; }
-    // The captured output; stays empty when the streams are inherited.
+    // The captured output; stays empty when the streams are inherited. Each output reader holds a
+    // reference to the store until it has stored its last line, so a use count of 1 means both
+    // readers have finished.
     const std::shared_ptr<OutputStore>& output() const { return output_; }
     pid_t pid() const { return pid_; }
 

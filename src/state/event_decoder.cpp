@@ -21,32 +21,42 @@ enum Slot : std::uint8_t {
     Steps, FilesChanged, SlotCount, Unknown = SlotCount,
 };
 
-// Compares with a literal of known length, so that the comparison inlines.
-template <std::size_t N>
-bool is(std::string_view k, const char (&name)[N]) {
-    return k.size() == N - 1 && std::memcmp(k.data(), name, N - 1) == 0;
+constexpr std::string_view slot_names[SlotCount] = {
+    "v", "event", "t", "pid", "id", "function", "backend", "model", "inputs", "n", "seconds", "ok",
+    "problem", "reply", "cached", "attempts", "value", "error", "agent", "task", "returns", "session",
+    "tool", "target", "result", "denied", "steps", "files_changed",
+};
+
+// A hash that tells the known names apart (checked at compile time below), so that finding a
+// member's slot costs one table read and one comparison instead of a chain of branches.
+constexpr unsigned name_hash(std::string_view k) {
+    return (static_cast<unsigned>(k.size()) * 3 + static_cast<unsigned char>(k.front()) +
+            static_cast<unsigned char>(k.back()) * 6) & 63;
 }
+
+constexpr std::array<std::uint8_t, 64> make_slot_table() {
+    std::array<std::uint8_t, 64> table{};
+    for (auto& cell : table) cell = Unknown;
+    for (std::uint8_t slot = 0; slot < SlotCount; ++slot) {
+        unsigned h = name_hash(slot_names[slot]);
+        if (table[h] != Unknown) throw "two member names share a hash";  // fails the build
+        table[h] = slot;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 64> slot_table = make_slot_table();
 
 Slot slot_of(std::string_view k) {
     if (k.empty()) return Unknown;
-    switch (k[0]) {
-        case 'a': return is(k, "agent") ? Agent : is(k, "attempts") ? Attempts : Unknown;
-        case 'b': return is(k, "backend") ? Backend : Unknown;
-        case 'c': return is(k, "cached") ? Cached : Unknown;
-        case 'd': return is(k, "denied") ? Denied : Unknown;
-        case 'e': return is(k, "event") ? EventName : is(k, "error") ? Error : Unknown;
-        case 'f': return is(k, "function") ? Function : is(k, "files_changed") ? FilesChanged : Unknown;
-        case 'i': return is(k, "id") ? Id : is(k, "inputs") ? Inputs : Unknown;
-        case 'm': return is(k, "model") ? Model : Unknown;
-        case 'n': return is(k, "n") ? N : Unknown;
-        case 'o': return is(k, "ok") ? Ok : Unknown;
-        case 'p': return is(k, "pid") ? Pid : is(k, "problem") ? Problem : Unknown;
-        case 'r': return is(k, "reply") ? Reply : is(k, "returns") ? Returns : is(k, "result") ? Result : Unknown;
-        case 's': return is(k, "seconds") ? Seconds : is(k, "session") ? Session : is(k, "steps") ? Steps : Unknown;
-        case 't': return is(k, "t") ? T : is(k, "task") ? Task : is(k, "tool") ? Tool : is(k, "target") ? Target : Unknown;
-        case 'v': return is(k, "v") ? V : is(k, "value") ? Value : Unknown;
-        default: return Unknown;
+    auto slot = static_cast<Slot>(slot_table[name_hash(k)]);
+    if (slot == Unknown) return Unknown;
+    std::string_view name = slot_names[slot];
+    if (name.size() != k.size()) return Unknown;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        if (k[i] != name[i]) return Unknown;
     }
+    return slot;
 }
 
 std::optional<EventKind> kind_of(std::string_view name) {

@@ -36,8 +36,10 @@ std::atomic<bool> g_terminal_open{false};
 
 // How long an Esc waits for the rest of a key's sequence; short, so that Esc answers at once.
 constexpr int kEscDelayMs = 25;
-// The mouse events the dashboard acts on.
-constexpr mmask_t kMouseMask = BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED;
+// Every button event, though the dashboard acts only on button-1 presses and the wheel: ncurses
+// answers an event outside its mask by blocking in read() until the next input arrives, which
+// would freeze the dashboard after every button release. Motion stays off (no mode 1003).
+constexpr mmask_t kMouseMask = ALL_MOUSE_EVENTS;
 // Mouse reporting off in every encoding a terminal may have been switched to, for the failsafe,
 // which cannot ask ncurses; modes that were never on are ignored by the terminal.
 constexpr std::string_view kMouseOff = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";

@@ -43,7 +43,9 @@ TEST_F(ScreenDumpE2e, FivePicturesOfTheWholeRecording) {
         EXPECT_NE(lines[first].find("replay  ·  60 of 60 events"), std::string::npos) << lines[first];
         EXPECT_NE(lines[first + 29].find("The program has ended: here is its report. Press q to quit."),
                   std::string::npos);
-        if (p < 4) EXPECT_EQ(lines[first + 30], "");
+        if (p < 4) {
+            EXPECT_EQ(lines[first + 30], "");
+        }
     }
     EXPECT_NE(lines[1].find(" 1 Overview "), std::string::npos);
     EXPECT_NE(lines[3 * 31 + 3].find("vorda watch: "), std::string::npos);  // the Summary's head line

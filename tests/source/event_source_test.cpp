@@ -54,7 +54,7 @@ std::vector<Event> poll_until_ended(EventSource& source) {
 TEST(EventSource, EventsFileDecodesNewLinesAtTheWallClockAndNeverEnds) {
     TempDir tmp;
     const std::string path = tmp / "e.jsonl";
-    EventSource source(EventsFile(path));
+    EventSource source{EventsFile(path)};
     EXPECT_EQ(source.kind(), SourceKind::EventsFile);
 
     // Not there yet: nothing, at the wall clock given.
@@ -99,7 +99,7 @@ TEST(EventSource, ReplayGivesItsOwnClockAndEndsWhenEverythingIsOut) {
 
 TEST(EventSource, AgentsDirectoryNeverEnds) {
     TempDir tmp;
-    EventSource source(AgentsFollower(tmp / "agents"));
+    EventSource source{AgentsFollower(tmp / "agents")};
     EXPECT_EQ(source.kind(), SourceKind::AgentsDir);
     const SourcePoll polled = poll_source(source, kAt);
     EXPECT_TRUE(polled.events.empty());

@@ -369,6 +369,9 @@ TEST_F(ProgramRunTest, ProgramThatCannotStartLeavesNothingBehind) {
         {"/nonexistent/\xff", "can't start /nonexistent/\ufffd: No such file or directory"},
         {plain_file, "can't start " + plain_file + ": Permission denied"},
     };
+    // The search result depends on PATH (a directory we may not enter gives EACCES): pin it.
+    const std::string old_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
     for (const auto& c : cases) {
         ProgramLaunch launch;
         launch.program = {c.word, "arg"};
@@ -380,6 +383,7 @@ TEST_F(ProgramRunTest, ProgramThatCannotStartLeavesNothingBehind) {
             EXPECT_TRUE(tmp_is_empty());
         }
     }
+    setenv("PATH", old_path.c_str(), 1);
 }
 
 TEST_F(ProgramRunTest, EventsFileThatCannotBeWrittenStartsNothing) {

@@ -360,7 +360,9 @@ void expect_dialog(const test::Drawn& d, const DialogPlace& p, const std::string
     EXPECT_EQ(d.cells(static_cast<uint16_t>(r.x + 1), r.y, static_cast<uint16_t>(title.size() + 2)), " " + title + " ");
     EXPECT_EQ(d.at(static_cast<uint16_t>(r.x + 2), r.y).style, look_style(Look::DialogBorder));
     // Just outside the box the frame shows through.
-    if (r.x > 0) EXPECT_NE(d.cells(static_cast<uint16_t>(r.x - 1), r.y, 1), "┌");
+    if (r.x > 0) {
+        EXPECT_NE(d.cells(static_cast<uint16_t>(r.x - 1), r.y, 1), "┌");
+    }
 
     // Only the dialog can be clicked: one Inside target per row, then the buttons.
     ASSERT_EQ(d.targets.size(), r.height + p.buttons.size());

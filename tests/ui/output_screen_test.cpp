@@ -28,7 +28,7 @@ std::string title(uint64_t printed) {
 
 TEST(OutputScreen, EmptyStoreSaysNothingYet) {
     OutputStore store;
-    for (const OutputStore* s : {&store, static_cast<const OutputStore*>(nullptr)}) {
+    for (const OutputStore* s : {static_cast<const OutputStore*>(&store), static_cast<const OutputStore*>(nullptr)}) {
         const Body body = output_body(s, 0, 80, 25);
         ASSERT_EQ(body.size(), 2u);
         EXPECT_EQ(texts(body), (std::vector<std::string>{title(0), "   nothing yet"}));

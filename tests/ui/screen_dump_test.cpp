@@ -45,7 +45,9 @@ std::vector<std::vector<std::string>> pictures(const std::string& dump, size_t r
         const size_t first = p * (rows + 1);
         out.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(first),
                          lines.begin() + static_cast<std::ptrdiff_t>(first + rows));
-        if (p < 4) EXPECT_EQ(lines[first + rows], "") << p;
+        if (p < 4) {
+            EXPECT_EQ(lines[first + rows], "") << p;
+        }
     }
     return out;
 }

@@ -6,10 +6,10 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -236,14 +236,15 @@ TEST(TerminalSetUp, EntersFullScreenAndRestoresTheShellSettings) {
     ASSERT_TRUE(terminal->draw(grid).ok());
     const std::string shown = pty.drain();
     EXPECT_NE(shown.find("\x1b[?1049h"), std::string::npos);
-    EXPECT_NE(shown.find("\x1b[?1000h"), std::string::npos);
+    EXPECT_NE(shown.find("1000h"), std::string::npos) << "button events reported";
+    EXPECT_EQ(shown.find("1003h"), std::string::npos) << "motion not reported";
     EXPECT_NE(shown.find("hello"), std::string::npos);
 
     const TerminalRestore restored = terminal->close();
     EXPECT_TRUE(restored.restore.ok());
     EXPECT_TRUE(restored.cursor.ok());
     const std::string after = pty.drain();
-    EXPECT_NE(after.find("\x1b[?1000l"), std::string::npos) << "mouse reporting off";
+    EXPECT_NE(after.find("1000l"), std::string::npos) << "mouse reporting off";
     EXPECT_NE(after.find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
     EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << "cursor shown";
     EXPECT_TRUE(same_settings(pty.settings(), before));
@@ -262,7 +263,7 @@ TEST(TerminalSetUp, NoMouseMeansNoMouseReporting) {
     ASSERT_NE(terminal, nullptr);
     ASSERT_TRUE(terminal->draw(Grid(40, 10)).ok());
     terminal->close();
-    EXPECT_EQ(pty.drain().find("\x1b[?1000h"), std::string::npos);
+    EXPECT_EQ(pty.drain().find("1000h"), std::string::npos);
 }
 
 TEST(TerminalSetUp, SecondTerminalAtOnceIsRefused) {
@@ -318,46 +319,65 @@ TEST(TerminalDraw, WideCharactersKeepTheirColumns) {
     terminal->close();
 }
 
-// Colour choices are fixed once per process (the no-colour answer), so each runs in a child.
-int in_child(const std::function<int()>& body) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+// Whether any SGR sequence in `out` sets a foreground or background colour (the defaults, 39 and
+// 49, do not count).
+bool sets_a_colour(const std::string& out) {
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = at + 2;
+        while (end < out.size() && (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';')) ++end;
+        if (end >= out.size() || out[end] != 'm') continue;
+        std::string params = out.substr(at + 2, end - at - 2) + ";";
+        for (size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
+            if (q == p) continue;
+            const int v = std::stoi(params.substr(p, q - p));
+            if ((v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 97) || (v >= 100 && v <= 107)) return true;
+        }
+    }
+    return false;
 }
 
-// What drawing one cell in colour 215 on 237 sends, on a terminal of the given type.
-std::string styled_cell_output(Pty& pty, const char* type) {
-    const int code = in_child([&] {
+// Colour choices are fixed once per process (the no-colour answer), so each check runs in a
+// fresh one: draws a cell in colour 215 on 237, bold, on a terminal of the given type, and exits
+// 0 when what was sent (and the no-colour answer) match the expectation.
+void check_colours(const char* type, bool expect_colour, const char* no_color_env = nullptr) {
+    if (no_color_env != nullptr) {
+        ::setenv("NO_COLOR", no_color_env, 1);
+    } else {
         ::unsetenv("NO_COLOR");
-        auto t = open_terminal(TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = type});
-        if (!t) return 1;
-        Grid grid(40, 10);
-        grid.put_text(0, 0, "C", Style{215, 237, kBold}, 40);
-        if (!(*t)->draw(grid).ok()) return 2;
-        const bool no_colour = no_color();
-        (*t)->close();
-        return no_colour ? 10 : 0;
-    });
-    return std::to_string(code) + ":" + pty.drain();
+    }
+    Pty pty;
+    auto t = open_terminal(TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = type});
+    if (!t) _exit(3);
+    Grid grid(40, 10);
+    grid.put_text(0, 0, "C", Style{215, 237, kBold}, 40);
+    if (!(*t)->draw(grid).ok()) _exit(4);
+    const std::string out = pty.drain();
+    (*t)->close();
+    const bool indexed = out.find("38;5;215") != std::string::npos && out.find("48;5;237") != std::string::npos;
+    const bool any_colour = sets_a_colour(out);
+    const bool bold = out.find("\x1b[1m") != std::string::npos || out.find("[0;1") != std::string::npos ||
+                      out.find(";1m") != std::string::npos || out.find(";1;") != std::string::npos;
+    std::fprintf(stderr, "indexed=%d any_colour=%d bold=%d no_color=%d\n", indexed, any_colour, bold, no_color());
+    const bool ok = expect_colour ? (indexed && !no_color()) : (!any_colour && no_color());
+    _exit(ok && bold ? 0 : 1);
 }
 
-TEST(TerminalColours, XtermIndicesOnA256ColourTerminal) {
-    Pty pty;
-    const std::string out = styled_cell_output(pty, "xterm-256color");
-    ASSERT_EQ(out.substr(0, 2), "0:");
-    EXPECT_NE(out.find("38;5;215"), std::string::npos);
-    EXPECT_NE(out.find("48;5;237"), std::string::npos);
+class TerminalColours : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(TerminalColours, XtermIndicesOnA256ColourTerminal) {
+    EXPECT_EXIT(check_colours("xterm-256color", true), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(TerminalColours, FewerColoursMeanNoColourStyles) {
-    Pty pty;
-    const std::string out = styled_cell_output(pty, "xterm");
-    ASSERT_EQ(out.substr(0, 3), "10:") << "the no-colour answer is fixed to no colour";
-    EXPECT_EQ(out.find("38;5;"), std::string::npos);
-    EXPECT_EQ(out.find("\x1b[3"), std::string::npos) << "no colour at all";
+TEST_F(TerminalColours, NoColorAsksForNone) {
+    EXPECT_EXIT(check_colours("xterm-256color", false, "1"), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(check_colours("xterm-256color", true, ""), ::testing::ExitedWithCode(0), "") << "empty: colours";
+}
+
+TEST_F(TerminalColours, FewerColoursMeanTheNoColourStyles) {
+    EXPECT_EXIT(check_colours("xterm", false), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TerminalFailsafe, RestoresWithoutTheLibrary) {

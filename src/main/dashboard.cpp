@@ -1,0 +1,204 @@
+// The dashboard loop and the end of a dashboard run.
+#include "main/dashboard.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "app/input.hpp"
+#include "app/pause.hpp"
+#include "app/program_stop.hpp"
+#include "app/tick.hpp"
+#include "main/line_writer.hpp"
+#include "source/event_source.hpp"
+#include "summary/run_report.hpp"
+#include "ui/frame.hpp"
+#include "ui/kit_grid.hpp"
+
+namespace vw {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How the loop ended: by the quit flag, by a signal that ends the run, or by a terminal error.
+struct LoopEnd {
+    Status status = ok_status();
+    int signal = 0;
+};
+
+void handle_input(App& app, const TerminalInput& input) {
+    if (const auto* key = std::get_if<KeyEvent>(&input)) {
+        handle_key(app, *key, Clock::now());
+    } else if (const auto* mouse = std::get_if<MouseEvent>(&input)) {
+        handle_mouse(app, *mouse, Clock::now());
+    }
+    // A resize shows at the next draw; ignored input does nothing.
+}
+
+// Acts on the signals noted since the last turn. An interrupt from outside counts as Ctrl+C; a job
+// stop gives the terminal back before stopping and takes it again, redrawn, once continued.
+Status act_on_signals(App& app, Terminal& terminal, const DashboardEnv& env, int& terminate) {
+    PendingSignals pending = env.signals();
+    if (pending.terminate != 0) {
+        terminate = pending.terminate;
+        return ok_status();
+    }
+    for (unsigned i = 0; i < pending.interrupts; ++i) handle_key(app, KeyEvent::ctrl('c'), Clock::now());
+    if (pending.stop) {
+        if (Status s = terminal.suspend(); !s) return s;
+        env.stop_process();
+        pending.continued = true;
+    }
+    if (pending.continued) return terminal.resume();
+    return ok_status();
+}
+
+LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
+    Grid grid;
+    for (;;) {
+        LoopEnd end;
+        if (Status s = act_on_signals(app, terminal, env, end.signal); !s) return LoopEnd{s, 0};
+        if (end.signal != 0 || app.quit) return end;
+
+        const PollTime now = poll_time_now();
+        tick(app, now.wall, now.monotonic);
+
+        const TerminalSize size = terminal.size();
+        if (grid.width() != size.columns || grid.height() != size.rows) grid.resize(size.columns, size.rows);
+        app.targets = draw_frame(app, grid);
+        if (Status s = terminal.draw(grid); !s) return LoopEnd{s, 0};
+
+        // Everything that is ready is handled before the next frame, so a burst of keys (a key
+        // held down) never queues frames.
+        Result<std::optional<TerminalInput>> input = terminal.read_input(env.input_wait);
+        for (;;) {
+            if (!input) return LoopEnd{input.error(), 0};
+            if (!input->has_value()) break;
+            handle_input(app, **input);
+            input = terminal.read_input(milliseconds(0));
+        }
+    }
+}
+
+// Waits for a program that has not been seen to exit: checks every exit_check for up to the
+// grace period, then stops it for good (a kill) and waits without limit. Meanwhile an interrupt
+// (Ctrl+C in the restored terminal) or a request to end forces the stop at once.
+void await_exit(ProgramRun& program, const DashboardEnv& env, int& terminate) {
+    const Clock::time_point deadline = Clock::now() + env.grace;
+    while (!program.check_exit()) {
+        const PendingSignals pending = env.signals();
+        if (pending.terminate != 0 && terminate == 0) {
+            terminate = pending.terminate;
+            request_stop(program);
+        }
+        for (unsigned i = 0; i < pending.interrupts; ++i) request_stop(program);
+        if (Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(env.exit_check);
+    }
+    if (program.exit_code()) return;
+    // The final stop is always a kill, and the count never wraps back to a gentle one.
+    std::uint8_t count = std::max<std::uint8_t>(program.stop_count(), 2);
+    if (count < std::numeric_limits<std::uint8_t>::max()) ++count;
+    program.set_stop_count(count);
+    (void)program.stop();  // errors are ignored: the wait below learns the outcome
+    (void)program.wait();
+}
+
+// Lines written just before the exit (a message printed on SIGINT) may still be on their way
+// through the pipes: wait, briefly, for both readers to reach the end of their pipes. A grandchild
+// that keeps a pipe open bounds this by output_wait.
+void await_output_readers(const ProgramRun& program, const DashboardEnv& env) {
+    const auto& store = program.output();
+    if (!program.captures_output() || !store) return;
+    // Each reader thread holds a reference to the store until it has stored its last line; the
+    // run's own reference is the only one left once both are done.
+    const Clock::time_point deadline = Clock::now() + env.output_wait;
+    while (store.use_count() > 1 && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+}
+
+// The captured output, oldest line first, each on the stream the program wrote it to; the
+// dropped-lines note first. Written in order across the two streams, which often share a terminal.
+void print_output(const ProgramRun& program, const DashboardEnv& env) {
+    if (!program.output()) return;
+    const OutputStore::Snapshot output = program.output()->snapshot();
+    LineWriter out(env.out_fd);
+    LineWriter err(env.err_fd);
+    if (output.dropped > 0) {
+        err.line(fmt::format("[vorda-watch: the first {} lines of output are not shown]", output.dropped));
+        err.flush();
+    }
+    std::optional<OutputStream> last;
+    for (const OutputLine& line : output.lines) {
+        if (last && *last != line.stream) (*last == OutputStream::Stdout ? out : err).flush();
+        (line.stream == OutputStream::Stdout ? out : err).line(line.text);
+        last = line.stream;
+    }
+    out.flush();
+    err.flush();
+}
+
+void print_report(const App& app, const DashboardEnv& env) {
+    if (app.state.calls().empty() && app.state.runs().empty()) return;
+    LineWriter err(env.err_fd);
+    err.line("");
+    for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source))) {
+        err.line(line.text);
+    }
+    err.flush();
+}
+
+Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const DashboardEnv& env, LoopEnd end) {
+    const TerminalRestore restored = terminal.close();
+    {
+        LineWriter err(env.err_fd);
+        if (!restored.restore) err.line("Failed to restore terminal: " + restored.restore.error().text());
+        if (!restored.cursor) err.line("Failed to show the cursor: " + restored.cursor.error().text());
+    }
+    if (!end.status) return end.status.error();
+
+    int terminate = end.signal;
+    if (ProgramRun* program = app.source.program()) {
+        // Ended by a signal: the program is stopped as the quit dialog would stop it.
+        if (terminate != 0 && !program->exit_code()) request_stop(*program);
+        await_exit(*program, env, terminate);
+        if (terminate == 0) {
+            await_output_readers(*program, env);
+            print_output(*program, env);
+        }
+    }
+    // Ended by SIGTERM or SIGHUP: no report (the terminal may be gone); the source is released by
+    // the caller, which deletes a temporary events file.
+    if (terminate != 0) return 128u + static_cast<std::uint32_t>(terminate);
+
+    const std::uint32_t status = run_status(app.source);
+    // Events held by a pause belong in the report as much as any others.
+    if (app.paused) toggle_pause(app, Clock::now());
+    const PollTime now = poll_time_now();
+    tick(app, now.wall, now.monotonic);  // the events written just before the program exited
+    print_report(app, env);
+    return status;
+}
+
+}  // namespace
+
+Result<std::uint32_t> run_dashboard(App& app, Terminal& terminal, const DashboardEnv& env) {
+    LoopEnd end = dashboard_loop(app, terminal, env);
+    return end_dashboard(app, terminal, env, std::move(end));
+}
+
+Result<std::uint32_t> run_dashboard(App& app) {
+    if (Status installed = install_dashboard_signals(); !installed) return installed.error();
+    Result<std::unique_ptr<Terminal>> terminal = open_terminal(TerminalOptions{.mouse = app.mouse});
+    if (!terminal) return terminal.error().wrap("failed to initialize terminal");
+    return run_dashboard(app, **terminal, DashboardEnv{});
+}
+
+}  // namespace vw

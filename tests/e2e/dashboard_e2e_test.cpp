@@ -1,0 +1,404 @@
+// The dashboard in a real terminal: the built binary runs in a tmux pane on a private server, the
+// test types keys and reads the screen. Covered: the dashboard appearing, keys and a click
+// switching screens, the help and quit dialogs, Ctrl+C stopping the program, the switch to the
+// Summary screen, what is printed afterwards, the exit status, and a terminal left as the shell
+// needs it however the run ends (q, SIGTERM, SIGHUP, a job stop, a crash).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+
+namespace vw {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::run_binary;
+using test::RunOptions;
+using test::RunResult;
+
+// Everything waits for what it expects on screen with this much room: a busy machine is slow,
+// never wrong.
+constexpr auto kDeadline = 60s;
+
+std::string find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = dir + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
+
+// A scratch directory for one test, removed at the end.
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "vw-dash-XXXXXX").string();
+        if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        path_ = fs::canonical(templ);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+// A tmux server of our own (its own socket, so nothing of the user's sessions is touched) with
+// one pane running vorda-watch through a small shell script. The script then shows the exit
+// status, records the terminal settings and reads a line, as a shell prompt would.
+class Pane {
+public:
+    Pane(const TempDir& dir, const std::vector<std::string>& args, int columns = 120, int rows = 40) : dir_(dir) {
+        tmux_ = find_program("tmux");
+        if (tmux_.empty()) return;
+        static std::atomic<int> serial{0};
+        socket_ = "vw-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+
+        std::string quoted;
+        for (const std::string& a : args) quoted += " " + quote(a);
+        // The inner script becomes vorda-watch (exec), in the pane's foreground, after noting its
+        // process id for the signal tests.
+        write(dir / "inner.sh", "echo $$ > " + quote((dir / "vw.pid").string()) + "\nexec " + quote(VW_BINARY) +
+                                    quoted + " 2> " + quote((dir / "err.txt").string()) + "\n");
+        write(dir / "outer.sh",
+              "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
+              "unset NO_COLOR\n"
+              "cd " + quote(dir.path().string()) + "\n"
+              "sh inner.sh\n"
+              "echo \"vorda-watch exit status: $?\"\n"
+              "stty -a > stty.txt\n"
+              "printf 'shell prompt> '\n"
+              "read line\n"
+              "echo \"you typed [$line]\"\n"
+              "sleep 600\n");
+        write(dir / "tmux.conf",
+              "set -g default-terminal tmux-256color\n"
+              "set -g history-limit 5000\n"
+              "set -sg escape-time 0\n");
+        started_ = tmux({"-f", (dir / "tmux.conf").string(), "new-session", "-d", "-x", std::to_string(columns), "-y",
+                         std::to_string(rows), "-s", "t", "sh " + quote((dir / "outer.sh").string())})
+                       .exited_with(0);
+    }
+    ~Pane() {
+        if (!socket_.empty()) tmux({"kill-server"});
+    }
+
+    bool available() const { return !tmux_.empty(); }
+    bool started() const { return started_; }
+
+    std::string screen() { return tmux({"capture-pane", "-p", "-t", "t"}).out; }
+    // A tmux format about the pane: #{alternate_on}, #{cursor_flag}, #{mouse_any_flag}...
+    std::string flag(const std::string& format) {
+        std::string out = tmux({"display-message", "-p", "-t", "t", format}).out;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+    void keys(const std::vector<std::string>& keys) {
+        std::vector<std::string> args = {"send-keys", "-t", "t"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        tmux(args);
+    }
+    // Bytes as the terminal would send them (a mouse report, say).
+    void literal(const std::string& bytes) { tmux({"send-keys", "-l", "-t", "t", bytes}); }
+
+    // Polls the screen until `ok` holds; false at the deadline.
+    bool wait_until(const std::function<bool(const std::string&)>& ok) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            last_ = screen();
+            if (ok(last_)) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    bool wait_for(const std::string& text) {
+        return wait_until([&](const std::string& s) { return s.find(text) != std::string::npos; });
+    }
+    bool wait_gone(const std::string& text) {
+        return wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; });
+    }
+    bool wait_flag(const std::string& format, const std::string& value) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (flag(format) == value) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    // The last screen a wait looked at, for failure messages.
+    const std::string& last() const { return last_; }
+
+    pid_t vorda_watch_pid() const {
+        std::ifstream in(dir_ / "vw.pid");
+        pid_t pid = 0;
+        in >> pid;
+        return pid;
+    }
+
+private:
+    static std::string quote(const std::string& s) {
+        std::string out = "'";
+        for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    }
+    static void write(const fs::path& path, const std::string& text) {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << text;
+    }
+    RunResult tmux(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-L", socket_});
+        RunOptions options;
+        options.program = tmux_;
+        options.env["TMUX"] = std::nullopt;
+        options.env["LC_ALL"] = "C.UTF-8";
+        options.timeout = 30s;
+        return run_binary(args, options);
+    }
+
+    const TempDir& dir_;
+    std::string tmux_;
+    std::string socket_;
+    bool started_ = false;
+    std::string last_;
+};
+
+#define START_PANE(pane)                                            \
+    do {                                                            \
+        if (!(pane).available()) GTEST_SKIP() << "tmux is not installed"; \
+        ASSERT_TRUE((pane).started()) << "tmux did not start";      \
+    } while (0)
+
+std::vector<std::string> fixture_program(const TempDir& dir, const std::vector<std::string>& mode) {
+    std::vector<std::string> args = {"--", "python3", source_path("tests/e2e/fixtures/dashboard_program.py"),
+                                     dir.path().string()};
+    args.insert(args.end(), mode.begin(), mode.end());
+    return args;
+}
+
+// The terminal after vorda-watch has gone: main screen, cursor shown, no mouse or keypad modes,
+// line editing and echo back on, and a shell that reads what is typed.
+void expect_terminal_restored(Pane& pane, const TempDir& dir) {
+    EXPECT_EQ(pane.flag("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.flag("#{cursor_flag}"), "1");
+    EXPECT_EQ(pane.flag("#{mouse_any_flag}"), "0");
+    EXPECT_EQ(pane.flag("#{keypad_cursor_flag}"), "0");
+    ASSERT_TRUE(pane.wait_for("shell prompt> ")) << pane.last();
+    const std::string stty = read_text(dir / "stty.txt");
+    EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+    EXPECT_EQ(stty.find("-icanon"), std::string::npos) << stty;
+    EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
+    EXPECT_EQ(stty.find("-isig"), std::string::npos) << stty;
+    pane.keys({"hello", "Enter"});
+    ASSERT_TRUE(pane.wait_for("you typed [hello]")) << pane.last();
+    EXPECT_NE(pane.last().find("shell prompt> hello"), std::string::npos) << "typed text is echoed\n" << pane.last();
+}
+
+// The program's pid and events file, as the fixture noted them.
+struct ProgramNote {
+    pid_t pid = 0;
+    std::string events;
+};
+ProgramNote program_note(const TempDir& dir) {
+    ProgramNote note;
+    std::ifstream in(dir / "program.txt");
+    in >> note.pid >> note.events;
+    return note;
+}
+
+TEST(DashboardE2E, LaunchedProgramKeysDialogsCtrlCSummaryAndWhatIsPrinted) {
+    TempDir dir;
+    Pane pane(dir, fixture_program(dir, {"wait"}));
+    START_PANE(pane);
+
+    ASSERT_TRUE(pane.wait_for("vorda watch")) << pane.last();
+    ASSERT_TRUE(pane.wait_for("classify_ticket")) << "the events reach the screen\n" << pane.last();
+    EXPECT_EQ(pane.flag("#{alternate_on}"), "1");
+    EXPECT_EQ(pane.flag("#{cursor_flag}"), "0");
+    EXPECT_EQ(pane.flag("#{mouse_any_flag}"), "1") << "button presses reported";
+
+    // Keys switch screens: the footer hint tells which one is shown.
+    pane.keys({"3"});
+    ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << pane.last();
+    pane.keys({"o"});
+    ASSERT_TRUE(pane.wait_for("fixture err: still working")) << "the Output screen\n" << pane.last();
+    pane.keys({"Left"});
+    ASSERT_TRUE(pane.wait_for("or click again to open  esc back")) << "Summary, one to the left\n" << pane.last();
+    pane.keys({"Home"});  // moves the selection; must not be taken for anything else
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_gone("esc back")) << "back to the Overview\n" << pane.last();
+
+    // The help dialog, and q does not quit from it.
+    pane.keys({"?"});
+    ASSERT_TRUE(pane.wait_for("switch screens")) << pane.last();
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_gone("switch screens")) << pane.last();
+
+    // q while the program runs asks first; n keeps watching.
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("The program is still running.")) << pane.last();
+    pane.keys({"n"});
+    ASSERT_TRUE(pane.wait_gone("The program is still running.")) << pane.last();
+    EXPECT_EQ(pane.flag("#{alternate_on}"), "1") << "still in the dashboard";
+
+    // Ctrl+C stops the program; its end switches to the Summary with the message.
+    pane.keys({"C-c"});
+    ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
+    EXPECT_NE(pane.last().find("CALLS"), std::string::npos) << "the report on the Summary screen\n" << pane.last();
+
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 4")) << pane.last();
+    // Standard output carried the program's output lines, the last one written as it stopped.
+    EXPECT_NE(pane.last().find("fixture out: working"), std::string::npos) << pane.last();
+    EXPECT_NE(pane.last().find("fixture out: interrupted, bye"), std::string::npos) << pane.last();
+    EXPECT_EQ(pane.last().find("fixture err: still working"), std::string::npos) << "stderr went to the file";
+    // Standard error: the program's own line, then the report.
+    const std::string err = read_text(dir / "err.txt");
+    EXPECT_EQ(err.rfind("fixture err: still working\n\n", 0), 0u) << err;
+    EXPECT_NE(err.find("exited 4"), std::string::npos) << err;
+    EXPECT_NE(err.find("classify_ticket"), std::string::npos) << err;
+
+    expect_terminal_restored(pane, dir);
+    EXPECT_FALSE(fs::exists(program_note(dir).events)) << "the temporary events file is deleted";
+}
+
+TEST(DashboardE2E, ProgramThatExitsWaitsForQAndExitsWithItsCode) {
+    TempDir dir;
+    Pane pane(dir, fixture_program(dir, {"exit", "3"}));
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
+    // It stays until q.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(pane.flag("#{alternate_on}"), "1");
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 3")) << pane.last();
+    EXPECT_NE(read_text(dir / "err.txt").find("exited 3"), std::string::npos);
+    expect_terminal_restored(pane, dir);
+}
+
+TEST(DashboardE2E, ClickOnATabAndReplayEnd) {
+    TempDir dir;
+    Pane pane(dir, {"--replay", source_path("examples/demo.jsonl"), "--speed", "1000"});
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
+    ASSERT_TRUE(pane.wait_for("or click again to open  esc back")) << "on the Summary\n" << pane.last();
+
+    // A button-1 press on the Calls tab, as the terminal reports it (X10 encoding: ESC [ M, then
+    // the button, the column and the row, each plus 32, counting from 1).
+    const std::string tabs = [&] {
+        std::istringstream lines(pane.last());
+        std::string line;
+        std::getline(lines, line);
+        std::getline(lines, line);
+        return line;
+    }();
+    const size_t column = tabs.find("Calls");
+    ASSERT_NE(column, std::string::npos) << tabs;
+    std::string press = "\x1b[M ";
+    press += static_cast<char>(32 + 1 + column);
+    press += static_cast<char>(32 + 1 + 1);
+    pane.literal(press);
+    ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << pane.last();
+
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
+    EXPECT_NE(read_text(dir / "err.txt").find("CALLS"), std::string::npos) << "the report";
+    expect_terminal_restored(pane, dir);
+}
+
+TEST(DashboardE2E, NoMouseLeavesMouseReportingOff) {
+    TempDir dir;
+    Pane pane(dir, {"--no-mouse", "--events", (dir / "none.jsonl").string()});
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for("vorda watch")) << pane.last();
+    EXPECT_EQ(pane.flag("#{alternate_on}"), "1");
+    EXPECT_EQ(pane.flag("#{mouse_any_flag}"), "0");
+    pane.keys({"C-c"});  // with an events file, Ctrl+C quits at once
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
+    EXPECT_EQ(read_text(dir / "err.txt"), "") << "no calls, no report";
+    expect_terminal_restored(pane, dir);
+}
+
+TEST(DashboardE2E, TerminationSignalsRestoreStopTheProgramAndCleanUp) {
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        Pane pane(dir, fixture_program(dir, {"wait"}));
+        START_PANE(pane);
+        ASSERT_TRUE(pane.wait_for("classify_ticket")) << pane.last();
+        const ProgramNote program = program_note(dir);
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(fs::exists(program.events));
+
+        ASSERT_EQ(::kill(pane.vorda_watch_pid(), sig), 0);
+        ASSERT_TRUE(pane.wait_for("vorda-watch exit status: " + std::to_string(128 + sig))) << pane.last();
+        EXPECT_NE(::kill(program.pid, 0), 0) << "the program is stopped (and reaped)";
+        EXPECT_FALSE(fs::exists(program.events)) << "the temporary events file is deleted";
+        expect_terminal_restored(pane, dir);
+    }
+}
+
+TEST(DashboardE2E, JobStopFromOutsideRestoresAndContinueRedraws) {
+    TempDir dir;
+    Pane pane(dir, {"--events", (dir / "none.jsonl").string()});
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for("vorda watch")) << pane.last();
+    const pid_t pid = pane.vorda_watch_pid();
+
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(pane.wait_flag("#{alternate_on}", "0")) << "the terminal is given back while stopped";
+    EXPECT_EQ(pane.flag("#{cursor_flag}"), "1");
+    EXPECT_EQ(pane.flag("#{mouse_any_flag}"), "0");
+
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(pane.wait_flag("#{alternate_on}", "1"));
+    ASSERT_TRUE(pane.wait_for("vorda watch")) << "drawn again\n" << pane.last();
+    EXPECT_EQ(pane.flag("#{mouse_any_flag}"), "1");
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
+    expect_terminal_restored(pane, dir);
+}
+
+TEST(DashboardE2E, CrashRestoresTheTerminalBeforeTheReport) {
+    for (const int sig : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        Pane pane(dir, {"--events", (dir / "none.jsonl").string()});
+        START_PANE(pane);
+        ASSERT_TRUE(pane.wait_for("vorda watch")) << pane.last();
+        ASSERT_EQ(::kill(pane.vorda_watch_pid(), sig), 0);
+        ASSERT_TRUE(pane.wait_for("vorda-watch exit status: ")) << pane.last();
+        EXPECT_EQ(pane.last().find("vorda-watch exit status: 0"), std::string::npos) << "a failure, not success";
+        expect_terminal_restored(pane, dir);
+    }
+}
+
+}  // namespace
+}  // namespace vw

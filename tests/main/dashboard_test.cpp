@@ -1,0 +1,426 @@
+// The dashboard loop and the end of a dashboard run over a scripted terminal: the pace of draws
+// and reads, input bursts, signals, terminal errors, and what is printed and returned at the end,
+// with real launched programs.
+#include "main/dashboard.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.hpp"
+#include "ui/kit_grid.hpp"
+
+namespace vw {
+namespace {
+
+using namespace std::chrono_literals;
+using test::app_for;
+using test::launched_app;
+
+// A terminal that plays a script: each read_input asks `on_read`, which sees the last frame
+// drawn. It logs every call so that tests can check the loop's pace.
+class FakeTerminal final : public Terminal {
+public:
+    using Reader = std::function<Result<std::optional<TerminalInput>>(FakeTerminal&, std::chrono::milliseconds)>;
+
+    explicit FakeTerminal(Reader reader) : reader_(std::move(reader)) {}
+
+    TerminalSize size() const override { return size_; }
+    Status draw(const Grid& grid) override {
+        log.push_back("draw");
+        last = grid;
+        ++draws;
+        if (draw_error) return Error("screen gone");
+        return ok_status();
+    }
+    Result<std::optional<TerminalInput>> read_input(std::chrono::milliseconds wait) override {
+        log.push_back("read " + std::to_string(wait.count()));
+        return reader_(*this, wait);
+    }
+    Status suspend() override {
+        log.push_back("suspend");
+        return ok_status();
+    }
+    Status resume() override {
+        log.push_back("resume");
+        return ok_status();
+    }
+    TerminalRestore close() override {
+        log.push_back("close");
+        ++closes;
+        return restore;
+    }
+
+    // The text of the last frame drawn.
+    std::string screen() const { return grid_text(last); }
+
+    TerminalSize size_{100, 30};
+    Grid last;
+    int draws = 0;
+    int closes = 0;
+    bool draw_error = false;
+    TerminalRestore restore;
+    std::vector<std::string> log;
+
+private:
+    Reader reader_;
+};
+
+using Input = std::optional<TerminalInput>;
+
+// Hands out the given inputs one per read (an empty optional: nothing ready); after them nothing,
+// for a while, then an error, so that a test which never quits ends instead of spinning.
+FakeTerminal::Reader script(std::vector<Input> inputs) {
+    auto queue = std::make_shared<std::deque<Input>>(inputs.begin(), inputs.end());
+    auto idle = std::make_shared<int>(0);
+    return [queue, idle](FakeTerminal&, std::chrono::milliseconds) -> Result<Input> {
+        if (queue->empty()) {
+            if (++*idle > 200) return Error("script finished");
+            return Input{};
+        }
+        Input next = queue->front();
+        queue->pop_front();
+        return next;
+    };
+}
+
+// Reads nothing until `ready` holds, then plays `then` as script() does. The deadline is
+// generous: a busy machine must not fail the test.
+FakeTerminal::Reader once(std::function<bool(FakeTerminal&)> ready, std::vector<Input> then) {
+    auto rest = script(std::move(then));
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    auto seen = std::make_shared<bool>(false);
+    return [=](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
+        if (!*seen && !ready(t)) {
+            if (std::chrono::steady_clock::now() > deadline) return Error("never ready");
+            if (wait.count() > 0) std::this_thread::sleep_for(10ms);
+            return Input{};
+        }
+        *seen = true;
+        return rest(t, wait);
+    };
+}
+
+// Once the frame shows `text`.
+FakeTerminal::Reader when_shown(std::string text, std::vector<Input> then) {
+    return once([text](FakeTerminal& t) { return t.screen().find(text) != std::string::npos; }, std::move(then));
+}
+
+// Once the launched program has written a line.
+FakeTerminal::Reader when_program_spoke(App& app, std::vector<Input> then) {
+    return once(
+        [&app](FakeTerminal&) {
+            bool spoke = false;
+            app.source.program()->output()->read([&](const auto& lines, std::uint64_t) { spoke = !lines.empty(); });
+            return spoke;
+        },
+        std::move(then));
+}
+
+Input key(char32_t c) { return KeyEvent::character(c); }
+Input ctrl_c() { return KeyEvent::ctrl('c'); }
+
+// Output files for the end of the run, read back by the test.
+class Captured {
+public:
+    Captured() : out_(temp("out")), err_(temp("err")) {}
+    ~Captured() {
+        ::close(out_fd);
+        ::close(err_fd);
+        ::unlink(out_.c_str());
+        ::unlink(err_.c_str());
+    }
+    std::string out() const { return read(out_); }
+    std::string err() const { return read(err_); }
+
+    int out_fd = -1;
+    int err_fd = -1;
+
+private:
+    std::string temp(const char* what) {
+        std::string path = ::testing::TempDir() + "vw-dashboard-" + what + "-XXXXXX";
+        const int fd = ::mkstemp(path.data());
+        (what[0] == 'o' ? out_fd : err_fd) = fd;
+        return path;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string out_;
+    std::string err_;
+};
+
+// An environment that touches nothing of this process: no signals noted, output to files,
+// short waits.
+DashboardEnv test_env(const Captured& files) {
+    DashboardEnv env;
+    env.out_fd = files.out_fd;
+    env.err_fd = files.err_fd;
+    env.signals = [] { return PendingSignals{}; };
+    env.stop_process = [] { ADD_FAILURE() << "the test process must not be stopped"; };
+    env.input_wait = 100ms;
+    env.grace = 300ms;
+    env.exit_check = 10ms;
+    return env;
+}
+
+// Appends event lines to a file, as a watched program's library does.
+void append(const std::string& path, const std::string& lines) {
+    std::ofstream f(path, std::ios::app);
+    f << lines;
+}
+
+std::string finished_call(int id, double t, const std::string& function) {
+    return "{\"v\": 1, \"event\": \"call.start\", \"pid\": 7, \"id\": " + std::to_string(id) + ", \"t\": " +
+           std::to_string(t) + ", \"function\": \"" + function + "\"}\n" +
+           "{\"v\": 1, \"event\": \"call.end\", \"pid\": 7, \"id\": " + std::to_string(id) + ", \"t\": " +
+           std::to_string(t + 0.5) + ", \"ok\": true, \"attempts\": 1, \"seconds\": 0.5, \"value\": \"done\"}\n";
+}
+
+TEST(DashboardLoop, DrawsThenWaitsThenDrainsReadyInputBeforeTheNextFrame) {
+    Captured files;
+    App app = app_for(SourceKind::EventsFile);
+    FakeTerminal terminal(script({Input{}, key('3'), key('4'), Input{}, key('q'), Input{}}));
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(*status, 0u);
+    const std::vector<std::string> expected = {
+        "draw", "read 100",                      // nothing came within the wait
+        "draw", "read 100", "read 0", "read 0",  // a burst of two keys, then nothing ready
+        "draw", "read 100", "read 0",            // q, then the loop ends
+        "close"};
+    EXPECT_EQ(terminal.log, expected);
+    EXPECT_EQ(app.screen, Screen::Summary) << "both keys of the burst were handled";
+    EXPECT_EQ(files.err(), "") << "no calls: no report";
+}
+
+TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
+    Captured files;
+    App app = app_for(SourceKind::EventsFile);
+    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds) -> Result<Input> {
+        if (t.draws == 1) {
+            EXPECT_EQ(t.last.width(), 100);
+            EXPECT_NE(t.screen().find("Overview"), std::string::npos);
+            EXPECT_FALSE(app.targets.empty()) << "the tabs can be clicked";
+            t.size_ = TerminalSize{60, 20};
+            return Input{ResizeEvent{}};
+        }
+        if (t.draws == 2) {
+            EXPECT_EQ(t.last.width(), 60);
+            EXPECT_EQ(t.last.height(), 20);
+            t.size_ = TerminalSize{30, 5};
+            return Input{};
+        }
+        EXPECT_NE(t.screen().find("needs a terminal at least"), std::string::npos);
+        return key('q');
+    });
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(terminal.draws, 3);
+}
+
+TEST(DashboardLoop, ClickOnATabSwitchesScreens) {
+    Captured files;
+    App app = app_for(SourceKind::EventsFile);
+    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds) -> Result<Input> {
+        if (t.draws == 1) {
+            const std::string row = grid_text_rows(t.last)[1];
+            const size_t at = row.find("Calls");
+            EXPECT_NE(at, std::string::npos);
+            return Input{MouseEvent::left_press(static_cast<uint16_t>(at), 1)};
+        }
+        EXPECT_EQ(app.screen, Screen::Calls);
+        return key('q');
+    });
+    ASSERT_TRUE(run_dashboard(app, terminal, test_env(files)).ok());
+    EXPECT_EQ(app.screen, Screen::Calls);
+}
+
+TEST(DashboardLoop, TerminalErrorsEndTheRunAfterTheRestore) {
+    {
+        Captured files;
+        App app = app_for(SourceKind::EventsFile);
+        FakeTerminal terminal(script({}));
+        terminal.draw_error = true;
+        Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error().text(), "screen gone");
+        EXPECT_EQ(terminal.log, (std::vector<std::string>{"draw", "close"}));
+    }
+    {
+        Captured files;
+        App app = app_for(SourceKind::EventsFile);
+        FakeTerminal terminal(script({}));  // the first read fails
+        Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(terminal.closes, 1);
+    }
+}
+
+TEST(DashboardLoop, RestoreFailuresAreReportedAndTheRunGoesOn) {
+    Captured files;
+    App app = app_for(SourceKind::EventsFile);
+    FakeTerminal terminal(script({key('q')}));
+    terminal.restore = TerminalRestore{Error("raw mode stuck"), Error("no cursor")};
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(*status, 0u);
+    EXPECT_EQ(files.err(), "Failed to restore terminal: raw mode stuck\nFailed to show the cursor: no cursor\n");
+}
+
+TEST(DashboardSignals, InterruptFromOutsideActsAsCtrlC) {
+    Captured files;
+    App app = app_for(SourceKind::EventsFile);
+    DashboardEnv env = test_env(files);
+    int calls = 0;
+    env.signals = [&] {
+        PendingSignals p;
+        if (++calls == 2) p.interrupts = 1;
+        return p;
+    };
+    FakeTerminal terminal(script({Input{}, Input{}}));
+    Result<std::uint32_t> status = run_dashboard(app, terminal, env);
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(*status, 0u);
+    EXPECT_TRUE(app.quit);
+}
+
+TEST(DashboardSignals, JobStopGivesTheTerminalBackAndTakesItAgain) {
+    Captured files;
+    App app = app_for(SourceKind::EventsFile);
+    DashboardEnv env = test_env(files);
+    int calls = 0;
+    env.signals = [&] {
+        PendingSignals p;
+        if (++calls == 2) p.stop = true;
+        if (calls == 3) p.continued = true;  // the SIGCONT that woke us is noted as well
+        return p;
+    };
+    std::vector<std::string>* log = nullptr;
+    env.stop_process = [&] { log->push_back("stopped"); };
+    FakeTerminal terminal(script({Input{}, Input{}, key('q'), Input{}}));
+    log = &terminal.log;
+    ASSERT_TRUE(run_dashboard(app, terminal, env).ok());
+    const std::vector<std::string> expected = {"draw",   "read 100", "suspend", "stopped", "resume", "draw", "read 100",
+                                               "resume", "draw",     "read 100", "read 0", "close"};
+    EXPECT_EQ(terminal.log, expected);
+}
+
+TEST(DashboardSignals, TerminationStopsTheProgramAndPrintsNothing) {
+    Captured files;
+    App app = launched_app("echo started; while :; do sleep 0.05; done");
+    DashboardEnv env = test_env(files);
+    int calls = 0;
+    env.signals = [&] {
+        PendingSignals p;
+        if (++calls >= 2) p.terminate = SIGTERM;
+        return p;
+    };
+    env.grace = 30s;  // the program ends at its first interrupt; the kill must not come first
+    FakeTerminal terminal(script({Input{}}));
+    Result<std::uint32_t> status = run_dashboard(app, terminal, env);
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(*status, 128u + SIGTERM);
+    ASSERT_TRUE(app.source.program()->exit_code().has_value()) << "stopped and reaped";
+    EXPECT_EQ(app.source.program()->stop_count(), 1) << "stopped as the quit dialog does: interrupted first";
+    EXPECT_EQ(files.out(), "");
+    EXPECT_EQ(files.err(), "");
+}
+
+TEST(DashboardEnd, ProgramThatEndsShowsItsReportThenPrintsOutputReportAndStatus) {
+    Captured files;
+    App app = launched_app(
+        "printf '%s' '" + finished_call(1, 1000, "classify") + "' >> \"$VORDA_EVENTS\"; "
+        "echo one; echo two >&2; echo three; exit 3");
+    FakeTerminal terminal(when_shown("The program has ended: here is its report. Press q to quit.", {key('q')}));
+    terminal.size_ = TerminalSize{200, 40};  // room for the whole message in the footer
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(*status, 3u);
+    EXPECT_EQ(app.screen, Screen::Summary);
+    EXPECT_EQ(files.out(), "one\nthree\n");
+    const std::string err = files.err();
+    ASSERT_EQ(err.rfind("two\n\n", 0), 0u) << err;  // the program's line, then the report after a blank line
+    EXPECT_NE(err.find("exited 3"), std::string::npos) << err;
+    EXPECT_NE(err.find("classify"), std::string::npos) << err;
+}
+
+TEST(DashboardEnd, LinesWrittenAsTheProgramStopsAreNotLost) {
+    Captured files;
+    // The shell runs its trap once the interrupted sleep has ended: "bye" comes after the stop.
+    App app = launched_app("trap 'echo bye; exit 5' INT; echo ready; while :; do sleep 0.05; done");
+    FakeTerminal terminal(when_program_spoke(app, {key('q'), key('y')}));
+    DashboardEnv env = test_env(files);
+    env.grace = 30s;
+    Result<std::uint32_t> status = run_dashboard(app, terminal, env);
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(*status, 5u);
+    EXPECT_EQ(files.out(), "ready\nbye\n");
+}
+
+TEST(DashboardEnd, ProgramThatIgnoresTheStopIsKilledAfterTheGracePeriod) {
+    Captured files;
+    App app = launched_app("trap '' INT; echo stubborn; while :; do sleep 0.05; done");
+    FakeTerminal terminal(when_program_spoke(app, {key('q'), key('y')}));
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(*status, 128u + SIGKILL);
+    EXPECT_EQ(app.source.program()->stop_count(), 3) << "raised to 2, then one more";
+    EXPECT_EQ(files.out(), "stubborn\n");
+}
+
+TEST(DashboardEnd, DroppedLinesAreNotedFirst) {
+    Captured files;
+    App app = launched_app("seq 1 20001");
+    FakeTerminal terminal(when_shown("The program has ended", {key('q')}));
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(*status, 0u);
+    EXPECT_EQ(files.err(), "[vorda-watch: the first 1 lines of output are not shown]\n");
+    const std::string out = files.out();
+    EXPECT_EQ(out.rfind("2\n3\n", 0), 0u);
+    EXPECT_EQ(out.size() - out.rfind("\n20001\n"), 7u);
+}
+
+TEST(DashboardEnd, EventsHeldByAPauseReachTheReport) {
+    Captured files;
+    char path[] = "/tmp/vw-dashboard-events-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    App app(EventSource(EventsFile(path)), 100);
+    int reads = 0;
+    FakeTerminal terminal([&](FakeTerminal&, std::chrono::milliseconds) -> Result<Input> {
+        switch (reads++) {
+            case 0: return key('p');
+            case 1: return Input{};
+            case 2:
+                append(path, finished_call(1, 1000, "summarise"));
+                return Input{};
+            case 3: return Input{};  // the next tick holds the events
+            default:
+                EXPECT_EQ(app.held_events.size(), 2u);
+                return key('q');
+        }
+    });
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ::unlink(path);
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_NE(files.err().find("summarise"), std::string::npos) << files.err();
+}
+
+}  // namespace
+}  // namespace vw
