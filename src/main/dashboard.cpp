@@ -196,7 +196,9 @@ Result<std::uint32_t> run_dashboard(App& app, Terminal& terminal, const Dashboar
 
 Result<std::uint32_t> run_dashboard(App& app) {
     if (Status installed = install_dashboard_signals(); !installed) return installed.error();
-    Result<std::unique_ptr<Terminal>> terminal = open_terminal(TerminalOptions{.mouse = app.mouse});
+    TerminalOptions options;
+    options.mouse = app.mouse;
+    Result<std::unique_ptr<Terminal>> terminal = open_terminal(options);
     if (!terminal) return terminal.error().wrap("failed to initialize terminal");
     return run_dashboard(app, **terminal, DashboardEnv{});
 }

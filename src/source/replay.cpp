@@ -128,41 +128,39 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed) {
         std::string().swap(replay.text_);
     }
     replay.remaining = replay.total;
-    replay.clock = replay.front_t();
+    replay.clock = replay.t_at(0);
     return replay;
 }
 
-double Replay::front_t() const {
-    if (from_lines_) return lines_[next_].t;
-    return events_[next_].t;
-}
+double Replay::t_at(size_t index) const { return from_lines_ ? lines_[index].t : events_[index].t; }
 
-Event Replay::take_front() {
-    size_t i = next_++;
-    --remaining;
-    Event ev;
-    if (from_lines_) {
-        const Line& l = lines_[i];
-        // The line decoded when it was loaded, and decoding is a pure function of the line.
-        if (std::optional<Event> again = decoder_.parse_event_line(std::string_view(text_).substr(l.offset, l.length))) {
-            ev = std::move(*again);
+void Replay::hand_out(size_t count, std::vector<Event>& out) {
+    out.reserve(out.size() + count);
+    for (size_t i = next_; i < next_ + count; ++i) {
+        if (from_lines_) {
+            const Line& l = lines_[i];
+            // The line decoded when it was loaded, and decoding is a pure function of the line.
+            if (std::optional<Event> ev = decoder_.parse_event_line(std::string_view(text_).substr(l.offset, l.length))) {
+                out.push_back(std::move(*ev));
+            }
+        } else {
+            out.push_back(std::move(events_[i]));
         }
-    } else {
-        ev = std::move(events_[i]);
     }
+    next_ += count;
+    remaining -= count;
     if (remaining == 0) {
         // A finished replay keeps only its counts and clock.
         std::string().swap(text_);
         std::vector<Line>().swap(lines_);
         std::vector<Event>().swap(events_);
     }
-    return ev;
 }
 
-std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now) {
+std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now, size_t max_events) {
     std::vector<Event> out;
     if (replay.remaining == 0) return out;
-    if (!replay.anchor) replay.anchor = Replay::Anchor{replay.front_t(), now};
+    if (!replay.anchor) replay.anchor = Replay::Anchor{replay.t_at(replay.next_), now};
 
     const bool all_at_once = plays_all_at_once(replay.speed);
     double clock;
@@ -171,20 +169,25 @@ std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now) {
     } else if (all_at_once) {
         clock = std::numeric_limits<double>::infinity();
     } else {
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - replay.anchor->instant))
-                .count();
-        clock = replay.anchor->t + replay.speed * elapsed;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - replay.anchor->instant);
+        clock = replay.anchor->t + replay.speed * std::chrono::duration<double>(elapsed).count();
     }
     replay.clock = clock;
 
-    std::optional<double> last;
-    // `<=` is false for a NaN time: such an event, and everything after it, stays.
-    while (replay.remaining > 0 && replay.front_t() <= clock) {
-        out.push_back(replay.take_front());
-        last = out.back().t;
+    // The events due: `<=` is false for a NaN time, so such an event, and everything after it,
+    // stays.
+    const size_t limit = static_cast<size_t>(std::min<std::uint64_t>(replay.remaining, max_events));
+    size_t due = 0;
+    if (clock == std::numeric_limits<double>::infinity() && !std::isnan(replay.t_at(replay.next_ + limit - 1))) {
+        // Sorted by the total order, so when the last of them is a number, all before it are.
+        due = limit;
+    } else {
+        while (due < limit && replay.t_at(replay.next_ + due) <= clock) ++due;
     }
-    if (!replay.until && (replay.remaining == 0 || all_at_once) && last) replay.clock = *last;
+    if (due == 0) return out;
+    const double last_t = replay.t_at(replay.next_ + due - 1);
+    replay.hand_out(due, out);
+    if (!replay.until && (replay.remaining == 0 || all_at_once)) replay.clock = last_t;
     return out;
 }
 

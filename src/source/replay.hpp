@@ -52,11 +52,12 @@ private:
     std::size_t next_ = 0;       // index of the front event in whichever list is used
     EventDecoder decoder_;       // reused from line to line
 
-    double front_t() const;
-    Event take_front();
+    double t_at(std::size_t index) const;
+    // Appends the events [next_, next_ + count) to `out` and moves the front past them.
+    void hand_out(std::size_t count, std::vector<Event>& out);
 
     friend Result<Replay> load_replay(const std::filesystem::path& path, double speed);
-    friend std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now);
+    friend std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now, std::size_t max_events);
 };
 
 // Reads the whole file: its event lines or, when no line is an event line, the file as a session
@@ -64,8 +65,11 @@ private:
 // "{path} has no vorda events or session records".
 Result<Replay> load_replay(const std::filesystem::path& path, double speed);
 
-// The events whose time has come on the replay clock at monotonic instant `now`, in order.
-std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now);
+// The events whose time has come on the replay clock at monotonic instant `now`, in order. With
+// `max_events`, at most that many: the rest of those due stay at the front for the next poll (a
+// caller that plays a long recording at once can take it in slices instead of all in memory).
+std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now,
+                               std::size_t max_events = static_cast<std::size_t>(-1));
 
 // The replay's speed as played: a speed that is not a finite number plays everything at once,
 // as 0 does (the clock formula would otherwise never pass any event).

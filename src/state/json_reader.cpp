@@ -123,7 +123,11 @@ JsonReader::JsonReader(JsonReader&&) noexcept = default;
 JsonReader& JsonReader::operator=(JsonReader&&) noexcept = default;
 JsonReader::~JsonReader() = default;
 
-std::optional<JsonValue> JsonReader::parse_line(std::string_view line) { return parse(trim_white_space(line)); }
+std::optional<JsonValue> JsonReader::parse_line(std::string_view line) {
+    // The usual line is an object with nothing around it: no trimming to do.
+    if (line.size() >= 2 && line.front() == '{' && line.back() == '}') return parse(line);
+    return parse(trim_white_space(line));
+}
 
 std::optional<JsonValue> JsonReader::parse(std::string_view text) {
     // simdjson 3.0 reports an integer beyond 64 bits as a number error; such a line is still
@@ -142,8 +146,9 @@ std::optional<JsonValue> JsonReader::parse_padded(std::string_view text, simdjso
         buffer_ = std::make_unique<char[]>(size);
         buffer_size_ = size;
     }
+    // The padding only has to be readable: it was zeroed when allocated and later holds
+    // bytes of earlier lines, which the parser never takes for part of this one.
     if (!text.empty()) std::memcpy(buffer_.get(), text.data(), text.size());
-    std::memset(buffer_.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
 
     if (text.size() > parser_.capacity() || parser_.max_depth() != max_json_depth) {
         // Grow geometrically so that slowly lengthening lines do not reallocate every time.

@@ -65,6 +65,43 @@ TEST(AgentsLock, ProcessRunning) {
     EXPECT_FALSE(process_running(child));
 }
 
+TEST(AgentsLock, ProcessProbeAnswersAsProcessRunningAndForgetsTheGone) {
+    ProcessProbe probe;
+    EXPECT_FALSE(probe.running(0));
+    EXPECT_FALSE(probe.running(-1));
+    EXPECT_TRUE(probe.running(::getpid()));
+    EXPECT_TRUE(probe.running(::getpid()));  // asked again through the file kept open
+    EXPECT_EQ(probe.open_count(), 1u);
+
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c;
+        (void)!::read(go[0], &c, 1);  // waits until told to exit
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    EXPECT_TRUE(probe.running(child));
+    EXPECT_EQ(probe.open_count(), 2u);
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    ::close(go[1]);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(probe.running(child));  // a zombie has exited
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(probe.running(child));
+    EXPECT_EQ(probe.open_count(), 1u);
+
+    // A round in which a process is not asked about closes its file.
+    probe.end_round();
+    EXPECT_EQ(probe.open_count(), 1u);
+    probe.end_round();
+    EXPECT_EQ(probe.open_count(), 0u);
+    EXPECT_TRUE(probe.running(::getpid()));
+}
+
 TEST(AgentsLock, LockNamesRunningProcess) {
     ScratchDir dir;
     EXPECT_FALSE(lock_names_running_process(dir.path()));  // no .lock

@@ -423,7 +423,7 @@ TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
     const auto d = draw(app, 80, 12);
     // At most 10 rows: 7 content lines and the button row inside the border.
     expect_dialog(d, {Rect{5, 1, 70, 10}, {{" Close ", {ButtonId::CloseOverlay, 9, 65, 72}}}}, "Help");
-    EXPECT_EQ(d.cells(6, 8, 20), " " + padded("↑ ↓  j k", 16) + "mov");
+    EXPECT_EQ(d.cells(6, 8, 20), " " + padded("1–5  ← →  tab", 16) + "swi");
 }
 
 TEST(FrameDialogs, QuitDialogIsSixtyThreeByEightWithTwoButtons) {

@@ -105,7 +105,7 @@ TEST(OutputScreen, FrameShowsTheProgramsOutputUnderTheTabs) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(d.rows[4 + i], padded(" out " + std::to_string(31 + i), 60));
     EXPECT_EQ(d.at(1, 4).style, tone_style(Tone::Info));   // 31: standard error
     EXPECT_EQ(d.at(1, 5).style, tone_style(Tone::Plain));  // 32: standard output
-    EXPECT_NE(d.rows[11].find("Home oldest"), std::string::npos);
+    EXPECT_TRUE(d.rows[11].starts_with(" ↑↓ or the wheel …")) << d.rows[11];  // the hint, cut
 }
 
 }  // namespace
