@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -189,31 +190,34 @@ void BM_ApplyEvents(benchmark::State& state) {
 BENCHMARK(BM_ApplyEvents)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The same stream handed over in batches of 256 freshly copied events, as the decoder hands over
-// what one poll read: the events are warm in the cache, as they are in the program.
+// what one poll read: the events are warm in the cache, as they are in the program. Only the
+// thread's CPU time spent applying is counted (pausing the timer per batch costs more than that).
+double thread_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void BM_ApplyFreshEvents(benchmark::State& state) {
     const std::vector<Event>& stream = event_stream();
     constexpr std::size_t batch_size = 256;
     for (auto _ : state) {
         auto watch = std::make_unique<vw::WatchState>(0.0);
+        double applying = 0;
         for (std::size_t at = 0; at < stream.size(); at += batch_size) {
-            state.PauseTiming();
             const auto first = stream.begin() + static_cast<std::ptrdiff_t>(at);
             const auto last = stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), at + batch_size));
             std::vector<Event> batch(first, last);
-            state.ResumeTiming();
+            const double start = thread_seconds();
             for (Event& e : batch) watch->apply_event(std::move(e));
-            state.PauseTiming();
-            batch.clear();
-            state.ResumeTiming();
+            applying += thread_seconds() - start;
         }
         benchmark::DoNotOptimize(watch->feed().size());
-        state.PauseTiming();
-        watch.reset();
-        state.ResumeTiming();
+        state.SetIterationTime(applying);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(BM_ApplyFreshEvents)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ApplyFreshEvents)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 // The same stream applied from const events, as a caller that keeps them would.
 void BM_ApplyEventsByCopy(benchmark::State& state) {

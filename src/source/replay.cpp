@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -20,30 +21,45 @@ namespace vw {
 
 namespace {
 
+// A whole file's bytes.
+struct FileText {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    std::string_view view() const { return {bytes.get(), size}; }
+};
+
 // Reads the whole file; on failure the system's error text.
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
+Result<FileText> read_whole_file(const std::filesystem::path& path) {
     Result<posix::UniqueFd> fd = posix::open_file(path.string(), O_RDONLY | O_NOCTTY);
     if (!fd) return fd.error();
-    std::string text;
-    // Sized from the length up front, so a large recording is read without regrowing.
-    if (Result<uint64_t> size = posix::file_size(fd->get()); size && *size > 0 && *size < text.max_size()) {
-        text.resize(static_cast<size_t>(*size));
+    // Sized from the length up front, so a large recording is read without regrowing; what the
+    // length did not announce (a growing file, a pipe) still comes, in pieces.
+    size_t capacity = 0;
+    if (Result<uint64_t> size = posix::file_size(fd->get()); size && *size > 0 && *size < (uint64_t{1} << 48)) {
+        capacity = static_cast<size_t>(*size);
     }
-    size_t used = 0;
-    while (used < text.size()) {
-        Result<size_t> n = posix::read_some(fd->get(), text.data() + used, text.size() - used);
-        if (!n) return n.error();
-        if (*n == 0) break;
-        used += *n;
-    }
-    text.resize(used);
-    // Whatever the length did not announce (a growing file, a pipe) comes in pieces.
-    char buf[1 << 16];
+    FileText text;
+    text.bytes = std::make_unique_for_overwrite<char[]>(capacity);
     for (;;) {
-        Result<size_t> n = posix::read_some(fd->get(), buf, sizeof buf);
+        if (text.size == capacity) {
+            // Probe for more before growing: a regular file normally ends exactly at its length.
+            char probe[1 << 16];
+            Result<size_t> n = posix::read_some(fd->get(), probe, sizeof probe);
+            if (!n) return n.error();
+            if (*n == 0) break;
+            const size_t grown = std::max(capacity * 2, capacity + *n);
+            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+            std::copy_n(text.bytes.get(), text.size, bigger.get());
+            std::copy_n(probe, *n, bigger.get() + text.size);
+            text.bytes = std::move(bigger);
+            text.size += *n;
+            capacity = grown;
+            continue;
+        }
+        Result<size_t> n = posix::read_some(fd->get(), text.bytes.get() + text.size, capacity - text.size);
         if (!n) return n.error();
         if (*n == 0) break;
-        text.append(buf, *n);
+        text.size += *n;
     }
     return text;
 }
@@ -96,14 +112,15 @@ bool plays_all_at_once(double speed) { return !(speed > 0) || !std::isfinite(spe
 
 Result<Replay> load_replay(const std::filesystem::path& path, double speed) {
     const std::string shown = path_text(path);
-    Result<std::string> read = read_whole_file(path);
+    Result<FileText> read = read_whole_file(path);
     if (!read) return Error("can't read " + shown, read.error().message);
-    if (!is_valid_utf8(*read)) return Error("can't read " + shown, "the file is not valid UTF-8");
+    if (!is_valid_utf8(read->view())) return Error("can't read " + shown, "the file is not valid UTF-8");
 
     Replay replay;
     replay.speed = speed;
-    replay.text_ = std::move(*read);
-    const std::string_view text = replay.text_;
+    replay.text_ = std::move(read->bytes);
+    replay.text_size_ = read->size;
+    const std::string_view text = replay.text();
 
     for_each_line(text, [&](std::string_view line, size_t offset) {
         if (std::optional<Event> ev = replay.decoder_.parse_event_line(line)) {
@@ -125,7 +142,8 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed) {
         sort_by_time(replay.events_, [](const Event& e) { return e.t; });
         replay.total = replay.events_.size();
         // The decoded events carry all they need; the text is no longer used.
-        std::string().swap(replay.text_);
+        replay.text_.reset();
+        replay.text_size_ = 0;
     }
     replay.remaining = replay.total;
     replay.clock = replay.t_at(0);
@@ -140,7 +158,7 @@ void Replay::hand_out(size_t count, std::vector<Event>& out) {
         if (from_lines_) {
             const Line& l = lines_[i];
             // The line decoded when it was loaded, and decoding is a pure function of the line.
-            if (std::optional<Event> ev = decoder_.parse_event_line(std::string_view(text_).substr(l.offset, l.length))) {
+            if (std::optional<Event> ev = decoder_.parse_event_line(text().substr(l.offset, l.length))) {
                 out.push_back(std::move(*ev));
             }
         } else {
@@ -151,7 +169,8 @@ void Replay::hand_out(size_t count, std::vector<Event>& out) {
     remaining -= count;
     if (remaining == 0) {
         // A finished replay keeps only its counts and clock.
-        std::string().swap(text_);
+        text_.reset();
+        text_size_ = 0;
         std::vector<Line>().swap(lines_);
         std::vector<Event>().swap(events_);
     }
@@ -178,8 +197,10 @@ std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now, si
     // stays.
     const size_t limit = static_cast<size_t>(std::min<std::uint64_t>(replay.remaining, max_events));
     size_t due = 0;
-    if (clock == std::numeric_limits<double>::infinity() && !std::isnan(replay.t_at(replay.next_ + limit - 1))) {
-        // Sorted by the total order, so when the last of them is a number, all before it are.
+    if (clock == std::numeric_limits<double>::infinity() && !std::isnan(replay.t_at(replay.next_)) &&
+        !std::isnan(replay.t_at(replay.next_ + limit - 1))) {
+        // In the total order negative NaNs come first and positive ones last: when the first and
+        // the last are numbers, all between them are.
         due = limit;
     } else {
         while (due < limit && replay.t_at(replay.next_ + due) <= clock) ++due;

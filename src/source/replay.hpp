@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fmt/error.hpp"
@@ -45,7 +47,10 @@ private:
     };
 
     bool from_lines_ = false;    // events-file events (`lines_`) rather than decoded ones
-    std::string text_;           // the whole events file while `lines_` is used
+    // The whole events file while `lines_` is used (not zero-filled before it is read into).
+    std::unique_ptr<char[]> text_;
+    std::size_t text_size_ = 0;
+    std::string_view text() const { return {text_.get(), text_size_}; }
     std::vector<Line> lines_;    // events-file events in play order
     std::vector<Event> events_;  // session-record events in play order (decoded once: the
                                  // decoder's state runs from line to line)

@@ -110,7 +110,10 @@ private:
 }  // namespace
 
 std::optional<Event> decode_event(JsonValue value) {
-    if (value.type() != dom::element_type::OBJECT) return std::nullopt;
+    // Every return names `out`, so that the large Event is built in the caller's storage and
+    // never moved.
+    std::optional<Event> out;
+    if (value.type() != dom::element_type::OBJECT) return out;
 
     // One pass; a repeated name overwrites, so the last occurrence wins.
     Members m;
@@ -122,14 +125,13 @@ std::optional<Event> decode_event(JsonValue value) {
 
     if (m[V]) {
         auto version = as_non_negative_integer(*m[V]);
-        if (version && *version != 1) return std::nullopt;
+        if (version && *version != 1) return out;
     }
-    if (!m[EventName] || m[EventName]->type() != dom::element_type::STRING) return std::nullopt;
+    if (!m[EventName] || m[EventName]->type() != dom::element_type::STRING) return out;
     auto kind = kind_of(m[EventName]->get_string().value_unsafe());
-    if (!kind) return std::nullopt;
+    if (!kind) return out;
 
-    std::optional<Event> out(std::in_place);  // built in place: an Event is large to move
-    Event& e = *out;
+    Event& e = out.emplace();
     e.kind = *kind;
     e.t = seconds_value(m[T]);
     e.key = call_key(pid_value(m[Pid]), count_value(m[Id]));

@@ -371,6 +371,26 @@ TEST(DashboardEnd, LinesWrittenAsTheProgramStopsAreNotLost) {
     EXPECT_EQ(files.out(), "ready\nbye\n");
 }
 
+TEST(DashboardEnd, CtrlCStopsTheProgramAndTheDashboardStaysForTheReport) {
+    Captured files;
+    App app = launched_app("trap 'echo stopped; exit 7' INT; echo go; while :; do sleep 0.05; done");
+    FakeTerminal::Reader first = when_program_spoke(app, {ctrl_c()});
+    FakeTerminal::Reader then = when_shown("The program has ended", {key('q')});
+    bool stopping_shown = false;
+    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
+        if (t.screen().find("Stopping the program") != std::string::npos) stopping_shown = true;
+        if (app.source.program()->stop_count() == 0) return first(t, wait);
+        return then(t, wait);
+    });
+    terminal.size_ = TerminalSize{200, 40};
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(*status, 7u);
+    EXPECT_EQ(app.source.program()->stop_count(), 1);
+    EXPECT_EQ(files.out(), "go\nstopped\n");
+    (void)stopping_shown;  // shown only if a frame was drawn before the program's exit was seen
+}
+
 TEST(DashboardEnd, ProgramThatIgnoresTheStopIsKilledAfterTheGracePeriod) {
     Captured files;
     App app = launched_app("trap '' INT; echo stubborn; while :; do sleep 0.05; done");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -79,6 +80,31 @@ TEST(ReplayLoad, OneValidEventLineIsEnoughAndSessionLinesAreThenNotRead) {
     Replay r = load_ok(dir / "a" / "sessions" / "s.jsonl", 0);
     EXPECT_EQ(r.total, 1u);
     EXPECT_EQ(keys(replay_poll(r, start)), (std::vector<std::string>{"1:9"}));
+}
+
+TEST(ReplayLoad, ReadsAStreamWhoseLengthIsNotKnownAhead) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += call_line(i, 3000 - i) + "\n";  // ~150 KB, newest first
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::close(fds[1]);
+    });
+    Result<Replay> r = load_replay("/dev/fd/" + std::to_string(fds[0]), 0);
+    writer.join();
+    ::close(fds[0]);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->total, 3000u);
+    std::vector<Event> out = replay_poll(*r, start);
+    ASSERT_EQ(out.size(), 3000u);
+    EXPECT_EQ(out.front().key, "1:2999");
+    EXPECT_EQ(out.back().key, "1:0");
 }
 
 TEST(ReplayLoad, Errors) {
@@ -218,6 +244,21 @@ TEST_F(ReplayClock, ZeroNegativeAndNonFiniteSpeedsPlayEverythingAtTheFirstPoll) 
         EXPECT_EQ(r.remaining, 0u);
         EXPECT_EQ(r.clock, 103.5) << speed;
     }
+}
+
+TEST_F(ReplayClock, MaxEventsHandsOutTheDueEventsInSlices) {
+    Replay r = load_ok(dir_ / "ev.jsonl", 0);
+    EXPECT_EQ(keys(replay_poll(r, start, 3)), (std::vector<std::string>{"1:1", "1:2", "1:3"}));
+    EXPECT_EQ(r.remaining, 1u);
+    EXPECT_EQ(r.clock, 103);
+    EXPECT_EQ(keys(replay_poll(r, start, 3)), (std::vector<std::string>{"1:4"}));
+    EXPECT_EQ(r.clock, 103.5);
+
+    Replay timed = load_ok(dir_ / "ev.jsonl", 1);
+    EXPECT_EQ(keys(replay_poll(timed, start, 1)), (std::vector<std::string>{"1:1"}));
+    EXPECT_EQ(keys(replay_poll(timed, start + 5s, 2)), (std::vector<std::string>{"1:2", "1:3"}));
+    EXPECT_EQ(timed.clock, 105);  // the clock of the poll, not of the last event handed out
+    EXPECT_EQ(keys(replay_poll(timed, start + 5s, 2)), (std::vector<std::string>{"1:4"}));
 }
 
 TEST_F(ReplayClock, UntilFixesTheClock) {

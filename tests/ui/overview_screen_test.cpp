@@ -13,6 +13,7 @@
 #include "fmt/width.hpp"
 #include "state/event_builders.hpp"
 #include "ui/kit_palette.hpp"
+#include "ui/kit_text.hpp"
 #include "ui/overview_screen.hpp"
 
 namespace vw {
