@@ -83,8 +83,8 @@ TEST(AgentsScreen, RunningRunsComeFirstAndInterruptedRunsWarn) {
     EXPECT_EQ(*body.targets()[2].action.row_key(), RowKey::run("ended"));
     const Line& ended = body.lines()[3];
     EXPECT_EQ(ended.spans[1].text(), "✗");
-    EXPECT_EQ(ended.spans[9].text().substr(0, 11), "interrupted");
-    EXPECT_EQ(ended.spans[9].style, tone_style(Tone::Warn));
+    EXPECT_EQ(ended.spans[8].text().substr(0, 11), "interrupted");
+    EXPECT_EQ(ended.spans[8].style, tone_style(Tone::Warn));
 }
 
 TEST(AgentsScreen, RunWaitingForTheModelShowsTheNextStep) {
