@@ -38,11 +38,11 @@ TEST(CallsScreen, TitleNamesTheFiltersInForce) {
     App app = empty_app();
     for (int i = 0; i < 5; ++i) {
         std::string key = "1:" + std::to_string(i);
-        app.state.apply_event(call_start(key, 100 + i, "app.summarize"));
+        app.state.apply_event(call_start(key, 100 + i, "summarize"));
         app.state.apply_event(call_end(key, 101 + i, {.ok = false, .error = "bad"}));
     }
     app.state.apply_event(call_start("1:9", 100, "app.other"));
-    app.function_filter = "app.summarize";
+    app.function_filter = "summarize";
     app.failures_only = true;
     Body body = draw_calls(app, 80, 20);
     EXPECT_EQ(texts(body)[0], " CALLS  5 calls  ·  function summarize, only retries and failures");
@@ -85,7 +85,7 @@ TEST(CallsScreen, CachedCall) {
     const Line& row = body.lines()[1];
     EXPECT_EQ(row.spans[1].text(), "◆");
     EXPECT_EQ(row.spans[1].style, tone_style(Tone::Info));
-    EXPECT_EQ(row.spans[8].text().substr(0, 13), "cached → v");
+    EXPECT_TRUE(row.spans[8].text().starts_with("cached → v ")) << row.spans[8].text();
     ASSERT_NE(span_with(body, "answered from the cache"), nullptr);
     EXPECT_EQ(span_with(body, "answered from the cache")->style, tone_style(Tone::Info));
 }
