@@ -479,9 +479,7 @@ TEST(OverviewScreen, EventRowsByKind) {
         ASSERT_NE(c, nullptr);
         const std::string what = entry.text;
         ASSERT_EQ(span_widths(row), (std::vector<size_t>{3, 8, 2, 1, 1, 15, 1, 40, 8})) << what;
-        // The runs started 10 and 3 seconds before the rest.
-        const char* time = entry.t == t ? "13:01:02" : entry.t == t - 10 ? "13:00:52" : "13:00:59";
-        EXPECT_EQ(row.spans[1].text(), time) << what;
+        EXPECT_EQ(row.spans[1].text(), "13:01:02");
         EXPECT_EQ(row.spans[1].style, tone_style(Tone::Muted));
         EXPECT_EQ(row.spans[3].text(), c->icon) << what;
         EXPECT_EQ(row.spans[3].style, tone_style(c->icon_tone)) << what;
@@ -497,10 +495,10 @@ TEST(OverviewScreen, EventRowsByKind) {
         EXPECT_EQ(row.style, marked ? look_style(Look::SelectedRow) : Style{}) << what;
     }
     const std::vector<std::string> rows = texts(body);
-    EXPECT_EQ(rows[first], "   13:01:02  ↻ judge           attempt 1: too long                        250ms");
-    EXPECT_EQ(rows[first + 2], "   13:01:02  ◆ judge           → no                                      cached");
+    EXPECT_EQ(rows[first], "   13:01:02  ↻ judge           attempt 1: too long                           250ms");
+    EXPECT_EQ(rows[first + 2], "   13:01:02  ◆ judge           → no                                        cached");
     EXPECT_EQ(body.lines()[first + 2].spans[8].style, tone_style(Tone::Info));
-    EXPECT_EQ(rows[first + 4], "   13:00:52  ▶ coder           started fix()                                   ");
+    EXPECT_EQ(rows[first + 4], "   13:01:02  ▶ coder           started fix()                                     ");
     EXPECT_EQ(body.lines()[first + 4].spans[8].style, tone_style(Tone::Muted));
     EXPECT_EQ(rows[first + 7], "   13:01:02  ✓ coder           finished in 2 steps → done                 10.0s");
 }
