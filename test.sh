@@ -9,6 +9,4 @@ cmake --build "$build" -j"$(nproc)"
 cd "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The full-screen dashboard's loop and its end-to-end tests are still being finished; they are
-# run on their own (ctest -R 'Dashboard(Loop|End|E2E)') until they pass reliably.
-ctest --output-on-failure -j"$(nproc)" -E '^(Dashboard(Loop|End|E2E)\.|OverviewScreen\.EventRowsByKind$)'
+ctest --output-on-failure -j"$(nproc)"

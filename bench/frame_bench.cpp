@@ -9,6 +9,7 @@
 #include "source/event_source.hpp"
 #include "ui/frame.hpp"
 #include "ui/kit_grid.hpp"
+#include "ui/overview_screen.hpp"
 
 namespace {
 
@@ -131,6 +132,38 @@ void BM_SummaryFrameWithHelp200x60(benchmark::State& st) {
     app.overlay = Overlay::None;
 }
 BENCHMARK(BM_SummaryFrameWithHelp200x60)->Unit(benchmark::kMicrosecond);
+
+// The Overview of the same state: its body alone (what the screen builds: only the shown rows), and
+// the whole frame around it. About 1000 calls are in flight, so the in-flight rows come from a full
+// pass over the calls.
+void BM_OverviewBody200x60(benchmark::State& st) {
+    App& app = big_app();
+    for (auto _ : st) {
+        Body body = draw_overview(app, 200, 55);
+        benchmark::DoNotOptimize(body.lines().data());
+        ++app.tick_count;
+    }
+}
+BENCHMARK(BM_OverviewBody200x60)->Unit(benchmark::kMicrosecond);
+
+void BM_OverviewFrame200x60(benchmark::State& st) {
+    App& app = big_app();
+    const Screen before = app.screen;
+    app.screen = Screen::Overview;
+    Grid previous(200, 60);
+    Grid current(200, 60);
+    size_t changed = 0;
+    for (auto _ : st) {
+        std::vector<ClickTarget> targets = draw_frame(app, current);
+        changed += changed_cells(previous, current);
+        benchmark::DoNotOptimize(targets.data());
+        std::swap(previous, current);
+        ++app.tick_count;
+    }
+    st.counters["changed_cells"] = benchmark::Counter(static_cast<double>(changed), benchmark::Counter::kAvgIterations);
+    app.screen = before;
+}
+BENCHMARK(BM_OverviewFrame200x60)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

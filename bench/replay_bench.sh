@@ -133,6 +133,9 @@ wall_of() {  # seconds from the "Elapsed (wall clock)" line, h:mm:ss or m:ss
     for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$1"
 }
 rss_of() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
+cpu_of() {  # user + system seconds: the figure to trust on a machine busy with other work
+  awk -F': ' '/User time \(seconds\)/ { u = $2 } /System time \(seconds\)/ { s = $2 } END { print u + s }' "$1"
+}
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -145,20 +148,26 @@ timed "$tmp/wc" wc -l "$file"
 
 vw_wall=$(wall_of "$tmp/vw"); jq_wall=$(wall_of "$tmp/jq"); wc_wall=$(wall_of "$tmp/wc")
 vw_rss=$(rss_of "$tmp/vw"); jq_rss=$(rss_of "$tmp/jq"); wc_rss=$(rss_of "$tmp/wc")
+vw_cpu=$(cpu_of "$tmp/vw"); jq_cpu=$(cpu_of "$tmp/jq"); wc_cpu=$(cpu_of "$tmp/wc")
 
 awk -v size="$size" -v ev="$events" \
     -v vw="$vw_wall" -v jq="$jq_wall" -v wc="$wc_wall" \
-    -v vwr="$vw_rss" -v jqr="$jq_rss" -v wcr="$wc_rss" 'BEGIN {
+    -v vwr="$vw_rss" -v jqr="$jq_rss" -v wcr="$wc_rss" \
+    -v vwc="$vw_cpu" -v jqc="$jq_cpu" -v wcc="$wc_cpu" 'BEGIN {
   mb = size / 1e6
   printf "file: %d events, %.1f MB\n\n", ev, mb
-  printf "%-12s %9s %10s %12s\n", "tool", "wall s", "MB/s", "peak RSS MB"
-  row("vorda-watch", vw, vwr); row("jq -c .", jq, jqr); row("wc -l", wc, wcr)
+  printf "%-12s %9s %10s %9s %10s %12s\n", "tool", "wall s", "MB/s", "cpu s", "MB/cpu-s", "peak RSS MB"
+  row("vorda-watch", vw, vwc, vwr); row("jq -c .", jq, jqc, jqr); row("wc -l", wc, wcc, wcr)
   rate = (vw > 0) ? mb / vw : 0
   ratio = (vw > 0) ? jq / vw : 0
+  crate = (vwc > 0) ? mb / vwc : 0
+  cratio = (vwc > 0) ? jqc / vwc : 0
   mem = vwr * 1024 / size
-  printf "\n%-34s %8.1f MB/s  (goal >= 150)  %s\n", "vorda-watch throughput:", rate, mark(rate >= 150)
-  printf "%-34s %8.1fx       (goal >= 5)    %s\n", "speed against jq:", ratio, mark(ratio >= 5)
+  printf "\n%-34s %8.1f MB/s  (goal >= 150)  %s   [by cpu time: %.1f MB/s]\n", "vorda-watch throughput:", rate, mark(rate >= 150), crate
+  printf "%-34s %8.1fx       (goal >= 5)    %s   [by cpu time: %.1fx]\n", "speed against jq:", ratio, mark(ratio >= 5), cratio
   printf "%-34s %8.2fx       (goal <= 2.5)  %s\n", "peak memory / file size:", mem, mark(mem <= 2.5)
 }
-function row(name, w, r) { printf "%-12s %9.2f %10.1f %12.1f\n", name, w, (w > 0 ? mb / w : 0), r / 1024 }
+function row(name, w, c, r) {
+  printf "%-12s %9.2f %10.1f %9.2f %10.1f %12.1f\n", name, w, (w > 0 ? mb / w : 0), c, (c > 0 ? mb / c : 0), r / 1024
+}
 function mark(ok) { return ok ? "met" : "MISSED" }'

@@ -27,6 +27,8 @@ namespace vw {
 namespace {
 
 constexpr std::int64_t kDay = 86400;
+// Events taken from a replay at a time.
+constexpr size_t kSlice = 4096;
 // A step's result is shown up to this many characters.
 constexpr size_t kResultChars = 80;
 // Plain lines of a launched program go to standard error after this, apart from its own output.
@@ -233,10 +235,21 @@ std::uint32_t run_plain(App& app) {
         return interrupted_status(SIGPIPE);
     };
 
+    // One turn's poll, taken in slices: a replay played all at once hands out its whole recording
+    // in one poll, which as decoded events would take several times the file's size in memory.
+    auto take_in = [&]() -> bool {
+        const PollTime now = poll_time_now();
+        for (;;) {
+            SourcePoll polled = poll_source(app.source, now, kSlice);
+            const bool more = app.source.kind() == SourceKind::Replay && polled.events.size() == kSlice;
+            if (!printer.handle(polled.events, app.state)) return false;
+            if (!more) return true;
+        }
+    };
+
     // The first poll happens at once; the loop paces itself at ten turns a second.
     for (;;) {
-        SourcePoll polled = poll_source(app.source, poll_time_now());
-        if (!printer.handle(polled.events, app.state)) return end_early();
+        if (!take_in()) return end_early();
         app.state.set_now(wall_clock_seconds());
         if (source_ended(app.source)) break;
         if (printer.reader_gone()) return end_early();
@@ -246,8 +259,7 @@ std::uint32_t run_plain(App& app) {
 
     if (program) {
         // Whatever the program wrote just before it exited.
-        SourcePoll polled = poll_source(app.source, poll_time_now());
-        if (!printer.handle(polled.events, app.state)) return end_early();
+        if (!take_in()) return end_early();
     } else if (const Replay* replay = app.source.replay()) {
         app.state.set_now(replay->clock);
     }

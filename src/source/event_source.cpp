@@ -20,7 +20,7 @@ double wall_clock_seconds() {
 
 PollTime poll_time_now() { return PollTime{wall_clock_seconds(), std::chrono::steady_clock::now()}; }
 
-SourcePoll poll_source(EventSource& source, const PollTime& now) {
+SourcePoll poll_source(EventSource& source, const PollTime& now, std::size_t max_events) {
     SourcePoll out;
     out.clock = now.wall;
     if (ProgramRun* program = source.program()) {
@@ -34,7 +34,7 @@ SourcePoll poll_source(EventSource& source, const PollTime& now) {
     } else if (AgentsFollower* agents = source.agents()) {
         out.events = agents->poll(now.monotonic, now.wall);
     } else if (Replay* replay = source.replay()) {
-        out.events = replay_poll(*replay, now.monotonic);
+        out.events = replay_poll(*replay, now.monotonic, max_events);
         out.clock = replay->clock;
     }
     return out;

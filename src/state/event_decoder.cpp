@@ -47,27 +47,56 @@ constexpr std::array<std::uint8_t, 64> make_slot_table() {
 
 constexpr std::array<std::uint8_t, 64> slot_table = make_slot_table();
 
+template <typename T>
+T load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Equality of two byte runs of length n <= 16 with two overlapping loads each, all within the
+// runs: fewer unpredictable branches than a byte loop over names of varying length.
+bool same_short_bytes(const char* a, const char* b, std::size_t n) {
+    if (n >= 8) {
+        return load<std::uint64_t>(a) == load<std::uint64_t>(b) &&
+               load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
+    }
+    if (n >= 4) {
+        return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+               load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
+    }
+    if (n == 0) return true;
+    return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+}
+
 Slot slot_of(std::string_view k) {
     if (k.empty()) return Unknown;
     auto slot = static_cast<Slot>(slot_table[name_hash(k)]);
     if (slot == Unknown) return Unknown;
     std::string_view name = slot_names[slot];
-    if (name.size() != k.size()) return Unknown;
-    for (std::size_t i = 0; i < k.size(); ++i) {
-        if (k[i] != name[i]) return Unknown;
-    }
+    if (name.size() != k.size() || !same_short_bytes(k.data(), name.data(), k.size())) return Unknown;
     return slot;
 }
 
 std::optional<EventKind> kind_of(std::string_view name) {
-    static constexpr std::array kinds = {
-        EventKind::CallStart, EventKind::CallAttempt, EventKind::CallEnd,  EventKind::AgentStart,
-        EventKind::AgentReply, EventKind::AgentTool,  EventKind::AgentStep, EventKind::AgentEnd,
+    // By length first: at most three names share one.
+    auto match = [&](EventKind kind) -> std::optional<EventKind> {
+        if (name == event_name(kind)) return kind;
+        return std::nullopt;
     };
-    for (EventKind kind : kinds) {
-        if (event_name(kind) == name) return kind;
+    switch (name.size()) {
+        case 8: return match(EventKind::CallEnd);
+        case 9: return match(EventKind::AgentEnd);
+        case 10:
+            if (auto k = match(EventKind::CallStart)) return k;
+            if (auto k = match(EventKind::AgentTool)) return k;
+            return match(EventKind::AgentStep);
+        case 11:
+            if (auto k = match(EventKind::AgentStart)) return k;
+            return match(EventKind::AgentReply);
+        case 12: return match(EventKind::CallAttempt);
+        default: return std::nullopt;
     }
-    return std::nullopt;
 }
 
 // "pid": any integer that a signed 64-bit number holds; anything else 0.
@@ -138,32 +167,32 @@ std::optional<Event> decode_event(JsonValue value) {
 
     switch (e.kind) {
         case EventKind::CallStart:
-            e.function = text_value(m[Function], "(vorda.call)");
-            e.backend = text_value(m[Backend], "");
-            e.model = text_value(m[Model], "");
-            e.inputs = pairs_value(m[Inputs]);
+            read_text(e.function, m[Function], "(vorda.call)");
+            read_text(e.backend, m[Backend], "");
+            read_text(e.model, m[Model], "");
+            read_pairs(e.inputs, m[Inputs]);
             break;
         case EventKind::CallAttempt:
             e.n = count_value(m[N]);
             e.seconds = seconds_value(m[Seconds]);
             e.ok = flag_value(m[Ok]);
-            e.problem = optional_text_value(m[Problem]);
-            e.reply = optional_text_value(m[Reply]);
+            read_optional_text(e.problem, m[Problem]);
+            read_optional_text(e.reply, m[Reply]);
             break;
         case EventKind::CallEnd:
             e.ok = flag_value(m[Ok]);
             e.cached = flag_value(m[Cached]);
             e.attempts = count_value(m[Attempts]);
             e.seconds = seconds_value(m[Seconds]);
-            e.value = optional_text_value(m[Value]);
-            e.error = optional_text_value(m[Error]);
+            read_optional_text(e.value, m[Value]);
+            read_optional_text(e.error, m[Error]);
             break;
         case EventKind::AgentStart:
-            e.agent = text_value(m[Agent], "agent");
-            e.task = text_value(m[Task], "");
-            e.returns = text_value(m[Returns], "");
-            e.session = optional_text_value(m[Session]);
-            e.inputs = pairs_value(m[Inputs]);
+            read_text(e.agent, m[Agent], "agent");
+            read_text(e.task, m[Task], "");
+            read_text(e.returns, m[Returns], "");
+            read_optional_text(e.session, m[Session]);
+            read_pairs(e.inputs, m[Inputs]);
             break;
         case EventKind::AgentReply:
             e.n = count_value(m[N]);
@@ -171,14 +200,14 @@ std::optional<Event> decode_event(JsonValue value) {
             break;
         case EventKind::AgentTool:
             e.n = count_value(m[N]);
-            e.tool = text_value(m[Tool], "");
-            e.target = text_value(m[Target], "");
+            read_text(e.tool, m[Tool], "");
+            read_text(e.target, m[Target], "");
             break;
         case EventKind::AgentStep:
             e.n = count_value(m[N]);
-            e.tool = text_value(m[Tool], "");
-            e.target = text_value(m[Target], "");
-            e.result = text_value(m[Result], "");
+            read_text(e.tool, m[Tool], "");
+            read_text(e.target, m[Target], "");
+            read_text(e.result, m[Result], "");
             e.seconds = seconds_value(m[Seconds]);
             e.denied = flag_value(m[Denied]);
             break;
@@ -186,9 +215,9 @@ std::optional<Event> decode_event(JsonValue value) {
             e.ok = flag_value(m[Ok]);
             e.steps = count_value(m[Steps]);
             e.seconds = seconds_value(m[Seconds]);
-            e.files_changed = list_value(m[FilesChanged]);
-            e.value = optional_text_value(m[Value]);
-            e.error = optional_text_value(m[Error]);
+            read_list(e.files_changed, m[FilesChanged]);
+            read_optional_text(e.value, m[Value]);
+            read_optional_text(e.error, m[Error]);
             break;
     }
     return out;

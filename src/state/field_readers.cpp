@@ -25,24 +25,21 @@ bool is_missing(const std::optional<JsonValue>& value) {
 
 }  // namespace
 
-std::string text_value(std::optional<JsonValue> value, std::string_view default_text) {
-    if (is_missing(value)) return std::string(default_text);
-    if (value->type() == dom::element_type::STRING) return std::string(value->get_string().value_unsafe());
-    std::string out;
-    append_compact_json(out, *value);
-    return out;
+void read_text(std::string& out, std::optional<JsonValue> value, std::string_view default_text) {
+    if (is_missing(value)) {
+        out.assign(default_text);
+    } else {
+        assign_text(out, *value);
+    }
 }
 
-std::optional<std::string> optional_text_value(std::optional<JsonValue> value) {
-    if (is_missing(value)) return std::nullopt;
-    std::optional<std::string> out(std::in_place);
-    assign_text(*out, *value);
-    return out;
+void read_optional_text(std::optional<std::string>& out, std::optional<JsonValue> value) {
+    if (is_missing(value)) return;
+    assign_text(out.emplace(), *value);
 }
 
-Pairs pairs_value(std::optional<JsonValue> value) {
-    Pairs pairs;
-    if (!value || value->type() != dom::element_type::OBJECT) return pairs;
+void read_pairs(Pairs& pairs, std::optional<JsonValue> value) {
+    if (!value || value->type() != dom::element_type::OBJECT) return;
     JsonObject object = value->get_object().value_unsafe();
     pairs.reserve(object.size());
     for_each_sorted_member(object, [&](std::string_view name, JsonValue member) {
@@ -50,12 +47,10 @@ Pairs pairs_value(std::optional<JsonValue> value) {
         if (member.type() == dom::element_type::NULL_VALUE) return;  // field_text default: empty
         assign_text(pair.second, member);
     });
-    return pairs;
 }
 
-std::vector<std::string> list_value(std::optional<JsonValue> value) {
-    std::vector<std::string> list;
-    if (!value || value->type() != dom::element_type::ARRAY) return list;
+void read_list(std::vector<std::string>& list, std::optional<JsonValue> value) {
+    if (!value || value->type() != dom::element_type::ARRAY) return;
     JsonArray array = value->get_array().value_unsafe();
     list.reserve(array.size());
     for (JsonValue item : array) {
@@ -63,6 +58,29 @@ std::vector<std::string> list_value(std::optional<JsonValue> value) {
         if (item.type() == dom::element_type::NULL_VALUE) continue;  // field_text default: empty
         assign_text(text, item);
     }
+}
+
+std::string text_value(std::optional<JsonValue> value, std::string_view default_text) {
+    std::string out;
+    read_text(out, value, default_text);
+    return out;
+}
+
+std::optional<std::string> optional_text_value(std::optional<JsonValue> value) {
+    std::optional<std::string> out;
+    read_optional_text(out, value);
+    return out;
+}
+
+Pairs pairs_value(std::optional<JsonValue> value) {
+    Pairs pairs;
+    read_pairs(pairs, value);
+    return pairs;
+}
+
+std::vector<std::string> list_value(std::optional<JsonValue> value) {
+    std::vector<std::string> list;
+    read_list(list, value);
     return list;
 }
 

@@ -13,7 +13,12 @@
 
 namespace vw {
 
-// Readers over a member's value; absent stands for a missing member.
+// Readers over a member's value; absent stands for a missing member. The read_* forms fill an
+// empty field in place (the decoders' path); the *_value forms return it.
+void read_text(std::string& out, std::optional<JsonValue> value, std::string_view default_text);
+void read_optional_text(std::optional<std::string>& out, std::optional<JsonValue> value);
+void read_pairs(Pairs& out, std::optional<JsonValue> value);
+void read_list(std::vector<std::string>& out, std::optional<JsonValue> value);
 std::string text_value(std::optional<JsonValue> value, std::string_view default_text);
 std::optional<std::string> optional_text_value(std::optional<JsonValue> value);
 inline std::uint32_t count_value(std::optional<JsonValue> value) {

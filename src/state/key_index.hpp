@@ -32,8 +32,14 @@ inline std::uint64_t hash_text(std::string_view text) {
         h = std::rotl(h, 29);
     }
     if (n > 0) {
+        // The last 8 bytes when the text has them (overlapping the loop's last word), otherwise
+        // byte by byte: a fixed-size copy stays inline where a variable one calls memcpy.
         std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
+        if (text.size() >= 8) {
+            std::memcpy(&w, text.data() + text.size() - 8, 8);
+        } else {
+            for (std::size_t b = 0; b < n; ++b) w |= std::uint64_t{static_cast<unsigned char>(p[b])} << (8 * b);
+        }
         h = (h ^ w) * k;
     }
     return mix(h);

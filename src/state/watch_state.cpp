@@ -25,6 +25,30 @@ std::uint32_t count_u32(std::size_t n) {
 
 constexpr std::string_view arrow = "\u2192 ";
 
+// Gives back a buffer that an unusual record made large, so that a spare record stays small.
+template <typename T>
+void release_if_large(T& buffer, std::size_t limit) {
+    if (buffer.capacity() > limit) T().swap(buffer);
+}
+
+// Returns a removed call to its initial values, keeping its ordinary buffers for the next call.
+void reset_for_reuse(CallRecord& call) {
+    call.key.clear();
+    call.function.assign(default_function_name);
+    call.backend.clear();
+    call.model.clear();
+    call.inputs.clear();
+    call.attempts.clear();
+    call.outcome.reset();
+    call.started = 0;
+    release_if_large(call.key, 256);
+    release_if_large(call.function, 256);
+    release_if_large(call.backend, 256);
+    release_if_large(call.model, 256);
+    release_if_large(call.inputs, 16);
+    release_if_large(call.attempts, 16);
+}
+
 }  // namespace
 
 std::uint32_t CallRecord::waiting_attempt() const {
@@ -51,7 +75,14 @@ void WatchState::apply_event(Event&& event) {
 CallRecord& WatchState::call_for(Event& event) {
     const std::uint64_t h = call_index_.hash(event.key);
     if (CallRecord* found = call_index_.find(event.key, h)) return *found;
-    CallRecord& call = *calls_.emplace_back(std::make_unique<CallRecord>());
+    std::unique_ptr<CallRecord> fresh;
+    if (spare_calls_.empty()) {
+        fresh = std::make_unique<CallRecord>();
+    } else {
+        fresh = std::move(spare_calls_.back());
+        spare_calls_.pop_back();
+    }
+    CallRecord& call = *calls_.emplace_back(std::move(fresh));
     call.key = std::move(event.key);
     call.started = event.t;
     call_index_.insert(&call, h);
@@ -78,9 +109,28 @@ FunctionStats& WatchState::function_for(std::string_view name) {
     return stats;
 }
 
-void WatchState::push_feed(FeedEntry&& entry) {
-    feed_.push_back(std::move(entry));
-    while (feed_.size() > feed_limit) feed_.pop_front();
+std::string& WatchState::push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
+                                   LinkKind link, std::string_view key) {
+    // Once the feed is full, the oldest entry is taken out and reused as the newest, so its text
+    // buffers serve again instead of being freed and allocated anew. Every field is set here and
+    // the text is cleared for the caller, so no value of the old entry survives.
+    FeedEntry* slot = nullptr;
+    if (feed_.size() >= feed_limit) {
+        FeedEntry oldest = std::move(feed_.front());
+        feed_.pop_front();
+        slot = &feed_.emplace_back(std::move(oldest));
+    } else {
+        slot = &feed_.emplace_back();
+    }
+    FeedEntry& entry = *slot;
+    entry.kind = kind;
+    entry.t = t;
+    entry.name.assign(name);
+    entry.text.clear();
+    entry.duration = duration;
+    entry.link.kind = link;
+    entry.link.key.assign(key);
+    return entry.text;
 }
 
 void WatchState::count_activity(double t) {
@@ -123,15 +173,8 @@ void WatchState::apply_call_attempt(Event& e) {
     const auto& problem = call.attempts.back().problem;
     const std::string number = std::to_string(n);
     const std::string_view why = problem ? std::string_view(*problem) : std::string_view("rejected");
-    FeedEntry entry;
-    entry.kind = FeedKind::AttemptFailed;
-    entry.t = e.t;
-    entry.name = call.function;
-    entry.text.reserve(10 + number.size() + why.size());
-    entry.text.append("attempt ").append(number).append(": ").append(why);
-    entry.duration = seconds;
-    entry.link = FeedLink{LinkKind::Call, call.key};
-    push_feed(std::move(entry));
+    std::string& text = push_feed(FeedKind::AttemptFailed, e.t, call.function, seconds, LinkKind::Call, call.key);
+    text.append("attempt ").append(number).append(": ").append(why);
 }
 
 void WatchState::apply_call_end(Event& e) {
@@ -158,21 +201,15 @@ void WatchState::apply_call_end(Event& e) {
 
     count_activity(e.t);
 
-    FeedEntry entry;
-    entry.t = e.t;
-    entry.name = call.function;
-    entry.link = FeedLink{LinkKind::Call, call.key};
-    if (!out.cached) entry.duration = out.seconds;
+    const FeedKind kind = !out.ok ? FeedKind::CallFailed : out.cached ? FeedKind::CallCached : FeedKind::CallOk;
+    const std::optional<double> duration = out.cached ? std::nullopt : std::optional<double>(out.seconds);
+    std::string& text = push_feed(kind, e.t, call.function, duration, LinkKind::Call, call.key);
     if (out.ok) {
-        entry.kind = out.cached ? FeedKind::CallCached : FeedKind::CallOk;
-        entry.text.reserve(arrow.size() + (out.value ? out.value->size() : 0));
-        entry.text = arrow;
-        if (out.value) entry.text += *out.value;
+        text.append(arrow);
+        if (out.value) text.append(*out.value);
     } else {
-        entry.kind = FeedKind::CallFailed;
-        entry.text = out.error ? *out.error : std::string("failed");
+        text.append(out.error ? std::string_view(*out.error) : std::string_view("failed"));
     }
-    push_feed(std::move(entry));
 
     compact_calls();
 }
@@ -187,13 +224,8 @@ void WatchState::apply_agent_start(Event& e) {
     run.session = std::move(e.session);
     run.inputs = std::move(e.inputs);
 
-    FeedEntry entry;
-    entry.kind = FeedKind::RunStarted;
-    entry.t = e.t;
-    entry.name = run.agent;
-    entry.text = "started " + run_signature(run);
-    entry.link = FeedLink{LinkKind::Run, run.key};
-    push_feed(std::move(entry));
+    std::string& text = push_feed(FeedKind::RunStarted, e.t, run.agent, std::nullopt, LinkKind::Run, run.key);
+    text.append("started ").append(run_signature(run));
 }
 
 void WatchState::apply_agent_reply(Event& e) {
@@ -221,22 +253,10 @@ void WatchState::apply_agent_step(Event& e) {
     run.last_active = e.t;
     run.waiting_for_model = true;
 
-    FeedEntry entry;
-    entry.t = e.t;
-    entry.name = run.agent;
-    entry.duration = step.seconds;
-    entry.link = FeedLink{LinkKind::Run, run.key};
-    entry.text.reserve(step.tool.size() + step.target.size() + 8);
-    entry.text += step.tool;
-    entry.text += ' ';
-    entry.text += step.target;
-    if (step.denied) {
-        entry.kind = FeedKind::StepDenied;
-        entry.text += ": denied";
-    } else {
-        entry.kind = FeedKind::StepDone;
-    }
-    push_feed(std::move(entry));
+    const FeedKind kind = step.denied ? FeedKind::StepDenied : FeedKind::StepDone;
+    std::string& text = push_feed(kind, e.t, run.agent, step.seconds, LinkKind::Run, run.key);
+    text.append(step.tool).append(" ").append(step.target);
+    if (step.denied) text.append(": denied");
 }
 
 void WatchState::apply_agent_end(Event& e) {
@@ -247,23 +267,14 @@ void WatchState::apply_agent_end(Event& e) {
     run.last_active = e.t;
     const RunOutcome& out = *run.outcome;
 
-    FeedEntry entry;
-    entry.t = e.t;
-    entry.name = run.agent;
-    entry.duration = e.t - run.started;
-    entry.link = FeedLink{LinkKind::Run, run.key};
+    const FeedKind kind = out.ok ? FeedKind::RunFinished : FeedKind::RunFailed;
+    std::string& text = push_feed(kind, e.t, run.agent, e.t - run.started, LinkKind::Run, run.key);
     if (out.ok) {
-        entry.kind = FeedKind::RunFinished;
-        const std::string count = std::to_string(steps);
-        entry.text.reserve(20 + count.size() + arrow.size() + (out.value ? out.value->size() : 0));
-        entry.text.append("finished in ").append(count).append(" steps ").append(arrow);
-        if (out.value) entry.text += *out.value;
+        text.append("finished in ").append(std::to_string(steps)).append(" steps ").append(arrow);
+        if (out.value) text.append(*out.value);
     } else {
-        entry.kind = FeedKind::RunFailed;
-        entry.text = "failed: ";
-        entry.text += out.error ? std::string_view(*out.error) : std::string_view("failed");
+        text.append("failed: ").append(out.error ? std::string_view(*out.error) : std::string_view("failed"));
     }
-    push_feed(std::move(entry));
 }
 
 void WatchState::compact_calls() {
@@ -277,7 +288,13 @@ void WatchState::compact_calls() {
         std::unique_ptr<CallRecord>& call = calls_[i];
         if (removed < to_remove && !call->in_flight()) {
             call_index_.erase(call.get());
-            call.reset();
+            // Compaction frees about a thousand records that the next thousand calls need again.
+            reset_for_reuse(*call);
+            if (spare_calls_.size() < compact_calls_above - compact_calls_down_to) {
+                spare_calls_.push_back(std::move(call));
+            } else {
+                call.reset();
+            }
             ++removed;
             continue;
         }

@@ -189,7 +189,7 @@ public:
     RecordList<CallRecord> calls() const { return RecordList<CallRecord>(calls_); }
     RecordList<FunctionStats> functions() const { return RecordList<FunctionStats>(functions_); }
     RecordList<AgentRun> runs() const { return RecordList<AgentRun>(runs_); }
-    const std::deque<FeedEntry>& feed() const { return feed_; }              // oldest first
+    const std::deque<FeedEntry>& feed() const { return feed_; }  // oldest first, at most feed_limit
     // CallEnd events per whole second of their t; never trimmed.
     const std::map<std::int64_t, std::uint32_t>& activity() const { return activity_; }
     // Finished calls removed from calls() by compaction.
@@ -207,7 +207,9 @@ private:
     CallRecord& call_for(Event& event);
     AgentRun& run_for(Event& event);
     FunctionStats& function_for(std::string_view name);
-    void push_feed(FeedEntry&& entry);
+    // Appends a feed entry (dropping the oldest beyond the limit) and returns its empty text.
+    std::string& push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
+                           LinkKind link, std::string_view key);
     void count_activity(double t);
     void compact_calls();
 
@@ -225,6 +227,7 @@ private:
     double last_time_ = 0;
     std::vector<std::unique_ptr<CallRecord>> calls_;
     KeyIndex<CallRecord> call_index_;
+    std::vector<std::unique_ptr<CallRecord>> spare_calls_;  // removed records kept for reuse
     std::vector<std::unique_ptr<FunctionStats>> functions_;
     KeyIndex<FunctionStats, &FunctionStats::name> function_index_;
     std::vector<std::unique_ptr<AgentRun>> runs_;

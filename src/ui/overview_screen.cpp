@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <map>
 #include <string>
@@ -328,7 +327,7 @@ Line feed_row(const App& app, const FeedEntry& entry, std::uint16_t width) {
 void push_events(Body& body, const App& app, std::uint16_t width, std::uint16_t height) {
     body.push(section_title("EVENTS", ""));
     if (body.size() >= height) return;
-    const std::deque<FeedEntry>& feed = app.state.feed();
+    const auto& feed = app.state.feed();
     const std::size_t rows = std::min<std::size_t>(height - body.size(), feed.size());
     for (std::size_t i = feed.size() - rows; i < feed.size(); ++i) {
         body.push(feed_row(app, feed[i], width), Action::select(link_key(feed[i].link)));

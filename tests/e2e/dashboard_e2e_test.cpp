@@ -76,7 +76,12 @@ private:
 // status, records the terminal settings and reads a line, as a shell prompt would.
 class Pane {
 public:
-    Pane(const TempDir& dir, const std::vector<std::string>& args, int columns = 120, int rows = 40) : dir_(dir) {
+    // With `job_control`, the script runs vorda-watch as a job of its own, as an interactive shell
+    // does: a job stop brings the script on (it shows "stopped prompt> " and reads a line), and
+    // then `fg` continues the job.
+    Pane(const TempDir& dir, const std::vector<std::string>& args, bool job_control = false, int columns = 120,
+         int rows = 40)
+        : dir_(dir) {
         tmux_ = find_program("tmux");
         if (tmux_.empty()) return;
         static std::atomic<int> serial{0};
@@ -91,9 +96,16 @@ public:
         write(dir / "outer.sh",
               "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
               "unset NO_COLOR\n"
-              "cd " + quote(dir.path().string()) + "\n"
-              "sh inner.sh\n"
-              "echo \"vorda-watch exit status: $?\"\n"
+              "cd " + quote(dir.path().string()) + "\n" +
+                  (job_control ? "set -m\n"
+                                 "sh inner.sh\n"
+                                 "echo \"vorda-watch stopped: $?\"\n"
+                                 "stty -a > stty-stopped.txt\n"
+                                 "printf 'stopped prompt> '\n"
+                                 "read line\n"
+                                 "fg\n"
+                               : "sh inner.sh\n") +
+                  "echo \"vorda-watch exit status: $?\"\n"
               "stty -a > stty.txt\n"
               "printf 'shell prompt> '\n"
               "read line\n"
@@ -210,7 +222,7 @@ void expect_terminal_restored(Pane& pane, const TempDir& dir) {
     EXPECT_EQ(pane.flag("#{cursor_flag}"), "1");
     EXPECT_EQ(pane.flag("#{mouse_any_flag}"), "0");
     EXPECT_EQ(pane.flag("#{keypad_cursor_flag}"), "0");
-    ASSERT_TRUE(pane.wait_for("shell prompt> ")) << pane.last();
+    ASSERT_TRUE(pane.wait_for("shell prompt>")) << pane.last();
     const std::string stty = read_text(dir / "stty.txt");
     EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
     EXPECT_EQ(stty.find("-icanon"), std::string::npos) << stty;
@@ -219,6 +231,15 @@ void expect_terminal_restored(Pane& pane, const TempDir& dir) {
     pane.keys({"hello", "Enter"});
     ASSERT_TRUE(pane.wait_for("you typed [hello]")) << pane.last();
     EXPECT_NE(pane.last().find("shell prompt> hello"), std::string::npos) << "typed text is echoed\n" << pane.last();
+}
+
+// The line of the screen that carries the selection marker, or "".
+std::string marked_line(const std::string& screen) {
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("▸") != std::string::npos) return line;
+    }
+    return {};
 }
 
 // The program's pid and events file, as the fixture noted them.
@@ -247,11 +268,17 @@ TEST(DashboardE2E, LaunchedProgramKeysDialogsCtrlCSummaryAndWhatIsPrinted) {
     // Keys switch screens: the footer hint tells which one is shown.
     pane.keys({"3"});
     ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << pane.last();
+    // End and Home (as tmux sends them) move the marked call to the last and back to the first.
+    const std::string first = marked_line(pane.last());
+    ASSERT_NE(first, "") << pane.last();
+    pane.keys({"End"});
+    ASSERT_TRUE(pane.wait_until([&](const std::string& s) { return marked_line(s) != first; })) << pane.last();
+    pane.keys({"Home"});
+    ASSERT_TRUE(pane.wait_until([&](const std::string& s) { return marked_line(s) == first; })) << pane.last();
     pane.keys({"o"});
     ASSERT_TRUE(pane.wait_for("fixture err: still working")) << "the Output screen\n" << pane.last();
     pane.keys({"Left"});
     ASSERT_TRUE(pane.wait_for("or click again to open  esc back")) << "Summary, one to the left\n" << pane.last();
-    pane.keys({"Home"});  // moves the selection; must not be taken for anything else
     pane.keys({"Escape"});
     ASSERT_TRUE(pane.wait_gone("esc back")) << "back to the Overview\n" << pane.last();
 
@@ -367,20 +394,28 @@ TEST(DashboardE2E, TerminationSignalsRestoreStopTheProgramAndCleanUp) {
 
 TEST(DashboardE2E, JobStopFromOutsideRestoresAndContinueRedraws) {
     TempDir dir;
-    Pane pane(dir, {"--events", (dir / "none.jsonl").string()});
+    Pane pane(dir, {"--events", (dir / "none.jsonl").string()}, /*job_control=*/true);
     START_PANE(pane);
     ASSERT_TRUE(pane.wait_for("vorda watch")) << pane.last();
-    const pid_t pid = pane.vorda_watch_pid();
 
-    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
-    ASSERT_TRUE(pane.wait_flag("#{alternate_on}", "0")) << "the terminal is given back while stopped";
+    // Stopped from outside (raw mode makes a typed Ctrl+Z an ordinary key): the shell gets the
+    // terminal back as it left it.
+    ASSERT_EQ(::kill(pane.vorda_watch_pid(), SIGTSTP), 0);
+    ASSERT_TRUE(pane.wait_for("stopped prompt>")) << pane.last();
+    EXPECT_NE(pane.last().find("vorda-watch stopped: 148"), std::string::npos) << pane.last();
+    EXPECT_EQ(pane.flag("#{alternate_on}"), "0");
     EXPECT_EQ(pane.flag("#{cursor_flag}"), "1");
     EXPECT_EQ(pane.flag("#{mouse_any_flag}"), "0");
+    const std::string stty = read_text(dir / "stty-stopped.txt");
+    EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+    EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
 
-    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    // fg continues it: the dashboard comes back, drawn whole.
+    pane.keys({"Enter"});
     ASSERT_TRUE(pane.wait_flag("#{alternate_on}", "1"));
     ASSERT_TRUE(pane.wait_for("vorda watch")) << "drawn again\n" << pane.last();
     EXPECT_EQ(pane.flag("#{mouse_any_flag}"), "1");
+    EXPECT_EQ(pane.flag("#{cursor_flag}"), "0");
     pane.keys({"q"});
     ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
     expect_terminal_restored(pane, dir);

@@ -210,7 +210,9 @@ TEST(DashboardLoop, DrawsThenWaitsThenDrainsReadyInputBeforeTheNextFrame) {
 TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
-    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds) -> Result<Input> {
+    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
+        if (wait.count() == 0) return Input{};  // one input per turn
+        if (t.draws > 3) return Error("too many frames");
         if (t.draws == 1) {
             EXPECT_EQ(t.last.width(), 100);
             EXPECT_NE(t.screen().find("Overview"), std::string::npos);
@@ -224,7 +226,7 @@ TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
             t.size_ = TerminalSize{30, 5};
             return Input{};
         }
-        EXPECT_NE(t.screen().find("needs a terminal at least"), std::string::npos);
+        EXPECT_NE(t.screen().find("at least 50×10"), std::string::npos);
         return key('q');
     });
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
@@ -235,7 +237,9 @@ TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
 TEST(DashboardLoop, ClickOnATabSwitchesScreens) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
-    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds) -> Result<Input> {
+    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
+        if (wait.count() == 0) return Input{};  // one input per turn
+        if (t.draws > 2) return Error("too many frames");
         if (t.draws == 1) {
             const std::string row = grid_text_rows(t.last)[1];
             const size_t at = row.find("Calls");
@@ -376,9 +380,7 @@ TEST(DashboardEnd, CtrlCStopsTheProgramAndTheDashboardStaysForTheReport) {
     App app = launched_app("trap 'echo stopped; exit 7' INT; echo go; while :; do sleep 0.05; done");
     FakeTerminal::Reader first = when_program_spoke(app, {ctrl_c()});
     FakeTerminal::Reader then = when_shown("The program has ended", {key('q')});
-    bool stopping_shown = false;
     FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
-        if (t.screen().find("Stopping the program") != std::string::npos) stopping_shown = true;
         if (app.source.program()->stop_count() == 0) return first(t, wait);
         return then(t, wait);
     });
@@ -388,7 +390,6 @@ TEST(DashboardEnd, CtrlCStopsTheProgramAndTheDashboardStaysForTheReport) {
     EXPECT_EQ(*status, 7u);
     EXPECT_EQ(app.source.program()->stop_count(), 1);
     EXPECT_EQ(files.out(), "go\nstopped\n");
-    (void)stopping_shown;  // shown only if a frame was drawn before the program's exit was seen
 }
 
 TEST(DashboardEnd, ProgramThatIgnoresTheStopIsKilledAfterTheGracePeriod) {
@@ -422,17 +423,18 @@ TEST(DashboardEnd, EventsHeldByAPauseReachTheReport) {
     ASSERT_GE(fd, 0);
     ::close(fd);
     App app(EventSource(EventsFile(path)), 100);
-    int reads = 0;
-    FakeTerminal terminal([&](FakeTerminal&, std::chrono::milliseconds) -> Result<Input> {
-        switch (reads++) {
+    int turns = 0;
+    FakeTerminal terminal([&](FakeTerminal&, std::chrono::milliseconds wait) -> Result<Input> {
+        if (wait.count() == 0) return Input{};  // one input per turn
+        switch (turns++) {
             case 0: return key('p');
-            case 1: return Input{};
-            case 2:
+            case 1:
                 append(path, finished_call(1, 1000, "summarise"));
                 return Input{};
-            case 3: return Input{};  // the next tick holds the events
+            case 2: return Input{};  // this turn's tick holds the events
             default:
                 EXPECT_EQ(app.held_events.size(), 2u);
+                if (turns > 10) return Error("never quit");
                 return key('q');
         }
     });

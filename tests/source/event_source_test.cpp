@@ -97,6 +97,30 @@ TEST(EventSource, ReplayGivesItsOwnClockAndEndsWhenEverythingIsOut) {
     EXPECT_EQ(run_status(source), 0u);
 }
 
+TEST(EventSource, ReplayCanBeTakenInSlicesAtOneInstant) {
+    TempDir tmp;
+    const std::string path = tmp / "r.jsonl";
+    for (int i = 0; i < 10; ++i) {
+        append(path, "{\"event\":\"call.start\",\"pid\":1,\"id\":" + std::to_string(i) + ",\"t\":" +
+                         std::to_string(100 + i) + "}\n");
+    }
+    Result<Replay> replay = load_replay(path, 0);
+    ASSERT_TRUE(replay.ok());
+    EventSource source{std::move(*replay)};
+    std::vector<size_t> sizes;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 5 && !source_ended(source); ++i) {
+        const SourcePoll polled = poll_source(source, kAt, 4);
+        sizes.push_back(polled.events.size());
+        for (const Event& e : polled.events) keys.push_back(e.key);
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{4, 4, 2}));
+    ASSERT_EQ(keys.size(), 10u);
+    EXPECT_EQ(keys.front(), "1:0");
+    EXPECT_EQ(keys.back(), "1:9");
+    EXPECT_EQ(source.replay()->clock, 109);
+}
+
 TEST(EventSource, AgentsDirectoryNeverEnds) {
     TempDir tmp;
     EventSource source{AgentsFollower(tmp / "agents")};

@@ -258,6 +258,23 @@ TEST(WatchStateFeed, KeepsTheNewestFiveHundred) {
     ASSERT_EQ(s.feed().size(), 500u);
     EXPECT_EQ(s.feed().front().text, "attempt 2: rejected");
     EXPECT_EQ(s.feed().back().text, "attempt 501: rejected");
+
+    // Entries that replace the oldest keep nothing of them: no duration where the kind has none,
+    // the new link, name and text.
+    s.apply_event(test::agent_start("2:1", 502, "bot", "task"));
+    const FeedEntry& started = s.feed().back();
+    EXPECT_EQ(started.kind, FeedKind::RunStarted);
+    EXPECT_FALSE(started.duration);
+    EXPECT_EQ(started.link.kind, LinkKind::Run);
+    EXPECT_EQ(started.link.key, "2:1");
+    EXPECT_EQ(started.name, "bot");
+    EXPECT_EQ(started.text, "started task()");
+    EXPECT_EQ(started.t, 502.0);
+    s.apply_event(call_end("1:1", 503, {.seconds = 0.5, .cached = true}));
+    EXPECT_FALSE(s.feed().back().duration);
+    EXPECT_EQ(s.feed().back().text, "\u2192 ");
+    EXPECT_EQ(s.feed().front().text, "attempt 4: rejected");
+    EXPECT_EQ(s.feed().size(), 500u);
 }
 
 // ---- compaction -----------------------------------------------------------------------------
@@ -343,6 +360,19 @@ TEST(WatchStateCompaction, EventsAfterCompactionReachTheRightRecords) {
     EXPECT_EQ(again, &s.calls().back());
     EXPECT_EQ(again->function, "(vorda.call)");
     EXPECT_EQ(again->started, 5001.0);
+
+    // New calls after a compaction start from the initial values, whatever record they reuse.
+    for (int i = 6000; i < 7000; ++i) {
+        s.apply_event(call_attempt(key_of(i), i, 1, 0.1, false));
+        const CallRecord& fresh = *s.find_call(key_of(i));
+        ASSERT_EQ(fresh.function, "(vorda.call)");
+        ASSERT_TRUE(fresh.backend.empty());
+        ASSERT_TRUE(fresh.model.empty());
+        ASSERT_TRUE(fresh.inputs.empty());
+        ASSERT_EQ(fresh.attempts.size(), 1u);
+        ASSERT_FALSE(fresh.outcome);
+        ASSERT_EQ(fresh.key, key_of(i));
+    }
 }
 
 // ---- activity -------------------------------------------------------------------------------

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "fmt/width.hpp"
+#include "app/input.hpp"
 #include "state/event_builders.hpp"
+#include "ui/frame_test_support.hpp"
 #include "ui/kit_palette.hpp"
 #include "ui/kit_text.hpp"
 #include "ui/overview_screen.hpp"
@@ -479,7 +481,9 @@ TEST(OverviewScreen, EventRowsByKind) {
         ASSERT_NE(c, nullptr);
         const std::string what = entry.text;
         ASSERT_EQ(span_widths(row), (std::vector<size_t>{3, 8, 2, 1, 1, 15, 1, 40, 8})) << what;
-        EXPECT_EQ(row.spans[1].text(), "13:01:02");
+        // The runs started 10 and 3 seconds before the rest.
+        const char* time = entry.t == t ? "13:01:02" : entry.t == t - 10 ? "13:00:52" : "13:00:59";
+        EXPECT_EQ(row.spans[1].text(), time) << what;
         EXPECT_EQ(row.spans[1].style, tone_style(Tone::Muted));
         EXPECT_EQ(row.spans[3].text(), c->icon) << what;
         EXPECT_EQ(row.spans[3].style, tone_style(c->icon_tone)) << what;
@@ -495,10 +499,10 @@ TEST(OverviewScreen, EventRowsByKind) {
         EXPECT_EQ(row.style, marked ? look_style(Look::SelectedRow) : Style{}) << what;
     }
     const std::vector<std::string> rows = texts(body);
-    EXPECT_EQ(rows[first], "   13:01:02  ↻ judge           attempt 1: too long                           250ms");
-    EXPECT_EQ(rows[first + 2], "   13:01:02  ◆ judge           → no                                        cached");
+    EXPECT_EQ(rows[first], "   13:01:02  ↻ judge           attempt 1: too long                        250ms");
+    EXPECT_EQ(rows[first + 2], "   13:01:02  ◆ judge           → no                                      cached");
     EXPECT_EQ(body.lines()[first + 2].spans[8].style, tone_style(Tone::Info));
-    EXPECT_EQ(rows[first + 4], "   13:01:02  ▶ coder           started fix()                                     ");
+    EXPECT_EQ(rows[first + 4], "   13:00:52  ▶ coder           started fix()                                   ");
     EXPECT_EQ(body.lines()[first + 4].spans[8].style, tone_style(Tone::Muted));
     EXPECT_EQ(rows[first + 7], "   13:01:02  ✓ coder           finished in 2 steps → done                 10.0s");
 }
@@ -545,11 +549,9 @@ TEST(OverviewScreen, UntrustedTextsKeepEveryCellInPlace) {
 
         EXPECT_EQ(span_widths(body.lines()[1]), (std::vector<size_t>{3, 1, 1, 17, 1, 33, 11, 7, 2, 12}));
         const size_t functions = line_starting(body, "   FUNCTION");
-        for (size_t row : {functions + 1}) {
-            std::vector<size_t> w = span_widths(body.lines()[row]);
-            w.pop_back();  // the sparkline has one cell per result
-            EXPECT_EQ(w, (std::vector<size_t>{3, 17, 6, 8, 9, 8, 10, 10, 10, 3}));
-        }
+        std::vector<size_t> function_widths = span_widths(body.lines()[functions + 1]);
+        function_widths.pop_back();  // the sparkline has one cell per result
+        EXPECT_EQ(function_widths, (std::vector<size_t>{3, 17, 6, 8, 9, 8, 10, 10, 10, 3}));
         const size_t agents = line_starting(body, " AGENTS");
         for (size_t row : {agents + 1, agents + 2})
             EXPECT_EQ(span_widths(body.lines()[row]), (std::vector<size_t>{3, 1, 1, 15, 1, 31, 9, 20, 8})) << row;
@@ -561,12 +563,37 @@ TEST(OverviewScreen, UntrustedTextsKeepEveryCellInPlace) {
         app.state.apply_event(agent_end("2:1", 103, false, 0, std::nullopt, text));
         app.state.apply_event(agent_end("2:2", 103, false, 0, std::nullopt, text));
         Body ended = draw_overview(app, 90, 40);
-        EXPECT_EQ(span_widths(ended.lines()[agents + 1]), (std::vector<size_t>{3, 1, 1, 15, 1, 31, 9, 20, 8}));
+        const Line& last_run = ended.lines()[agents + 1];
+        EXPECT_EQ(span_widths(last_run), (std::vector<size_t>{3, 1, 1, 15, 1, 31, 9, 20, 8}));
+        EXPECT_TRUE(last_run.spans[7].text().starts_with("failed: "));
         for (const Body* b : {&body, &ended})
             for (const Line& line : b->lines())
                 for (const Span& s : line.spans)
                     for (char ch : s.text()) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f);
     }
+}
+
+// The rows it draws are the ones the keys move through, in screen order; a selected run marks its
+// agent row and its feed rows alike.
+TEST(OverviewScreen, KeysMoveThroughTheRowsItDraws) {
+    App app = empty_app();
+    app.state.apply_event(call_start("1:1", 100, "f"));
+    app.state.apply_event(agent_start("2:1", 100, "coder", "fix"));
+    const std::vector<Action> order = {Action::select(RowKey::call("1:1")), Action::select(RowKey::function("f")),
+                                       Action::select(RowKey::run("2:1")), Action::select(RowKey::run("2:1"))};
+    Drawn d = draw(app, 100, 30);
+    for (const Action& expected : order) {
+        app.targets = d.targets;
+        move_selection(app, false, 1);
+        EXPECT_EQ(app.selection, expected);
+        d = draw(app, 100, 30);
+    }
+    std::vector<std::string> marked;
+    for (const std::string& row : d.rows)
+        if (row.starts_with(" ▸ ")) marked.push_back(row);
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_TRUE(marked[0].starts_with(" ▸ ⠋ coder           fix()  ")) << marked[0];
+    EXPECT_TRUE(marked[1].starts_with(" ▸ 00:01:40  ▶ coder           started fix()  ")) << marked[1];
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::vector<std::string> split_lines(const std::string& text) {
     }
 }
 
-// The five pictures of a dump, each a list of rows; fails unless they are separated as specified.
+// The five pictures of a dump, each a list of rows; fails unless a blank line separates them.
 std::vector<std::vector<std::string>> pictures(const std::string& dump, size_t rows) {
     std::vector<std::vector<std::string>> out;
     const auto lines = split_lines(dump);
