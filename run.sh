@@ -12,7 +12,8 @@ if ! out=$(cmake --build "$build" --target vorda-watch -j"$(nproc)" 2>&1); then
   printf '%s\n' "$out" >&2
   exit 1
 fi
+# With no arguments, play the bundled demo recording.
 if [ $# -eq 0 ]; then
-  exec "$build/vorda-watch" --help
+  exec "$build/vorda-watch" --replay "$here/examples/demo.jsonl"
 fi
 exec "$build/vorda-watch" "$@"

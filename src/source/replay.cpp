@@ -11,58 +11,15 @@
 
 #include <fcntl.h>
 
-#include "fmt/utf8.hpp"
+#include "source/file_bytes.hpp"
 #include "source/agents_name.hpp"
-#include "source/posix.hpp"
 #include "state/event_decoder.hpp"
 #include "state/session_decoder.hpp"
+#include "state/bulk_utf8.hpp"
 
 namespace vw {
 
 namespace {
-
-// A whole file's bytes.
-struct FileText {
-    std::unique_ptr<char[]> bytes;
-    size_t size = 0;
-    std::string_view view() const { return {bytes.get(), size}; }
-};
-
-// Reads the whole file; on failure the system's error text.
-Result<FileText> read_whole_file(const std::filesystem::path& path) {
-    Result<posix::UniqueFd> fd = posix::open_file(path.string(), O_RDONLY | O_NOCTTY);
-    if (!fd) return fd.error();
-    // Sized from the length up front, so a large recording is read without regrowing; what the
-    // length did not announce (a growing file, a pipe) still comes, in pieces.
-    size_t capacity = 0;
-    if (Result<uint64_t> size = posix::file_size(fd->get()); size && *size > 0 && *size < (uint64_t{1} << 48)) {
-        capacity = static_cast<size_t>(*size);
-    }
-    FileText text;
-    text.bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    for (;;) {
-        if (text.size == capacity) {
-            // Probe for more before growing: a regular file normally ends exactly at its length.
-            char probe[1 << 16];
-            Result<size_t> n = posix::read_some(fd->get(), probe, sizeof probe);
-            if (!n) return n.error();
-            if (*n == 0) break;
-            const size_t grown = std::max(capacity * 2, capacity + *n);
-            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-            std::copy_n(text.bytes.get(), text.size, bigger.get());
-            std::copy_n(probe, *n, bigger.get() + text.size);
-            text.bytes = std::move(bigger);
-            text.size += *n;
-            capacity = grown;
-            continue;
-        }
-        Result<size_t> n = posix::read_some(fd->get(), text.bytes.get() + text.size, capacity - text.size);
-        if (!n) return n.error();
-        if (*n == 0) break;
-        text.size += *n;
-    }
-    return text;
-}
 
 // Calls `each(line, offset)` for every line: split at line feeds, one carriage return before a
 // line feed removed; a last line without a line feed counts, nothing after a final one does.
@@ -112,14 +69,13 @@ bool plays_all_at_once(double speed) { return !(speed > 0) || !std::isfinite(spe
 
 Result<Replay> load_replay(const std::filesystem::path& path, double speed) {
     const std::string shown = path_text(path);
-    Result<FileText> read = read_whole_file(path);
+    Result<FileBytes> read = read_file_bytes(path);
     if (!read) return Error("can't read " + shown, read.error().message);
-    if (!is_valid_utf8(read->view())) return Error("can't read " + shown, "the file is not valid UTF-8");
+    if (!is_bulk_utf8(read->view())) return Error("can't read " + shown, "the file is not valid UTF-8");
 
     Replay replay;
     replay.speed = speed;
-    replay.text_ = std::move(read->bytes);
-    replay.text_size_ = read->size;
+    replay.text_ = std::move(*read);
     const std::string_view text = replay.text();
 
     for_each_line(text, [&](std::string_view line, size_t offset) {
@@ -143,7 +99,6 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed) {
         replay.total = replay.events_.size();
         // The decoded events carry all they need; the text is no longer used.
         replay.text_.reset();
-        replay.text_size_ = 0;
     }
     replay.remaining = replay.total;
     replay.clock = replay.t_at(0);
@@ -170,7 +125,6 @@ void Replay::hand_out(size_t count, std::vector<Event>& out) {
     if (remaining == 0) {
         // A finished replay keeps only its counts and clock.
         text_.reset();
-        text_size_ = 0;
         std::vector<Line>().swap(lines_);
         std::vector<Event>().swap(events_);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fmt/error.hpp"
+#include "source/file_bytes.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
 
@@ -48,9 +49,8 @@ private:
 
     bool from_lines_ = false;    // events-file events (`lines_`) rather than decoded ones
     // The whole events file while `lines_` is used (not zero-filled before it is read into).
-    std::unique_ptr<char[]> text_;
-    std::size_t text_size_ = 0;
-    std::string_view text() const { return {text_.get(), text_size_}; }
+    FileBytes text_;
+    std::string_view text() const { return text_.view(); }
     std::vector<Line> lines_;    // events-file events in play order
     std::vector<Event> events_;  // session-record events in play order (decoded once: the
                                  // decoder's state runs from line to line)

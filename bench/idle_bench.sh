@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Idle cost of the dashboard: follows an events file that never changes, in a real terminal
+# (a detached tmux pane), and reports the share of one core it used over the measured span.
+#
+#   bench/idle_bench.sh                 # builds build-bench (Release) when needed, 30 s
+#   SECONDS_TO_MEASURE=60 VW_BIN=path/to/vorda-watch bench/idle_bench.sh
+#
+# Goal: under 1% of a core.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+span="${SECONDS_TO_MEASURE:-30}"
+
+command -v tmux >/dev/null || { echo "idle_bench: tmux is needed (apt-get install tmux)" >&2; exit 1; }
+
+bin="${VW_BIN:-}"
+if [ -z "$bin" ]; then
+  build="$here/build-bench"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVW_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$build" --target vorda-watch -j2 >/dev/null
+  bin="$build/vorda-watch"
+fi
+
+tmp="$(mktemp -d)"
+session="vw-idle-$$"
+trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+# A few finished calls, so the screens have something to draw, then nothing new.
+cat >"$tmp/events.jsonl" <<'EOF'
+{"v":1,"event":"call.start","pid":1,"id":1,"t":1700000000.0,"function":"classify","backend":"local","model":"small-1","inputs":{"text":"'hello'"}}
+{"v":1,"event":"call.attempt","pid":1,"id":1,"t":1700000000.5,"n":1,"seconds":0.5,"ok":true,"problem":null,"reply":"{}"}
+{"v":1,"event":"call.end","pid":1,"id":1,"t":1700000000.5,"ok":true,"cached":false,"attempts":1,"seconds":0.5,"value":"'x'","error":null}
+EOF
+
+tmux new-session -d -s "$session" -x 160 -y 50 \
+  "env LANG=C.UTF-8 TERM=xterm-256color $(printf '%q' "$bin") --events $(printf '%q' "$tmp/events.jsonl")"
+sleep 2  # start-up and the first frames are not idle time
+pid="$(pgrep -n -f -- "--events $tmp/events.jsonl" || true)"
+[ -n "$pid" ] || { echo "idle_bench: vorda-watch did not start" >&2; exit 1; }
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+hz="$(getconf CLK_TCK)"
+before="$(ticks "$pid")"
+start="$(date +%s.%N)"
+sleep "$span"
+after="$(ticks "$pid")"
+end="$(date +%s.%N)"
+tmux send-keys -t "$session" q
+
+awk -v b="$before" -v a="$after" -v hz="$hz" -v s="$start" -v e="$end" 'BEGIN {
+  cpu = (a - b) / hz; wall = e - s; share = 100 * cpu / wall
+  printf "dashboard idle: %.2f s of CPU over %.1f s = %.2f%% of a core (goal < 1%%): %s\n",
+         cpu, wall, share, (share < 1 ? "met" : "MISSED")
+}'
