@@ -12,15 +12,8 @@ span="${SECONDS_TO_MEASURE:-30}"
 
 command -v tmux >/dev/null || { echo "idle_bench: tmux is needed (apt-get install tmux)" >&2; exit 1; }
 
-bin="${VW_BIN:-}"
-if [ -z "$bin" ]; then
-  build="$here/build-bench"
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVW_TESTS=OFF >/dev/null
-  fi
-  cmake --build "$build" --target vorda-watch -j2 >/dev/null
-  bin="$build/vorda-watch"
-fi
+# shellcheck source=bench/release_binary.sh
+. "$here/bench/release_binary.sh"
 
 tmp="$(mktemp -d)"
 session="vw-idle-$$"

@@ -26,15 +26,8 @@ if [ ${#need_apt[@]} -gt 0 ]; then
     "${need_apt[@]}" >/dev/null
 fi
 
-bin="${VW_BIN:-}"
-if [ -z "$bin" ]; then
-  build="$here/build-bench"
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVW_TESTS=OFF >/dev/null
-  fi
-  cmake --build "$build" --target vorda-watch -j2 >/dev/null
-  bin="$build/vorda-watch"
-fi
+# shellcheck source=bench/release_binary.sh
+. "$here/bench/release_binary.sh"
 
 # The recording: calls of a dozen functions (start, attempts with some rejections, end; some
 # cached, some failed) interleaved with agent runs (start, replies, tool starts, steps, end), on a
