@@ -66,11 +66,12 @@ std::vector<Event> AgentsFollower::poll(Clock::time_point now, double wall_now) 
 
     // 3 and 4. A started, unfinished run counts as running only while it is its agent's newest
     // record and the agent's .lock names a running process; two misses in a row end it.
+    probe_.begin_round();
     for (TailIt it : live) {
         SessionTail& tail = it->second;
         if (tail.decoder.finished() || !tail.decoder.started()) continue;
-        auto newest = newest_.find(tail.agent_dir);
-        const bool is_newest = newest != newest_.end() && newest->second == it->first;
+        auto newest = newest_.find(tail.agent_dir.native());
+        const bool is_newest = newest != newest_.end() && newest->second == it;
         if (is_newest && lock_names_running_process(tail.agent_dir, probe_)) {
             tail.misses = 0;
             continue;
@@ -129,8 +130,8 @@ void AgentsFollower::take_up(NewSession session, std::vector<Event>& out) {
     for (const std::string& line : tail.follower.poll()) {
         for (Event& ev : tail.decoder.decode_session_line(json_, line)) out.push_back(std::move(ev));
     }
-    auto [newest, fresh] = newest_.try_emplace(session.agent_dir, session.path);
-    if (!fresh && newest->second < session.path) newest->second = session.path;
+    auto [newest, fresh] = newest_.try_emplace(session.agent_dir.native(), it);
+    if (!fresh && newest->second->first < it->first) newest->second = it;
 }
 
 std::optional<std::string> agents_dir_missing_note(const fs::path& dir) {

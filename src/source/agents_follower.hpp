@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -70,16 +71,16 @@ private:
     std::filesystem::path dir_;
     std::optional<Clock::time_point> last_scan_;
     std::map<std::filesystem::path, SessionTail> tails_;
-    // Each agent folder's newest record among `tails_`, kept as records are taken up (tails are
-    // never removed, so the newest only ever moves forward).
-    std::map<std::filesystem::path, std::filesystem::path> newest_;
+    using TailIt = std::map<std::filesystem::path, SessionTail>::iterator;
     // The keys of `tails_` as strings: the scan asks about every record it lists, and a hash
     // lookup is far cheaper than comparing paths component by component. A scan builds each
     // path the same way, so equal paths have equal strings.
     std::unordered_set<std::string> known_;
+    // Each agent folder (as a string, for the same reason) to its newest record among `tails_`,
+    // kept as records are taken up: tails are never removed, so the newest only moves forward.
+    std::unordered_map<std::string, TailIt> newest_;
     // The live records in ascending path order: a poll reads only these, so finished records
     // cost nothing.
-    using TailIt = std::map<std::filesystem::path, SessionTail>::iterator;
     std::vector<TailIt> live_;
     ProcessProbe probe_;
     std::uint64_t agent_count_ = 0;

@@ -1,7 +1,10 @@
-// The liveness test of an agent run: .lock parsing, kill(pid, 0) and the zombie check.
+// The liveness test of an agent run: .lock parsing, process handles, kill(pid, 0) and the zombie check.
 #include "source/agents_lock.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -37,6 +40,43 @@ posix::UniqueFd open_proc_stat(pid_t pid) {
 // kill(pid, 0) finds the process (EPERM: it exists, but is not ours to signal).
 bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// pidfd_open(2): a handle on the process (close-on-exec), or the errno value. ESRCH: no such
+// process. Other failures (no such call on an old kernel or under a filter, a thread's id, no
+// descriptors left) leave the question to kill() and /proc.
+struct PidfdResult {
+    posix::UniqueFd fd;
+    int error = 0;
+};
+PidfdResult pidfd_open(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) return {posix::UniqueFd(static_cast<int>(fd)), 0};
+    return {posix::UniqueFd(), errno};
+#else
+    (void)pid;
+    return {posix::UniqueFd(), ENOSYS};
+#endif
+}
+
+// A process handle turns readable once its process has exited (a zombie included); an error
+// counts as exited too, so that the caller asks afresh.
+bool pidfd_exited(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, 0);
+        if (n >= 0) return n > 0 && p.revents != 0;
+        if (errno != EINTR) return true;
+    }
+}
+
+// The state from an open /proc/PID/stat, read again from its start.
+ProcState read_proc_state(int fd) {
+    char buf[stat_head];
+    Result<size_t> n = posix::read_at(fd, buf, sizeof buf, 0);
+    if (!n || *n == 0) return ProcState::Unknown;
+    return parse_proc_state(std::string_view(buf, *n));
+}
+
 }  // namespace
 
 std::optional<pid_t> parse_lock_pid(std::string_view head) {
@@ -58,40 +98,72 @@ bool process_running(pid_t pid) {
     // kill() also succeeds on a zombie (exited, not yet reaped). When /proc cannot tell, the
     // answer of kill() stands.
     posix::UniqueFd fd = open_proc_stat(pid);
-    if (!fd.valid()) return true;
-    char buf[stat_head];
-    Result<size_t> n = posix::read_at(fd.get(), buf, sizeof buf, 0);
-    return !n || parse_proc_state(std::string_view(buf, *n)) != ProcState::Exited;
+    return !fd.valid() || read_proc_state(fd.get()) != ProcState::Exited;
 }
 
 bool ProcessProbe::running(pid_t pid) {
     if (pid <= 0) return false;
-    char buf[stat_head];
     if (auto it = open_.find(pid); it != open_.end()) {
-        Result<size_t> n = posix::read_at(it->second.stat.get(), buf, sizeof buf, 0);
-        if (n && *n > 0) {
-            const ProcState state = parse_proc_state(std::string_view(buf, *n));
-            if (state != ProcState::Exited) {
-                it->second.asked = true;
-                return true;
-            }
+        Entry& entry = it->second;
+        const bool still = entry.checked    ? !entry.exited
+                           : entry.is_pidfd ? !pidfd_exited(entry.handle.get())
+                                            : read_proc_state(entry.handle.get()) == ProcState::Running;
+        if (still) {
+            entry.asked = true;
+            return true;
         }
-        // Gone (or a zombie): forget the file, and ask afresh about whoever has the id now.
+        // Gone (or a zombie, or the handle failed): forget it, and ask afresh about whoever has the id now.
         open_.erase(it);
     }
+    return ask_afresh(pid);
+}
+
+bool ProcessProbe::ask_afresh(pid_t pid) {
+    PidfdResult pidfd = pidfd_open(pid);
+    if (pidfd.fd.valid()) {
+        if (pidfd_exited(pidfd.fd.get())) return false;
+        if (open_.size() < max_open) open_.emplace(pid, Entry{std::move(pidfd.fd), true, true, false, false});
+        return true;
+    }
+    if (pidfd.error == ESRCH) return false;
+
     if (!process_exists(pid)) return false;
     posix::UniqueFd fd = open_proc_stat(pid);
     if (!fd.valid()) return true;
-    Result<size_t> n = posix::read_at(fd.get(), buf, sizeof buf, 0);
-    if (!n) return true;
-    if (parse_proc_state(std::string_view(buf, *n)) == ProcState::Exited) return false;
-    if (open_.size() < max_open) open_.emplace(pid, Entry{std::move(fd), true});
+    const ProcState state = read_proc_state(fd.get());
+    if (state == ProcState::Exited) return false;
+    // A file that did not tell the state would not tell it later either: keep only one that did.
+    if (state == ProcState::Running && open_.size() < max_open) {
+        open_.emplace(pid, Entry{std::move(fd), false, true, false, false});
+    }
     return true;
+}
+
+void ProcessProbe::begin_round() {
+    round_.clear();
+    for (auto& [pid, entry] : open_) {
+        if (entry.is_pidfd) round_.push_back(pollfd{entry.handle.get(), POLLIN, 0});
+    }
+    if (round_.empty()) return;
+    int n = -1;
+    do {
+        n = ::poll(round_.data(), round_.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return;  // each question is then asked on its own
+    size_t i = 0;
+    for (auto& [pid, entry] : open_) {
+        if (!entry.is_pidfd) continue;
+        entry.checked = true;
+        entry.exited = round_[i++].revents != 0;
+    }
 }
 
 void ProcessProbe::end_round() {
     std::erase_if(open_, [](const auto& item) { return !item.second.asked; });
-    for (auto& [pid, entry] : open_) entry.asked = false;
+    for (auto& [pid, entry] : open_) {
+        entry.asked = false;
+        entry.checked = false;
+    }
 }
 
 bool lock_names_running_process(const std::filesystem::path& agent_dir, ProcessProbe& probe) {

@@ -2,6 +2,7 @@
 // process with that id is still running.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "source/posix.hpp"
 
@@ -28,28 +30,40 @@ std::optional<pid_t> parse_lock_pid(std::string_view head);
 bool process_running(pid_t pid);
 
 // The same question asked again and again about the same processes, as the agents follower does
-// on every poll. It keeps /proc/PID/stat open for each process found running, so that asking
-// again costs one read instead of a kill() and an open(): that file keeps answering for the
-// process it was opened for, and fails once that process is gone, even if its id is reused (the
-// question is then asked afresh about the id).
+// on every poll. It keeps a handle on each process found running, so that asking again costs one
+// cheap query instead of a kill() and a read of /proc: a process handle (pidfd) where the system
+// has them, else /proc/PID/stat kept open. Either keeps answering for the process it was opened
+// for and reports it gone once that process has exited, even if its id is reused (the question is
+// then asked afresh about the id).
 class ProcessProbe {
 public:
-    // At most this many files are kept open; past it, questions are answered without keeping one.
+    // At most this many handles are kept open; past it, questions are answered without keeping one.
     static constexpr std::size_t max_open = 256;
 
     bool running(pid_t pid);
 
-    // Closes the files of processes not asked about since the previous call.
+    // Optional, before a round of questions: asks about every process handle held in one system
+    // call, and running() answers from that for the rest of the round. Without it, every question
+    // is asked on its own.
+    void begin_round();
+
+    // Closes the handles of processes not asked about since the previous call.
     void end_round();
 
     std::size_t open_count() const { return open_.size(); }
 
 private:
     struct Entry {
-        posix::UniqueFd stat;
+        posix::UniqueFd handle;
+        bool is_pidfd = false;  // else /proc/PID/stat
         bool asked = true;
+        bool checked = false;  // begin_round() found the answer for this round: `exited`
+        bool exited = false;
     };
+    // Asks about a process not held yet; keeps a handle on it when it is running.
+    bool ask_afresh(pid_t pid);
     std::unordered_map<pid_t, Entry> open_;
+    std::vector<pollfd> round_;  // begin_round()'s question, kept to reuse its memory
 };
 
 // Whether the .lock file in `agent_dir` names a running process: it opens as a regular file (a

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -17,8 +19,9 @@ namespace {
 // the writer has appended a little since the size was taken.
 constexpr size_t kReadSlack = 64 * 1024;
 
-// A buffer this much larger than the partial line it still holds is given back.
-constexpr size_t kShrinkAbove = 1024 * 1024;
+// A partial line kept between polls may sit in a buffer up to this size (or four times its own
+// length); a larger buffer is cut down to the line.
+constexpr size_t kKeepSpare = 4 * 1024;
 
 bool is_ascii_white_space(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
 
@@ -49,6 +52,30 @@ void deliver(std::string_view raw, std::vector<std::string>& out) {
 
 }  // namespace
 
+void FileFollower::reserve_after_pending(size_t room) {
+    const size_t need = held_ + room;
+    if (need <= capacity_) return;
+    // At least doubling: a very long line that grows a little at each poll is not copied whole
+    // every time. Not cleared: every byte past `held_` is written by a read before it is looked at.
+    const size_t grown = std::max(need, capacity_ <= SIZE_MAX / 2 ? capacity_ * 2 : need);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    if (held_ > 0) std::memcpy(bigger.get(), buffer_.get(), held_);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+}
+
+void FileFollower::release_spare() {
+    if (held_ == 0) {
+        buffer_.reset();
+        capacity_ = 0;
+    } else if (capacity_ > kKeepSpare && held_ < capacity_ / 4) {
+        std::unique_ptr<char[]> fitted(new char[held_]);
+        std::memcpy(fitted.get(), buffer_.get(), held_);
+        buffer_ = std::move(fitted);
+        capacity_ = held_;
+    }
+}
+
 std::vector<std::string> FileFollower::poll() {
     std::vector<std::string> lines;
 
@@ -64,44 +91,46 @@ std::vector<std::string> FileFollower::poll() {
 
     if (length < offset_) {
         // Truncated, or replaced by a shorter file: start again from its first byte.
-        pending_.clear();
+        held_ = 0;
         offset_ = 0;
     }
-    if (length == offset_) return lines;
+    if (length == offset_) {
+        release_spare();
+        return lines;
+    }
 
-    // Read straight onto the end of `pending`; a failed read cuts it back, leaving no trace.
-    const size_t kept = pending_.size();
+    // Read straight onto the end of the pending bytes; a failed read leaves them as they were.
     const uint64_t expected = length - offset_;
+    if (expected > SIZE_MAX - held_ - kReadSlack) return lines;
     size_t filled = 0;
-    pending_.resize(kept + static_cast<size_t>(expected) + kReadSlack);
+    reserve_after_pending(static_cast<size_t>(expected) + kReadSlack);
     for (;;) {
-        const size_t room = pending_.size() - kept - filled;
-        const auto got = posix::read_at(fd->get(), pending_.data() + kept + filled, room, offset_ + filled);
+        const size_t room = capacity_ - held_ - filled;
+        const auto got = posix::read_at(fd->get(), buffer_.get() + held_ + filled, room, offset_ + filled);
         if (!got.ok()) {
-            pending_.resize(kept);
+            release_spare();
             return lines;
         }
         filled += *got;
         if (*got < room) break;  // a short read of a regular file is its current end
-        pending_.resize(pending_.size() * 2);
+        reserve_after_pending(filled + kReadSlack);
     }
-    pending_.resize(kept + filled);
     offset_ += filled;
 
-    // `pending` held no newline before this read, so the search starts at the new bytes.
+    // The pending bytes held no newline before this read, so the search starts at the new bytes.
+    const std::string_view text(buffer_.get(), held_ + filled);
     size_t start = 0;
-    size_t search = kept;
-    while (search < pending_.size()) {
-        const void* nl = std::memchr(pending_.data() + search, '\n', pending_.size() - search);
+    size_t search = held_;
+    while (search < text.size()) {
+        const void* nl = std::memchr(text.data() + search, '\n', text.size() - search);
         if (nl == nullptr) break;
-        const size_t at = static_cast<size_t>(static_cast<const char*>(nl) - pending_.data());
-        deliver(std::string_view(pending_).substr(start, at - start), lines);
+        const size_t at = static_cast<size_t>(static_cast<const char*>(nl) - text.data());
+        deliver(text.substr(start, at - start), lines);
         start = search = at + 1;
     }
-    pending_.erase(0, start);
-    if (pending_.capacity() > kShrinkAbove && pending_.size() < pending_.capacity() / 4) {
-        pending_.shrink_to_fit();
-    }
+    held_ = text.size() - start;
+    if (held_ > 0 && start > 0) std::memmove(buffer_.get(), buffer_.get() + start, held_);
+    release_spare();
     return lines;
 }
 

@@ -2,8 +2,11 @@
 // back the complete lines that arrived since the previous one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,11 +28,22 @@ public:
     // Bytes of the file consumed so far (delivered, dropped, or waiting in `pending`).
     uint64_t offset() const { return offset_; }
     // The start of a line whose newline has not arrived yet.
-    const std::string& pending() const { return pending_; }
+    std::string_view pending() const { return {buffer_.get(), held_}; }
+    // Bytes of memory held between polls: the pending partial line, nothing when there is none.
+    size_t buffer_capacity() const { return capacity_; }
 
 private:
+    // Makes room for `room` more bytes after the pending ones, keeping those.
+    void reserve_after_pending(size_t room);
+    // Gives memory back once a poll is over: an agents directory keeps thousands of followers
+    // that are mostly idle, so none may sit on a read-sized buffer.
+    void release_spare();
+
     std::string path_;
-    std::string pending_;
+    // The read buffer, allocated without being cleared: its first `held_` bytes are `pending`.
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
+    size_t held_ = 0;
     uint64_t offset_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ struct RunOptions {
     // to the child's process group, as a terminal does for Ctrl+C.
     std::optional<std::string> signal_when_output_contains;
     int signal_number = SIGINT;
+    // Called with everything gathered so far (standard output, standard error) each time more
+    // arrives, so that a test can change the child's world as the child reports on it; returning
+    // true sends `signal_number` to the child's process group.
+    std::function<bool(const std::string& out, const std::string& err)> on_output;
     // After this the child's process group is killed and the run counts as timed out.
     std::chrono::milliseconds timeout{60000};
     // The program to run; empty: the built vorda-watch.
@@ -159,9 +164,14 @@ inline RunResult run_binary(const std::vector<std::string>& args, const RunOptio
         return left.count() < 0 ? 0 : static_cast<int>(left.count());
     };
     auto maybe_signal = [&]() {
-        if (!options.signal_when_output_contains || result.signal_sent) return;
-        const std::string& needle = *options.signal_when_output_contains;
-        if (result.out.find(needle) != std::string::npos || result.err.find(needle) != std::string::npos) {
+        if (result.signal_sent) return;
+        bool send = false;
+        if (options.signal_when_output_contains) {
+            const std::string& needle = *options.signal_when_output_contains;
+            send = result.out.find(needle) != std::string::npos || result.err.find(needle) != std::string::npos;
+        }
+        if (!send && options.on_output) send = options.on_output(result.out, result.err);
+        if (send) {
             ::kill(-pid, options.signal_number);
             result.signal_sent = true;
         }

@@ -102,6 +102,39 @@ TEST(AgentsLock, ProcessProbeAnswersAsProcessRunningAndForgetsTheGone) {
     EXPECT_TRUE(probe.running(::getpid()));
 }
 
+// The follower asks about every held process in one go at the start of each poll's checks.
+TEST(AgentsLock, ProcessProbeRoundsSeeAProcessEnd) {
+    ProcessProbe probe;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c;
+        (void)!::read(go[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    for (int round = 0; round < 2; ++round) {
+        probe.begin_round();
+        EXPECT_TRUE(probe.running(child));
+        EXPECT_TRUE(probe.running(::getpid()));
+        probe.end_round();
+    }
+    EXPECT_EQ(probe.open_count(), 2u);
+
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    ::close(go[1]);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // a zombie now
+    probe.begin_round();
+    EXPECT_FALSE(probe.running(child));
+    EXPECT_TRUE(probe.running(::getpid()));
+    probe.end_round();
+    EXPECT_EQ(probe.open_count(), 1u);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+}
+
 TEST(AgentsLock, LockNamesRunningProcess) {
     ScratchDir dir;
     EXPECT_FALSE(lock_names_running_process(dir.path()));  // no .lock

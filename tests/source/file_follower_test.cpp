@@ -201,6 +201,37 @@ TEST_F(FileFollowerTest, FifoNeverBlocksThePoll) {
     EXPECT_TRUE(follower.poll().empty());
 }
 
+// Thousands of followers of an agents directory sit idle: none may keep a read-sized buffer.
+TEST_F(FileFollowerTest, BetweenPollsOnlyThePartialLineIsHeld) {
+    FileFollower follower(path_);
+    EXPECT_EQ(follower.buffer_capacity(), 0u);
+    const std::string line(1000, 'x');
+    std::string file;
+    for (int i = 0; i < 300; ++i) file += line + "\n";
+    append(file + "par");
+    EXPECT_EQ(follower.poll().size(), 300u);
+    EXPECT_EQ(follower.pending(), "par");
+    EXPECT_LE(follower.buffer_capacity(), 4096u);
+    append("tial\n");
+    EXPECT_EQ(follower.poll(), (Lines{"partial"}));
+    EXPECT_EQ(follower.buffer_capacity(), 0u);
+
+    // A long line that grows across many polls is delivered once, whole; the buffer then goes.
+    const std::string piece(50000, 'y');
+    for (int i = 0; i < 40; ++i) {
+        append(piece);
+        EXPECT_TRUE(follower.poll().empty());
+        EXPECT_EQ(follower.pending().size(), piece.size() * static_cast<size_t>(i + 1));
+        EXPECT_LE(follower.buffer_capacity(), 4 * follower.pending().size());
+    }
+    append("\n");
+    const Lines got = follower.poll();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].size(), piece.size() * 40);
+    EXPECT_EQ(follower.buffer_capacity(), 0u);
+    EXPECT_TRUE(follower.poll().empty());
+}
+
 TEST_F(FileFollowerTest, ManyLinesArriveInOneListInFileOrder) {
     std::string file;
     Lines expected;
