@@ -1,5 +1,7 @@
 // libFuzzer harness: decoding any bytes as an events-file line or a session-record line must
-// not crash, must not hit undefined behaviour, and must give only valid UTF-8 texts.
+// not crash, must not hit undefined behaviour, and must give only valid UTF-8 texts; a decoder
+// reused line after line must decode exactly as a fresh one, and "inputs" come strictly
+// ascending by name bytes (one pair per name).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +32,20 @@ void check_event(const vw::Event& e) {
         check_text(text);
     }
     for (const auto& text : e.files_changed) check_text(text);
+    for (std::size_t i = 1; i < e.inputs.size(); ++i) {
+        if (!(e.inputs[i - 1].first < e.inputs[i].first)) std::abort();
+    }
+}
+
+bool same_event(const vw::Event& a, const vw::Event& b) {
+    auto same_number = [](double x, double y) { return x == y || (x != x && y != y); };
+    return a.kind == b.kind && a.key == b.key && same_number(a.t, b.t) && a.function == b.function &&
+           a.backend == b.backend && a.model == b.model && a.inputs == b.inputs && a.n == b.n &&
+           same_number(a.seconds, b.seconds) && a.ok == b.ok && a.problem == b.problem && a.reply == b.reply &&
+           a.cached == b.cached && a.attempts == b.attempts && a.value == b.value && a.error == b.error &&
+           a.agent == b.agent && a.task == b.task && a.returns == b.returns && a.session == b.session &&
+           a.tool == b.tool && a.target == b.target && a.result == b.result && a.denied == b.denied &&
+           a.steps == b.steps && a.files_changed == b.files_changed;
 }
 
 }  // namespace
@@ -41,7 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static vw::SessionDecoder session("agent", "/tmp/session.jsonl");
 
     std::string_view line(reinterpret_cast<const char*>(data), size);
-    if (auto event = decoder.parse_event_line(line)) check_event(*event);
+    const auto event = decoder.parse_event_line(line);
+    const auto fresh = vw::parse_event_line(line);
+    if (event.has_value() != fresh.has_value()) std::abort();
+    if (event) {
+        check_event(*event);
+        if (!same_event(*event, *fresh)) std::abort();
+    }
     for (const auto& event : session.decode_session_line(json, line)) check_event(event);
     return 0;
 }

@@ -45,6 +45,10 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 // `function`, "agent" for `agent`); a hand-built Event starts with every field empty/zero.
 // Each Event owns its texts and is moved, not shared, to its consumer.
 struct Event {
+    // Written out (not defaulted) so that value-initialising one, as optional<Event> does, sets
+    // each member instead of first zeroing the whole record: a measurable share of decoding.
+    Event() noexcept {}
+
     EventKind kind = EventKind::CallStart;
     std::string key;  // call key: "{pid}:{id}" for the events file, the record path for sessions
     double t = 0;     // seconds since the Unix epoch; 0 when absent

@@ -100,9 +100,11 @@ std::optional<EventKind> kind_of(std::string_view name) {
 }
 
 // "pid": any integer that a signed 64-bit number holds; anything else 0.
-std::int64_t pid_value(std::optional<JsonValue> value) {
-    if (!value || value->type() != dom::element_type::INT64) return 0;
-    return value->get_int64().value_unsafe();
+std::int64_t pid_value(const JsonValue* value) {
+    // The parser keeps every integer up to 2^63 - 1 as a signed one and refuses larger ones here.
+    std::int64_t pid = 0;
+    if (!value || value->get_int64().get(pid) != simdjson::SUCCESS) return 0;
+    return pid;
 }
 
 std::string call_key(std::int64_t pid, std::uint32_t id) {
@@ -114,17 +116,16 @@ std::string call_key(std::int64_t pid, std::uint32_t id) {
 }
 
 // The values of the known members, by slot; the last occurrence of a repeated name wins.
-// Left uninitialised but for a one-byte presence mark per slot: the table is filled per line.
+// Left uninitialised but for one presence bit per slot: the table is filled per line.
 class Members {
 public:
-    Members() { std::memset(present_, 0, sizeof present_); }
     void set(Slot slot, JsonValue value) {
         values_[slot].value = value;
-        present_[slot] = 1;
+        present_ |= std::uint32_t{1} << slot;
     }
-    std::optional<JsonValue> operator[](Slot slot) const {
-        if (!present_[slot]) return std::nullopt;
-        return values_[slot].value;
+    // Null when the member is missing.
+    const JsonValue* operator[](Slot slot) const {
+        return (present_ >> slot) & 1 ? &values_[slot].value : nullptr;
     }
 
 private:
@@ -132,36 +133,37 @@ private:
         Cell() {}
         JsonValue value;
     };
+    static_assert(SlotCount <= 32, "one presence bit per slot");
     Cell values_[SlotCount];
-    unsigned char present_[SlotCount];
+    std::uint32_t present_ = 0;
 };
 
-}  // namespace
-
-std::optional<Event> decode_event(JsonValue value) {
-    // Every return names `out`, so that the large Event is built in the caller's storage and
-    // never moved.
-    std::optional<Event> out;
-    if (value.type() != dom::element_type::OBJECT) return out;
+// Steps 3 to 10: fills the member table and names the kind; absent when the line is skipped.
+std::optional<EventKind> scan_members(JsonValue value, Members& m) {
+    if (value.type() != dom::element_type::OBJECT) return std::nullopt;
 
     // One pass; a repeated name overwrites, so the last occurrence wins.
-    Members m;
     JsonObject object = value.get_object().value_unsafe();
     for (dom::key_value_pair field : object) {
         Slot slot = slot_of(field.key);
         if (slot != Unknown) m.set(slot, field.value);
     }
 
-    if (m[V]) {
-        auto version = as_non_negative_integer(*m[V]);
-        if (version && *version != 1) return out;
+    if (const JsonValue* v = m[V]) {
+        auto version = as_non_negative_integer(*v);
+        if (version && *version != 1) return std::nullopt;
     }
-    if (!m[EventName] || m[EventName]->type() != dom::element_type::STRING) return out;
-    auto kind = kind_of(m[EventName]->get_string().value_unsafe());
-    if (!kind) return out;
+    const JsonValue* name = m[EventName];
+    if (!name || name->type() != dom::element_type::STRING) return std::nullopt;
+    return kind_of(name->get_string().value_unsafe());
+}
 
-    Event& e = out.emplace();
-    e.kind = *kind;
+// Step 11. One named result and one return, so that the large Event is built in the caller's
+// storage and never moved.
+std::optional<Event> build_event(EventKind kind, const Members& m) {
+    std::optional<Event> out(std::in_place);
+    Event& e = *out;
+    e.kind = kind;
     e.t = seconds_value(m[T]);
     e.key = call_key(pid_value(m[Pid]), count_value(m[Id]));
 
@@ -221,6 +223,15 @@ std::optional<Event> decode_event(JsonValue value) {
             break;
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<Event> decode_event(JsonValue value) {
+    Members m;
+    const std::optional<EventKind> kind = scan_members(value, m);
+    if (!kind) return std::nullopt;
+    return build_event(*kind, m);
 }
 
 std::optional<Event> parse_event_line(JsonReader& json, std::string_view line) {

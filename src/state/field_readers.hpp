@@ -13,28 +13,29 @@
 
 namespace vw {
 
-// Readers over a member's value; absent stands for a missing member. The read_* forms fill an
-// empty field in place (the decoders' path); the *_value forms return it.
-void read_text(std::string& out, std::optional<JsonValue> value, std::string_view default_text);
-void read_optional_text(std::optional<std::string>& out, std::optional<JsonValue> value);
-void read_pairs(Pairs& out, std::optional<JsonValue> value);
-void read_list(std::vector<std::string>& out, std::optional<JsonValue> value);
-std::string text_value(std::optional<JsonValue> value, std::string_view default_text);
-std::optional<std::string> optional_text_value(std::optional<JsonValue> value);
-inline std::uint32_t count_value(std::optional<JsonValue> value) {
+// Readers over a member's value; null stands for a missing member (a pointer rather than an
+// optional, so that the decoders pass one register per field). The read_* forms fill an empty
+// field in place (the decoders' path); the *_value forms return it.
+void read_text(std::string& out, const JsonValue* value, std::string_view default_text);
+void read_optional_text(std::optional<std::string>& out, const JsonValue* value);
+void read_pairs(Pairs& out, const JsonValue* value);
+void read_list(std::vector<std::string>& out, const JsonValue* value);
+std::string text_value(const JsonValue* value, std::string_view default_text);
+std::optional<std::string> optional_text_value(const JsonValue* value);
+inline std::uint32_t count_value(const JsonValue* value) {
     if (!value) return 0;
     auto n = as_non_negative_integer(*value);
     return n ? static_cast<std::uint32_t>(*n & 0xFFFFFFFFu) : 0;
 }
-inline double seconds_value(std::optional<JsonValue> value) {
+inline double seconds_value(const JsonValue* value) {
     if (!value) return 0;
     return as_number(*value).value_or(0.0);
 }
-inline bool flag_value(std::optional<JsonValue> value) {
+inline bool flag_value(const JsonValue* value) {
     return value && value->type() == simdjson::dom::element_type::BOOL && value->get_bool().value_unsafe();
 }
-Pairs pairs_value(std::optional<JsonValue> value);
-std::vector<std::string> list_value(std::optional<JsonValue> value);
+Pairs pairs_value(const JsonValue* value);
+std::vector<std::string> list_value(const JsonValue* value);
 
 // Missing or null: the default; a string: itself; anything else: its compact JSON text.
 std::string field_text(JsonObject object, std::string_view key, std::string_view default_text);

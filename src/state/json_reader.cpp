@@ -133,13 +133,15 @@ std::optional<JsonValue> JsonReader::parse(std::string_view text) {
     // simdjson 3.0 reports an integer beyond 64 bits as a number error; such a line is still
     // valid JSON, so read those integers as floats and try again.
     simdjson::error_code error = simdjson::SUCCESS;
-    auto value = parse_padded(text, error);
-    if (value || error != simdjson::NUMBER_ERROR) return value;
-    if (!rewrite_big_integers(text, rewritten_)) return std::nullopt;
-    return parse_padded(rewritten_, error);
+    const dom::parser* parsed = parse_padded(text, error);
+    if (!parsed && error == simdjson::NUMBER_ERROR && rewrite_big_integers(text, rewritten_)) {
+        parsed = parse_padded(rewritten_, error);
+    }
+    if (!parsed) return std::nullopt;
+    return parsed->doc.root();
 }
 
-std::optional<JsonValue> JsonReader::parse_padded(std::string_view text, simdjson::error_code& error) {
+const dom::parser* JsonReader::parse_padded(std::string_view text, simdjson::error_code& error) {
     const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
     if (needed > buffer_size_) {
         std::size_t size = std::max(needed, buffer_size_ * 2);
@@ -155,13 +157,12 @@ std::optional<JsonValue> JsonReader::parse_padded(std::string_view text, simdjso
         std::size_t capacity = std::max(text.size(), parser_.capacity() * 2);
         if (parser_.allocate(capacity, max_json_depth) != simdjson::SUCCESS) {
             error = simdjson::MEMALLOC;
-            return std::nullopt;
+            return nullptr;
         }
     }
-    auto result = parser_.parse(buffer_.get(), text.size(), false);
-    error = result.error();
-    if (error == simdjson::SUCCESS) return result.value_unsafe();
-    if (error != simdjson::DEPTH_ERROR) return std::nullopt;
+    error = parser_.parse(buffer_.get(), text.size(), false).error();
+    if (error == simdjson::SUCCESS) return &parser_;
+    if (error != simdjson::DEPTH_ERROR) return nullptr;
 
     // The parser does not count an empty innermost array or object as a level, so its limit is
     // one level off for some shapes. Parse again with room for one more level and measure.
@@ -171,17 +172,16 @@ std::optional<JsonValue> JsonReader::parse_padded(std::string_view text, simdjso
     if (deep_->capacity() < text.size() || deep_->max_depth() != max_json_depth + 1) {
         if (deep_->allocate(std::max(text.size(), initial_capacity), max_json_depth + 1) != simdjson::SUCCESS) {
             error = simdjson::MEMALLOC;
-            return std::nullopt;
+            return nullptr;
         }
     }
-    auto deep_result = deep_->parse(buffer_.get(), text.size(), false);
-    error = deep_result.error();
-    if (error != simdjson::SUCCESS) return std::nullopt;
-    if (json_depth(deep_result.value_unsafe()) > max_json_depth) {
+    error = deep_->parse(buffer_.get(), text.size(), false).error();
+    if (error != simdjson::SUCCESS) return nullptr;
+    if (json_depth(deep_->doc.root()) > max_json_depth) {
         error = simdjson::DEPTH_ERROR;
-        return std::nullopt;
+        return nullptr;
     }
-    return deep_result.value_unsafe();
+    return deep_.get();
 }
 
 }  // namespace vw

@@ -35,7 +35,9 @@ public:
     std::optional<JsonValue> parse(std::string_view text);
 
 private:
-    std::optional<JsonValue> parse_padded(std::string_view text, simdjson::error_code& error);
+    // The parser that read the text, its document then holding the value; null on failure.
+    // (Not the value itself: handing a value through memory costs a stalled load per line.)
+    const simdjson::dom::parser* parse_padded(std::string_view text, simdjson::error_code& error);
 
     simdjson::dom::parser parser_;                      // refuses depth >= max_json_depth
     std::unique_ptr<simdjson::dom::parser> deep_;       // one level more, made on first need

@@ -94,33 +94,19 @@ void for_each_sorted_member(JsonObject object, F&& f) {
 // The members ordered by name, ascending by bytes, one per name (the last occurrence wins).
 std::vector<std::pair<std::string_view, JsonValue>> sorted_members(JsonObject object);
 
-// A JSON integer (written without fraction or exponent) that is >= 0, as it is.
+// A JSON integer (written without fraction or exponent) that is >= 0, as it is. One call: the
+// parser's own reader refuses negative integers and non-integers.
 inline std::optional<std::uint64_t> as_non_negative_integer(JsonValue value) {
-    switch (value.type()) {
-        case simdjson::dom::element_type::INT64: {
-            std::int64_t v = value.get_int64().value_unsafe();
-            if (v < 0) return std::nullopt;
-            return static_cast<std::uint64_t>(v);
-        }
-        case simdjson::dom::element_type::UINT64:
-            return value.get_uint64().value_unsafe();
-        default:
-            return std::nullopt;
-    }
+    std::uint64_t v = 0;
+    if (value.get_uint64().get(v) != simdjson::SUCCESS) return std::nullopt;
+    return v;
 }
 
-// Any JSON number as a 64-bit float.
+// Any JSON number as a 64-bit float (the parser's reader converts integers of either sign).
 inline std::optional<double> as_number(JsonValue value) {
-    switch (value.type()) {
-        case simdjson::dom::element_type::INT64:
-            return static_cast<double>(value.get_int64().value_unsafe());
-        case simdjson::dom::element_type::UINT64:
-            return static_cast<double>(value.get_uint64().value_unsafe());
-        case simdjson::dom::element_type::DOUBLE:
-            return value.get_double().value_unsafe();
-        default:
-            return std::nullopt;
-    }
+    double v = 0;
+    if (value.get_double().get(v) != simdjson::SUCCESS) return std::nullopt;
+    return v;
 }
 
 // Compact JSON text of the value: no white space between tokens, object members ascending by

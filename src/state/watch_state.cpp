@@ -49,6 +49,16 @@ void reset_for_reuse(CallRecord& call) {
     release_if_large(call.attempts, 16);
 }
 
+// The span a call or run covers in busy_time(): to its outcome's end, or open while it lasts.
+BusySpan call_span(const CallRecord& call) {
+    return call.outcome ? BusySpan::closed(call.started, call.started + call.outcome->seconds)
+                        : BusySpan::open_call(call.started);
+}
+
+BusySpan run_span(const AgentRun& run) {
+    return run.outcome ? BusySpan::closed(run.started, run.outcome->ended) : BusySpan::open_run(run.started);
+}
+
 }  // namespace
 
 std::uint32_t CallRecord::waiting_attempt() const {
@@ -86,6 +96,7 @@ CallRecord& WatchState::call_for(Event& event) {
     call.key = std::move(event.key);
     call.started = event.t;
     call_index_.insert(&call, h);
+    busy_.add(call_span(call));
     return call;
 }
 
@@ -97,6 +108,7 @@ AgentRun& WatchState::run_for(Event& event) {
     run.started = event.t;
     run.last_active = event.t;
     run_index_.insert(&run, h);
+    busy_.add(run_span(run));
     return run;
 }
 
@@ -152,7 +164,9 @@ void WatchState::count_activity(double t) {
 
 void WatchState::apply_call_start(Event& e) {
     CallRecord& call = call_for(e);
+    const BusySpan was = call_span(call);
     call.started = e.t;
+    busy_.replace(was, call_span(call));
     call.function = std::move(e.function);
     call.backend = std::move(e.backend);
     call.model = std::move(e.model);
@@ -179,7 +193,9 @@ void WatchState::apply_call_attempt(Event& e) {
 
 void WatchState::apply_call_end(Event& e) {
     CallRecord& call = call_for(e);
+    const BusySpan was = call_span(call);
     call.outcome = CallOutcome{std::move(e.value), std::move(e.error), e.seconds, e.attempts, e.ok, e.cached};
+    busy_.replace(was, call_span(call));
     const CallOutcome& out = *call.outcome;
 
     double model_time = 0.0;
@@ -216,7 +232,9 @@ void WatchState::apply_call_end(Event& e) {
 
 void WatchState::apply_agent_start(Event& e) {
     AgentRun& run = run_for(e);
+    const BusySpan was = run_span(run);
     run.started = e.t;
+    busy_.replace(was, run_span(run));
     run.last_active = e.t;
     run.agent = std::move(e.agent);
     run.task = std::move(e.task);
@@ -263,7 +281,9 @@ void WatchState::apply_agent_end(Event& e) {
     AgentRun& run = run_for(e);
     const std::uint32_t steps = std::max(e.steps, count_u32(run.steps.size()));
     run.current_tool.reset();
+    const BusySpan was = run_span(run);
     run.outcome = RunOutcome{e.ok, steps, std::move(e.files_changed), std::move(e.value), std::move(e.error), e.t};
+    busy_.replace(was, run_span(run));
     run.last_active = e.t;
     const RunOutcome& out = *run.outcome;
 
@@ -288,6 +308,7 @@ void WatchState::compact_calls() {
         std::unique_ptr<CallRecord>& call = calls_[i];
         if (removed < to_remove && !call->in_flight()) {
             call_index_.erase(call.get());
+            busy_.remove(call_span(*call));
             // Compaction frees about a thousand records that the next thousand calls need again.
             reset_for_reuse(*call);
             if (spare_calls_.size() < compact_calls_above - compact_calls_down_to) {
@@ -311,42 +332,7 @@ const AgentRun* WatchState::find_run(std::string_view key) const { return run_in
 
 const FunctionStats* WatchState::find_function(std::string_view name) const { return function_index_.find(name); }
 
-BusyTime WatchState::busy_time() const {
-    struct Span {
-        double start;
-        double end;
-    };
-    std::vector<Span> spans;
-    spans.reserve(calls_.size() + runs_.size());
-    for (const auto& c : calls_) {
-        const double d = c->outcome ? c->outcome->seconds : now_ - c->started;
-        spans.push_back(Span{c->started, c->started + d});
-    }
-    for (const auto& r : runs_) {
-        spans.push_back(Span{r->started, r->outcome ? r->outcome->ended : now_});
-    }
-
-    BusyTime busy;
-    if (spans.empty()) return busy;
-    for (const Span& s : spans) busy.sum_seconds += s.end - s.start;
-
-    // A NaN start must not break the sort's ordering; it sorts last.
-    std::sort(spans.begin(), spans.end(),
-              [](const Span& a, const Span& b) { return duration_less(a.start, b.start); });
-    double seg_start = spans.front().start;
-    double seg_end = spans.front().end;
-    for (auto it = std::next(spans.begin()); it != spans.end(); ++it) {
-        if (it->start <= seg_end) {
-            seg_end = std::max(seg_end, it->end);
-        } else {
-            busy.union_seconds += seg_end - seg_start;
-            seg_start = it->start;
-            seg_end = it->end;
-        }
-    }
-    busy.union_seconds += seg_end - seg_start;
-    return busy;
-}
+BusyTime WatchState::busy_time() const { return busy_.busy_time(now_); }
 
 std::string_view short_name(std::string_view name) {
     constexpr std::string_view marker = "<locals>.";

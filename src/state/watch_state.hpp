@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/busy_spans.hpp"
 #include "state/durations.hpp"
 #include "state/event.hpp"
 #include "state/key_index.hpp"
@@ -159,12 +160,6 @@ struct FeedEntry {
     FeedLink link;
 };
 
-// The union and the sum of the time spans of all calls and runs.
-struct BusyTime {
-    double union_seconds = 0;
-    double sum_seconds = 0;
-};
-
 class WatchState {
 public:
     // `now` is the wall clock when the run starts.
@@ -200,7 +195,8 @@ public:
     const AgentRun* find_run(std::string_view key) const;
     const FunctionStats* find_function(std::string_view name) const;
 
-    // Computed from the records and now() at each call.
+    // The union and the sum of the spans of all calls and runs at now() (see busy_time_of). The
+    // spans are kept in order as records change, so this costs one pass over them.
     BusyTime busy_time() const;
 
 private:
@@ -235,6 +231,7 @@ private:
     std::deque<FeedEntry> feed_;
     std::map<std::int64_t, std::uint32_t> activity_;
     std::uint64_t dropped_calls_ = 0;
+    BusySpans busy_;  // one span per call and per run, for busy_time()
 };
 
 // The part of a qualified name after the last "<locals>.", or the name itself: a nested Python

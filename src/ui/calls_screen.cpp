@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -130,14 +131,16 @@ void push_inputs(Body& body, const CallRecord& call) {
     body.push(Line({Span::borrowed(" ", Tone::Plain), Span::borrowed("INPUTS", look_style(Look::Heading)),
                     Span::borrowed("  previews; run with --capture to see them whole", Tone::Faint)}));
     for (const auto& [name, text] : call.inputs) {
-        body.push(Line({Span::borrowed("   ", Tone::Plain), Span(clean_text(name), Tone::Info),
-                        Span::borrowed(": ", Tone::Plain), Span(clean_text(text), Tone::Plain)}));
+        body.push(Line({Span(fmt::format("   {}: ", clean_text(name)), Tone::Info), Span(clean_text(text), Tone::Plain)}));
     }
 }
 
 void push_detail(Body& body, const App& app, const CallRecord& call, std::uint16_t width) {
+    // Appended rather than "(" + text: g++ 12 warns falsely (-Wrestrict) on that form at -O3.
+    std::string arguments = "(";
+    arguments.append(clean_text(inputs_text(call.inputs))).push_back(')');
     body.push(Line({Span::borrowed(" ", Tone::Plain), Span(clean_text(short_name(call.function)), Tone::Accent),
-                    Span("(" + clean_text(inputs_text(call.inputs)) + ")", bold())}));
+                    Span(std::move(arguments), bold())}));
     push_status_line(body, app, call);
     body.push(Line());
     push_attempts(body, call, width);

@@ -89,8 +89,12 @@ void draw_dialog(Dialog dialog, Grid& grid, Rect area, std::vector<ClickTarget>&
     // Targets in grid coordinates: the frame may not start at the grid's corner.
     const uint16_t left = add16(area.x, box.x);
     const uint16_t top = add16(area.y, box.y);
+    // One target copied per row: moving a fresh temporary in here makes g++ 12 warn falsely
+    // (-Wmaybe-uninitialized) at -O3.
+    ClickTarget inside{ButtonId::Inside, top, left, add16(left, box.width)};
     for (uint16_t r = 0; r < box.height; ++r) {
-        targets.push_back(ClickTarget{ButtonId::Inside, add16(top, r), left, add16(left, box.width)});
+        inside.row = add16(top, r);
+        targets.push_back(inside);
     }
     if (box.height >= 2) {
         for (ClickTarget& t : buttons) {
@@ -103,7 +107,10 @@ void draw_dialog(Dialog dialog, Grid& grid, Rect area, std::vector<ClickTarget>&
 
     const Rect on_grid{left, top, box.width, box.height};
     grid.clear_rect(on_grid);
-    grid.draw_box(on_grid, " " + std::string(dialog.title) + " ", look_style(Look::DialogBorder));
+    // Appended rather than " " + text: g++ 12 warns falsely (-Wrestrict) on that form at -O3.
+    std::string title = " ";
+    title.append(dialog.title).push_back(' ');
+    grid.draw_box(on_grid, title, look_style(Look::DialogBorder));
     if (box.width >= 2 && box.height >= 2) {
         grid.draw_lines(Rect{add16(left, 1), add16(top, 1), inner, static_cast<uint16_t>(box.height - 2)}, lines);
     }

@@ -1,6 +1,7 @@
 #include "ui/frame_footer.hpp"
 
 #include <string>
+#include <utility>
 
 #include "ui/kit_palette.hpp"
 #include "ui/kit_row_builder.hpp"
@@ -42,7 +43,10 @@ Line footer_row(const App& app, std::uint16_t width, std::uint16_t row, std::vec
         const Style key = look_style(b.active ? Look::ButtonActiveKey : Look::ButtonInactiveKey);
         const Style label = look_style(b.active ? Look::ButtonActiveLabel : Look::ButtonInactiveLabel);
         // Key and label each record a target; the two are merged below into one per button.
-        right.push(Span(" " + std::string(b.key) + " ", key), b.id);
+        // Appended rather than " " + text: g++ 12 warns falsely (-Wrestrict) on that form at -O3.
+        std::string key_text = " ";
+        key_text.append(b.key).push_back(' ');
+        right.push(Span(std::move(key_text), key), b.id);
         right.push(Span(std::string(b.label) + " ", label), b.id);
         right.push(Span::borrowed(" ", Tone::Plain));
     }

@@ -42,7 +42,7 @@ TEST(RunBinaryTest, FeedsStandardInputAndDoesNotDeadlockOnLargeData) {
 TEST(RunBinaryTest, AppliesEnvironmentChangesAndWorkingDirectory) {
     RunOptions options = shell();
     options.env = {{"VW_RUN_BINARY_SET", "yes"}, {"HOME", std::nullopt}};
-    options.cwd = "/";
+    options.cwd.assign(1, '/');  // not = "/": g++ 12 warns falsely (-Wrestrict) on that at -O3
     const RunResult r = run_binary({"-c", "echo \"$VW_RUN_BINARY_SET ${HOME-unset} $(pwd)\""}, options);
     EXPECT_EQ(r.out, "yes unset /\n");
 

@@ -15,7 +15,9 @@ TEST(FileBytes, ReadsWholeFilesOfAnySize) {
     for (size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{3} << 20}) {
         std::string text(size, 'x');
         for (size_t i = 0; i < size; i += 97) text[i] = static_cast<char>('a' + i % 26);
-        const auto path = dir.path() / ("f" + std::to_string(size));
+        std::string name = "f";  // appended, not "f" + ...: g++ 12 warns falsely (-Wrestrict) at -O3
+        name += std::to_string(size);
+        const auto path = dir.path() / name;
         test::write_file(path, text);
         Result<FileBytes> read = read_file_bytes(path);
         ASSERT_TRUE(read) << size;

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "state/json_value.hpp"
 
@@ -40,6 +46,13 @@ std::string nested(int levels, bool objects, const std::string& innermost) {
     return s;
 }
 
+// Appended rather than "[" + text: g++ 12 warns falsely (-Wrestrict) on that form at -O3.
+std::string wrapped(std::string_view before, const std::string& inner, std::string_view after) {
+    std::string s(before);
+    s.append(inner).append(after);
+    return s;
+}
+
 // The limit is on levels, whatever the shape: the innermost container empty or not, arrays,
 // objects or both.
 TEST(JsonReader, Accepts127LevelsAndRefuses128InEveryShape) {
@@ -53,9 +66,9 @@ TEST(JsonReader, Accepts127LevelsAndRefuses128InEveryShape) {
         {"arrays ending in a scalar", [](int d) { return nested(d, false, "1"); }},
         {"objects ending empty", [](int d) { return nested(d - 1, true, "{}"); }},
         {"objects ending in a scalar", [](int d) { return nested(d, true, "1"); }},
-        {"array of objects", [](int d) { return "[" + nested(d - 1, true, "1") + "]"; }},
-        {"object of arrays", [](int d) { return "{\"a\":" + nested(d - 1, false, "") + "}"; }},
-        {"object of arrays ending in a scalar", [](int d) { return "{\"a\":" + nested(d - 1, false, "2") + "}"; }},
+        {"array of objects", [](int d) { return wrapped("[", nested(d - 1, true, "1"), "]"); }},
+        {"object of arrays", [](int d) { return wrapped("{\"a\":", nested(d - 1, false, ""), "}"); }},
+        {"object of arrays ending in a scalar", [](int d) { return wrapped("{\"a\":", nested(d - 1, false, "2"), "}"); }},
         {"with a big integer", [](int d) { return nested(d, false, "123456789012345678901234567890"); }},
     };
     for (const auto& shape : shapes) {
@@ -171,6 +184,63 @@ TEST(JsonValue, LookupKeepsTheLastOfRepeatedNames) {
     EXPECT_EQ(members[0].first, "a");
     EXPECT_EQ(compact_json(members[0].second), "3");
     EXPECT_EQ(members[1].first, "b");
+}
+
+// Member names built to meet every road of the sort: alike over their first eight bytes or
+// differing only at the last of them, of every length up to twelve, with NUL and non-ASCII bytes,
+// repeated, and objects on both sides of the size that is sorted on the stack. The result must be
+// that of a plain stable sort by bytes keeping the last of each name.
+TEST(JsonValue, SortedMembersMatchAPlainSortOfTheNames) {
+    JsonReader json;
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    struct Letter {
+        const char* json;  // as written in the line
+        std::string bytes;  // as decoded
+    };
+    const Letter letters[] = {{"a", "a"}, {"a", "a"}, {"a", "a"}, {"b", "b"},
+                              {"\\u0000", std::string(1, '\0')}, {"\\u00e9", "\xc3\xa9"}};
+    for (int round = 0; round < 1500; ++round) {
+        const std::size_t count = next() % 21;
+        std::string line = "{";
+        std::vector<std::pair<std::string, std::size_t>> expected;  // name, value
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string name;
+            if (i > 0) line += ',';
+            line += '"';
+            for (std::size_t length = next() % 13; length > 0; --length) {
+                const Letter& l = letters[next() % std::size(letters)];
+                line += l.json;
+                name += l.bytes;
+            }
+            line += "\":" + std::to_string(i);
+            expected.emplace_back(name, i);
+        }
+        line += '}';
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i + 1 < expected.size();) {  // keep the last of equal names
+            if (expected[i].first == expected[i + 1].first) {
+                expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+
+        auto value = json.parse_line(line);
+        ASSERT_TRUE(value) << line;
+        const auto members = sorted_members(value->get_object().value());
+        ASSERT_EQ(members.size(), expected.size()) << line;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            EXPECT_EQ(members[i].first, expected[i].first) << line;
+            EXPECT_EQ(compact_json(members[i].second), std::to_string(expected[i].second)) << line;
+        }
+    }
 }
 
 TEST(JsonValue, ClassifiesNumbers) {

@@ -114,6 +114,11 @@ TEST(CallsScreen, CallThatSucceededOnItsThirdAttempt) {
     EXPECT_EQ(t[11], " RETURNED  done");
     EXPECT_EQ(t[13], " INPUTS  previews; run with --capture to see them whole");
     EXPECT_EQ(t[14], "   text: hello");
+    // The name with its colon is one Info span; the text stays plain.
+    ASSERT_EQ(body.lines()[14].spans.size(), 2u);
+    EXPECT_EQ(body.lines()[14].spans[0].text(), "   text: ");
+    EXPECT_EQ(body.lines()[14].spans[0].style, tone_style(Tone::Info));
+    EXPECT_EQ(body.lines()[14].spans[1].style, tone_style(Tone::Plain));
 }
 
 TEST(CallsScreen, UntrustedTextsStayOnOneLine) {

@@ -420,8 +420,9 @@ TEST(OverviewScreen, EventsFillTheRowsLeftNewestLast) {
     App app = empty_app();
     app.state.apply_event(call_start("1:0", 100, "f"));
     for (int i = 1; i <= 12; ++i) {
-        app.state.apply_event(call_attempt("1:0", 100 + i, static_cast<std::uint32_t>(i), 0.5, false,
-                                           "p" + std::to_string(i)));
+        std::string problem = "p";  // appended, not "p" + ...: g++ 12 warns falsely (-Wrestrict) at -O3
+        problem += std::to_string(i);
+        app.state.apply_event(call_attempt("1:0", 100 + i, static_cast<std::uint32_t>(i), 0.5, false, problem));
     }
     // One function row and no runs: 12 lines stand above the events.
     Body body = draw_overview(app, 80, 20);

@@ -1,0 +1,84 @@
+// The time spans of calls and runs behind WatchState::busy_time(), kept in order as records
+// change, so that each frame gets the union and the sum in one pass instead of a sort.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vw {
+
+// The union and the sum of the time spans of all calls and runs.
+struct BusyTime {
+    double union_seconds = 0;
+    double sum_seconds = 0;
+};
+
+// One span from `start` to `end`.
+struct TimeSpan {
+    double start = 0;
+    double end = 0;
+};
+
+// The definition, computed from scratch: the spans are sorted by start and then by end (both in
+// the total order of duration_less, so ties and NaNs have one fixed place), the union is the walk
+// over that order that merges every span starting no later than the current segment's end, and
+// the sum adds (end - start) over the spans in that same order. Both are 0 without spans.
+BusyTime busy_time_of(std::vector<TimeSpan> spans);
+
+// The span of one call or run. A closed span has a fixed end. An open one ends at the present: a
+// call in flight at start + (now - start), a running run at now.
+struct BusySpan {
+    enum class Kind : std::uint8_t { Closed, OpenCall, OpenRun };
+
+    double start = 0;
+    double end = 0;  // closed spans only; 0 for open ones
+    std::uint64_t start_key = 0;  // duration_rank_key of start
+    std::uint64_t end_key = 0;    // of end
+    Kind kind = Kind::Closed;
+
+    static BusySpan closed(double start, double end);
+    static BusySpan open_call(double start);
+    static BusySpan open_run(double start);
+
+    double end_at(double now) const;
+    bool same_as(const BusySpan& other) const {
+        return start_key == other.start_key && end_key == other.end_key && kind == other.kind;
+    }
+};
+
+// A multiset of spans sorted by (start, kind, end). A span that sorts among the last few is
+// inserted or erased in place (the usual case: calls start in time order and end soon after);
+// other changes wait in lists that are sorted and merged in when the spans are next read, or
+// when they grow as long as the set, so each change costs amortised O(log n). busy_time(now)
+// then walks the spans once and gives exactly what busy_time_of gives for the same spans with
+// their ends at `now`.
+class BusySpans {
+public:
+    void add(const BusySpan& span);
+    // Takes out one span equal to `span`, which must have been added.
+    void remove(const BusySpan& span);
+    // remove(before) then add(after); nothing when they are the same.
+    void replace(const BusySpan& before, const BusySpan& after);
+
+    BusyTime busy_time(double now) const;
+    std::size_t size() const;
+
+private:
+    static constexpr std::size_t tail_size = 64;
+
+    std::size_t tail_start() const;
+    bool in_tail(const BusySpan& span) const;
+    std::vector<BusySpan>::iterator find_in_tail(const BusySpan& span) const;
+    void fold_if_long();
+    // Merges the waiting changes into `sorted_`. Const because reading folds them in first:
+    // the spans themselves do not change, only where they are kept.
+    void fold() const;
+
+    mutable std::vector<BusySpan> sorted_;
+    mutable std::vector<BusySpan> added_;
+    mutable std::vector<BusySpan> removed_;
+    mutable std::vector<BusySpan> scratch_;
+};
+
+}  // namespace vw
