@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
 namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TempDir;
 using test::run_binary;
 using test::RunOptions;
 using test::RunResult;
@@ -26,24 +28,6 @@ using Lines = std::vector<std::string>;
 
 constexpr const char* kGone = "stopped without finishing: its process ended";
 
-// A fresh directory, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "vw-e2e-agents-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = fs::canonical(templ);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& rel) const { return path_ / rel; }
-
-private:
-    fs::path path_;
-};
 
 void write_text(const fs::path& p, const std::string& text, std::ios::openmode mode = std::ios::trunc) {
     fs::create_directories(p.parent_path());

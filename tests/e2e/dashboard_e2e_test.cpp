@@ -20,12 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
 namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TempDir;
 using namespace std::chrono_literals;
 using test::run_binary;
 using test::RunOptions;
@@ -52,24 +54,6 @@ std::string read_text(const fs::path& path) {
 
 std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
 
-// A scratch directory for one test, removed at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "vw-dash-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = fs::canonical(templ);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
 
 // A tmux server of our own (its own socket, so nothing of the user's sessions is touched) with
 // one pane running vorda-watch through a small shell script. The script then shows the exit

@@ -14,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 #include "fmt/utf8.hpp"
 
 namespace vw {
 namespace {
+
+using test::split_lines;
 
 using test::run_binary;
 using test::RunOptions;
@@ -57,16 +60,6 @@ const std::vector<GoldenCase>& golden_cases() {
 
 // Failure messages name the case rather than dumping its bytes.
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
-        out.push_back(text.substr(start, nl - start));
-    }
-    out.push_back(text.substr(start));
-    return out;
-}
 
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string out;

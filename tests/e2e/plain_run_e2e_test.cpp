@@ -15,40 +15,18 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
 namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TempDir;
 using test::run_binary;
 using test::RunOptions;
 using test::RunResult;
 
-// A fresh directory, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "vw-e2e-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = fs::canonical(templ);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-    std::vector<std::string> entries() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
-        return out;
-    }
-
-private:
-    fs::path path_;
-};
 
 std::string fixture(const std::string& name) { return std::string(VW_SOURCE_DIR) + "/tests/e2e/fixtures/" + name; }
 

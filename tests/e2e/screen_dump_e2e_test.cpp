@@ -6,24 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
 namespace vw {
 namespace {
 
+using test::split_lines;
+
 using test::run_binary;
 
 const std::string kDemo = std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
-        out.push_back(text.substr(start, nl - start));
-    }
-    out.push_back(text.substr(start));
-    return out;
-}
 
 class ScreenDumpE2e : public ::testing::Test {
 protected:
@@ -36,7 +29,7 @@ TEST_F(ScreenDumpE2e, FivePicturesOfTheWholeRecording) {
     const auto r = run_binary({"--replay", kDemo, "--dump-screens", "100x30"});
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     EXPECT_EQ(r.err, "");
-    const auto lines = lines_of(r.out);
+    const auto lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 5u * 30 + 4 + 1);
     for (size_t p = 0; p < 5; ++p) {
         const size_t first = p * 31;
@@ -55,7 +48,7 @@ TEST_F(ScreenDumpE2e, FivePicturesOfTheWholeRecording) {
 TEST_F(ScreenDumpE2e, AtShowsTheFirstSecondsOnly) {
     const auto r = run_binary({"--replay", kDemo, "--dump-screens", "100x30", "--at", "5"});
     ASSERT_TRUE(r.exited_with(0)) << r.err;
-    const auto lines = lines_of(r.out);
+    const auto lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 5u * 30 + 4 + 1);
     EXPECT_NE(lines[0].find("replay  ·  44 of 60 events"), std::string::npos) << lines[0];
     EXPECT_EQ(r.out.find("The program has ended"), std::string::npos);
@@ -64,7 +57,7 @@ TEST_F(ScreenDumpE2e, AtShowsTheFirstSecondsOnly) {
 TEST_F(ScreenDumpE2e, TooSmallSizeShowsTheNoticeInEveryPicture) {
     const auto r = run_binary({"--replay", kDemo, "--dump-screens", "40x20"});
     ASSERT_TRUE(r.exited_with(0)) << r.err;
-    const auto lines = lines_of(r.out);
+    const auto lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 5u * 20 + 4 + 1);
     for (size_t p = 0; p < 5; ++p) {
         EXPECT_EQ(lines[p * 21], "vorda watch needs a terminal at least" + std::string(3, ' '));
