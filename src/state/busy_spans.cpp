@@ -73,7 +73,9 @@ void feed_group_with_open(Walk& walk, const std::vector<BusySpan>& spans, std::s
     std::size_t closed = first;
     for (const OpenEnd& e : ends) {
         const std::uint64_t key = duration_rank_key(e.end);
-        for (; closed < open && spans[closed].end_key <= key; ++closed) walk.feed(spans[closed].start, spans[closed].end);
+        for (; closed < open && spans[closed].end_key <= key; ++closed) {
+            walk.feed(spans[closed].start, spans[closed].end);
+        }
         for (std::size_t n = 0; n < e.count; ++n) walk.feed(start, e.end);
     }
     for (; closed < open; ++closed) walk.feed(spans[closed].start, spans[closed].end);
@@ -128,6 +130,10 @@ std::vector<BusySpan>::iterator BusySpans::find_in_tail(const BusySpan& span) co
 }
 
 void BusySpans::add(const BusySpan& span) {
+    if (sorted_.empty() || !stored_less(span, sorted_.back())) {
+        sorted_.push_back(span);  // the newest start: the usual case
+        return;
+    }
     if (in_tail(span)) {
         const auto first = sorted_.begin() + static_cast<std::ptrdiff_t>(tail_start());
         sorted_.insert(std::upper_bound(first, sorted_.end(), span, stored_less), span);
@@ -195,8 +201,14 @@ void BusySpans::fold_if_long() {
 
 void BusySpans::fold() const {
     if (added_.empty() && removed_.empty()) return;
-    std::sort(added_.begin(), added_.end(), stored_less);
-    std::sort(removed_.begin(), removed_.end(), stored_less);
+    // Compaction removes calls in the order they were created, so the removals are usually in
+    // order already.
+    if (!std::is_sorted(added_.begin(), added_.end(), stored_less)) {
+        std::sort(added_.begin(), added_.end(), stored_less);
+    }
+    if (!std::is_sorted(removed_.begin(), removed_.end(), stored_less)) {
+        std::sort(removed_.begin(), removed_.end(), stored_less);
+    }
     // One pass: the kept and the added spans merged, each removed span taking out one equal span.
     scratch_.clear();
     scratch_.reserve(sorted_.size() + added_.size());

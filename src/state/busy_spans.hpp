@@ -72,7 +72,8 @@ private:
     std::vector<BusySpan>::iterator find_in_tail(const BusySpan& span) const;
     void fold_if_long();
     // Merges the waiting changes into `sorted_`. Const because reading folds them in first:
-    // the spans themselves do not change, only where they are kept.
+    // the spans themselves do not change, only where they are kept. So even reading is not safe
+    // from two threads at once; the watch state lives on one thread.
     void fold() const;
 
     mutable std::vector<BusySpan> sorted_;

@@ -1,6 +1,7 @@
 #include "state/watch_state.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -164,9 +165,11 @@ void WatchState::count_activity(double t) {
 
 void WatchState::apply_call_start(Event& e) {
     CallRecord& call = call_for(e);
-    const BusySpan was = call_span(call);
-    call.started = e.t;
-    busy_.replace(was, call_span(call));
+    if (std::bit_cast<std::uint64_t>(call.started) != std::bit_cast<std::uint64_t>(e.t)) {
+        const BusySpan was = call_span(call);
+        call.started = e.t;
+        busy_.replace(was, call_span(call));
+    }
     call.function = std::move(e.function);
     call.backend = std::move(e.backend);
     call.model = std::move(e.model);
@@ -232,9 +235,11 @@ void WatchState::apply_call_end(Event& e) {
 
 void WatchState::apply_agent_start(Event& e) {
     AgentRun& run = run_for(e);
-    const BusySpan was = run_span(run);
-    run.started = e.t;
-    busy_.replace(was, run_span(run));
+    if (std::bit_cast<std::uint64_t>(run.started) != std::bit_cast<std::uint64_t>(e.t)) {
+        const BusySpan was = run_span(run);
+        run.started = e.t;
+        busy_.replace(was, run_span(run));
+    }
     run.last_active = e.t;
     run.agent = std::move(e.agent);
     run.task = std::move(e.task);

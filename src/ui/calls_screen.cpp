@@ -131,7 +131,8 @@ void push_inputs(Body& body, const CallRecord& call) {
     body.push(Line({Span::borrowed(" ", Tone::Plain), Span::borrowed("INPUTS", look_style(Look::Heading)),
                     Span::borrowed("  previews; run with --capture to see them whole", Tone::Faint)}));
     for (const auto& [name, text] : call.inputs) {
-        body.push(Line({Span(fmt::format("   {}: ", clean_text(name)), Tone::Info), Span(clean_text(text), Tone::Plain)}));
+        body.push(
+            Line({Span(fmt::format("   {}: ", clean_text(name)), Tone::Info), Span(clean_text(text), Tone::Plain)}));
     }
 }
 

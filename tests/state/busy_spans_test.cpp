@@ -102,7 +102,8 @@ TEST(BusySpans, ChangesThatPileUpUnreadAreKept) {
             kept.pop_back();
         } else {
             const double start = quarter(4000);
-            const BusySpan span = rng() % 10 == 0 ? BusySpan::open_call(start) : BusySpan::closed(start, start + quarter(100));
+            const BusySpan span =
+                rng() % 10 == 0 ? BusySpan::open_call(start) : BusySpan::closed(start, start + quarter(100));
             set.add(span);
             kept.push_back(span);
         }
