@@ -1,10 +1,11 @@
 // libFuzzer harness: decoding any bytes as an events-file line or a session-record line must
 // not crash, must not hit undefined behaviour, and must give only valid UTF-8 texts; a decoder
 // reused line after line must decode exactly as a fresh one, and "inputs" come strictly
-// ascending by name bytes (one pair per name).
+// ascending by name bytes (one pair per name). The time-only pass agrees with the full one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "fmt/utf8.hpp"
@@ -60,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto event = decoder.parse_event_line(line);
     const auto fresh = vw::parse_event_line(line);
     if (event.has_value() != fresh.has_value()) std::abort();
+    // The time-only pass skips exactly the same lines and reads the same time.
+    const auto t = decoder.event_line_time(line);
+    if (t.has_value() != event.has_value()) std::abort();
+    if (t && std::memcmp(&*t, &event->t, sizeof(double)) != 0) std::abort();
     if (event) {
         check_event(*event);
         if (!same_event(*event, *fresh)) std::abort();

@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "source/posix.hpp"
 
@@ -18,6 +23,48 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+// Files smaller than this are read by one thread: starting others would cost more than it saves.
+constexpr std::size_t kParallelBytes = std::size_t{16} << 20;
+
+// Reads [0, length) of the file into `data`, one part per processor, each on its own thread: the
+// copy, and the kernel's zeroing of the fresh pages it lands in, then run side by side. False
+// when a part came short (the file shrank meanwhile); the caller then reads in order instead.
+Result<bool> read_in_parts(int fd, char* data, std::size_t length) {
+    const std::size_t parts = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    const std::size_t part = round_up(length / parts + 1, 4096);
+    std::vector<Result<bool>> results(parts, true);
+    auto read_part = [&](std::size_t index) {
+        const std::size_t begin = std::min(length, index * part);
+        const std::size_t end = std::min(length, begin + part);
+        for (std::size_t at = begin; at < end;) {
+            Result<std::size_t> n = posix::read_at(fd, data + at, end - at, at);
+            if (!n) {
+                results[index] = n.error();
+                return;
+            }
+            if (*n == 0) {
+                results[index] = false;
+                return;
+            }
+            at += *n;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < parts; ++i) {
+        try {
+            threads.emplace_back(read_part, i);
+        } catch (const std::system_error&) {
+            read_part(i);  // no thread to be had: read here
+        }
+    }
+    read_part(0);
+    for (std::thread& thread : threads) thread.join();
+    for (Result<bool>& result : results) {
+        if (!result || !*result) return result;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -54,6 +101,15 @@ Result<FileBytes> read_file_bytes(const std::filesystem::path& path) {
     }
     // One byte more than announced, so a file that ends at its length is done in one read of 0.
     if (Status grown = bytes.grow(announced + 1); !grown) return grown.error();
+    if (announced >= kParallelBytes && std::thread::hardware_concurrency() > 1) {
+        Result<bool> whole = read_in_parts(fd->get(), bytes.data_, announced);
+        if (!whole) return whole.error();
+        // Whatever was appended since the length was taken is read in order after it; a file
+        // that shrank is read again from the start.
+        const std::size_t from = *whole ? announced : 0;
+        if (::lseek(fd->get(), static_cast<off_t>(from), SEEK_SET) < 0) return Error(posix::errno_text(errno));
+        bytes.size_ = from;
+    }
     for (;;) {
         if (bytes.size_ == bytes.capacity_) {
             if (Status grown = bytes.grow(bytes.capacity_ * 2); !grown) return grown.error();

@@ -7,7 +7,10 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 
@@ -35,6 +38,30 @@ void for_each_line(std::string_view text, F&& each) {
         if (lf == std::string_view::npos) break;
         start = lf + 1;
     }
+}
+
+// How many parts to scan a recording of `bytes` in: one per processor, but none smaller than a
+// few megabytes, where starting a thread would cost more than it saves.
+size_t scan_parts(size_t bytes) {
+    constexpr size_t min_part = size_t{4} << 20;
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<size_t>(bytes / min_part, 1, std::min<size_t>(processors, 16));
+}
+
+// `text` cut into at most `count` parts of about equal size, each ending just after a line feed
+// (the last at the end of the text), so that every line lies whole in one part.
+std::vector<std::string_view> split_at_line_feeds(std::string_view text, size_t count) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t i = 1; i < count && start < text.size(); ++i) {
+        const size_t target = std::max(start, text.size() / count * i);
+        const size_t lf = text.find('\n', target);
+        if (lf == std::string_view::npos) break;
+        parts.push_back(text.substr(start, lf + 1 - start));
+        start = lf + 1;
+    }
+    if (start < text.size() || parts.empty()) parts.push_back(text.substr(start));
+    return parts;
 }
 
 // The total order of 64-bit floats as a signed integer: negative NaN first, then -inf ... -0,
@@ -77,17 +104,48 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed) {
     replay.speed = speed;
     replay.text_ = std::move(*read);
     const std::string_view text = replay.text();
+    std::vector<Replay::Line>& lines = replay.lines_;
 
-    for_each_line(text, [&](std::string_view line, size_t offset) {
-        if (std::optional<Event> ev = replay.decoder_.parse_event_line(line)) {
-            replay.lines_.push_back(Replay::Line{offset, line.size(), ev->t});
+    // Only each line's time is needed here; the event itself is decoded when handed out.
+    auto scan = [](std::string_view part, size_t base, EventDecoder& decoder, std::vector<Replay::Line>& out) {
+        for_each_line(part, [&](std::string_view line, size_t offset) {
+            if (std::optional<double> t = decoder.event_line_time(line)) {
+                out.push_back(Replay::Line{base + offset, line.size(), *t});
+            }
+        });
+    };
+    const std::vector<std::string_view> parts = split_at_line_feeds(text, scan_parts(text.size()));
+    if (parts.size() == 1) {
+        scan(text, 0, replay.decoder_, lines);
+    } else {
+        // A big recording is scanned in parts on separate threads, each with its own decoder.
+        std::vector<std::vector<Replay::Line>> found(parts.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < parts.size(); ++i) {
+            const size_t base = static_cast<size_t>(parts[i].data() - text.data());
+            try {
+                threads.emplace_back([&, i, base] {
+                    EventDecoder decoder;
+                    scan(parts[i], base, decoder, found[i]);
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: this part is scanned here instead.
+                EventDecoder decoder;
+                scan(parts[i], base, decoder, found[i]);
+            }
         }
-    });
+        scan(parts[0], 0, replay.decoder_, lines);
+        for (std::thread& thread : threads) thread.join();
+        size_t count = lines.size();
+        for (const auto& part : found) count += part.size();
+        lines.reserve(count);
+        for (const auto& part : found) lines.insert(lines.end(), part.begin(), part.end());
+    }
 
-    if (!replay.lines_.empty()) {
+    if (!lines.empty()) {
         replay.from_lines_ = true;
-        sort_by_time(replay.lines_, [](const Replay::Line& l) { return l.t; });
-        replay.total = replay.lines_.size();
+        sort_by_time(lines, [](const Replay::Line& l) { return l.t; });
+        replay.total = lines.size();
     } else {
         SessionDecoder decoder(replay_agent_name(path), shown);
         JsonReader json;

@@ -240,6 +240,18 @@ std::optional<Event> parse_event_line(JsonReader& json, std::string_view line) {
     return decode_event(*value);
 }
 
+std::optional<double> event_line_time(JsonReader& json, std::string_view line) {
+    auto value = json.parse_line(line);
+    if (!value) return std::nullopt;
+    Members m;
+    if (!scan_members(*value, m)) return std::nullopt;
+    return seconds_value(m[T]);
+}
+
+std::optional<double> EventDecoder::event_line_time(std::string_view line) {
+    return vw::event_line_time(json_, line);
+}
+
 std::optional<Event> EventDecoder::parse_event_line(std::string_view line) {
     return vw::parse_event_line(json_, line);
 }

@@ -17,12 +17,18 @@ public:
     // non-string "event", or an unknown event name.
     std::optional<Event> parse_event_line(std::string_view line);
 
+    // The "t" of the event the line decodes to, absent exactly when parse_event_line skips the
+    // line: for a pass that only orders lines, at a fraction of the cost of building the Event.
+    std::optional<double> event_line_time(std::string_view line);
+
 private:
     JsonReader json_;
 };
 
 // Decodes with a caller's reader (e.g. one shared with session records).
 std::optional<Event> parse_event_line(JsonReader& json, std::string_view line);
+
+std::optional<double> event_line_time(JsonReader& json, std::string_view line);
 
 // The same with a fresh parser for this one call: for one-off uses; loops keep an EventDecoder.
 std::optional<Event> parse_event_line(std::string_view line);

@@ -12,7 +12,8 @@ namespace {
 
 TEST(FileBytes, ReadsWholeFilesOfAnySize) {
     test::ScratchDir dir;
-    for (size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{3} << 20}) {
+    // The last is big enough to be read in parts on several threads, and not a multiple of a page.
+    for (size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{3} << 20, (size_t{17} << 20) + 123}) {
         std::string text(size, 'x');
         for (size_t i = 0; i < size; i += 97) text[i] = static_cast<char>('a' + i % 26);
         std::string name = "f";  // appended, not "f" + ...: g++ 12 warns falsely (-Wrestrict) at -O3

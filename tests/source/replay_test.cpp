@@ -107,6 +107,39 @@ TEST(ReplayLoad, ReadsAStreamWhoseLengthIsNotKnownAhead) {
     EXPECT_EQ(out.back().key, "1:0");
 }
 
+TEST(ReplayLoad, ABigRecordingScannedInPartsKeepsEveryLineWhole) {
+    // About 12 MB: big enough to be scanned in parts where there is more than one processor.
+    // Lines newest first, some with CR LF, some skipped, so the order, the line ends and the
+    // skips all cross the cuts between parts.
+    ScratchDir dir;
+    const std::string padding(480, 'x');
+    std::string text;
+    const int count = 24000;
+    int expected = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i % 7 == 3) {
+            text += "not an event " + padding + "\n";
+            continue;
+        }
+        std::string line = call_line(i, count - i);
+        line.insert(line.size() - 1, R"(,"pad":")" + padding + "\"");
+        text += line + (i % 5 == 0 ? "\r\n" : "\n");
+        ++expected;
+    }
+    write_file(dir / "big.jsonl", text);
+    Replay r = load_ok(dir / "big.jsonl", 0);
+    ASSERT_EQ(r.total, static_cast<std::uint64_t>(expected));
+    std::vector<Event> out = replay_poll(r, start);
+    ASSERT_EQ(out.size(), static_cast<size_t>(expected));
+    int previous_id = count;
+    for (const Event& e : out) {
+        const int id = std::stoi(e.key.substr(2));
+        ASSERT_LT(id, previous_id);
+        ASSERT_EQ(e.t, count - id);
+        previous_id = id;
+    }
+}
+
 TEST(ReplayLoad, Errors) {
     ScratchDir dir;
     write_file(dir / "empty.jsonl", "");

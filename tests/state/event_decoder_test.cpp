@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace vw {
@@ -11,8 +13,17 @@ namespace {
 
 class EventDecoderTest : public ::testing::Test {
 protected:
-    // One decoder for all the lines of a test, as a follower uses it.
-    std::optional<Event> decode(const std::string& line) { return decoder_.parse_event_line(line); }
+    // One decoder for all the lines of a test, as a follower uses it. Every line also checks the
+    // time-only pass: it must skip the same lines and read the same time, bit for bit.
+    std::optional<Event> decode(const std::string& line) {
+        std::optional<double> t = decoder_.event_line_time(line);
+        std::optional<Event> e = decoder_.parse_event_line(line);
+        EXPECT_EQ(t.has_value(), e.has_value()) << line;
+        if (t && e) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*t), std::bit_cast<std::uint64_t>(e->t)) << line;
+        }
+        return e;
+    }
     Event must_decode(const std::string& line) {
         auto e = decode(line);
         EXPECT_TRUE(e) << line;
