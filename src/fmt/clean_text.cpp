@@ -7,7 +7,12 @@ namespace vw {
 
 std::string clean_text(std::string_view s) {
     std::string out;
-    out.reserve(s.size());
+    append_clean_text(out, s);
+    return out;
+}
+
+void append_clean_text(std::string& out, std::string_view s) {
+    out.reserve(out.size() + s.size());
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
@@ -55,7 +60,6 @@ std::string clean_text(std::string_view s) {
             }
         }
     }
-    return out;
 }
 
 }  // namespace vw

@@ -11,4 +11,7 @@ namespace vw {
 // so the result is always valid UTF-8.
 std::string clean_text(std::string_view s);
 
+// The same, appended to `out`: for building a line without a string per piece.
+void append_clean_text(std::string& out, std::string_view s);
+
 }  // namespace vw

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -43,37 +44,169 @@ std::string_view first_chars(std::string_view text, size_t count) {
     return text.substr(0, pos);
 }
 
-// The call's function as plain lines name it: the newest call with the key, else the name it had
-// before the event (when the event compacted it away), else the default.
-std::string call_name(const Event& event, const WatchState& state, std::optional<std::string_view> before) {
-    if (const CallRecord* call = state.find_call(event.key)) return clean_text(short_name(call->function));
-    if (before) return clean_text(short_name(*before));
-    return std::string(default_function_name);
+void append_number(std::string& out, std::uint64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
 }
 
-std::string agent_name(const Event& event, const WatchState& state) {
-    if (const AgentRun* run = state.find_run(event.key)) return clean_text(run->agent);
-    return std::string(default_agent_name);
+// The call's function as plain lines name it: the newest call with the key, else the name it had
+// before the event (when the event compacted it away), else the default.
+void append_call_name(std::string& out, const Event& event, const WatchState& state,
+                      std::optional<std::string_view> before) {
+    if (const CallRecord* call = state.find_call(event.key)) {
+        append_clean_text(out, short_name(call->function));
+    } else if (before) {
+        append_clean_text(out, short_name(*before));
+    } else {
+        out += default_function_name;
+    }
+}
+
+void append_agent_name(std::string& out, const Event& event, const WatchState& state) {
+    if (const AgentRun* run = state.find_run(event.key)) {
+        append_clean_text(out, run->agent);
+    } else {
+        out += default_agent_name;
+    }
 }
 
 // The run's task call, "task(name=text, ...)", each piece cleaned on its own.
-std::string task_call(const Event& event, const WatchState& state) {
+void append_task_call(std::string& out, const Event& event, const WatchState& state) {
     const AgentRun* run = state.find_run(event.key);
-    if (run == nullptr) return {};
-    std::string out = clean_text(short_name(run->task));
+    if (run == nullptr) return;
+    append_clean_text(out, short_name(run->task));
     out += '(';
     for (size_t i = 0; i < run->inputs.size(); ++i) {
         if (i > 0) out += ", ";
-        out += clean_text(run->inputs[i].first);
+        append_clean_text(out, run->inputs[i].first);
         out += '=';
-        out += clean_text(run->inputs[i].second);
+        append_clean_text(out, run->inputs[i].second);
     }
     out += ')';
-    return out;
 }
 
-std::string cleaned_or(const std::optional<std::string>& text, std::string_view fallback) {
-    return text ? clean_text(*text) : std::string(fallback);
+void append_cleaned_or(std::string& out, const std::optional<std::string>& text, std::string_view fallback) {
+    if (text) {
+        append_clean_text(out, *text);
+    } else {
+        out += fallback;
+    }
+}
+
+// Appends the message for one event; false, with nothing appended, for the events that print
+// nothing. Each piece goes straight into `out`: a replay prints hundreds of thousands of lines.
+bool append_plain_message(std::string& out, const Event& event, const WatchState& state,
+                          std::optional<std::string_view> function_before) {
+    switch (event.kind) {
+        case EventKind::CallStart:
+        case EventKind::AgentReply:
+        case EventKind::AgentTool:
+            return false;
+        case EventKind::CallAttempt:
+            if (event.ok) return false;
+            out += "retry  ";
+            append_call_name(out, event, state, function_before);
+            out += "  attempt ";
+            append_number(out, event.n);
+            out += " rejected after ";
+            out += format_duration(event.seconds);
+            out += ": ";
+            append_cleaned_or(out, event.problem, "invalid");
+            return true;
+        case EventKind::CallEnd:
+            if (!event.ok) {
+                out += "FAIL   ";
+                append_call_name(out, event, state, function_before);
+                out += "  ";
+                append_cleaned_or(out, event.error, "failed");
+                out += "  (";
+                out += format_duration(event.seconds);
+                out += ')';
+                return true;
+            }
+            out += "call   ";
+            append_call_name(out, event, state, function_before);
+            out += "  → ";
+            append_cleaned_or(out, event.value, "");
+            if (event.cached) {
+                out += "  (cached)";
+                return true;
+            }
+            out += "  (";
+            out += format_duration(event.seconds);
+            if (event.attempts >= 2) {
+                out += ", ";
+                append_number(out, event.attempts);
+                out += " attempts";
+            }
+            out += ')';
+            return true;
+        case EventKind::AgentStart:
+            out += "agent  ";
+            append_agent_name(out, event, state);
+            out += "  started ";
+            append_task_call(out, event, state);
+            return true;
+        case EventKind::AgentStep:
+            out += "step   ";
+            append_agent_name(out, event, state);
+            out += "  #";
+            append_number(out, event.n);
+            out += ' ';
+            append_clean_text(out, event.tool);
+            out += ' ';
+            append_clean_text(out, event.target);
+            out += "  ";
+            if (event.denied) {
+                out += "DENIED ";
+                append_clean_text(out, event.result);
+            } else {
+                append_clean_text(out, first_chars(event.result, kResultChars));
+            }
+            out += "  (";
+            out += format_duration(event.seconds);
+            out += ')';
+            return true;
+        case EventKind::AgentEnd:
+            if (event.ok) {
+                out += "agent  ";
+                append_agent_name(out, event, state);
+                out += "  finished in ";
+                append_number(out, event.steps);
+                out += " steps → ";
+                append_cleaned_or(out, event.value, "");
+                return true;
+            }
+            out += "FAIL   ";
+            append_agent_name(out, event, state);
+            out += "  ";
+            append_cleaned_or(out, event.error, "failed");
+            return true;
+    }
+    return false;
+}
+
+void append_two_digits(std::string& out, int n) {
+    out += static_cast<char>('0' + n / 10);
+    out += static_cast<char>('0' + n % 10);
+}
+
+// "{hh}:{mm}:{ss}  {message}" appended to `out`; false, with nothing appended, when the event
+// prints nothing.
+bool append_plain_line(std::string& out, const Event& event, const WatchState& state, std::int64_t utc_offset,
+                       std::optional<std::string_view> function_before) {
+    const size_t start = out.size();
+    const TimeOfDay tod = time_of_day(event.t, utc_offset);
+    append_two_digits(out, tod.hours);
+    out += ':';
+    append_two_digits(out, tod.minutes);
+    out += ':';
+    append_two_digits(out, tod.seconds);
+    out += "  ";
+    if (append_plain_message(out, event, state, function_before)) return true;
+    out.resize(start);
+    return false;
 }
 
 // The local zone's offset, looked up again only when the event time moves to another minute:
@@ -116,51 +249,16 @@ std::int64_t local_utc_offset(double t) {
 
 std::optional<std::string> plain_message(const Event& event, const WatchState& state,
                                          std::optional<std::string_view> function_before) {
-    switch (event.kind) {
-        case EventKind::CallStart:
-        case EventKind::AgentReply:
-        case EventKind::AgentTool:
-            return std::nullopt;
-        case EventKind::CallAttempt:
-            if (event.ok) return std::nullopt;
-            return fmt::format("retry  {}  attempt {} rejected after {}: {}", call_name(event, state, function_before),
-                               event.n, format_duration(event.seconds), cleaned_or(event.problem, "invalid"));
-        case EventKind::CallEnd: {
-            const std::string name = call_name(event, state, function_before);
-            if (!event.ok) {
-                return fmt::format("FAIL   {}  {}  ({})", name, cleaned_or(event.error, "failed"),
-                                   format_duration(event.seconds));
-            }
-            const std::string value = cleaned_or(event.value, "");
-            if (event.cached) return fmt::format("call   {}  → {}  (cached)", name, value);
-            const std::string attempts = event.attempts >= 2 ? fmt::format(", {} attempts", event.attempts) : "";
-            return fmt::format("call   {}  → {}  ({}{})", name, value, format_duration(event.seconds), attempts);
-        }
-        case EventKind::AgentStart:
-            return fmt::format("agent  {}  started {}", agent_name(event, state), task_call(event, state));
-        case EventKind::AgentStep: {
-            const std::string result = event.denied ? "DENIED " + clean_text(event.result)
-                                                    : clean_text(first_chars(event.result, kResultChars));
-            return fmt::format("step   {}  #{} {} {}  {}  ({})", agent_name(event, state), event.n,
-                               clean_text(event.tool), clean_text(event.target), result,
-                               format_duration(event.seconds));
-        }
-        case EventKind::AgentEnd:
-            if (event.ok) {
-                return fmt::format("agent  {}  finished in {} steps → {}", agent_name(event, state), event.steps,
-                                   cleaned_or(event.value, ""));
-            }
-            return fmt::format("FAIL   {}  {}", agent_name(event, state), cleaned_or(event.error, "failed"));
-    }
-    return std::nullopt;
+    std::string out;
+    if (!append_plain_message(out, event, state, function_before)) return std::nullopt;
+    return out;
 }
 
 std::optional<std::string> plain_line(const Event& event, const WatchState& state, std::int64_t utc_offset,
                                       std::optional<std::string_view> function_before) {
-    std::optional<std::string> message = plain_message(event, state, function_before);
-    if (!message) return std::nullopt;
-    const TimeOfDay tod = time_of_day(event.t, utc_offset);
-    return fmt::format("{:02}:{:02}:{:02}  {}", tod.hours, tod.minutes, tod.seconds, *message);
+    std::string out;
+    if (!append_plain_line(out, event, state, utc_offset, function_before)) return std::nullopt;
+    return out;
 }
 
 namespace {
@@ -173,10 +271,14 @@ bool prints_nothing(const Event& event) {
 
 }  // namespace
 
-std::optional<std::string> apply_plain(Event&& event, WatchState& state, std::int64_t utc_offset) {
+namespace {
+
+// Applies the event, then appends its plain line to `out` (nothing for the events that print
+// nothing); false when nothing was appended.
+bool apply_plain_into(std::string& out, Event&& event, WatchState& state, std::int64_t utc_offset) {
     if (prints_nothing(event)) {
         state.apply_event(std::move(event));
-        return std::nullopt;
+        return false;
     }
     // The name a CallEnd's call had, should the end compact the call away.
     std::optional<std::string> before;
@@ -184,7 +286,15 @@ std::optional<std::string> apply_plain(Event&& event, WatchState& state, std::in
         if (const CallRecord* call = state.find_call(event.key)) before = call->function;
     }
     state.apply_event(event);
-    return plain_line(event, state, utc_offset, before);
+    return append_plain_line(out, event, state, utc_offset, before);
+}
+
+}  // namespace
+
+std::optional<std::string> apply_plain(Event&& event, WatchState& state, std::int64_t utc_offset) {
+    std::string line;
+    if (!apply_plain_into(line, std::move(event), state, utc_offset)) return std::nullopt;
+    return line;
 }
 
 namespace {
@@ -202,8 +312,9 @@ public:
         for (Event& event : events) {
             if (stop_signal() != 0) return false;
             const std::int64_t offset = zones_.at(event.t);
-            if (std::optional<std::string> line = apply_plain(std::move(event), state, offset)) {
-                out_.line(prefix_, *line);
+            line_.clear();
+            if (apply_plain_into(line_, std::move(event), state, offset)) {
+                out_.line(prefix_, line_);
                 printed_any_ = true;
                 if (out_.closed()) return false;
             }
@@ -219,6 +330,7 @@ public:
 private:
     LineWriter out_;
     std::string_view prefix_;
+    std::string line_;  // reused from line to line
     ZoneOffsets zones_;
     bool printed_any_ = false;
 };
