@@ -64,6 +64,11 @@ std::vector<std::string_view> split_at_line_feeds(std::string_view text, size_t 
     return parts;
 }
 
+// At least the number of lines for_each_line finds in `text`.
+size_t line_count(std::string_view text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
 // The total order of 64-bit floats as a signed integer: negative NaN first, then -inf ... -0,
 // +0 ... +inf, positive NaN last.
 std::int64_t total_order_key(double t) {
@@ -106,47 +111,63 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed) {
     const std::string_view text = replay.text();
     std::vector<Replay::Line>& lines = replay.lines_;
 
-    // Only each line's time is needed here; the event itself is decoded when handed out.
-    auto scan = [](std::string_view part, size_t base, EventDecoder& decoder, std::vector<Replay::Line>& out) {
-        for_each_line(part, [&](std::string_view line, size_t offset) {
+    // Only each line's time is needed here; the event itself is decoded when handed out. A big
+    // recording is scanned in parts on separate threads, each with its own decoder. Each part
+    // writes into its own stretch of `lines`, as long as its count of lines, so that no list
+    // grows or is copied; the stretches are closed up afterwards.
+    const std::vector<std::string_view> parts = split_at_line_feeds(text, scan_parts(text.size()));
+    std::vector<size_t> first(parts.size() + 1, 0);
+    for (size_t i = 0; i < parts.size(); ++i) first[i + 1] = first[i] + line_count(parts[i]);
+    lines.resize(first.back());
+    std::vector<size_t> found(parts.size(), 0);
+    auto scan = [&](size_t i, EventDecoder& decoder) {
+        const size_t base = static_cast<size_t>(parts[i].data() - text.data());
+        Replay::Line* out = lines.data() + first[i];
+        size_t n = 0;
+        for_each_line(parts[i], [&](std::string_view line, size_t offset) {
             if (std::optional<double> t = decoder.event_line_time(line)) {
-                out.push_back(Replay::Line{base + offset, line.size(), *t});
+                out[n++] = Replay::Line{base + offset, line.size(), *t};
             }
         });
+        found[i] = n;
     };
-    const std::vector<std::string_view> parts = split_at_line_feeds(text, scan_parts(text.size()));
-    if (parts.size() == 1) {
-        scan(text, 0, replay.decoder_, lines);
-    } else {
-        // A big recording is scanned in parts on separate threads, each with its own decoder.
-        std::vector<std::vector<Replay::Line>> found(parts.size());
-        std::vector<std::thread> threads;
-        for (size_t i = 1; i < parts.size(); ++i) {
-            const size_t base = static_cast<size_t>(parts[i].data() - text.data());
-            try {
-                threads.emplace_back([&, i, base] {
-                    EventDecoder decoder;
-                    scan(parts[i], base, decoder, found[i]);
-                });
-            } catch (const std::system_error&) {
-                // No thread to be had: this part is scanned here instead.
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        try {
+            threads.emplace_back([&scan, i] {
                 EventDecoder decoder;
-                scan(parts[i], base, decoder, found[i]);
-            }
+                scan(i, decoder);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: this part is scanned here instead.
+            EventDecoder decoder;
+            scan(i, decoder);
         }
-        scan(parts[0], 0, replay.decoder_, lines);
-        for (std::thread& thread : threads) thread.join();
-        size_t count = lines.size();
-        for (const auto& part : found) count += part.size();
-        lines.reserve(count);
-        for (const auto& part : found) lines.insert(lines.end(), part.begin(), part.end());
     }
+    scan(0, replay.decoder_);
+    for (std::thread& thread : threads) thread.join();
+    size_t end = found[0];
+    for (size_t i = 1; i < parts.size(); ++i) {
+        std::copy_n(lines.begin() + static_cast<std::ptrdiff_t>(first[i]), found[i],
+                    lines.begin() + static_cast<std::ptrdiff_t>(end));
+        end += found[i];
+    }
+    lines.resize(end);
 
     if (!lines.empty()) {
         replay.from_lines_ = true;
-        sort_by_time(lines, [](const Replay::Line& l) { return l.t; });
+        // By time, then by place in the file (unique): the order of a stable sort by time, without
+        // the stable sort's buffer of half the list.
+        auto before = [](const Replay::Line& a, const Replay::Line& b) {
+            const std::int64_t ka = total_order_key(a.t);
+            const std::int64_t kb = total_order_key(b.t);
+            return ka != kb ? ka < kb : a.offset < b.offset;
+        };
+        // Recordings are nearly always in time order already.
+        if (!std::is_sorted(lines.begin(), lines.end(), before)) std::sort(lines.begin(), lines.end(), before);
         replay.total = lines.size();
     } else {
+        std::vector<Replay::Line>().swap(lines);
         SessionDecoder decoder(replay_agent_name(path), shown);
         JsonReader json;
         for_each_line(text, [&](std::string_view line, size_t) {
