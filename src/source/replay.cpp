@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -66,7 +67,17 @@ std::vector<std::string_view> split_at_line_feeds(std::string_view text, size_t 
 
 // At least the number of lines for_each_line finds in `text`.
 size_t line_count(std::string_view text) {
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    // memchr's vector search beats a byte count, which the compiler widens to 64-bit sums.
+    size_t count = 1;
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while (at < end) {
+        const void* lf = std::memchr(at, '\n', static_cast<size_t>(end - at));
+        if (lf == nullptr) break;
+        ++count;
+        at = static_cast<const char*>(lf) + 1;
+    }
+    return count;
 }
 
 // The total order of 64-bit floats as a signed integer: negative NaN first, then -inf ... -0,
