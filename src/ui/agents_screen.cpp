@@ -97,7 +97,8 @@ Line step_in_progress(const App& app, const AgentRun& run, std::size_t target_w)
         line.push(Span(fit("running", 20), Tone::Accent));
     }
     line.push(Span(fit_right(format_duration(app.state.now() - run.last_active), 9), Tone::Plain));
-    line.push(Span::borrowed(" ", Tone::Plain));
+    // The spinner follows the time directly: with a space between them the line would be one
+    // cell wider than the screen and the spinner always cut off.
     line.push(Span::borrowed(spinner_char(app.tick_count), Tone::Accent));
     return line;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "fmt/width.hpp"
 #include "state/event_builders.hpp"
 #include "ui/agents_screen.hpp"
 #include "ui/kit_palette.hpp"
@@ -97,7 +98,9 @@ TEST(AgentsScreen, RunWaitingForTheModelShowsTheNextStep) {
     // header, row, separator, title, empty, steps header, three steps, the step in progress.
     EXPECT_EQ(t[9].substr(0, 7), "      4");
     EXPECT_NE(t[9].find("model    waiting for reply…"), std::string::npos) << t[9];
-    EXPECT_TRUE(t[9].ends_with("    2.5s ⠋")) << t[9];
+    // The spinner ends the line in the screen's last column, not beyond it.
+    EXPECT_TRUE(t[9].ends_with("    2.5s⠋")) << t[9];
+    EXPECT_EQ(text_width(t[9]), 100u) << t[9];
     ASSERT_EQ(body.size(), 30u);
     EXPECT_EQ(t[26].substr(0, 10), " TIME     ");
     EXPECT_EQ(t[29], " RESULT   still running");
