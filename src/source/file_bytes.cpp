@@ -51,6 +51,7 @@ Result<bool> read_in_parts(int fd, char* data, std::size_t length) {
         }
     };
     std::vector<std::thread> threads;
+    threads.reserve(parts);  // no allocation failure while threads run
     for (std::size_t i = 1; i < parts; ++i) {
         try {
             threads.emplace_back(read_part, i);

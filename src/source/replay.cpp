@@ -143,6 +143,7 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed) {
         found[i] = n;
     };
     std::vector<std::thread> threads;
+    threads.reserve(parts.size());  // no allocation failure while threads run
     for (size_t i = 1; i < parts.size(); ++i) {
         try {
             threads.emplace_back([&scan, i] {
