@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 
 #include "fmt/clean_text.hpp"
 #include "fmt/format.hpp"
@@ -105,6 +104,7 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
             return false;
         case EventKind::CallAttempt:
             if (event.ok) return false;
+            // "retry  {name}  attempt {n} rejected after {duration}: {problem or invalid}"
             out += "retry  ";
             append_call_name(out, event, state, function_before);
             out += "  attempt ";
@@ -116,6 +116,7 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
             return true;
         case EventKind::CallEnd:
             if (!event.ok) {
+                // "FAIL   {name}  {error or failed}  ({duration})"
                 out += "FAIL   ";
                 append_call_name(out, event, state, function_before);
                 out += "  ";
@@ -125,6 +126,7 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
                 out += ')';
                 return true;
             }
+            // "call   {name}  → {value}  (cached)" or "call   {name}  → {value}  ({duration}[, {n} attempts])"
             out += "call   ";
             append_call_name(out, event, state, function_before);
             out += "  → ";
@@ -143,12 +145,14 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
             out += ')';
             return true;
         case EventKind::AgentStart:
+            // "agent  {agent}  started {task}({name}={text}, ...)"
             out += "agent  ";
             append_agent_name(out, event, state);
             out += "  started ";
             append_task_call(out, event, state);
             return true;
         case EventKind::AgentStep:
+            // "step   {agent}  #{n} {tool} {target}  {result, or DENIED and all of it}  ({duration})"
             out += "step   ";
             append_agent_name(out, event, state);
             out += "  #";
@@ -170,6 +174,7 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
             return true;
         case EventKind::AgentEnd:
             if (event.ok) {
+                // "agent  {agent}  finished in {steps} steps → {value}"
                 out += "agent  ";
                 append_agent_name(out, event, state);
                 out += "  finished in ";
@@ -178,6 +183,7 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
                 append_cleaned_or(out, event.value, "");
                 return true;
             }
+            // "FAIL   {agent}  {error or failed}"
             out += "FAIL   ";
             append_agent_name(out, event, state);
             out += "  ";

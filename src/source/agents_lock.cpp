@@ -122,7 +122,7 @@ bool ProcessProbe::ask_afresh(pid_t pid) {
     PidfdResult pidfd = pidfd_open(pid);
     if (pidfd.fd.valid()) {
         if (pidfd_exited(pidfd.fd.get())) return false;
-        if (open_.size() < max_open) open_.emplace(pid, Entry{std::move(pidfd.fd), true, true, false, false});
+        if (open_.size() < max_open) open_.emplace(pid, Entry{.handle = std::move(pidfd.fd), .is_pidfd = true});
         return true;
     }
     if (pidfd.error == ESRCH) return false;
@@ -134,7 +134,7 @@ bool ProcessProbe::ask_afresh(pid_t pid) {
     if (state == ProcState::Exited) return false;
     // A file that did not tell the state would not tell it later either: keep only one that did.
     if (state == ProcState::Running && open_.size() < max_open) {
-        open_.emplace(pid, Entry{std::move(fd), false, true, false, false});
+        open_.emplace(pid, Entry{.handle = std::move(fd), .is_pidfd = false});
     }
     return true;
 }

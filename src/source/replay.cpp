@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-
 #include "source/file_bytes.hpp"
 #include "source/agents_name.hpp"
 #include "state/event_decoder.hpp"

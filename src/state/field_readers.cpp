@@ -90,39 +90,35 @@ std::vector<std::string> list_value(const JsonValue* value) {
     return list;
 }
 
+namespace {
+
+// `read` applied to the member's value, or to null when the object has no such member.
+template <typename Read>
+auto read_member(JsonObject object, std::string_view key, Read read) {
+    const std::optional<JsonValue> found = find_member(object, key);
+    return read(found ? &*found : nullptr);
+}
+
+}  // namespace
+
 std::string field_text(JsonObject object, std::string_view key, std::string_view default_text) {
-    const auto found = find_member(object, key);
-    return text_value(found ? &*found : nullptr, default_text);
+    return read_member(object, key, [&](const JsonValue* v) { return text_value(v, default_text); });
 }
 
 std::optional<std::string> field_optional_text(JsonObject object, std::string_view key) {
-    const auto found = find_member(object, key);
-    return optional_text_value(found ? &*found : nullptr);
+    return read_member(object, key, optional_text_value);
 }
 
-std::uint32_t field_count(JsonObject object, std::string_view key) {
-    const auto found = find_member(object, key);
-    return count_value(found ? &*found : nullptr);
-}
+std::uint32_t field_count(JsonObject object, std::string_view key) { return read_member(object, key, count_value); }
 
-double field_seconds(JsonObject object, std::string_view key) {
-    const auto found = find_member(object, key);
-    return seconds_value(found ? &*found : nullptr);
-}
+double field_seconds(JsonObject object, std::string_view key) { return read_member(object, key, seconds_value); }
 
-bool field_flag(JsonObject object, std::string_view key) {
-    const auto found = find_member(object, key);
-    return flag_value(found ? &*found : nullptr);
-}
+bool field_flag(JsonObject object, std::string_view key) { return read_member(object, key, flag_value); }
 
-Pairs field_pairs(JsonObject object, std::string_view key) {
-    const auto found = find_member(object, key);
-    return pairs_value(found ? &*found : nullptr);
-}
+Pairs field_pairs(JsonObject object, std::string_view key) { return read_member(object, key, pairs_value); }
 
 std::vector<std::string> field_list(JsonObject object, std::string_view key) {
-    const auto found = find_member(object, key);
-    return list_value(found ? &*found : nullptr);
+    return read_member(object, key, list_value);
 }
 
 }  // namespace vw

@@ -1,7 +1,6 @@
 #include "state/watch_state.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -51,16 +50,23 @@ void reset_for_reuse(CallRecord& call) {
 }
 
 // The span a call or run covers in busy_time(): to its outcome's end, or open while it lasts.
-BusySpan call_span(const CallRecord& call) {
+BusySpan span_of(const CallRecord& call) {
     return call.outcome ? BusySpan::closed(call.started, call.started + call.outcome->seconds)
                         : BusySpan::open_call(call.started);
 }
 
-BusySpan run_span(const AgentRun& run) {
+BusySpan span_of(const AgentRun& run) {
     return run.outcome ? BusySpan::closed(run.started, run.outcome->ended) : BusySpan::open_run(run.started);
 }
 
 }  // namespace
+
+template <typename Record, typename Change>
+void WatchState::change_spanned(Record& record, Change change) {
+    const BusySpan was = span_of(record);
+    change();
+    busy_.replace(was, span_of(record));
+}
 
 std::uint32_t CallRecord::waiting_attempt() const {
     return count_u32(attempts.size() + 1);
@@ -97,7 +103,7 @@ CallRecord& WatchState::call_for(Event& event) {
     call.key = std::move(event.key);
     call.started = event.t;
     call_index_.insert(&call, h);
-    busy_.add(call_span(call));
+    busy_.add(span_of(call));
     return call;
 }
 
@@ -109,7 +115,7 @@ AgentRun& WatchState::run_for(Event& event) {
     run.started = event.t;
     run.last_active = event.t;
     run_index_.insert(&run, h);
-    busy_.add(run_span(run));
+    busy_.add(span_of(run));
     return run;
 }
 
@@ -165,11 +171,7 @@ void WatchState::count_activity(double t) {
 
 void WatchState::apply_call_start(Event& e) {
     CallRecord& call = call_for(e);
-    if (std::bit_cast<std::uint64_t>(call.started) != std::bit_cast<std::uint64_t>(e.t)) {
-        const BusySpan was = call_span(call);
-        call.started = e.t;
-        busy_.replace(was, call_span(call));
-    }
+    change_spanned(call, [&] { call.started = e.t; });
     call.function = std::move(e.function);
     call.backend = std::move(e.backend);
     call.model = std::move(e.model);
@@ -196,9 +198,9 @@ void WatchState::apply_call_attempt(Event& e) {
 
 void WatchState::apply_call_end(Event& e) {
     CallRecord& call = call_for(e);
-    const BusySpan was = call_span(call);
-    call.outcome = CallOutcome{std::move(e.value), std::move(e.error), e.seconds, e.attempts, e.ok, e.cached};
-    busy_.replace(was, call_span(call));
+    change_spanned(call, [&] {
+        call.outcome = CallOutcome{std::move(e.value), std::move(e.error), e.seconds, e.attempts, e.ok, e.cached};
+    });
     const CallOutcome& out = *call.outcome;
 
     double model_time = 0.0;
@@ -235,11 +237,7 @@ void WatchState::apply_call_end(Event& e) {
 
 void WatchState::apply_agent_start(Event& e) {
     AgentRun& run = run_for(e);
-    if (std::bit_cast<std::uint64_t>(run.started) != std::bit_cast<std::uint64_t>(e.t)) {
-        const BusySpan was = run_span(run);
-        run.started = e.t;
-        busy_.replace(was, run_span(run));
-    }
+    change_spanned(run, [&] { run.started = e.t; });
     run.last_active = e.t;
     run.agent = std::move(e.agent);
     run.task = std::move(e.task);
@@ -286,9 +284,9 @@ void WatchState::apply_agent_end(Event& e) {
     AgentRun& run = run_for(e);
     const std::uint32_t steps = std::max(e.steps, count_u32(run.steps.size()));
     run.current_tool.reset();
-    const BusySpan was = run_span(run);
-    run.outcome = RunOutcome{e.ok, steps, std::move(e.files_changed), std::move(e.value), std::move(e.error), e.t};
-    busy_.replace(was, run_span(run));
+    change_spanned(run, [&] {
+        run.outcome = RunOutcome{e.ok, steps, std::move(e.files_changed), std::move(e.value), std::move(e.error), e.t};
+    });
     run.last_active = e.t;
     const RunOutcome& out = *run.outcome;
 
@@ -313,7 +311,7 @@ void WatchState::compact_calls() {
         std::unique_ptr<CallRecord>& call = calls_[i];
         if (removed < to_remove && !call->in_flight()) {
             call_index_.erase(call.get());
-            busy_.remove(call_span(*call));
+            busy_.remove(span_of(*call));
             // Compaction frees about a thousand records that the next thousand calls need again.
             reset_for_reuse(*call);
             if (spare_calls_.size() < compact_calls_above - compact_calls_down_to) {

@@ -200,6 +200,9 @@ public:
     BusyTime busy_time() const;
 
 private:
+    // Applies `change` to a call or run, keeping its span in `busy_` up to date.
+    template <typename Record, typename Change>
+    void change_spanned(Record& record, Change change);
     CallRecord& call_for(Event& event);
     AgentRun& run_for(Event& event);
     FunctionStats& function_for(std::string_view name);

@@ -20,7 +20,7 @@ namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using test::ScratchDir;
 using test::run_binary;
 using test::RunOptions;
 using test::RunResult;
@@ -89,7 +89,7 @@ RunOptions options() {
 // Once "gone" has ended, a new agent appears, "older" starts a newer run (which ends its older one)
 // and "live" takes a step; the run is interrupted once all of that has been printed.
 TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
-    TempDir tmp;
+    ScratchDir tmp;
     const fs::path dir = tmp / "agents";
     const std::string me = std::to_string(::getpid()) + "\n";
     const std::string ignored = start("ignored.task");
@@ -184,7 +184,7 @@ TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
 // A session record played back on its own: the agent is named from the record's grand-parent
 // folder (its agent.json, else the folder's name), or "agent" when there is none.
 TEST(AgentsE2e, ReplayOfASessionRecord) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string record = start("fix.bug", 0, R"({"issue":"#12"})") +
                                step(1, "read", R"({"path":"app.py"})", "120 lines", 3) +
                                step(2, "shell", R"({"command":"rm -rf /"})", "refused: outside the sandbox", 5, true) +

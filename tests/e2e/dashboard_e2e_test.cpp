@@ -27,7 +27,7 @@ namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using test::ScratchDir;
 using namespace std::chrono_literals;
 using test::run_binary;
 using test::RunOptions;
@@ -63,7 +63,7 @@ public:
     // With `job_control`, the script runs vorda-watch as a job of its own, as an interactive shell
     // does: a job stop brings the script on (it shows "stopped prompt> " and reads a line), and
     // then `fg` continues the job.
-    Pane(const TempDir& dir, const std::vector<std::string>& args, bool job_control = false, int columns = 120,
+    Pane(const ScratchDir& dir, const std::vector<std::string>& args, bool job_control = false, int columns = 120,
          int rows = 40)
         : dir_(dir) {
         tmux_ = find_program("tmux");
@@ -179,7 +179,7 @@ private:
         return run_binary(args, options);
     }
 
-    const TempDir& dir_;
+    const ScratchDir& dir_;
     std::string tmux_;
     std::string socket_;
     bool started_ = false;
@@ -192,7 +192,7 @@ private:
         ASSERT_TRUE((pane).started()) << "tmux did not start";      \
     } while (0)
 
-std::vector<std::string> fixture_program(const TempDir& dir, const std::vector<std::string>& mode) {
+std::vector<std::string> fixture_program(const ScratchDir& dir, const std::vector<std::string>& mode) {
     std::vector<std::string> args = {"--", "python3", source_path("tests/e2e/fixtures/dashboard_program.py"),
                                      dir.path().string()};
     args.insert(args.end(), mode.begin(), mode.end());
@@ -201,7 +201,7 @@ std::vector<std::string> fixture_program(const TempDir& dir, const std::vector<s
 
 // The terminal after vorda-watch has gone: main screen, cursor shown, no mouse or keypad modes,
 // line editing and echo back on, and a shell that reads what is typed.
-void expect_terminal_restored(Pane& pane, const TempDir& dir) {
+void expect_terminal_restored(Pane& pane, const ScratchDir& dir) {
     EXPECT_EQ(pane.flag("#{alternate_on}"), "0");
     EXPECT_EQ(pane.flag("#{cursor_flag}"), "1");
     EXPECT_EQ(pane.flag("#{mouse_any_flag}"), "0");
@@ -231,7 +231,7 @@ struct ProgramNote {
     pid_t pid = 0;
     std::string events;
 };
-ProgramNote program_note(const TempDir& dir) {
+ProgramNote program_note(const ScratchDir& dir) {
     ProgramNote note;
     std::ifstream in(dir / "program.txt");
     in >> note.pid >> note.events;
@@ -239,7 +239,7 @@ ProgramNote program_note(const TempDir& dir) {
 }
 
 TEST(DashboardE2E, LaunchedProgramKeysDialogsCtrlCSummaryAndWhatIsPrinted) {
-    TempDir dir;
+    ScratchDir dir;
     Pane pane(dir, fixture_program(dir, {"wait"}));
     START_PANE(pane);
 
@@ -301,7 +301,7 @@ TEST(DashboardE2E, LaunchedProgramKeysDialogsCtrlCSummaryAndWhatIsPrinted) {
 }
 
 TEST(DashboardE2E, ProgramThatExitsWaitsForQAndExitsWithItsCode) {
-    TempDir dir;
+    ScratchDir dir;
     Pane pane(dir, fixture_program(dir, {"exit", "3"}));
     START_PANE(pane);
     ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
@@ -315,7 +315,7 @@ TEST(DashboardE2E, ProgramThatExitsWaitsForQAndExitsWithItsCode) {
 }
 
 TEST(DashboardE2E, ClickOnATabAndReplayEnd) {
-    TempDir dir;
+    ScratchDir dir;
     Pane pane(dir, {"--replay", source_path("examples/demo.jsonl"), "--speed", "1000"});
     START_PANE(pane);
     ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
@@ -345,7 +345,7 @@ TEST(DashboardE2E, ClickOnATabAndReplayEnd) {
 }
 
 TEST(DashboardE2E, NoMouseLeavesMouseReportingOff) {
-    TempDir dir;
+    ScratchDir dir;
     Pane pane(dir, {"--no-mouse", "--events", (dir / "none.jsonl").string()});
     START_PANE(pane);
     ASSERT_TRUE(pane.wait_for("vorda watch")) << pane.last();
@@ -360,7 +360,7 @@ TEST(DashboardE2E, NoMouseLeavesMouseReportingOff) {
 TEST(DashboardE2E, TerminationSignalsRestoreStopTheProgramAndCleanUp) {
     for (const int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        TempDir dir;
+        ScratchDir dir;
         Pane pane(dir, fixture_program(dir, {"wait"}));
         START_PANE(pane);
         ASSERT_TRUE(pane.wait_for("classify_ticket")) << pane.last();
@@ -377,7 +377,7 @@ TEST(DashboardE2E, TerminationSignalsRestoreStopTheProgramAndCleanUp) {
 }
 
 TEST(DashboardE2E, JobStopFromOutsideRestoresAndContinueRedraws) {
-    TempDir dir;
+    ScratchDir dir;
     Pane pane(dir, {"--events", (dir / "none.jsonl").string()}, /*job_control=*/true);
     START_PANE(pane);
     ASSERT_TRUE(pane.wait_for("vorda watch")) << pane.last();
@@ -408,7 +408,7 @@ TEST(DashboardE2E, JobStopFromOutsideRestoresAndContinueRedraws) {
 TEST(DashboardE2E, CrashRestoresTheTerminalBeforeTheReport) {
     for (const int sig : {SIGSEGV, SIGABRT}) {
         SCOPED_TRACE(sig);
-        TempDir dir;
+        ScratchDir dir;
         Pane pane(dir, {"--events", (dir / "none.jsonl").string()});
         START_PANE(pane);
         ASSERT_TRUE(pane.wait_for("vorda watch")) << pane.last();

@@ -22,7 +22,7 @@ namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using test::ScratchDir;
 using test::run_binary;
 using test::RunOptions;
 using test::RunResult;
@@ -58,7 +58,7 @@ std::string call_line(int id, double t, const std::string& value) {
            R"(,"t":)" + std::to_string(t) + R"(,"ok":true,"attempts":1,"seconds":1,"value":")" + value + "\"}\n";
 }
 
-RunOptions options_in(const TempDir& tmp) {
+RunOptions options_in(const ScratchDir& tmp) {
     RunOptions o;
     o.env["TMPDIR"] = tmp.path().string();
     o.env["TZ"] = "UTC";
@@ -67,7 +67,7 @@ RunOptions options_in(const TempDir& tmp) {
 }
 
 TEST(PlainRunE2e, LaunchedProgramKeepsItsOutputAndExitStatusAndGetsEveryEvent) {
-    TempDir tmp;
+    ScratchDir tmp;
     // Standard output is a pipe and --plain is not given: plain mode, and the program writes
     // straight to the same streams instead of having its output captured.
     const RunResult r = run_binary({"--python", "python3", fixture("burst_program.py"), "300", "3"}, options_in(tmp));
@@ -98,7 +98,7 @@ TEST(PlainRunE2e, LaunchedProgramKeepsItsOutputAndExitStatusAndGetsEveryEvent) {
 }
 
 TEST(PlainRunE2e, SaveEventsEmptiesTheFileAndKeepsIt) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string kept = tmp / "kept.jsonl";
     write_text(kept, "old content that must go\n");
     const RunResult r =
@@ -115,7 +115,7 @@ TEST(PlainRunE2e, SaveEventsEmptiesTheFileAndKeepsIt) {
 TEST(PlainRunE2e, StopSignalsEndTheRunWithoutReportAndRemoveTheEventsFile) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        TempDir tmp;
+        ScratchDir tmp;
         RunOptions o = options_in(tmp);
         o.signal_when_output_contains = "program ready";
         o.signal_number = sig;  // to the whole group, as a terminal sends Ctrl+C
@@ -129,7 +129,7 @@ TEST(PlainRunE2e, StopSignalsEndTheRunWithoutReportAndRemoveTheEventsFile) {
 }
 
 TEST(PlainRunE2e, EventsFileIsFollowedAsItGrowsUntilInterrupted) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string events = tmp / "events.jsonl";
     write_text(events, call_line(1, 3600, "one"));
     // The writer appends a whole line, then another in two pieces across polls.
@@ -155,7 +155,7 @@ TEST(PlainRunE2e, EventsFileIsFollowedAsItGrowsUntilInterrupted) {
 }
 
 TEST(PlainRunE2e, ReplayOfTheDemoPrintsEveryLineThenTheReport) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string demo = std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
     const RunResult r = run_binary({"--replay", demo, "--speed", "0", "--plain"}, options_in(tmp));
     ASSERT_TRUE(r.exited_with(0)) << r.err;
@@ -164,7 +164,7 @@ TEST(PlainRunE2e, ReplayOfTheDemoPrintsEveryLineThenTheReport) {
 }
 
 TEST(PlainRunE2e, ReplayPlaysInTimeOrderAtItsSpeed) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string rec = tmp / "rec.jsonl";
     // Out of time order, two events at the same time, CR LF line ends.
     std::string text = call_line(3, 101, "late") + call_line(1, 100, "first") + call_line(2, 100, "second");
@@ -186,7 +186,7 @@ TEST(PlainRunE2e, ReplayPlaysInTimeOrderAtItsSpeed) {
 }
 
 TEST(PlainRunE2e, NonFiniteSpeedPlaysEverythingAtOnce) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string rec = tmp / "rec.jsonl";
     write_text(rec, call_line(1, 100, "a") + call_line(2, 100000, "b"));
     for (const char* speed : {"inf", "nan", "-1"}) {
@@ -197,7 +197,7 @@ TEST(PlainRunE2e, NonFiniteSpeedPlaysEverythingAtOnce) {
 }
 
 TEST(PlainRunE2e, RunWithNothingPrintedAndNoCallsHasNoReport) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string rec = tmp / "rec.jsonl";
     write_text(rec, R"({"event":"agent.reply","pid":1,"id":1,"t":5,"n":1,"seconds":1})" "\n");
     const RunResult r = run_binary({"--replay", rec, "--speed", "0"}, options_in(tmp));
@@ -207,7 +207,7 @@ TEST(PlainRunE2e, RunWithNothingPrintedAndNoCallsHasNoReport) {
 }
 
 TEST(PlainRunE2e, StartUpErrorsEndWithStatusTwoAndLeaveNothingBehind) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string empty = tmp / "empty.jsonl";
     write_text(empty, "");
     const std::string not_utf8 = tmp / "latin1.jsonl";
@@ -250,7 +250,7 @@ TEST(PlainRunE2e, StartUpErrorsEndWithStatusTwoAndLeaveNothingBehind) {
 }
 
 TEST(PlainRunE2e, ClosedStandardOutputEndsTheRunQuietly) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string big = tmp / "big.jsonl";
     std::string text;
     for (int i = 0; i < 20000; ++i) text += call_line(i, 1000 + i, "v");
@@ -281,7 +281,7 @@ TEST(PlainRunE2e, ClosedStandardOutputEndsTheRunQuietly) {
 }
 
 TEST(PlainRunE2e, MissingAgentsDirectoryIsAnnouncedOnce) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string dir = tmp / "agents";
     RunOptions o = options_in(tmp);
     o.signal_when_output_contains = "waiting";

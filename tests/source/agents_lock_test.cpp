@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,54 @@ namespace {
 
 using test::ScratchDir;
 using test::write_file;
+
+// A child process that runs until told to end, then stays a zombie until reaped (at the latest
+// when this goes).
+class WaitingChild {
+public:
+    WaitingChild() {
+        int go[2];
+        if (::pipe(go) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ < 0) std::abort();
+        if (pid_ == 0) {
+            char c;
+            (void)!::read(go[0], &c, 1);  // waits until told to end
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        go_ = go[1];
+    }
+    ~WaitingChild() {
+        end();
+        reap();
+    }
+    WaitingChild(const WaitingChild&) = delete;
+    WaitingChild& operator=(const WaitingChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Tells it to end and waits until it has, leaving it unreaped.
+    void end() {
+        if (go_ < 0) return;
+        EXPECT_EQ(::write(go_, "x", 1), 1);
+        ::close(go_);
+        go_ = -1;
+        siginfo_t info{};
+        EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT), 0);
+    }
+
+    void reap() {
+        if (reaped_) return;
+        EXPECT_EQ(::waitpid(pid_, nullptr, 0), pid_);
+        reaped_ = true;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+    bool reaped_ = false;
+};
 
 TEST(AgentsLock, ParseLockPid) {
     struct Case {
@@ -73,25 +122,13 @@ TEST(AgentsLock, ProcessProbeAnswersAsProcessRunningAndForgetsTheGone) {
     EXPECT_TRUE(probe.running(::getpid()));  // asked again through the file kept open
     EXPECT_EQ(probe.open_count(), 1u);
 
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char c;
-        (void)!::read(go[0], &c, 1);  // waits until told to exit
-        ::_exit(0);
-    }
-    ::close(go[0]);
-    EXPECT_TRUE(probe.running(child));
+    WaitingChild child;
+    EXPECT_TRUE(probe.running(child.pid()));
     EXPECT_EQ(probe.open_count(), 2u);
-    ASSERT_EQ(::write(go[1], "x", 1), 1);
-    ::close(go[1]);
-    siginfo_t info{};
-    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
-    EXPECT_FALSE(probe.running(child));  // a zombie has exited
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    EXPECT_FALSE(probe.running(child));
+    child.end();
+    EXPECT_FALSE(probe.running(child.pid()));  // a zombie has exited
+    child.reap();
+    EXPECT_FALSE(probe.running(child.pid()));
     EXPECT_EQ(probe.open_count(), 1u);
 
     // A round in which a process is not asked about closes its file.
@@ -105,34 +142,21 @@ TEST(AgentsLock, ProcessProbeAnswersAsProcessRunningAndForgetsTheGone) {
 // The follower asks about every held process in one go at the start of each poll's checks.
 TEST(AgentsLock, ProcessProbeRoundsSeeAProcessEnd) {
     ProcessProbe probe;
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char c;
-        (void)!::read(go[0], &c, 1);
-        ::_exit(0);
-    }
-    ::close(go[0]);
+    WaitingChild child;
     for (int round = 0; round < 2; ++round) {
         probe.begin_round();
-        EXPECT_TRUE(probe.running(child));
+        EXPECT_TRUE(probe.running(child.pid()));
         EXPECT_TRUE(probe.running(::getpid()));
         probe.end_round();
     }
     EXPECT_EQ(probe.open_count(), 2u);
 
-    ASSERT_EQ(::write(go[1], "x", 1), 1);
-    ::close(go[1]);
-    siginfo_t info{};
-    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // a zombie now
+    child.end();  // a zombie now
     probe.begin_round();
-    EXPECT_FALSE(probe.running(child));
+    EXPECT_FALSE(probe.running(child.pid()));
     EXPECT_TRUE(probe.running(::getpid()));
     probe.end_round();
     EXPECT_EQ(probe.open_count(), 1u);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
 }
 
 TEST(AgentsLock, LockNamesRunningProcess) {

@@ -12,27 +12,14 @@
 #include <functional>
 #include <string>
 
+#include "scratch_dir.hpp"
+
 namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "vw-source-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = templ;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using test::ScratchDir;
 
 void append(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
@@ -52,7 +39,7 @@ std::vector<Event> poll_until_ended(EventSource& source) {
 }
 
 TEST(EventSource, EventsFileDecodesNewLinesAtTheWallClockAndNeverEnds) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string path = tmp / "e.jsonl";
     EventSource source{EventsFile(path)};
     EXPECT_EQ(source.kind(), SourceKind::EventsFile);
@@ -78,7 +65,7 @@ TEST(EventSource, EventsFileDecodesNewLinesAtTheWallClockAndNeverEnds) {
 }
 
 TEST(EventSource, ReplayGivesItsOwnClockAndEndsWhenEverythingIsOut) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string path = tmp / "r.jsonl";
     append(path, "{\"event\":\"call.start\",\"pid\":1,\"id\":1,\"t\":20}\n{\"event\":\"call.start\",\"pid\":1,\"id\":2,\"t\":10}\n");
     Result<Replay> replay = load_replay(path, 0);
@@ -98,7 +85,7 @@ TEST(EventSource, ReplayGivesItsOwnClockAndEndsWhenEverythingIsOut) {
 }
 
 TEST(EventSource, ReplayCanBeTakenInSlicesAtOneInstant) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string path = tmp / "r.jsonl";
     for (int i = 0; i < 10; ++i) {
         append(path, "{\"event\":\"call.start\",\"pid\":1,\"id\":" + std::to_string(i) + ",\"t\":" +
@@ -122,7 +109,7 @@ TEST(EventSource, ReplayCanBeTakenInSlicesAtOneInstant) {
 }
 
 TEST(EventSource, AgentsDirectoryNeverEnds) {
-    TempDir tmp;
+    ScratchDir tmp;
     EventSource source{AgentsFollower(tmp / "agents")};
     EXPECT_EQ(source.kind(), SourceKind::AgentsDir);
     const SourcePoll polled = poll_source(source, kAt);
@@ -144,7 +131,7 @@ Result<ProgramRun> start_shell(const std::string& script, const std::string& sav
 }
 
 TEST(EventSource, ProgramEndsWithItsExitAndItsCodeIsTheStatus) {
-    TempDir tmp;
+    ScratchDir tmp;
     Result<ProgramRun> program =
         start_shell("echo '{\"event\":\"call.start\",\"pid\":1,\"id\":1}' >> \"$VORDA_EVENTS\"; exit 7", tmp / "e.jsonl");
     ASSERT_TRUE(program.ok()) << program.error().text();
@@ -160,7 +147,7 @@ TEST(EventSource, ProgramEndsWithItsExitAndItsCodeIsTheStatus) {
 }
 
 TEST(EventSource, ProgramWhoseExitWasNeverSeenCountsAsRunningWithStatusOne) {
-    TempDir tmp;
+    ScratchDir tmp;
     Result<ProgramRun> program = start_shell("sleep 30", tmp / "e.jsonl");
     ASSERT_TRUE(program.ok()) << program.error().text();
     EventSource source(std::move(*program));
