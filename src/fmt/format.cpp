@@ -88,4 +88,22 @@ std::string format_percent(double f) {
     return s;
 }
 
+void append_time_of_day(std::string& out, double t) {
+    constexpr int64_t kDay = 86400;
+    int64_t s = saturate_i64(t) % kDay;
+    if (s < 0) s += kDay;
+    const int64_t parts[] = {s / 3600, s / 60 % 60, s % 60};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) out += ':';
+        out += static_cast<char>('0' + parts[i] / 10);
+        out += static_cast<char>('0' + parts[i] % 10);
+    }
+}
+
+std::string format_time_of_day(double t) {
+    std::string out;
+    append_time_of_day(out, t);
+    return out;
+}
+
 }  // namespace vw

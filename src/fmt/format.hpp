@@ -20,4 +20,11 @@ std::string format_age(double seconds);
 // A fraction as a whole percentage: 0.126 -> "13%".
 std::string format_percent(double fraction);
 
+// The UTC time of day of a time stamp in seconds since the Unix epoch, "hh:mm:ss", as every
+// display shows it: truncated to whole seconds (NaN counts as 0, values beyond the range
+// saturate), taken modulo a day, negative times counting back from the end of the day. No time
+// zone is applied, so the same recording reads the same everywhere.
+std::string format_time_of_day(double t);
+void append_time_of_day(std::string& out, double t);
+
 }  // namespace vw

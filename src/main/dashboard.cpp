@@ -1,6 +1,8 @@
 // The dashboard loop and the end of a dashboard run.
 #include "main/dashboard.hpp"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -15,7 +17,9 @@
 #include "app/pause.hpp"
 #include "app/program_stop.hpp"
 #include "app/tick.hpp"
+#include "main/error_report.hpp"
 #include "main/line_writer.hpp"
+#include "main/program_end.hpp"
 #include "source/event_source.hpp"
 #include "summary/run_report.hpp"
 #include "ui/frame.hpp"
@@ -33,6 +37,15 @@ struct LoopEnd {
     Status status = ok_status();
     int signal = 0;
 };
+
+// A terminal that can no longer be read or written has gone (a closed window, a dropped ssh
+// connection): the run ends as a hangup would end it, the program stopped, status 128 + SIGHUP.
+LoopEnd terminal_lost(const Error& error) {
+    LoopEnd end;
+    end.status = error;
+    end.signal = SIGHUP;
+    return end;
+}
 
 void handle_input(App& app, const TerminalInput& input) {
     if (const auto* key = std::get_if<KeyEvent>(&input)) {
@@ -65,7 +78,7 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
     Grid grid;
     for (;;) {
         LoopEnd end;
-        if (Status s = act_on_signals(app, terminal, env, end.signal); !s) return LoopEnd{s, 0};
+        if (Status s = act_on_signals(app, terminal, env, end.signal); !s) return terminal_lost(s.error());
         if (end.signal != 0 || app.quit) return end;
 
         const PollTime now = poll_time_now();
@@ -74,13 +87,13 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         const TerminalSize size = terminal.size();
         if (grid.width() != size.columns || grid.height() != size.rows) grid.resize(size.columns, size.rows);
         app.targets = draw_frame(app, grid);
-        if (Status s = terminal.draw(grid); !s) return LoopEnd{s, 0};
+        if (Status s = terminal.draw(grid); !s) return terminal_lost(s.error());
 
         // Everything that is ready is handled before the next frame, so a burst of keys (a key
         // held down) never queues frames.
         Result<std::optional<TerminalInput>> input = terminal.read_input(env.input_wait);
         for (;;) {
-            if (!input) return LoopEnd{input.error(), 0};
+            if (!input) return terminal_lost(input.error());
             if (!input->has_value()) break;
             handle_input(app, **input);
             input = terminal.read_input(milliseconds(0));
@@ -92,24 +105,22 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
 // grace period, then stops it for good (a kill) and waits without limit. Meanwhile an interrupt
 // (Ctrl+C in the restored terminal) or a request to end forces the stop at once.
 void await_exit(ProgramRun& program, const DashboardEnv& env, int& terminate) {
-    const Clock::time_point deadline = Clock::now() + env.grace;
-    while (!program.check_exit()) {
+    unsigned forced = 0;
+    ProgramWait wait;
+    wait.grace = env.grace;
+    wait.check = env.exit_check;
+    wait.err_fd = env.err_fd;
+    wait.force_requests = [&] {
         const PendingSignals pending = env.signals();
+        forced += pending.interrupts;
         if (pending.terminate != 0 && terminate == 0) {
             terminate = pending.terminate;
-            request_stop(program);
+            ++forced;
         }
-        for (unsigned i = 0; i < pending.interrupts; ++i) request_stop(program);
-        if (Clock::now() >= deadline) break;
-        std::this_thread::sleep_for(env.exit_check);
-    }
-    if (program.exit_code()) return;
-    // The final stop is always a kill, and the count never wraps back to a gentle one.
-    std::uint8_t count = std::max<std::uint8_t>(program.stop_count(), 2);
-    if (count < std::numeric_limits<std::uint8_t>::max()) ++count;
-    program.set_stop_count(count);
-    (void)program.stop();  // errors are ignored: the wait below learns the outcome
-    (void)program.wait();
+        return forced;
+    };
+    wait.sleep = [](milliseconds d, unsigned) { std::this_thread::sleep_for(d); };
+    await_program_exit(program, wait);
 }
 
 // Lines written just before the exit (a message printed on SIGINT) may still be on their way
@@ -128,7 +139,7 @@ void await_output_readers(const ProgramRun& program, const DashboardEnv& env) {
 // dropped-lines note first. Written in order across the two streams, which often share a terminal.
 void print_output(const ProgramRun& program, const DashboardEnv& env) {
     if (!program.output()) return;
-    const OutputStore::Snapshot output = program.output()->snapshot();
+    const OutputStore::Snapshot output = program.output()->take();
     LineWriter out(env.out_fd);
     LineWriter err(env.err_fd);
     if (output.dropped > 0) {
@@ -162,7 +173,14 @@ Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const Dashboar
         if (!restored.restore) err.line("Failed to restore terminal: " + restored.restore.error().text());
         if (!restored.cursor) err.line("Failed to show the cursor: " + restored.cursor.error().text());
     }
-    if (!end.status) return end.status.error();
+    if (!end.status) {
+        // Said on standard error, which may outlive the terminal (a file); the run then ends as
+        // a hangup ends it, so that a launched program is not left behind.
+        std::string line = error_line(end.status.error());
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        LineWriter err(env.err_fd);
+        err.line(line);
+    }
 
     int terminate = end.signal;
     if (ProgramRun* program = app.source.program()) {

@@ -28,16 +28,24 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is
                   std::atomic<bool>::is_always_lock_free,
               "used from a signal handler");
 
-extern "C" void on_dashboard_signal(int sig) {
+extern "C" void on_dashboard_signal(int sig, siginfo_t* info, void*) {
     const int saved = errno;
+    // Raw mode makes a typed Ctrl+C a key; a typed one arrives as a signal only while the terminal
+    // is not in raw mode (before the dashboard starts, or while the program is awaited at its end).
+    // Any other SIGINT was sent by a process, and ends the run as SIGTERM does.
+    const bool typed = sig == SIGINT && info != nullptr && info->si_code == SI_KERNEL;
     switch (sig) {
         case SIGTERM:
-        case SIGHUP: {
+        case SIGHUP:
+        case SIGINT: {
+            if (typed) {
+                g_interrupts.fetch_add(1);
+                break;
+            }
             int none = 0;
             g_terminate.compare_exchange_strong(none, sig);
             break;
         }
-        case SIGINT: g_interrupts.fetch_add(1); break;
         case SIGTSTP: g_stop.store(true); break;
         case SIGCONT: g_continued.store(true); break;
         default: break;
@@ -90,9 +98,9 @@ Status install_dashboard_signals() {
     if (Status hooks = install_failure_hooks(); !hooks) return hooks;
     if (g_notes_installed.exchange(true)) return ok_status();
     struct sigaction action {};
-    action.sa_handler = on_dashboard_signal;
+    action.sa_sigaction = on_dashboard_signal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}) {
         if (::sigaction(sig, &action, nullptr) != 0) return signal_error();
     }
@@ -111,6 +119,8 @@ PendingSignals take_pending_signals() {
     p.continued = g_continued.exchange(false);
     return p;
 }
+
+bool end_requested() { return g_terminate.load() != 0 || g_interrupts.load() != 0; }
 
 void stop_this_process() {
     struct sigaction stop_default {};

@@ -8,8 +8,8 @@
 namespace vw {
 
 struct PendingSignals {
-    int terminate = 0;        // SIGTERM or SIGHUP: the first one received, 0 if none
-    unsigned interrupts = 0;  // SIGINTs from outside (raw mode makes a typed Ctrl+C a key)
+    int terminate = 0;        // SIGTERM, SIGHUP or a SIGINT sent by a process: the first one, 0 if none
+    unsigned interrupts = 0;  // Ctrl+C typed while the terminal is not in raw mode
     bool stop = false;        // SIGTSTP: the job is to stop
     bool continued = false;   // SIGCONT: the job has been continued
 
@@ -24,6 +24,9 @@ Status install_dashboard_signals();
 // What arrived since the last call: the interrupts, the stop and the continue are taken; the
 // request to end stays noted.
 PendingSignals take_pending_signals();
+
+// Whether a request to end or an interrupt has arrived, without taking anything.
+bool end_requested();
 
 // Stops this process as a job stop from the keyboard would, and returns once it is continued.
 void stop_this_process();

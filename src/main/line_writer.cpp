@@ -18,16 +18,22 @@ constexpr size_t kFlushAt = 64 * 1024;
 void LineWriter::line(std::string_view text) { line({}, text); }
 
 void LineWriter::line(std::string_view prefix, std::string_view text) {
-    if (closed_) return;
+    if (broken()) return;
     buffer_.append(prefix);
     buffer_.append(text);
     buffer_.push_back('\n');
     if (buffer_.size() >= kFlushAt) flush();
 }
 
+void LineWriter::text(std::string_view bytes) {
+    if (broken()) return;
+    buffer_.append(bytes);
+    if (buffer_.size() >= kFlushAt) flush();
+}
+
 void LineWriter::flush() {
     if (buffer_.empty()) return;
-    if (!closed_) write_out(buffer_);
+    if (!broken()) write_out(buffer_);
     buffer_.clear();
 }
 
@@ -55,8 +61,12 @@ void LineWriter::write_out(std::string_view bytes) {
             if (::poll(&p, 1, 1000) >= 0) continue;
             return;
         }
-        if (n < 0 && errno == EPIPE) closed_ = true;
-        // Any other failure (a full disk, a closed descriptor) drops these bytes silently.
+        if (n < 0 && errno == EPIPE) {
+            closed_ = true;
+        } else {
+            // A full disk, an I/O error: the caller decides whether that is worth telling.
+            error_ = n < 0 ? errno : EIO;
+        }
         return;
     }
 }

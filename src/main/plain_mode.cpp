@@ -2,7 +2,6 @@
 #include "main/plain_mode.hpp"
 
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -17,8 +16,12 @@
 #include "fmt/clean_text.hpp"
 #include "fmt/format.hpp"
 #include "fmt/utf8.hpp"
+#include "app/program_stop.hpp"
+#include "main/error_report.hpp"
 #include "main/line_writer.hpp"
+#include "main/program_end.hpp"
 #include "main/stop_signals.hpp"
+#include "source/posix.hpp"
 #include "source/event_source.hpp"
 #include "summary/run_report.hpp"
 
@@ -26,15 +29,12 @@ namespace vw {
 
 namespace {
 
-constexpr std::int64_t kDay = 86400;
 // Events taken from a replay at a time.
 constexpr size_t kSlice = 4096;
 // A step's result is shown up to this many characters.
 constexpr size_t kResultChars = 80;
 // Plain lines of a launched program go to standard error after this, apart from its own output.
 constexpr std::string_view kProgramPrefix = "vorda  ";
-
-std::int64_t whole_seconds(double t) { return saturate_i64(std::trunc(t)); }
 
 // The first `count` characters (code points) of `text`, never splitting one.
 std::string_view first_chars(std::string_view text, size_t count) {
@@ -193,65 +193,19 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
     return false;
 }
 
-void append_two_digits(std::string& out, int n) {
-    out += static_cast<char>('0' + n / 10);
-    out += static_cast<char>('0' + n % 10);
-}
-
 // "{hh}:{mm}:{ss}  {message}" appended to `out`; false, with nothing appended, when the event
 // prints nothing.
-bool append_plain_line(std::string& out, const Event& event, const WatchState& state, std::int64_t utc_offset,
+bool append_plain_line(std::string& out, const Event& event, const WatchState& state,
                        std::optional<std::string_view> function_before) {
     const size_t start = out.size();
-    const TimeOfDay tod = time_of_day(event.t, utc_offset);
-    append_two_digits(out, tod.hours);
-    out += ':';
-    append_two_digits(out, tod.minutes);
-    out += ':';
-    append_two_digits(out, tod.seconds);
+    append_time_of_day(out, event.t);
     out += "  ";
     if (append_plain_message(out, event, state, function_before)) return true;
     out.resize(start);
     return false;
 }
 
-// The local zone's offset, looked up again only when the event time moves to another minute:
-// zone changes fall on whole minutes, and a replay of a million events must not pay for a zone
-// lookup each.
-class ZoneOffsets {
-public:
-    std::int64_t at(double t) {
-        const std::int64_t minute = whole_seconds(t) / 60;
-        if (!minute_ || *minute_ != minute) {
-            minute_ = minute;
-            offset_ = local_utc_offset(t);
-        }
-        return offset_;
-    }
-
-private:
-    std::optional<std::int64_t> minute_;
-    std::int64_t offset_ = 0;
-};
-
 }  // namespace
-
-TimeOfDay time_of_day(double t, std::int64_t utc_offset) {
-    std::int64_t s = whole_seconds(t) % kDay;
-    s = (s + utc_offset % kDay) % kDay;  // both terms within one day: no overflow
-    if (s < 0) s += kDay;
-    return TimeOfDay{static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)};
-}
-
-std::int64_t local_utc_offset(double t) {
-    const std::int64_t secs = whole_seconds(t);
-    if (secs < std::numeric_limits<time_t>::min() || secs > std::numeric_limits<time_t>::max()) return 0;
-    const time_t when = static_cast<time_t>(secs);
-    tm local{};
-    // Fails for years beyond what struct tm holds; those times are shown in UTC.
-    if (::localtime_r(&when, &local) == nullptr) return 0;
-    return local.tm_gmtoff;
-}
 
 std::optional<std::string> plain_message(const Event& event, const WatchState& state,
                                          std::optional<std::string_view> function_before) {
@@ -260,10 +214,10 @@ std::optional<std::string> plain_message(const Event& event, const WatchState& s
     return out;
 }
 
-std::optional<std::string> plain_line(const Event& event, const WatchState& state, std::int64_t utc_offset,
+std::optional<std::string> plain_line(const Event& event, const WatchState& state,
                                       std::optional<std::string_view> function_before) {
     std::string out;
-    if (!append_plain_line(out, event, state, utc_offset, function_before)) return std::nullopt;
+    if (!append_plain_line(out, event, state, function_before)) return std::nullopt;
     return out;
 }
 
@@ -281,7 +235,7 @@ namespace {
 
 // Applies the event, then appends its plain line to `out` (nothing for the events that print
 // nothing); false when nothing was appended.
-bool apply_plain_into(std::string& out, Event&& event, WatchState& state, std::int64_t utc_offset) {
+bool apply_plain_into(std::string& out, Event&& event, WatchState& state) {
     if (prints_nothing(event)) {
         state.apply_event(std::move(event));
         return false;
@@ -292,14 +246,14 @@ bool apply_plain_into(std::string& out, Event&& event, WatchState& state, std::i
         if (const CallRecord* call = state.find_call(event.key)) before = call->function;
     }
     state.apply_event(event);
-    return append_plain_line(out, event, state, utc_offset, before);
+    return append_plain_line(out, event, state, before);
 }
 
 }  // namespace
 
-std::optional<std::string> apply_plain(Event&& event, WatchState& state, std::int64_t utc_offset) {
+std::optional<std::string> apply_plain(Event&& event, WatchState& state) {
     std::string line;
-    if (!apply_plain_into(line, std::move(event), state, utc_offset)) return std::nullopt;
+    if (!apply_plain_into(line, std::move(event), state)) return std::nullopt;
     return line;
 }
 
@@ -317,19 +271,19 @@ public:
     bool handle(std::vector<Event>& events, WatchState& state) {
         for (Event& event : events) {
             if (stop_signal() != 0) return false;
-            const std::int64_t offset = zones_.at(event.t);
             line_.clear();
-            if (apply_plain_into(line_, std::move(event), state, offset)) {
+            if (apply_plain_into(line_, std::move(event), state)) {
                 out_.line(prefix_, line_);
                 printed_any_ = true;
-                if (out_.closed()) return false;
+                if (out_.broken()) return false;
             }
         }
         out_.flush();
-        return !out_.closed();
+        return !out_.broken();
     }
 
     bool printed_any() const { return printed_any_; }
+    const LineWriter& out() const { return out_; }
     // Whether whoever reads the lines has gone, even while nothing is being printed.
     bool reader_gone() { return out_.check_reader(); }
 
@@ -337,19 +291,45 @@ private:
     LineWriter out_;
     std::string_view prefix_;
     std::string line_;  // reused from line to line
-    ZoneOffsets zones_;
     bool printed_any_ = false;
 };
 
 std::uint32_t interrupted_status(int sig) { return 128u + static_cast<std::uint32_t>(sig); }
+
+// A launched program still running when the run ends early is stopped, as the dashboard's stop
+// actions stop it, and awaited, so that it does not outlive vorda-watch and its events file is
+// deleted only after it has ended. A typed Ctrl+C reached it already, with the rest of the
+// terminal's foreground group: it is not interrupted a second time. Every later stop signal
+// forces the stop.
+void stop_launched_program(App& app) {
+    ProgramRun* program = app.source.program();
+    if (program == nullptr || program->check_exit()) return;
+    if (stop_signal() != 0 && stop_signal_typed()) {
+        program->set_stop_count(1);
+    } else {
+        request_stop(*program);
+    }
+    ProgramWait wait;
+    wait.force_requests = [] { return stop_signal_count(); };
+    wait.sleep = [](std::chrono::milliseconds d, unsigned seen) { sleep_unless_signalled(d, seen); };
+    await_program_exit(*program, wait);
+}
 
 }  // namespace
 
 std::uint32_t run_plain(App& app) {
     const bool program = app.source.kind() == SourceKind::ProgramRun;
     PlainPrinter printer(program);
+    // The run ends before its source: a stop signal, the reader of the lines gone (a closed pipe,
+    // ended quietly as a pipe's writer is), or a failed write (a full disk), which is an error.
     auto end_early = [&]() -> std::uint32_t {
+        stop_launched_program(app);
         if (const int sig = stop_signal(); sig != 0) return interrupted_status(sig);
+        if (const std::optional<int> error = printer.out().error()) {
+            report_error(Error("can't write the output", posix::errno_text(*error)));
+            // A launched program's status stays the program's own.
+            return program ? run_status(app.source) : static_cast<std::uint32_t>(error_exit_status);
+        }
         return interrupted_status(SIGPIPE);
     };
 

@@ -3,15 +3,25 @@
 
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "app/app.hpp"
 #include "main/dashboard.hpp"
 #include "main/dashboard_signals.hpp"
+#include "app/program_stop.hpp"
 #include "main/error_report.hpp"
+#include "main/line_writer.hpp"
 #include "main/plain_mode.hpp"
+#include "main/program_end.hpp"
 #include "main/stop_signals.hpp"
+#include "source/posix.hpp"
 #include "ui/screen_dump.hpp"
 
 namespace vw {
@@ -22,7 +32,8 @@ Display choose_display(const RunConfig& config, bool stdout_is_terminal) {
     return Display::Dashboard;
 }
 
-Result<EventSource> make_source(const RunConfig& config, bool inherit_streams) {
+Result<EventSource> make_source(const RunConfig& config, bool inherit_streams,
+                                const std::function<bool()>& stop_requested) {
     if (!config.program.empty()) {
         Result<ProgramRun> program = ProgramRun::start(ProgramLaunch{
             .program = config.program,
@@ -42,7 +53,7 @@ Result<EventSource> make_source(const RunConfig& config, bool inherit_streams) {
     }
     if (config.events_file) return EventSource(EventsFile(*config.events_file));
     if (config.replay_file) {
-        Result<Replay> replay = load_replay(*config.replay_file, config.speed);
+        Result<Replay> replay = load_replay(*config.replay_file, config.speed, stop_requested);
         if (!replay) return replay.error();
         return EventSource(std::move(*replay));
     }
@@ -50,30 +61,84 @@ Result<EventSource> make_source(const RunConfig& config, bool inherit_streams) {
     return Error("nothing to watch");
 }
 
+namespace {
+
+// The screen dump display: the pictures written to standard output. A reader that has gone ends
+// it quietly, as it ends a pipe's writer; any other failed write is an error.
+Result<std::uint32_t> run_screen_dump(App& app, const RunConfig& config) {
+    const std::string text = dump_screens(app, config.dump_size->columns, config.dump_size->rows, config.at,
+                                          poll_time_now());
+    LineWriter out(STDOUT_FILENO);
+    out.text(text);
+    out.flush();
+    if (out.closed()) return 128u + SIGPIPE;
+    if (const std::optional<int> error = out.error()) {
+        return Error("can't write the output", posix::errno_text(*error));
+    }
+    return 0u;
+}
+
+// The signal that asked the run to end before its display started, or 0.
+int early_stop_signal(Display display) {
+    if (display == Display::Dashboard) {
+        const PendingSignals pending = take_pending_signals();
+        return pending.terminate != 0 ? pending.terminate : (pending.interrupts > 0 ? SIGINT : 0);
+    }
+    return stop_signal();
+}
+
+// A launched program that is still running when the display has returned without stopping it (a
+// screen dump, or an error) is stopped and awaited, so that its events file is deleted only after
+// it has ended and nothing launched outlives vorda-watch.
+void stop_program_left_running(EventSource& source, Display display) {
+    ProgramRun* program = source.program();
+    if (program == nullptr || program->check_exit()) return;
+    request_stop(*program);
+    ProgramWait wait;
+    if (display == Display::Dashboard) {
+        wait.force_requests = [forced = 0u]() mutable {
+            const PendingSignals pending = take_pending_signals();
+            forced += pending.interrupts + (pending.terminate != 0 ? 1 : 0);
+            return forced;
+        };
+    } else {
+        wait.force_requests = [] { return stop_signal_count(); };
+        wait.sleep = [](std::chrono::milliseconds d, unsigned seen) { sleep_unless_signalled(d, seen); };
+    }
+    await_program_exit(*program, wait);
+}
+
+}  // namespace
+
 Result<std::uint32_t> watch(const RunConfig& config) {
     const Display display = choose_display(config, ::isatty(STDOUT_FILENO) == 1);
-    if (display == Display::Plain) {
-        // Before the program starts, so that an interrupt from then on still deletes its events file.
-        if (Status installed = install_stop_signals(); !installed) return installed.error();
-    } else if (display == Display::Dashboard) {
-        // Likewise: SIGTERM and SIGHUP from then on stop the program and delete its events file.
+    // Before the source is made, so that from then on a stop signal still stops a launched program
+    // and deletes its events file, and ends the wait for a named pipe's writer.
+    if (display == Display::Dashboard) {
         if (Status installed = install_dashboard_signals(); !installed) return installed.error();
+    } else if (Status installed = install_stop_signals(); !installed) {
+        return installed.error();
     }
+    const auto stop_requested = [display] {
+        return display == Display::Dashboard ? end_requested() : stop_signal() != 0;
+    };
     // Only the dashboard captures a program's output: anything else would capture it and then
     // drop it, so in plain mode the program writes straight to vorda-watch's own streams.
-    Result<EventSource> source = make_source(config, display == Display::Plain);
-    if (!source) return source.error();
+    Result<EventSource> source = make_source(config, display == Display::Plain, stop_requested);
+    if (!source) {
+        if (const int sig = early_stop_signal(display); sig != 0) return 128u + static_cast<std::uint32_t>(sig);
+        return source.error();
+    }
     App app(std::move(*source), wall_clock_seconds());
     app.mouse = !config.no_mouse;
+    Result<std::uint32_t> status = 0u;
     switch (display) {
-        case Display::ScreenDump:
-            return run_screen_dump(app, config.dump_size->columns, config.dump_size->rows, config.at);
-        case Display::Dashboard:
-            return run_dashboard(app);
-        case Display::Plain:
-            return run_plain(app);
+        case Display::ScreenDump: status = run_screen_dump(app, config); break;
+        case Display::Dashboard: status = run_dashboard(app); break;
+        case Display::Plain: status = run_plain(app); break;
     }
-    return run_plain(app);
+    stop_program_left_running(app.source, display);
+    return status;
 }
 
 int run(const RunConfig& config) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "fmt/error.hpp"
 #include "main/run_config.hpp"
@@ -20,8 +21,10 @@ Display choose_display(const RunConfig& config, bool stdout_is_terminal);
 // Makes the run's source from the one mode that is set. `inherit_streams`: a launched program
 // shares vorda-watch's standard streams (plain mode) instead of having its output captured. For a
 // missing agents directory the "doesn't exist yet" note goes to standard error. Errors: those of
-// starting the program and of loading a replay.
-Result<EventSource> make_source(const RunConfig& config, bool inherit_streams);
+// starting the program and of loading a replay. A replay of a named pipe asks `stop_requested`
+// while it waits for data, and gives up when it says so.
+Result<EventSource> make_source(const RunConfig& config, bool inherit_streams,
+                                const std::function<bool()>& stop_requested = {});
 
 // The whole run: the exit status of the display, or the error that ended it before the display
 // started. The source is released (a temporary events file deleted) before this returns.

@@ -17,15 +17,23 @@ namespace {
 // A signal handler can reach nothing but process-wide state: these three are the only such
 // values in the program, written once at installation or by the handler.
 std::atomic<int> g_signal{0};
+std::atomic<bool> g_typed{false};
+std::atomic<unsigned> g_count{0};
 int g_wake_read = -1;
 int g_wake_write = -1;
 
-static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
+              "used from a signal handler");
 
-extern "C" void on_stop_signal(int sig) {
+extern "C" void on_stop_signal(int sig, siginfo_t* info, void*) {
     const int saved = errno;
     int expected = 0;
-    g_signal.compare_exchange_strong(expected, sig);
+    // The terminal driver sends a typed Ctrl+C from the kernel; kill(2) and friends do not.
+    if (g_signal.compare_exchange_strong(expected, sig)) {
+        g_typed.store(sig == SIGINT && info != nullptr && info->si_code == SI_KERNEL);
+    }
+    g_count.fetch_add(1);
     if (g_wake_write >= 0) {
         const char byte = 1;
         // A full pipe already holds a wake-up; nothing is lost when this write fails.
@@ -46,9 +54,9 @@ Status install_stop_signals() {
     g_wake_write = fds[1];
 
     struct sigaction action {};
-    action.sa_handler = on_stop_signal;
+    action.sa_sigaction = on_stop_signal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         if (::sigaction(sig, &action, nullptr) != 0) {
             return Error("can't set up signal handling", std::strerror(errno));
@@ -65,17 +73,23 @@ Status install_stop_signals() {
 
 int stop_signal() { return g_signal.load(); }
 
-void sleep_unless_stopped(std::chrono::milliseconds limit) {
+bool stop_signal_typed() { return g_typed.load(); }
+
+unsigned stop_signal_count() { return g_count.load(); }
+
+void sleep_unless_stopped(std::chrono::milliseconds limit) { sleep_unless_signalled(limit, 0); }
+
+void sleep_unless_signalled(std::chrono::milliseconds limit, unsigned seen) {
     if (g_wake_read < 0) {
         // Not installed (unit tests): a plain sleep.
         ::usleep(static_cast<useconds_t>(limit.count()) * 1000);
         return;
     }
-    if (stop_signal() != 0) return;
+    if (stop_signal_count() > seen) return;
     pollfd fd{g_wake_read, POLLIN, 0};
-    // EINTR (another signal) only shortens the sleep, which the loop tolerates.
+    // EINTR (another signal) only shortens the sleep, which the loops tolerate.
     [[maybe_unused]] const int ready = ::poll(&fd, 1, static_cast<int>(limit.count()));
-    // Drain the wake-ups so that the next sleep waits again; the signal itself stays noted.
+    // Drain the wake-ups so that the next sleep waits again; the signals themselves stay counted.
     char buf[64];
     while (::read(g_wake_read, buf, sizeof buf) > 0) {
     }

@@ -16,8 +16,19 @@ Status install_stop_signals();
 // The number of the first stop signal received since installation, or 0.
 int stop_signal();
 
+// Whether that first signal was a Ctrl+C typed at the terminal, which the terminal sends to the
+// whole foreground process group (a launched program sharing it has had it too), rather than a
+// SIGINT sent by some process to vorda-watch alone.
+bool stop_signal_typed();
+
+// How many stop signals have arrived since installation.
+unsigned stop_signal_count();
+
 // Sleeps up to `limit`, returning early when a stop signal arrives (also one that arrived just
 // before the call, so none is missed between checking and sleeping).
 void sleep_unless_stopped(std::chrono::milliseconds limit);
+
+// Sleeps up to `limit`, returning early once more than `seen` stop signals have arrived.
+void sleep_unless_signalled(std::chrono::milliseconds limit, unsigned seen);
 
 }  // namespace vw

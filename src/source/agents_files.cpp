@@ -21,15 +21,19 @@ posix::UniqueFd open_regular_file(const std::string& path) {
     return std::move(*fd);
 }
 
-std::optional<std::string> read_regular_file(const std::string& path) {
+std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes) {
     posix::UniqueFd fd = open_regular_file(path);
     if (!fd.valid()) return std::nullopt;
+    Result<uint64_t> size = posix::file_size(fd.get());
+    if (!size || *size > max_bytes) return std::nullopt;
     std::string text;
     char buf[4096];
     for (;;) {
         Result<size_t> n = posix::read_some(fd.get(), buf, sizeof buf);
         if (!n) return std::nullopt;
         if (*n == 0) break;
+        // A file that grew past the limit since the size was taken.
+        if (text.size() + *n > max_bytes) return std::nullopt;
         text.append(buf, *n);
     }
     return text;

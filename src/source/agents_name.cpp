@@ -30,7 +30,7 @@ std::string agent_name(const std::filesystem::path& agent_dir) {
 }
 
 std::string agent_name(const std::filesystem::path& agent_dir, JsonReader& json) {
-    if (std::optional<std::string> text = read_regular_file((agent_dir / "agent.json").string());
+    if (std::optional<std::string> text = read_regular_file((agent_dir / "agent.json").string(), max_agent_json_bytes);
         text && is_valid_utf8(*text)) {
         JsonObject object;
         std::string_view name;

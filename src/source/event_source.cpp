@@ -1,6 +1,8 @@
 // The four kinds of source behind one poll.
 #include "source/event_source.hpp"
 
+#include "source/posix.hpp"
+
 #include <time.h>
 
 #include <type_traits>
@@ -12,11 +14,7 @@ static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(Sour
 static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(SourceKind::AgentsDir), EventSource::Kinds>, AgentsFollower>);
 static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(SourceKind::Replay), EventSource::Kinds>, Replay>);
 
-double wall_clock_seconds() {
-    timespec ts{};
-    if (::clock_gettime(CLOCK_REALTIME, &ts) != 0 || ts.tv_sec < 0) return 0;
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+double wall_clock_seconds() { return posix::wall_clock_seconds(); }
 
 PollTime poll_time_now() { return PollTime{wall_clock_seconds(), std::chrono::steady_clock::now()}; }
 
@@ -24,7 +22,7 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, std::size_t max
     SourcePoll out;
     out.clock = now.wall;
     if (ProgramRun* program = source.program()) {
-        out.events = program->poll();
+        out.events = program->poll(now.wall);
     } else if (EventsFile* file = source.events_file()) {
         for (const std::string& line : file->follower.poll()) {
             if (std::optional<Event> event = file->decoder.parse_event_line(line)) {

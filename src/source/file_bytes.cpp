@@ -11,7 +11,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "source/posix.hpp"
@@ -92,9 +94,48 @@ Status FileBytes::grow(std::size_t wanted) {
     return ok_status();
 }
 
-Result<FileBytes> read_file_bytes(const std::filesystem::path& path) {
-    Result<posix::UniqueFd> fd = posix::open_file(path.string(), O_RDONLY | O_NOCTTY);
+Status FileBytes::read_pipe(int fd, const std::function<bool()>& stop_requested) {
+    constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
+    // How long one wait lasts before the stop is asked about again.
+    constexpr int kWaitMs = 100;
+    for (;;) {
+        if (stop_requested && stop_requested()) return Error("interrupted");
+        // Until a writer has come and gone, a pipe without data reports neither data nor hang-up.
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kWaitMs);
+        if (ready < 0 && errno != EINTR) return Error(posix::errno_text(errno));
+        if (ready <= 0) continue;
+        for (;;) {
+            if (size_ == capacity_) {
+                if (Status grown = grow(std::max(kFirstBlock, capacity_ * 2)); !grown) return grown;
+            }
+            const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
+            if (n > 0) {
+                size_ += static_cast<std::size_t>(n);
+                if (stop_requested && stop_requested()) return Error("interrupted");
+                continue;
+            }
+            if (n == 0) return ok_status();  // every writer has gone and nothing is left
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a writer is there: wait for more
+            return Error(posix::errno_text(errno));
+        }
+    }
+}
+
+Result<FileBytes> read_file_bytes(const std::filesystem::path& path, const std::function<bool()>& stop_requested) {
+    // Non-blocking, so that opening a FIFO does not wait for a writer where no signal can end the wait.
+    Result<posix::UniqueFd> fd = posix::open_file(path.string(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (!fd) return fd.error();
+    struct stat st {};
+    if (::fstat(fd->get(), &st) != 0) return Error(posix::errno_text(errno));
+    if (S_ISFIFO(st.st_mode)) {
+        FileBytes bytes;
+        if (Status read = bytes.read_pipe(fd->get(), stop_requested); !read) return read.error();
+        return bytes;
+    }
+    // A device never ends (/dev/zero) or blocks; a directory or socket holds no recording.
+    if (!S_ISREG(st.st_mode)) return Error("not a regular file");
     FileBytes bytes;
     std::size_t announced = 0;
     if (Result<uint64_t> size = posix::file_size(fd->get()); size && *size < (uint64_t{1} << 48)) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -38,8 +39,12 @@ public:
     void reset();
 
     // Reads the whole file at `path`: sized from its length up front, and what the length did not
-    // announce (a growing file, a pipe) still comes, in pieces. On failure the system's error text.
-    friend Result<FileBytes> read_file_bytes(const std::filesystem::path& path);
+    // announce (a growing file) still comes, in pieces. A named pipe is read to its end, waiting
+    // for a writer and for data in short steps that ask `stop_requested` whether to give up (error
+    // "interrupted"). Anything else that is not a regular file (a device, a directory, a socket)
+    // fails with "not a regular file". On failure the system's error text.
+    friend Result<FileBytes> read_file_bytes(const std::filesystem::path& path,
+                                             const std::function<bool()>& stop_requested);
 
 private:
     char* data_ = nullptr;
@@ -48,8 +53,11 @@ private:
 
     // Moves to a block of at least `wanted` bytes, keeping the bytes read so far.
     Status grow(std::size_t wanted);
+    // Appends everything the non-blocking pipe `fd` yields until its writers have gone.
+    Status read_pipe(int fd, const std::function<bool()>& stop_requested);
 };
 
-Result<FileBytes> read_file_bytes(const std::filesystem::path& path);
+Result<FileBytes> read_file_bytes(const std::filesystem::path& path,
+                                  const std::function<bool()>& stop_requested = {});
 
 }  // namespace vw

@@ -20,4 +20,21 @@ OutputStore::Snapshot OutputStore::snapshot() const {
     return Snapshot{lines_, dropped_};
 }
 
+OutputStore::Snapshot OutputStore::take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Snapshot taken{std::move(lines_), dropped_};
+    lines_.clear();
+    return taken;
+}
+
+void OutputStore::count_cut(uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cut_bytes_ += bytes;
+}
+
+uint64_t OutputStore::cut_bytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cut_bytes_;
+}
+
 }  // namespace vw

@@ -22,6 +22,9 @@ class OutputStore {
 public:
     // The most lines kept; beyond it the oldest go and are only counted.
     static constexpr size_t kMaxLines = 20000;
+    // The most bytes kept of one line: a program that prints one endless line (a progress bar
+    // redrawn with carriage returns) must not grow the store without end.
+    static constexpr size_t kMaxLineBytes = 64 * 1024;
 
     // Appends at the back, dropping the oldest line when the store would exceed the limit.
     void append(OutputStream stream, std::string text);
@@ -40,11 +43,19 @@ public:
         uint64_t dropped = 0;
     };
     Snapshot snapshot() const;
+    // The lines and the dropped count, moved out (the store is left empty): the end of a run
+    // prints them once, without a second copy.
+    Snapshot take();
+
+    // Counts bytes cut from the end of over-long lines.
+    void count_cut(uint64_t bytes);
+    uint64_t cut_bytes() const;
 
 private:
     mutable std::mutex mutex_;
     std::deque<OutputLine> lines_;  // oldest first
     uint64_t dropped_ = 0;          // how many of the oldest lines were discarded
+    uint64_t cut_bytes_ = 0;        // bytes beyond kMaxLineBytes, dropped from their lines
 };
 
 }  // namespace vw

@@ -3,7 +3,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,12 @@ Result<std::pair<UniqueFd, UniqueFd>> make_pipe() {
 
 uint32_t process_id() { return static_cast<uint32_t>(::getpid()); }
 
+double wall_clock_seconds() {
+    struct timespec ts {};
+    if (::clock_gettime(CLOCK_REALTIME, &ts) != 0 || ts.tv_sec < 0) return 0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 uint32_t wall_clock_nanos() {
     struct timespec ts {};
     if (::clock_gettime(CLOCK_REALTIME, &ts) != 0 || ts.tv_sec < 0) return 0;
@@ -122,6 +129,82 @@ std::vector<std::string> environment() {
     return out;
 }
 
+namespace {
+
+// Where execvp would look for `name`: the name itself when it holds a slash, else each directory
+// of $PATH in turn (an empty entry meaning the current directory). Worked out before the fork,
+// because the child may only make async-signal-safe calls.
+std::vector<std::string> exec_candidates(const std::string& name) {
+    if (name.find('/') != std::string::npos) return {name};
+    const char* env_path = std::getenv("PATH");
+    const std::string path = env_path != nullptr ? env_path : "/bin:/usr/bin";
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = path.find(':', start);
+        std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        out.push_back(dir.empty() ? name : dir + "/" + name);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return out;
+}
+
+// Sends the child's errno to the parent and ends the child.
+[[noreturn]] void fail_child(int report, int code) {
+    [[maybe_unused]] const ssize_t n = ::write(report, &code, sizeof code);
+    ::_exit(127);
+}
+
+// The child side of spawn(): only async-signal-safe calls from here to the exec. A failure is
+// sent to the parent as an errno value on `report`, which closes by itself on a successful exec.
+[[noreturn]] void exec_child(const SpawnRequest& request, const std::vector<std::string>& candidates,
+                             char* const* argv, char* const* envp, pid_t parent, int report) {
+    // Handlers are reset by exec anyway; ignored signals (SIGPIPE, say) would not be.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &fallback, nullptr);
+    }
+    if (request.own_group && ::setpgid(0, 0) != 0) fail_child(report, errno);
+    // Nothing launched may outlive vorda-watch unseen, not even when vorda-watch is killed: the
+    // kernel then sends SIGTERM. The parent may have died before the request took effect.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) fail_child(report, errno);
+    if (::getppid() != parent) ::_exit(128 + SIGTERM);
+    if (request.null_stdin) {
+        const int null_fd = ::open("/dev/null", O_RDONLY);
+        if (null_fd < 0) fail_child(report, errno);
+        if (null_fd != STDIN_FILENO) {
+            if (::dup2(null_fd, STDIN_FILENO) < 0) fail_child(report, errno);
+            ::close(null_fd);
+        }
+    }
+    if (request.stdout_fd >= 0 && ::dup2(request.stdout_fd, STDOUT_FILENO) < 0) fail_child(report, errno);
+    if (request.stderr_fd >= 0 && ::dup2(request.stderr_fd, STDERR_FILENO) < 0) fail_child(report, errno);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    // As execvp does: a directory that lacks the file is skipped; a file found but not executable
+    // is reported (EACCES) unless a later directory has one that runs.
+    int error = ENOENT;
+    bool denied = false;
+    for (const std::string& candidate : candidates) {
+        ::execve(candidate.c_str(), argv, envp);
+        error = errno;
+        if (error == EACCES) {
+            denied = true;
+        } else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV &&
+                   error != ETIMEDOUT) {
+            fail_child(report, error);
+        }
+    }
+    fail_child(report, denied ? EACCES : error);
+}
+
+}  // namespace
+
 Result<pid_t> spawn(const SpawnRequest& request) {
     if (request.argv.empty()) return errno_error(ENOENT);
 
@@ -133,49 +216,43 @@ Result<pid_t> spawn(const SpawnRequest& request) {
     envp.reserve(request.env.size() + 1);
     for (const auto& e : request.env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    const std::vector<std::string> candidates = exec_candidates(request.argv.front());
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    int rc = posix_spawn_file_actions_init(&actions);
-    if (rc != 0) return errno_error(rc);
-    rc = posix_spawnattr_init(&attr);
-    if (rc != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return errno_error(rc);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return errno_error(errno);
+    const pid_t parent = ::getpid();
+    // No handler of ours may run in the child before its dispositions are reset.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    // fork, not a spawn helper: the parent-death signal must be asked for in the child, and it
+    // follows the thread that forked, which is the main thread that lives as long as the run.
+    const pid_t pid = ::fork();
+    if (pid == 0) exec_child(request, candidates, argv.data(), envp.data(), parent, report[1]);
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    // Also here, so that a stop sent to the group right after the start cannot miss it.
+    if (pid > 0 && request.own_group) (void)::setpgid(pid, pid);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return errno_error(fork_error);
     }
 
-    if (rc == 0 && request.null_stdin) {
-        rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // End of stream: the exec happened. An errno value: it failed, and the child is gone.
+    int child_error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &child_error, sizeof child_error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof child_error)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return errno_error(child_error);
     }
-    if (rc == 0 && request.stdout_fd >= 0) {
-        rc = posix_spawn_file_actions_adddup2(&actions, request.stdout_fd, STDOUT_FILENO);
-    }
-    if (rc == 0 && request.stderr_fd >= 0) {
-        rc = posix_spawn_file_actions_adddup2(&actions, request.stderr_fd, STDERR_FILENO);
-    }
-
-    // Handlers are reset by exec anyway; ignored signals (SIGPIPE, say) and the mask would not be.
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    sigset_t empty;
-    sigemptyset(&empty);
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (request.own_group) flags |= POSIX_SPAWN_SETPGROUP;
-    if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr, &defaults);
-    if (rc == 0) rc = posix_spawnattr_setsigmask(&attr, &empty);
-    if (rc == 0 && request.own_group) rc = posix_spawnattr_setpgroup(&attr, 0);
-    if (rc == 0) rc = posix_spawnattr_setflags(&attr, flags);
-
-    pid_t pid = -1;
-    // glibc's posix_spawnp runs the child in a vfork-like clone and hands an exec failure back
-    // as this return value, so nothing unsafe runs between the fork and the exec.
-    if (rc == 0) rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
-
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return errno_error(rc);
     return pid;
 }
 

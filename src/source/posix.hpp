@@ -68,6 +68,10 @@ Result<std::pair<UniqueFd, UniqueFd>> make_pipe();
 // getpid(2).
 uint32_t process_id();
 
+// The wall clock as seconds since the Unix epoch (whole seconds plus nanoseconds), or 0 when the
+// system clock is before the epoch.
+double wall_clock_seconds();
+
 // The nanoseconds part of the wall-clock time (0 if the clock is before the epoch).
 uint32_t wall_clock_nanos();
 
@@ -87,9 +91,11 @@ struct SpawnRequest {
     int stderr_fd = -1;             // dup'ed onto 2 when >= 0, else inherited
 };
 
-// posix_spawnp(3) with every signal disposition reset to default and an empty signal mask, so
-// that signals this process ignores or blocks do not leak into the child. A failure to exec
-// (program not found, not executable) comes back here as an error.
+// Starts a child process from the main thread, as execvp would find the program, with every signal
+// disposition reset to default and an empty signal mask, so that signals this process ignores or
+// blocks do not leak into the child. The child asks for SIGTERM when vorda-watch dies, so that it
+// never outlives it unseen. A failure to exec (program not found, not executable) comes back here
+// as an error.
 Result<pid_t> spawn(const SpawnRequest& request);
 
 // waitpid(2) without blocking: the exit code once the child has ended (and is reaped), none while

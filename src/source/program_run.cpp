@@ -2,8 +2,10 @@
 #include "source/program_run.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -20,38 +22,61 @@ namespace {
 
 constexpr size_t kReadBuffer = 8 * 1024;
 
-// Stores one output line: decoded, with every trailing carriage return removed.
-void store_line(OutputStore& store, OutputStream stream, std::string_view raw) {
+// Stores one output line: decoded, with every trailing carriage return removed. A line that was
+// cut (`cut` bytes beyond the limit dropped) ends at a whole character, followed by "…".
+void store_line(OutputStore& store, OutputStream stream, std::string_view raw, uint64_t cut = 0) {
+    if (cut > 0) {
+        // The last character may have been cut in two: leave out its first part.
+        size_t lead = raw.size();
+        while (lead > 0 && raw.size() - lead < 3 && (static_cast<unsigned char>(raw[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead > 0) {
+            const auto b = static_cast<unsigned char>(raw[lead - 1]);
+            const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (raw.size() - (lead - 1) < length) raw = raw.substr(0, lead - 1);
+        }
+    }
     std::string text = to_valid_utf8(raw);
     while (!text.empty() && text.back() == '\r') text.pop_back();
+    if (cut > 0) {
+        text += "\u2026";
+        store.count_cut(cut);
+    }
     store.append(stream, std::move(text));
 }
 
 // One output reader: runs until its pipe reaches end of stream or fails. A last line without a
-// newline counts at end of stream; a partial line is discarded on a read error.
+// newline counts at end of stream; a partial line is discarded on a read error. A line keeps at
+// most OutputStore::kMaxLineBytes; the rest is only counted.
 void read_output(posix::UniqueFd fd, std::shared_ptr<OutputStore> store, OutputStream stream) {
     char buf[kReadBuffer];
     std::string line;
+    uint64_t cut = 0;
+    auto add = [&](std::string_view piece) {
+        const size_t room = OutputStore::kMaxLineBytes - std::min(line.size(), OutputStore::kMaxLineBytes);
+        line.append(piece.substr(0, room));
+        cut += piece.size() - std::min(piece.size(), room);
+    };
     for (;;) {
         const auto got = posix::read_some(fd.get(), buf, sizeof buf);
         if (!got.ok()) return;
         if (*got == 0) {
-            if (!line.empty()) store_line(*store, stream, line);
+            if (!line.empty() || cut > 0) store_line(*store, stream, line, cut);
             return;
         }
         std::string_view chunk(buf, *got);
         for (;;) {
             const size_t nl = chunk.find('\n');
             if (nl == std::string_view::npos) {
-                line.append(chunk);
+                add(chunk);
                 break;
             }
-            if (line.empty()) {
+            if (line.empty() && cut == 0) {
                 store_line(*store, stream, chunk.substr(0, nl));
             } else {
-                line.append(chunk.substr(0, nl));
-                store_line(*store, stream, line);
+                add(chunk.substr(0, nl));
+                store_line(*store, stream, line, cut);
                 line.clear();
+                cut = 0;
             }
             chunk.remove_prefix(nl + 1);
         }
@@ -115,11 +140,19 @@ Result<std::string> create_events_file(const ProgramLaunch& launch) {
                std::to_string(posix::wall_clock_nanos()) + ".jsonl";
         flags |= O_EXCL | O_NOFOLLOW;
     }
-    // The events can hold inputs and replies: readable by the user alone.
-    auto fd = posix::open_file(path, flags | O_NOCTTY, 0600);
-    if (!fd.ok()) {
-        return Error("can't write the events file " + to_valid_utf8(path), fd.error().message);
+    const auto cant_write = [&](const std::string& cause) {
+        return Error("can't write the events file " + to_valid_utf8(path), cause);
+    };
+    // A FIFO or a device would block the open, or never hold the events for a later replay.
+    struct stat st {};
+    if (launch.save_events && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return cant_write("not a regular file");
     }
+    // The events can hold inputs and replies: readable by the user alone. Non-blocking, so that
+    // a FIFO put in place since the check cannot hang the start.
+    auto fd = posix::open_file(path, flags | O_NOCTTY | O_NONBLOCK, 0600);
+    if (!fd.ok()) return cant_write(fd.error().message);
+    if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) return cant_write("not a regular file");
     fd->reset();
     auto canonical = posix::canonical_path(path);
     return canonical.ok() ? std::move(*canonical) : path;
@@ -187,7 +220,9 @@ ProgramRun::ProgramRun(ProgramRun&& other) noexcept
       events_path_(std::exchange(other.events_path_, std::string())),
       follower_(std::exchange(other.follower_, std::nullopt)),
       decoder_(std::move(other.decoder_)),
+      open_(std::move(other.open_)),
       exit_code_(other.exit_code_),
+      exit_seen_at_(other.exit_seen_at_),
       output_(std::move(other.output_)),
       label_(std::move(other.label_)),
       keep_events_file_(other.keep_events_file_),
@@ -201,7 +236,9 @@ ProgramRun& ProgramRun::operator=(ProgramRun&& other) noexcept {
         events_path_ = std::exchange(other.events_path_, std::string());
         follower_ = std::exchange(other.follower_, std::nullopt);
         decoder_ = std::move(other.decoder_);
+        open_ = std::move(other.open_);
         exit_code_ = other.exit_code_;
+        exit_seen_at_ = other.exit_seen_at_;
         output_ = std::move(other.output_);
         label_ = std::move(other.label_);
         keep_events_file_ = other.keep_events_file_;
@@ -231,13 +268,24 @@ std::optional<int32_t> ProgramRun::check_exit() {
     return exit_code_;
 }
 
-std::vector<Event> ProgramRun::poll() {
+std::vector<Event> ProgramRun::poll() { return poll(posix::wall_clock_seconds()); }
+
+std::vector<Event> ProgramRun::poll(double wall_now) {
     std::vector<Event> events;
     // The exit test first: every line written before the exit is then in the file already.
+    const bool seen_before = exit_code_.has_value();
     check_exit();
+    if (exit_code_ && !seen_before) exit_seen_at_ = wall_now;
     if (!follower_) return events;
     for (const auto& line : follower_->poll()) {
-        if (auto event = decoder_.parse_event_line(line)) events.push_back(std::move(*event));
+        if (auto event = decoder_.parse_event_line(line)) {
+            open_.note(*event);
+            events.push_back(std::move(*event));
+        }
+    }
+    // Whatever the program left unfinished will never end by itself.
+    if (exit_code_ && !open_.empty()) {
+        for (Event& end : open_.end_all(exit_seen_at_, program_exited_error)) events.push_back(std::move(end));
     }
     return events;
 }

@@ -15,6 +15,7 @@
 #include "source/output_store.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
+#include "state/open_work.hpp"
 
 namespace vw {
 
@@ -48,6 +49,10 @@ public:
 
     // The exit check first, then the new lines of the events file, decoded; lines that do not
     // decode are dropped. The poll that first sees the exit also reads every event written before it.
+    // Once the exit has been seen, every call and agent run still open gets a made-up failed end
+    // (error "stopped without finishing: the program exited") at the time the exit was seen,
+    // `wall_now` of that poll (seconds since the Unix epoch).
+    std::vector<Event> poll(double wall_now);
     std::vector<Event> poll();
 
     // Tests without waiting whether the program has exited, recording its exit code once seen.
@@ -91,7 +96,9 @@ private:
     std::string events_path_;
     std::optional<FileFollower> follower_;
     EventDecoder decoder_;
+    OpenWork open_;                 // calls and runs started and not yet ended
     std::optional<int32_t> exit_code_;
+    double exit_seen_at_ = 0;       // wall clock of the poll that first saw the exit
     std::shared_ptr<OutputStore> output_;
     std::string label_;
     bool keep_events_file_ = false;

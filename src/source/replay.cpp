@@ -108,9 +108,10 @@ std::string replay_agent_name(const std::filesystem::path& path) {
 
 bool plays_all_at_once(double speed) { return !(speed > 0) || !std::isfinite(speed); }
 
-Result<Replay> load_replay(const std::filesystem::path& path, double speed) {
+Result<Replay> load_replay(const std::filesystem::path& path, double speed,
+                           const std::function<bool()>& stop_requested) {
     const std::string shown = path_text(path);
-    Result<FileBytes> read = read_file_bytes(path);
+    Result<FileBytes> read = read_file_bytes(path, stop_requested);
     if (!read) return Error("can't read " + shown, read.error().message);
     if (!is_bulk_utf8(read->view())) return Error("can't read " + shown, "the file is not valid UTF-8");
 

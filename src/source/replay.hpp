@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,14 +62,17 @@ private:
     // Appends the events [next_, next_ + count) to `out` and moves the front past them.
     void hand_out(std::size_t count, std::vector<Event>& out);
 
-    friend Result<Replay> load_replay(const std::filesystem::path& path, double speed);
+    friend Result<Replay> load_replay(const std::filesystem::path& path, double speed,
+                                      const std::function<bool()>& stop_requested);
     friend std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now, std::size_t max_events);
 };
 
 // Reads the whole file: its event lines or, when no line is an event line, the file as a session
 // record. Errors: "can't read {path}" (cause: the system's error, or invalid UTF-8) and
-// "{path} has no vorda events or session records".
-Result<Replay> load_replay(const std::filesystem::path& path, double speed);
+// "{path} has no vorda events or session records". A named pipe is read to its end; while it
+// waits for a writer or for data it asks `stop_requested` every 100 ms whether to give up.
+Result<Replay> load_replay(const std::filesystem::path& path, double speed,
+                           const std::function<bool()>& stop_requested = {});
 
 // The events whose time has come on the replay clock at monotonic instant `now`, in order. With
 // `max_events`, at most that many: the rest of those due stay at the front for the next poll (a

@@ -30,12 +30,6 @@ std::string elapsed_text(double seconds) {
     return fmt::format("{:02}:{:02}.{}", tenths / 600, tenths % 600 / 10, tenths % 10);
 }
 
-std::string time_of_day_text(double now) {
-    const int64_t whole = saturate_i64(now);
-    const int64_t r = (whole % 86400 + 86400) % 86400;
-    return fmt::format("{:02}:{:02}:{:02}", r / 3600, r / 60 % 60, r % 60);
-}
-
 }  // namespace
 
 SourceStatus source_status(const App& app) {
@@ -116,7 +110,7 @@ std::string clock_text(const App& app) {
         case SourceKind::Replay:
             break;
     }
-    return time_of_day_text(state.now());
+    return format_time_of_day(state.now());
 }
 
 Line header_line(const App& app, std::uint16_t width) {

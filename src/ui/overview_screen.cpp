@@ -57,13 +57,6 @@ std::string duration_or_dash(const std::optional<double>& seconds) {
     return seconds ? format_duration(*seconds) : std::string("-");
 }
 
-// The UTC time of day of a time stamp, as the header's clock shows it.
-std::string time_of_day(double t) {
-    const std::int64_t whole = saturate_i64(t);
-    const std::int64_t r = (whole % 86400 + 86400) % 86400;
-    return fmt::format("{:02}:{:02}:{:02}", r / 3600, r / 60 % 60, r % 60);
-}
-
 // ---- calls in flight -------------------------------------------------------------------------
 
 // The oldest in-flight calls, found in one pass over the calls: a short list kept in order by
@@ -310,7 +303,7 @@ Line feed_row(const App& app, const FeedEntry& entry, std::uint16_t width) {
     const RowKey::Kind kind = entry.link.kind == LinkKind::Call ? RowKey::Kind::Call : RowKey::Kind::Run;
     const FeedLook look = feed_look(entry.kind);
     Line line = start_row(is_selected(app, kind, entry.link.key));
-    line.push(Span(time_of_day(entry.t), Tone::Muted));
+    line.push(Span(format_time_of_day(entry.t), Tone::Muted));
     line.push(Span::borrowed("  ", Tone::Plain));
     line.push(Span::borrowed(look.icon, look.icon_tone));
     line.push(Span::borrowed(" ", Tone::Plain));

@@ -46,12 +46,4 @@ std::string dump_screens(App& app, std::uint16_t columns, std::uint16_t rows, st
     return out;
 }
 
-std::uint32_t run_screen_dump(App& app, std::uint16_t columns, std::uint16_t rows, std::optional<double> at) {
-    const std::string text = dump_screens(app, columns, rows, at, poll_time_now());
-    // Nothing to report if standard output is gone: the dump has no other way to say anything.
-    (void)std::fwrite(text.data(), 1, text.size(), stdout);
-    (void)std::fflush(stdout);
-    return 0;
-}
-
 }  // namespace vw

@@ -26,8 +26,4 @@ std::string render_text(const App& app, std::uint16_t columns, std::uint16_t row
 std::string dump_screens(App& app, std::uint16_t columns, std::uint16_t rows, std::optional<double> at,
                          const PollTime& now);
 
-// The screen dump display: dump_screens at the present time, written to standard output.
-// Always returns status 0.
-std::uint32_t run_screen_dump(App& app, std::uint16_t columns, std::uint16_t rows, std::optional<double> at);
-
 }  // namespace vw

@@ -108,5 +108,28 @@ TEST(FormatPercent, HugeShareIsAllDigits) {
     EXPECT_EQ(s.find_first_not_of("0123456789"), s.size() - 1);
 }
 
+// One clock for every display: UTC, whatever the local zone.
+TEST(TimeOfDay, TruncatesSaturatesAndWraps) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double t;
+        const char* text;
+    } cases[] = {
+        {3723.9, "01:02:03"},
+        {86399.99, "23:59:59"},
+        {86400, "00:00:00"},
+        {-0.5, "00:00:00"},  // truncated toward zero
+        {-1, "23:59:59"},    // counts back from the end of the day
+        {-86401, "23:59:59"},
+        {nan, "00:00:00"},
+        {1e300, "15:30:07"},  // INT64_MAX seconds
+        {inf, "15:30:07"},
+        {-1e300, "08:29:52"},  // INT64_MIN seconds
+        {-inf, "08:29:52"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_time_of_day(c.t), c.text) << c.t;
+}
+
 }  // namespace
 }  // namespace vw

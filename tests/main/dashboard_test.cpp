@@ -253,24 +253,33 @@ TEST(DashboardLoop, ClickOnATabSwitchesScreens) {
     EXPECT_EQ(app.screen, Screen::Calls);
 }
 
-TEST(DashboardLoop, TerminalErrorsEndTheRunAfterTheRestore) {
+// A terminal that can no longer be drawn to or read (a closed window) ends the run as a hangup:
+// restored as far as it goes, the reason said on standard error, a launched program stopped.
+TEST(DashboardLoop, LostTerminalEndsTheRunAsAHangup) {
     {
         Captured files;
         App app = app_for(SourceKind::EventsFile);
         FakeTerminal terminal(script({}));
         terminal.draw_error = true;
         Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
-        ASSERT_FALSE(status.ok());
-        EXPECT_EQ(status.error().text(), "screen gone");
+        ASSERT_TRUE(status.ok()) << status.error().text();
+        EXPECT_EQ(*status, 128u + SIGHUP);
         EXPECT_EQ(terminal.log, (std::vector<std::string>{"draw", "close"}));
+        EXPECT_EQ(files.err(), "vorda-watch: screen gone\n");
     }
     {
         Captured files;
-        App app = app_for(SourceKind::EventsFile);
+        App app = launched_app("echo started; while :; do sleep 0.05; done");
         FakeTerminal terminal(script({}));  // the first read fails
-        Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
-        ASSERT_FALSE(status.ok());
+        DashboardEnv env = test_env(files);
+        env.grace = 30s;  // the program ends at its interrupt; the kill must not come first
+        Result<std::uint32_t> status = run_dashboard(app, terminal, env);
+        ASSERT_TRUE(status.ok()) << status.error().text();
+        EXPECT_EQ(*status, 128u + SIGHUP);
         EXPECT_EQ(terminal.closes, 1);
+        ASSERT_TRUE(app.source.program()->exit_code().has_value()) << "stopped and reaped";
+        EXPECT_EQ(app.source.program()->stop_count(), 1) << "interrupted, not killed";
+        EXPECT_EQ(files.out(), "") << "no output printed for a lost terminal";
     }
 }
 
@@ -285,7 +294,8 @@ TEST(DashboardLoop, RestoreFailuresAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(files.err(), "Failed to restore terminal: raw mode stuck\nFailed to show the cursor: no cursor\n");
 }
 
-TEST(DashboardSignals, InterruptFromOutsideActsAsCtrlC) {
+// Ctrl+C typed while the terminal is not in raw mode arrives as a signal, and acts as the key.
+TEST(DashboardSignals, TypedInterruptActsAsCtrlC) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
     DashboardEnv env = test_env(files);

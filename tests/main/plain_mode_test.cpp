@@ -32,7 +32,7 @@ struct Step {
 void play(const std::vector<Step>& steps) {
     WatchState state(0);
     for (const Step& step : steps) {
-        EXPECT_EQ(apply_plain(decode(step.line), state, 0), step.expected) << step.line;
+        EXPECT_EQ(apply_plain(decode(step.line), state), step.expected) << step.line;
     }
 }
 
@@ -115,88 +115,17 @@ TEST(PlainLine, CallCompactedByItsOwnEndKeepsItsName) {
     // The slow call starts first; 4000 more start and stay in flight; the slow call's end then
     // leaves 4001 records and compaction removes the only finished one: the slow call itself.
     EXPECT_EQ(apply_plain(decode(R"({"event":"call.start","pid":1,"id":0,"t":1,"function":"job.<locals>.slow"})"),
-                          state, 0),
+                          state),
               std::nullopt);
     for (int i = 1; i <= 4000; ++i) {
         apply_plain(decode(R"({"event":"call.start","pid":1,"id":)" + std::to_string(i) + R"(,"t":2,"function":"quick"})"),
-                    state, 0);
+                    state);
     }
     EXPECT_EQ(apply_plain(decode(R"({"event":"call.end","pid":1,"id":0,"t":3,"ok":true,"seconds":2,"value":"v"})"),
-                          state, 0),
+                          state),
               "00:00:03  call   slow  → v  (2.0s)");
     EXPECT_EQ(state.find_call("1:0"), nullptr);
     EXPECT_EQ(state.dropped_calls(), 1u);
-}
-
-TEST(TimeOfDay, TruncatesSaturatesAndWraps) {
-    struct Case {
-        double t;
-        std::int64_t offset;
-        int h, m, s;
-    };
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Case cases[] = {
-        {3723.9, 0, 1, 2, 3},
-        {86399.99, 0, 23, 59, 59},
-        {86400, 0, 0, 0, 0},
-        {-0.5, 0, 0, 0, 0},       // truncated toward zero
-        {-1, 0, 23, 59, 59},      // counts back from the end of the day
-        {-86401, 0, 23, 59, 59},
-        {nan, 0, 0, 0, 0},
-        {1e300, 0, 15, 30, 7},    // INT64_MAX seconds
-        {inf, 0, 15, 30, 7},
-        {-1e300, 0, 8, 29, 52},   // INT64_MIN seconds
-        {-inf, 0, 8, 29, 52},
-        {0, 3600, 1, 0, 0},
-        {0, -3600, 23, 0, 0},
-        {1e300, 50400, 5, 30, 7}, // offsets do not overflow at the bounds
-        {-1e300, -50400, 18, 29, 52},
-    };
-    for (const Case& c : cases) {
-        const TimeOfDay tod = time_of_day(c.t, c.offset);
-        EXPECT_EQ(tod.hours, c.h) << c.t << " " << c.offset;
-        EXPECT_EQ(tod.minutes, c.m) << c.t << " " << c.offset;
-        EXPECT_EQ(tod.seconds, c.s) << c.t << " " << c.offset;
-    }
-}
-
-// Sets TZ for one test and puts the old value back.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneGuard() {
-        if (old_) {
-            ::setenv("TZ", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
-
-TEST(TimeOfDay, LocalOffsetFollowsTheZone) {
-    {
-        ZoneGuard zone("UTC0");
-        EXPECT_EQ(local_utc_offset(1700000000), 0);
-    }
-    {
-        // POSIX zone rules need no zone database: five hours west, summer time from March to
-        // November.
-        ZoneGuard zone("EST5EDT,M3.2.0,M11.1.0");
-        EXPECT_EQ(local_utc_offset(1704067200), -5 * 3600);  // 2024-01-01
-        EXPECT_EQ(local_utc_offset(1719792000), -4 * 3600);  // 2024-07-01
-        // Times no calendar can hold fall back to UTC instead of failing.
-        EXPECT_EQ(local_utc_offset(1e300), 0);
-        EXPECT_EQ(local_utc_offset(std::numeric_limits<double>::quiet_NaN()), -5 * 3600);  // NaN is 0: 1970
-    }
 }
 
 }  // namespace

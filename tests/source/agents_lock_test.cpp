@@ -216,6 +216,19 @@ TEST(AgentsName, FromAgentJsonElseTheFolder) {
     }
 }
 
+// A huge agent.json (200 MB, sparse: no disk used) is not read: the agent goes by its folder's
+// name. One just under the limit still names it.
+TEST(AgentsName, AgentJsonBeyondTheLimitIsNotRead) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "bot");
+    const std::filesystem::path file = dir / "bot" / "agent.json";
+    const std::string named = R"({"name":"big"})";
+    write_file(file, named + std::string(max_agent_json_bytes - named.size(), ' '));
+    EXPECT_EQ(agent_name(dir / "bot"), "big");
+    std::filesystem::resize_file(file, 200u << 20);
+    EXPECT_EQ(agent_name(dir / "bot"), "bot");
+}
+
 TEST(AgentsName, LastComponentAndPathText) {
     EXPECT_EQ(last_component_text("/x/agents/bot"), "bot");
     EXPECT_EQ(last_component_text("agents/bot/"), "bot");

@@ -141,7 +141,11 @@ TEST(EventSource, ProgramEndsWithItsExitAndItsCodeIsTheStatus) {
 
     const std::vector<Event> events = poll_until_ended(source);
     ASSERT_TRUE(source_ended(source));
-    EXPECT_EQ(events.size(), 1u);
+    // The call the program left in flight is ended for it, as a failure.
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, EventKind::CallEnd);
+    EXPECT_EQ(events[1].key, "1:1");
+    EXPECT_FALSE(events[1].ok);
     EXPECT_EQ(closing_text(source), "  ·  the program exited 7");
     EXPECT_EQ(run_status(source), 7u);
 }

@@ -406,6 +406,72 @@ TEST_F(ProgramRunTest, EventsFileThatCannotBeWrittenStartsNothing) {
     EXPECT_FALSE(fs::exists(marker));
 }
 
+TEST_F(ProgramRunTest, SavedEventsFileThatIsNotARegularFileStartsNothingAtOnce) {
+    const std::string marker = (root_ / "ran").string();
+    auto launch = shell("touch \"$1\"", {marker});
+    const fs::path fifo = root_ / "events.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO without a reader would block the open forever; a device never keeps the events.
+    for (const std::string& path : {fifo.string(), std::string("/dev/null"), root_.string()}) {
+        launch.save_events = path;
+        auto run = ProgramRun::start(launch);
+        ASSERT_FALSE(run.ok()) << path;
+        EXPECT_EQ(run.error().text(), "can't write the events file " + path + ": not a regular file");
+    }
+    usleep(100 * 1000);
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+// What the program leaves unfinished when it exits is ended for it, as a failure at the time the
+// exit was seen: nothing of a dead program keeps spinning.
+TEST_F(ProgramRunTest, CallsAndRunsLeftOpenAtTheExitGetAFailedEnd) {
+    const std::string lines =
+        R"({"event":"call.start","pid":1,"id":1,"t":10,"function":"slow"})" "\n"
+        R"({"event":"call.attempt","pid":1,"id":1,"t":11,"n":1,"ok":false})" "\n"
+        R"({"event":"call.start","pid":1,"id":2,"t":12})" "\n"
+        R"({"event":"call.end","pid":1,"id":2,"t":13,"ok":true})" "\n"
+        R"({"event":"agent.start","pid":1,"id":3,"t":14})" "\n"
+        R"({"event":"agent.step","pid":1,"id":3,"t":15,"n":1})" "\n";
+    auto run = must_start(shell("printf '%s' \"$1\" >> \"$VORDA_EVENTS\"", {lines}));
+    std::vector<Event> events;
+    ASSERT_TRUE(eventually([&] {
+        for (auto& e : run.poll(100.0)) events.push_back(std::move(e));
+        return run.exit_code().has_value();
+    }));
+    ASSERT_EQ(events.size(), 8u);
+    const Event& call = events[6];
+    EXPECT_EQ(call.kind, EventKind::CallEnd);
+    EXPECT_EQ(call.key, "1:1");
+    EXPECT_FALSE(call.ok);
+    EXPECT_EQ(call.attempts, 2u) << "the attempt it was waiting for counts";
+    EXPECT_EQ(call.t, 100.0);
+    EXPECT_EQ(call.seconds, 90.0);
+    EXPECT_EQ(call.error, "stopped without finishing: the program exited");
+    const Event& agent = events[7];
+    EXPECT_EQ(agent.kind, EventKind::AgentEnd);
+    EXPECT_EQ(agent.key, "1:3");
+    EXPECT_FALSE(agent.ok);
+    EXPECT_EQ(agent.steps, 1u);
+    EXPECT_EQ(agent.t, 100.0);
+    EXPECT_EQ(agent.error, "stopped without finishing: the program exited");
+    EXPECT_TRUE(run.poll(200.0).empty()) << "ended once";
+}
+
+// A program printing one endless line (a progress bar redrawn with carriage returns) keeps only
+// the line's start; the rest is counted, and the line shows it was cut.
+TEST_F(ProgramRunTest, OverlongOutputLineIsCutAtAWholeCharacter) {
+    // 65535 bytes of 'a' then 'é' (two bytes) straddles the limit; then 200 KB more.
+    auto run = must_start(shell("head -c 65535 /dev/zero | tr '\\0' a; printf '\\303\\251'; "
+                                "head -c 200000 /dev/zero | tr '\\0' b; printf '\\nnext\\n'"));
+    EXPECT_EQ(*run.wait(), 0);
+    ASSERT_TRUE(eventually([&] { return captured_count(run) == 2; }));
+    const Captured c = captured(run);
+    ASSERT_EQ(c.out.size(), 2u);
+    EXPECT_EQ(c.out[0], std::string(65535, 'a') + "\u2026");
+    EXPECT_EQ(c.out[1], "next");
+    EXPECT_EQ(run.output()->cut_bytes(), 200001u);
+}
+
 TEST_F(ProgramRunTest, SavedEventsFileIsEmptiedAtStartAndKept) {
     const fs::path saved = root_ / "events.jsonl";
     std::ofstream(saved) << "{\"event\":\"call.start\",\"pid\":1,\"id\":1}\n";
@@ -421,7 +487,7 @@ TEST_F(ProgramRunTest, SavedEventsFileIsEmptiedAtStartAndKept) {
             for (auto& e : run.poll()) events.push_back(std::move(e));
             return run.exit_code().has_value();
         }));
-        ASSERT_EQ(events.size(), 1u);
+        ASSERT_EQ(events.size(), 2u) << "the start, and the end made up at the exit";
         EXPECT_EQ(events[0].key, "2:2");
     }
     EXPECT_EQ(read_file(saved), "{\"event\":\"call.start\",\"pid\":2,\"id\":2}\n");

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -107,6 +108,28 @@ TEST(ReplayLoad, ReadsAStreamWhoseLengthIsNotKnownAhead) {
     EXPECT_EQ(out.back().key, "1:0");
 }
 
+// A named pipe is read to its end, however late its writer comes; while nobody writes, the wait
+// ends as soon as a stop is asked for.
+TEST(ReplayLoad, NamedPipeWaitsForItsWriterAndCanBeStopped) {
+    ScratchDir dir;
+    const std::string fifo = (dir / "run.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        write_file(fifo, call_line(1, 5) + "\n" + call_line(2, 4) + "\n");
+    });
+    Result<Replay> r = load_replay(fifo, 0);
+    writer.join();
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->total, 2u);
+
+    int asked = 0;
+    Result<Replay> stopped = load_replay(fifo, 0, [&] { return ++asked > 3; });
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().text(), "can't read " + fifo + ": interrupted");
+    EXPECT_EQ(asked, 4);
+}
+
 TEST(ReplayLoad, ABigRecordingScannedInPartsKeepsEveryLineWhole) {
     // About 12 MB: big enough to be scanned in parts where there is more than one processor.
     // Lines newest first, some with CR LF, some skipped, so the order, the line ends and the
@@ -155,13 +178,14 @@ TEST(ReplayLoad, Errors) {
     const std::string base = dir.path().string();
     const std::vector<Case> cases = {
         {"missing.jsonl", "can't read " + base + "/missing.jsonl", "No such file or directory"},
-        {"folder.jsonl", "can't read " + base + "/folder.jsonl", "Is a directory"},
+        {"folder.jsonl", "can't read " + base + "/folder.jsonl", "not a regular file"},
+        {"/dev/zero", "can't read /dev/zero", "not a regular file"},  // a device never ends
         {"bad-utf8.jsonl", "can't read " + base + "/bad-utf8.jsonl", "the file is not valid UTF-8"},
         {"empty.jsonl", base + "/empty.jsonl has no vorda events or session records", ""},
         {"junk.jsonl", base + "/junk.jsonl has no vorda events or session records", ""},
     };
     for (const Case& c : cases) {
-        Result<Replay> r = load_replay(dir / c.name, 1);
+        Result<Replay> r = load_replay(c.name.front() == '/' ? std::filesystem::path(c.name) : dir / c.name, 1);
         ASSERT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.error().message, c.message);
         if (c.cause.empty()) {

@@ -1,0 +1,44 @@
+// Awaiting a launched program at the end of a run.
+#include "main/program_end.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "app/program_stop.hpp"
+
+namespace vw {
+
+void await_program_exit(ProgramRun& program, const ProgramWait& wait) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + wait.grace;
+    bool noted = false;
+    unsigned seen = wait.force_requests();
+    while (!program.check_exit()) {
+        const unsigned requests = wait.force_requests();
+        if (requests > seen) {
+            seen = requests;
+            request_stop(program);  // the program has been asked once already: this kills it
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) break;
+        if (!noted && now - start >= wait.note_after) {
+            noted = true;
+            // Instead of a blank terminal while the program takes its time; a failure changes nothing.
+            const std::string line = std::string(program_wait_note) + "\n";
+            [[maybe_unused]] const ssize_t n = ::write(wait.err_fd, line.data(), line.size());
+        }
+        wait.sleep(wait.check, seen);
+    }
+    if (program.exit_code()) return;
+    // The final stop is always a kill, and the count never wraps back to a gentle one.
+    std::uint8_t count = std::max<std::uint8_t>(program.stop_count(), 2);
+    if (count < std::numeric_limits<std::uint8_t>::max()) ++count;
+    program.set_stop_count(count);
+    (void)program.stop();  // errors are ignored: the wait below learns the outcome
+    (void)program.wait();
+}
+
+}  // namespace vw
