@@ -91,7 +91,7 @@ def vorda_call(function, inputs, answer, rejections=(), fail=False, model="small
     if fail:
         emit("call.end", ident, ok=False, cached=False, attempts=attempts,
              seconds=time.time() - start, value=None,
-             error="VordaError: gave up after %d attempts: reply was not valid JSON" % attempts)
+             error="gave up after %d attempts: reply was not valid JSON" % attempts)
         raise VordaError("gave up")
     attempts += 1
     t0 = time.time()

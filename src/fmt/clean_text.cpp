@@ -55,6 +55,10 @@ void append_clean_text(std::string& out, std::string_view s) {
                 out += "\xEF\xBF\xBD";  // also stands for an ill-formed subpart
             } else if (c >= 0x80 && c <= 0x9F) {
                 // C1 controls go
+            } else if (c == 0x2028 || c == 0x2029) {
+                out += ' ';  // line and paragraph separators break rows like LF
+            } else if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+                // Bidi embeddings, overrides and isolates go: they would reorder the rest of the row
             } else {
                 out.append(s.data() + start, i - start);
             }

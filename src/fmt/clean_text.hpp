@@ -6,9 +6,11 @@
 
 namespace vw {
 
-// Tab, LF and CR become spaces; ESC goes with the character after it (and a whole "ESC [" control
-// sequence up to its final byte); other C0/C1 controls and DEL go. Ill-formed UTF-8 becomes U+FFFD,
-// so the result is always valid UTF-8.
+// Tab, LF, CR and the line and paragraph separators (U+2028, U+2029) become spaces; ESC goes with
+// the character after it (and a whole "ESC [" control sequence up to its final byte); other C0/C1
+// controls, DEL and the bidirectional embeddings, overrides and isolates (U+202A..U+202E,
+// U+2066..U+2069) go. Other format characters such as the zero-width joiner stay: emoji need them.
+// Ill-formed UTF-8 becomes U+FFFD, so the result is always valid UTF-8.
 std::string clean_text(std::string_view s);
 
 // The same, appended to `out`: for building a line without a string per piece.

@@ -1,9 +1,13 @@
 // JSON line parsing over simdjson, with the fallbacks its DOM parser needs to read every line the
-// way this program must: exact depth limit and integers beyond 64 bits.
+// way this program must: exact depth limit, integers beyond 64 bits and numbers beyond the float
+// range.
 #include "state/json_reader.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <system_error>
 
 #include "fmt/utf8.hpp"
 
@@ -17,9 +21,62 @@ constexpr std::size_t initial_capacity = 4096;
 
 bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Appends ".0" to every integer literal (outside strings) that a 64-bit integer cannot hold, so
-// the parser reads it as a float. Returns false when there is none.
-bool rewrite_big_integers(std::string_view in, std::string& out) {
+// The literal of the largest finite double: a number beyond the float range is read as this, and
+// the number readers take it for infinity.
+constexpr std::string_view largest_double = "1.7976931348623157e308";
+
+// The length of the JSON number at the start of `s` (after its sign), or 0 when `s` does not
+// start with one. Sets `integer` when it has neither fraction nor exponent, and `order` to the
+// decimal exponent of its first significant digit (0 when all its digits are zeros).
+std::size_t json_number(std::string_view s, bool& integer, std::int64_t& order) {
+    const std::size_t n = s.size();
+    auto digit = [&](std::size_t k) { return k < n && s[k] >= '0' && s[k] <= '9'; };
+    std::size_t i = 0;
+    if (!digit(0)) return 0;
+    if (s[0] == '0') {
+        i = 1;
+    } else {
+        while (digit(i)) ++i;
+    }
+    const std::size_t int_end = i;
+    std::size_t frac_begin = i;
+    std::size_t frac_end = i;
+    if (i < n && s[i] == '.') {
+        frac_begin = ++i;
+        while (digit(i)) ++i;
+        frac_end = i;
+        if (frac_end == frac_begin) return 0;
+    }
+    std::int64_t exponent = 0;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool minus = false;
+        if (i < n && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+        if (!digit(i)) return 0;
+        // Saturated far beyond any double's exponent, and far from overflowing once digit counts are added.
+        for (; digit(i); ++i) exponent = std::min<std::int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000'000);
+        if (minus) exponent = -exponent;
+    }
+    integer = int_end == i;
+    order = 0;
+    if (s[0] != '0') {
+        order = static_cast<std::int64_t>(int_end) - 1 + exponent;
+    } else {
+        for (std::size_t k = frac_begin; k < frac_end; ++k) {
+            if (s[k] != '0') {
+                order = exponent - static_cast<std::int64_t>(k - frac_begin + 1);
+                break;
+            }
+        }
+    }
+    return i;
+}
+
+// Rewrites the number literals (outside strings) that the parser refuses although they are valid
+// JSON: one beyond the float range becomes the largest finite double of its sign, and an integer
+// that a 64-bit integer cannot hold gets ".0" so that it is read as a float. Returns false when
+// there is none. Tiny numbers stay: the parser reads them as zero.
+bool rewrite_out_of_range_numbers(std::string_view in, std::string& out) {
     static constexpr std::string_view max_unsigned = "18446744073709551615";
     static constexpr std::string_view min_signed_digits = "9223372036854775808";
     out.clear();
@@ -41,18 +98,37 @@ bool rewrite_big_integers(std::string_view in, std::string& out) {
             ++i;
             continue;
         }
-        std::size_t start = i;
-        bool negative = c == '-';
+        const std::size_t start = i;
+        const bool negative = c == '-';
         if (negative) ++i;
-        std::size_t digits_start = i;
-        while (i < n && in[i] >= '0' && in[i] <= '9') ++i;
-        std::string_view digits = in.substr(digits_start, i - digits_start);
-        bool is_float = i < n && (in[i] == '.' || in[i] == 'e' || in[i] == 'E');
+        bool integer = false;
+        std::int64_t order = 0;
+        const std::size_t length = json_number(in.substr(i), integer, order);
+        if (length == 0) {
+            // Not a JSON number: copied as it is, for the parser to refuse.
+            while (i < n && ((in[i] >= '0' && in[i] <= '9') || in[i] == '.' || in[i] == 'e' || in[i] == 'E' ||
+                             in[i] == '+' || in[i] == '-')) {
+                ++i;
+            }
+            out.append(in.substr(start, i - start));
+            continue;
+        }
+        const std::string_view digits = in.substr(i, length);
+        i += length;
+        // from_chars, not strtod: the program sets a locale. It reports both overflow and underflow
+        // as out of range; a number of order 0 or more cannot underflow.
+        double value = 0;
+        const std::from_chars_result read = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (read.ec == std::errc::result_out_of_range && order >= 0) {
+            if (negative) out.push_back('-');
+            out.append(largest_double);
+            changed = true;
+            continue;
+        }
         out.append(in.substr(start, i - start));
-        if (is_float || digits.empty()) continue;
-        std::string_view limit = negative ? min_signed_digits : max_unsigned;
-        bool big = digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit);
-        if (big) {
+        if (!integer) continue;
+        const std::string_view limit = negative ? min_signed_digits : max_unsigned;
+        if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit)) {
             out.append(".0");
             changed = true;
         }
@@ -130,11 +206,11 @@ std::optional<JsonValue> JsonReader::parse_line(std::string_view line) {
 }
 
 std::optional<JsonValue> JsonReader::parse(std::string_view text) {
-    // simdjson 3.0 reports an integer beyond 64 bits as a number error; such a line is still
-    // valid JSON, so read those integers as floats and try again.
+    // simdjson 3.0 reports an integer beyond 64 bits or a number beyond the float range as a
+    // number error; such a line is still valid JSON, so rewrite those numbers and try again.
     simdjson::error_code error = simdjson::SUCCESS;
     const dom::parser* parsed = parse_padded(text, error);
-    if (!parsed && error == simdjson::NUMBER_ERROR && rewrite_big_integers(text, rewritten_)) {
+    if (!parsed && error == simdjson::NUMBER_ERROR && rewrite_out_of_range_numbers(text, rewritten_)) {
         parsed = parse_padded(rewritten_, error);
     }
     if (!parsed) return std::nullopt;

@@ -1,5 +1,6 @@
 // Parses one line of JSON into a value tree, reusing its buffers from line to line: Unicode white
-// space trimmed, nesting of 128 levels refused, integers beyond 64 bits read as floats.
+// space trimmed, nesting of 128 levels refused, integers beyond 64 bits read as floats, numbers
+// beyond the float range read as the largest finite double of their sign (as_number: infinity).
 #pragma once
 
 #include <simdjson.h>

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,10 +103,14 @@ inline std::optional<std::uint64_t> as_non_negative_integer(JsonValue value) {
     return v;
 }
 
-// Any JSON number as a 64-bit float (the parser's reader converts integers of either sign).
+// Any JSON number as a 64-bit float (the parser's reader converts integers of either sign); one
+// beyond the float range gives infinity of its sign.
 inline std::optional<double> as_number(JsonValue value) {
     double v = 0;
     if (value.get_double().get(v) != simdjson::SUCCESS) return std::nullopt;
+    // The reader writes a number beyond the float range as the largest double; it stands for infinity.
+    if (v == std::numeric_limits<double>::max()) return std::numeric_limits<double>::infinity();
+    if (v == std::numeric_limits<double>::lowest()) return -std::numeric_limits<double>::infinity();
     return v;
 }
 

@@ -14,8 +14,9 @@ constexpr std::string_view kEllipsis = "…";
 constexpr std::string_view kBlocks[8] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 
 // True when clean_text could change the text: a C0 control, DEL, a C1 control (U+0080..U+009F,
-// encoded C2 80..C2 9F) or ill-formed UTF-8. Nearly every text is clean, and then it is used
-// in place instead of being copied.
+// encoded C2 80..C2 9F), a line or paragraph separator or bidi control (U+2028..U+202E, encoded
+// E2 80 A8..E2 80 AE; U+2066..U+2069, encoded E2 81 A6..E2 81 A9) or ill-formed UTF-8. Nearly
+// every text is clean, and then it is used in place instead of being copied.
 bool needs_cleaning(std::string_view s) {
     bool high = false;
     const size_t n = s.size();
@@ -27,6 +28,11 @@ bool needs_cleaning(std::string_view s) {
             if (b == 0xC2 && i + 1 < n) {
                 const auto c = static_cast<unsigned char>(s[i + 1]);
                 if (c >= 0x80 && c <= 0x9F) return true;
+            } else if (b == 0xE2 && i + 2 < n) {
+                const auto c = static_cast<unsigned char>(s[i + 1]);
+                const auto d = static_cast<unsigned char>(s[i + 2]);
+                if (c == 0x80 && d >= 0xA8 && d <= 0xAE) return true;
+                if (c == 0x81 && d >= 0xA6 && d <= 0xA9) return true;
             }
         }
     }

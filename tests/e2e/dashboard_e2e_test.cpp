@@ -122,6 +122,9 @@ public:
         args.insert(args.end(), keys.begin(), keys.end());
         tmux(args);
     }
+    // Closes the terminal under whatever runs in it, as a closed window or a dropped ssh
+    // connection does.
+    void kill_session() { tmux({"kill-session", "-t", "t"}); }
     // Bytes as the terminal would send them (a mouse report, say).
     void literal(const std::string& bytes) { tmux({"send-keys", "-l", "-t", "t", bytes}); }
 
@@ -374,6 +377,29 @@ TEST(DashboardE2E, TerminationSignalsRestoreStopTheProgramAndCleanUp) {
         EXPECT_FALSE(fs::exists(program.events)) << "the temporary events file is deleted";
         expect_terminal_restored(pane, dir);
     }
+}
+
+// A terminal that goes away under the dashboard ends the run as a hangup: the program, which
+// has its own process group and so hears nothing of the terminal, is stopped, and only then is
+// its events file deleted.
+TEST(DashboardE2E, ClosedTerminalStopsTheProgramAndCleansUp) {
+    ScratchDir dir;
+    Pane pane(dir, fixture_program(dir, {"wait"}));
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for("classify_ticket")) << pane.last();
+    const ProgramNote program = program_note(dir);
+    const pid_t vorda_watch = pane.vorda_watch_pid();
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(fs::exists(program.events));
+
+    pane.kill_session();
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while ((::kill(vorda_watch, 0) == 0 || ::kill(program.pid, 0) == 0) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_NE(::kill(vorda_watch, 0), 0) << "vorda-watch has ended";
+    EXPECT_NE(::kill(program.pid, 0), 0) << "the program is stopped (and reaped)";
+    EXPECT_FALSE(fs::exists(program.events)) << "the temporary events file is deleted";
 }
 
 TEST(DashboardE2E, JobStopFromOutsideRestoresAndContinueRedraws) {

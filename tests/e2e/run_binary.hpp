@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -37,6 +38,12 @@ struct RunOptions {
     // to the child's process group, as a terminal does for Ctrl+C.
     std::optional<std::string> signal_when_output_contains;
     int signal_number = SIGINT;
+    // Send it to the child alone instead of its whole process group (a signal from another
+    // process rather than from the terminal).
+    bool signal_child_only = false;
+    // Send it this long after the start, whatever the child has written (a child that waits
+    // silently, say).
+    std::optional<std::chrono::milliseconds> signal_after;
     // Called with everything gathered so far (standard output, standard error) each time more
     // arrives, so that a test can change the child's world as the child reports on it; returning
     // true sends `signal_number` to the child's process group.
@@ -158,7 +165,8 @@ inline RunResult run_binary(const std::vector<std::string>& args, const RunOptio
         if (options.stdin_data->empty()) detail::close_fd(in_fd);
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + options.timeout;
     auto remaining_ms = [&]() {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return left.count() < 0 ? 0 : static_cast<int>(left.count());
@@ -171,17 +179,22 @@ inline RunResult run_binary(const std::vector<std::string>& args, const RunOptio
             send = result.out.find(needle) != std::string::npos || result.err.find(needle) != std::string::npos;
         }
         if (!send && options.on_output) send = options.on_output(result.out, result.err);
+        if (!send && options.signal_after) send = std::chrono::steady_clock::now() >= started + *options.signal_after;
         if (send) {
-            ::kill(-pid, options.signal_number);
+            ::kill(options.signal_child_only ? pid : -pid, options.signal_number);
             result.signal_sent = true;
         }
     };
 
     while (out_fd >= 0 || err_fd >= 0) {
-        const int wait_ms = remaining_ms();
+        int wait_ms = remaining_ms();
         if (wait_ms == 0) {
             result.timed_out = true;
             break;
+        }
+        if (options.signal_after && !result.signal_sent) {
+            maybe_signal();
+            wait_ms = std::min(wait_ms, 20);  // to look at the clock again soon
         }
         pollfd fds[3];
         nfds_t count = 0;

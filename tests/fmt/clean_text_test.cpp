@@ -48,7 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"accented_and_wide", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"},
         Case{"raw_c1_byte_is_ill_formed", "a\x9b" "b", "a\xEF\xBF\xBD" "b"},
         Case{"ill_formed_subparts", "\xE0\x80\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        Case{"truncated_at_end", "ok\xF0\x9F\x98", "ok\xEF\xBF\xBD"}),
+        Case{"truncated_at_end", "ok\xF0\x9F\x98", "ok\xEF\xBF\xBD"},
+        // Bidi controls would reorder what follows them on the row, so they go, all nine of them.
+        Case{"bidi_override", "abc\u202Edef", "abcdef"},
+        Case{"bidi_embeddings_and_overrides", "\u202Aa\u202Bb\u202Cc\u202Dd\u202E", "abcd"},
+        Case{"bidi_isolates", "\u2066a\u2067b\u2068c\u2069", "abc"},
+        Case{"bidi_neighbours_are_kept", "\u2027\u202F\u2065\u206A", "\u2027\u202F\u2065\u206A"},
+        Case{"line_and_paragraph_separators", "a\u2028b\u2029c", "a b c"},
+        Case{"separators_after_bidi", "\u202E\u2028\u2069\u2029", "  "},
+        Case{"escape_takes_bidi_control", "\x1b\u202Ex", "x"},
+        Case{"zero_width_joiner_is_kept", "\U0001F469\u200D\U0001F4BB", "\U0001F469\u200D\U0001F4BB"},
+        Case{"other_format_marks_are_kept", "a\u200B\u200E\u2060b", "a\u200B\u200E\u2060b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 bool has_control(std::string_view s) {
@@ -56,6 +66,7 @@ bool has_control(std::string_view s) {
     while (pos < s.size()) {
         const char32_t c = decode_utf8(s, pos);
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+        if ((c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return true;
     }
     return false;
 }
@@ -64,7 +75,8 @@ TEST(CleanText, RandomTextHasNoControlsAndIsValid) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> len(0, 48);
     const char* pieces[] = {"a", "[", "m", "@", "~", "\x1b", "\n", "\r", "\t", "\x07", "\x7f", "\xC2\x9B",
-                            "\xC2", "\x9B", "\xE4\xB8\xAD", "\xE4\xB8", "\xF0\x9F\x98\x80", "\xFF", " ", "0;"};
+                            "\xC2", "\x9B", "\xE4\xB8\xAD", "\xE4\xB8", "\xF0\x9F\x98\x80", "\xFF", " ", "0;",
+                            "\u2028", "\u202E", "\u2069", "\xE2\x80"};
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
     for (int round = 0; round < 20000; ++round) {
         std::string s;

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace vw {
@@ -175,7 +176,6 @@ TEST_F(EventDecoderTest, SkipsLinesThatAreNotOneEventObject) {
         R"({"event":"call.start"} )" "\u00a0x",
         R"({"event":"call.start","reply":"\ud800"})",
         "{\"event\":\"call.start\",\"model\":\"\xff\"}",
-        R"({"event":"call.start","seconds":1e400})",
         R"({"event":"call.start","event":"nope"})",
     };
     for (const auto& line : skipped) EXPECT_FALSE(decode(line)) << line;
@@ -269,6 +269,38 @@ TEST_F(EventDecoderTest, TimeIsAnyNumber) {
         ASSERT_TRUE(e) << line;
         EXPECT_EQ(e->t, c.expected) << line;
     }
+}
+
+// Valid JSON is never dropped: a number beyond the float range is infinite, of its sign, and a
+// tiny one is zero, in the same line as such a number or not.
+TEST_F(EventDecoderTest, NumbersBeyondTheFloatRangeAreInfinite) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string digits400(400, '9');
+    struct Case {
+        std::string members;
+        double t;
+        double seconds;
+    };
+    const Case cases[] = {
+        {R"("t":5,"seconds":1e400)", 5, inf},
+        {R"("t":5,"seconds":-1e400)", 5, -inf},
+        {R"("t":5,"seconds":1.8E+308)", 5, inf},
+        {R"("t":)" + digits400 + R"(,"seconds":2)", inf, 2},
+        {R"("t":-)" + digits400 + R"(.5e-3,"seconds":2)", -inf, 2},
+        {R"("t":1e-400,"seconds":1.5)", 0, 1.5},
+        {R"("t":1e400,"seconds":1e-400)", inf, 0},
+        {R"("t":1e-400,"seconds":-1e400,"value":"1e400 \"1e400")", 0, -inf},
+    };
+    for (const auto& c : cases) {
+        const std::string line = R"({"event":"call.end","pid":1,"id":2,"ok":false,)" + c.members + "}";
+        Event e = must_decode(line);
+        EXPECT_EQ(e.kind, EventKind::CallEnd) << line;
+        EXPECT_EQ(e.key, "1:2") << line;
+        EXPECT_EQ(e.t, c.t) << line;
+        EXPECT_EQ(e.seconds, c.seconds) << line;
+    }
+    Event texts = must_decode(R"({"event":"call.end","seconds":1e400,"value":"1e400 \"-1e400"})");
+    EXPECT_EQ(texts.value, "1e400 \"-1e400");
 }
 
 TEST_F(EventDecoderTest, WrongTypesTakeTheDefault) {

@@ -1,11 +1,15 @@
-// JSON line reading: trimming, the depth limit, integers beyond 64 bits, compact text.
+// JSON line reading: trimming, the depth limit, integers beyond 64 bits, numbers beyond the float
+// range, compact text.
 #include "state/json_reader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,10 +114,69 @@ TEST(JsonReader, ReadsIntegersBeyond64BitsAsFloats) {
     EXPECT_EQ(compact_json(*value), R"({"n":[18446744073709551616.0,1,2500.0],"s":"18446744073709551616\"1"})");
 }
 
+// A number beyond the float range reads as the largest double of its sign, which as_number gives
+// as infinity; a tiny one reads as zero. Each case alone and beside a number that makes the parser
+// fail, so that it goes through the rewrite too.
+TEST(JsonReader, ReadsNumbersBeyondTheFloatRangeAsInfinity) {
+    JsonReader json;
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string ten_to_399 = "1" + std::string(399, '0');
+    const std::string zeros400(400, '0');
+    struct Case {
+        std::string text;
+        double number;
+    };
+    const Case cases[] = {
+        {"1e400", inf},
+        {"-1e400", -inf},
+        {"1E+400", inf},
+        {"0.5e309", inf},
+        {"1.7976931348623159e308", inf},
+        {"1e1000000000000000000000", inf},
+        {ten_to_399, inf},
+        {"-" + ten_to_399, -inf},
+        {ten_to_399 + ".25", inf},
+        {"0." + zeros400 + "1e400", 1e-1},
+        {ten_to_399 + "e-399", 1.0},
+        {"1.7976931348623157e308", inf},  // the largest double itself stands for infinity
+        {"1.7976931348623155e308", 1.7976931348623155e308},
+        {"1e308", 1e308},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"1e-1000000000000000000000", 0.0},
+        {"0." + zeros400 + "1", 0.0},
+        {"0e400", 0.0},
+        {"123456789012345678901234567890", 123456789012345678901234567890.0},
+    };
+    for (const auto& c : cases) {
+        // The line, and where in it the number is: -1 for the whole line, else its array index.
+        const std::pair<std::string, int> placed[] = {
+            {c.text, -1}, {"[" + c.text + ",1e400]", 0}, {"[1e400," + c.text + "]", 1}};
+        for (const auto& [line, index] : placed) {
+            auto value = json.parse_line(line);
+            ASSERT_TRUE(value) << line;
+            const JsonValue number = index < 0 ? *value : value->at(static_cast<size_t>(index)).value();
+            const std::optional<double> read = as_number(number);
+            ASSERT_TRUE(read) << line;
+            EXPECT_EQ(*read, c.number) << line;
+            EXPECT_EQ(std::signbit(*read), std::signbit(c.number)) << line;
+        }
+    }
+    // Strings are left alone, and every other number in the line keeps its value.
+    auto value = json.parse_line(
+        R"({"s":"1e400\"-1e400","n":[1e400,18446744073709551616,1.123456789012345678901,2.5e3,-1e-400]})");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(compact_json(*value), R"({"n":[1.7976931348623157e+308,18446744073709551616.0,1.1234567890123457,)"
+                                    R"(2500.0,-0.0],"s":"1e400\"-1e400"})");
+}
+
 TEST(JsonReader, RefusesWhatIsNotExactlyOneJsonValue) {
     JsonReader json;
     const std::string bad[] = {
-        "", "   ", "{} x", "{} {}", "{", "[1,]", "{\"a\":1,}", "01", "1e400", "-1e400", "nul",
+        "", "   ", "{} x", "{} {}", "{", "[1,]", "{\"a\":1,}", "01", "nul",
+        // Not numbers, although a number beyond the float range in them is rewritten.
+        "01e400", "1.e400", ".5e400", "1e400.5", "1e400e1", "-e400", "--1e400", "1e+", "[1e400 1]",
+        "{\"a\":1e400 x}", "[1e400,01]",
         "\"\\ud800\"", "\"\\udc00\"", "\"\xff\"", "{\"a\":18446744073709551616 x}",
         std::string("{}\0", 3), "{} \u00a0x",
     };

@@ -55,6 +55,10 @@ TEST(Fit, CutsPadsAndCleans) {
         {"x\xC2\x85y", 3, "xy "},     // C1 control NEL
         {"a\xFF" "b", 3, "a\uFFFDb"},  // ill-formed UTF-8
         {"tail\x1b", 5, "tail "},
+        // Bidi controls go and the Unicode line breaks become spaces, also on the no-copy path.
+        {"a\u202Eb\u2066c\u2069", 4, "abc "},
+        {"a\u2028b\u2029c", 5, "a b c"},
+        {"\U0001F469\u200D\U0001F4BB", 5, "\U0001F469\u200D\U0001F4BB "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fit(c.text, c.width), c.expected) << "text=" << c.text << " width=" << c.width;
@@ -74,7 +78,8 @@ TEST(Fit, IntoAppendsToTheBuffer) {
 TEST(Fit, AlwaysExactWidthAndCleanOnRandomTexts) {
     const std::vector<std::string> pieces = {"a", "Z", " ", "\t", "\n", "\x1b", "[", "m", "\x7f", "\x01",
                                              "\xC2\x80", "\xC2\x9F", "\xC2\xA0", "é", "e\u0301", "中", "😀",
-                                             "\xFF", "\xE4\xB8", "\xED\xA0\x80", "…", "\u200B"};
+                                             "\xFF", "\xE4\xB8", "\xED\xA0\x80", "…", "\u200B",
+                                             "\u202E", "\u2066", "\u2028", "\u2029", "\u200D"};
     std::mt19937 rng(12345);
     std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<size_t> len(0, 12);
