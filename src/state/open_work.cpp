@@ -39,27 +39,22 @@ std::vector<Event> OpenWork::end_all(double t, std::string_view error) {
     };
     std::vector<Pending> pending;
     pending.reserve(calls_.size() + runs_.size());
-    for (auto& [key, open] : calls_) {
+    auto end = [&](EventKind kind, const std::string& key, const Open& open) -> Event& {
         Event& e = pending.emplace_back(Pending{open.order, Event()}).event;
-        e.kind = EventKind::CallEnd;
+        e.kind = kind;
         e.key = key;
         e.t = t;
         e.ok = false;
+        e.seconds = t - open.started;
+        e.error = std::string(error);
+        return e;
+    };
+    for (const auto& [key, open] : calls_) {
+        Event& e = end(EventKind::CallEnd, key, open);
         e.attempts = open.count;
         count_one(e.attempts);
-        e.seconds = t - open.started;
-        e.error = std::string(error);
     }
-    for (auto& [key, open] : runs_) {
-        Event& e = pending.emplace_back(Pending{open.order, Event()}).event;
-        e.kind = EventKind::AgentEnd;
-        e.key = key;
-        e.t = t;
-        e.ok = false;
-        e.steps = open.count;
-        e.seconds = t - open.started;
-        e.error = std::string(error);
-    }
+    for (const auto& [key, open] : runs_) end(EventKind::AgentEnd, key, open).steps = open.count;
     calls_.clear();
     runs_.clear();
     std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.order < b.order; });

@@ -18,26 +18,18 @@
 
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
+#include "process_gone.hpp"
 
 namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::process_gone;
 using namespace std::chrono_literals;
 using test::run_binary;
 using test::RunOptions;
 using test::RunResult;
 using test::ScratchDir;
-
-// True when no process has this id any more, or it is a zombie about to be reaped.
-bool process_gone(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(f, stat)) return true;
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
-           stat[close + 2] == 'X';
-}
 
 // Waits, generously (a busy machine is slow, never wrong), for the process to be gone.
 bool eventually_gone(pid_t pid) {

@@ -19,10 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "process_gone.hpp"
+
 namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::process_gone;
 using Words = std::vector<std::string>;
 
 // Polls a condition for up to a minute: the tests never rely on the machine being fast.
@@ -39,16 +42,6 @@ std::string read_file(const fs::path& path) {
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-// True when no process has this id any more, or it is only a zombie waiting to be reaped.
-bool process_gone(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(f, stat)) return true;
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
-           stat[close + 2] == 'X';
 }
 
 // Waits until the child has ended without reaping it, so its process group still exists.
