@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "fmt/clean_text.hpp"
-#include "fmt/format.hpp"
-#include "fmt/utf8.hpp"
-#include "fmt/width.hpp"
+#include "text/clean_text.hpp"
+#include "text/format.hpp"
+#include "text/utf8.hpp"
+#include "text/width.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "app/app.hpp"
 #include "source/event_source.hpp"
-#include "ui/frame.hpp"
-#include "ui/kit_grid.hpp"
-#include "ui/overview_screen.hpp"
+#include "screens/frame.hpp"
+#include "kit/grid.hpp"
+#include "screens/overview_screen.hpp"
 
 namespace {
 

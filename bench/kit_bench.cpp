@@ -7,8 +7,8 @@
 
 #include "state/watch_state.hpp"
 #include "summary/run_report.hpp"
-#include "ui/kit_grid.hpp"
-#include "ui/kit_text.hpp"
+#include "kit/grid.hpp"
+#include "kit/text.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fmt/clean_text.hpp"
-#include "fmt/utf8.hpp"
-#include "fmt/width.hpp"
+#include "text/clean_text.hpp"
+#include "text/utf8.hpp"
+#include "text/width.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view in(reinterpret_cast<const char*>(data), size);

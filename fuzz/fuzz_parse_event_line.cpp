@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "fmt/utf8.hpp"
+#include "text/utf8.hpp"
 #include "state/event_decoder.hpp"
 #include "state/session_decoder.hpp"
 

@@ -13,9 +13,8 @@
 #include "source/event_source.hpp"
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
-#include "ui/kit_action.hpp"
-#include "ui/kit_click.hpp"
-#include "ui/kit_screen.hpp"
+#include "app/action.hpp"
+#include "app/screen.hpp"
 
 namespace vw {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/kit_row_key.hpp"
-#include "ui/kit_screen.hpp"
+#include "app/row_key.hpp"
+#include "app/screen.hpp"
 
 namespace vw {
 

@@ -7,9 +7,9 @@
 
 #include "app/app.hpp"
 #include "app/status.hpp"
-#include "ui/kit_action.hpp"
-#include "ui/kit_input.hpp"
-#include "ui/kit_row_key.hpp"
+#include "app/action.hpp"
+#include "kit/input.hpp"
+#include "app/row_key.hpp"
 
 namespace vw {
 

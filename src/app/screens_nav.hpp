@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "source/event_source.hpp"
-#include "ui/kit_screen.hpp"
+#include "app/screen.hpp"
 
 namespace vw {
 

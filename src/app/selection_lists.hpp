@@ -9,8 +9,7 @@
 
 #include "app/app.hpp"
 #include "state/watch_state.hpp"
-#include "ui/kit_action.hpp"
-#include "ui/kit_click.hpp"
+#include "app/action.hpp"
 
 namespace vw {
 

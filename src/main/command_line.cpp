@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "fmt/utf8.hpp"
+#include "text/utf8.hpp"
 #include "main/numbers.hpp"
 #include "main/version.hpp"
 

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 #include "main/environment.hpp"
 #include "main/run_config.hpp"
 

@@ -22,8 +22,8 @@
 #include "main/program_end.hpp"
 #include "source/event_source.hpp"
 #include "summary/run_report.hpp"
-#include "ui/frame.hpp"
-#include "ui/kit_grid.hpp"
+#include "screens/frame.hpp"
+#include "kit/grid.hpp"
 
 namespace vw {
 

@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "app/app.hpp"
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 #include "main/dashboard_signals.hpp"
-#include "ui/terminal.hpp"
+#include "terminal/terminal.hpp"
 
 namespace vw {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <exception>
 
-#include "ui/terminal_failsafe.hpp"
+#include "terminal/failsafe.hpp"
 
 namespace vw {
 

@@ -3,7 +3,7 @@
 // the exception: they restore the terminal, with async-signal-safe calls, before the usual report.
 #pragma once
 
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 

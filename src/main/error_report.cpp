@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "fmt/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 

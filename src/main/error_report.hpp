@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 

@@ -1,11 +1,13 @@
 // The entry: reads the command line, answers help and version, and hands a RunConfig to the run driver.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "kit/no_color.hpp"
 #include "main/command_line.hpp"
 #include "main/environment.hpp"
 #include "main/error_report.hpp"
@@ -28,6 +30,9 @@ int write_out(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The one answer every display draws by: fixed here when NO_COLOR asks for no colour; otherwise
+    // the terminal may still fix it (one with too few colours), else the first drawing does.
+    if (vw::no_color_requested(std::getenv("NO_COLOR"))) vw::set_no_color(true);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
 

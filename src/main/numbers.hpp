@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 
-#include "fmt/clean_text.hpp"
-#include "fmt/format.hpp"
-#include "fmt/utf8.hpp"
+#include "text/clean_text.hpp"
+#include "text/format.hpp"
+#include "text/utf8.hpp"
 #include "app/program_stop.hpp"
 #include "main/error_report.hpp"
 #include "main/line_writer.hpp"

@@ -22,7 +22,7 @@
 #include "main/program_end.hpp"
 #include "main/stop_signals.hpp"
 #include "source/posix.hpp"
-#include "ui/screen_dump.hpp"
+#include "screens/screen_dump.hpp"
 
 namespace vw {
 

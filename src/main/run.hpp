@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 #include "main/run_config.hpp"
 #include "source/event_source.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "fmt/utf8.hpp"
+#include "text/utf8.hpp"
 #include "source/agents_files.hpp"
 #include "state/json_reader.hpp"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 

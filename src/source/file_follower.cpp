@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "fmt/utf8.hpp"
+#include "text/utf8.hpp"
 #include "source/posix.hpp"
 
 namespace vw {

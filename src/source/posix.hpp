@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 
 namespace vw::posix {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "fmt/utf8.hpp"
+#include "text/utf8.hpp"
 #include "source/posix.hpp"
 #include "state/event_decoder.hpp"
 

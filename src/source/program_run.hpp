@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 #include "source/file_follower.hpp"
 #include "source/output_store.hpp"
 #include "state/event.hpp"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fmt/error.hpp"
+#include "text/error.hpp"
 #include "source/file_bytes.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"

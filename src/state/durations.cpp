@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "fmt/format.hpp"
+#include "text/format.hpp"
 
 namespace vw {
 

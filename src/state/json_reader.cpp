@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "fmt/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 

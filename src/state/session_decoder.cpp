@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "fmt/parse_time.hpp"
-#include "fmt/utf8.hpp"
+#include "text/parse_time.hpp"
+#include "text/utf8.hpp"
 #include "state/field_readers.hpp"
 
 namespace vw {

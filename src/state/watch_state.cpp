@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "fmt/format.hpp"
+#include "text/format.hpp"
 
 namespace vw {
 

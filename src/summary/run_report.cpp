@@ -10,10 +10,10 @@
 #include <map>
 #include <utility>
 
-#include "fmt/clean_text.hpp"
-#include "fmt/format.hpp"
-#include "fmt/utf8.hpp"
-#include "ui/kit_text.hpp"
+#include "text/clean_text.hpp"
+#include "text/format.hpp"
+#include "text/utf8.hpp"
+#include "kit/text.hpp"
 
 namespace vw {
 
@@ -126,7 +126,7 @@ void calls_table(ReportLines& lines, const WatchState& state) {
         column(text, duration_or_dash(f.max()), 7);
         column(text, format_duration(f.model_seconds), 8);
         lines.push_back(ReportLine{std::move(text), f.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
-                                   RowKey::function(f.name)});
+                                   ReportRow{ReportRow::Kind::Function, f.name}});
     }
 }
 
@@ -190,7 +190,7 @@ void runs_table(ReportLines& lines, const WatchState& state) {
         column(text, timed ? format_duration(model) : std::string("-"), 8);
         column(text, timed ? format_duration(tools) : std::string("-"), 8);
         lines.push_back(ReportLine{std::move(text), failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
-                                   RowKey::run(g->runs.front()->key)});
+                                   ReportRow{ReportRow::Kind::Run, g->runs.front()->key}});
     }
 }
 

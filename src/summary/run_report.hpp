@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "state/watch_state.hpp"
-#include "ui/kit_row_key.hpp"
 
 namespace vw {
 
@@ -24,10 +23,20 @@ enum class ReportStyle : uint8_t {
     Empty = 6,      // an empty line
 };
 
+// What a table row of the report stands for: a function by its full name, or an agent run (the
+// first of its group) by its call key.
+struct ReportRow {
+    enum class Kind : std::uint8_t { Function, Run };
+    Kind kind = Kind::Function;
+    std::string text;
+
+    bool operator==(const ReportRow&) const = default;
+};
+
 struct ReportLine {
     std::string text;  // without a line end
     ReportStyle style = ReportStyle::Row;
-    std::optional<RowKey> row_key;  // the function or agent run a table row stands for
+    std::optional<ReportRow> row;  // the function or agent run a table row stands for
 
     bool operator==(const ReportLine&) const = default;
 };

@@ -16,7 +16,7 @@
 
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
-#include "fmt/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 namespace {

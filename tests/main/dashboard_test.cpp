@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/app_test_support.hpp"
-#include "ui/kit_grid.hpp"
+#include "kit/grid.hpp"
 
 namespace vw {
 namespace {

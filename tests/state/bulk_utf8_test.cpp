@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "fmt/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 namespace {

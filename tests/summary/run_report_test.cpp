@@ -6,7 +6,7 @@
 
 #include "report_events.hpp"
 #include "summary/run_report.hpp"
-#include "ui/kit_text.hpp"
+#include "kit/text.hpp"
 
 namespace vw {
 namespace {
@@ -38,7 +38,7 @@ std::optional<ReportLine> line_starting(const ReportLines& lines, std::string_vi
 ReportLines rows(const ReportLines& lines) {
     ReportLines out;
     for (const auto& l : lines) {
-        if (l.row_key) out.push_back(l);
+        if (l.row) out.push_back(l);
     }
     return out;
 }
@@ -120,9 +120,9 @@ TEST(RunReport, CallsTable) {
     EXPECT_EQ(styles(r), (std::vector<S>{S::Head, S::Empty, S::Section, S::Headings, S::FailedRow, S::Row, S::Empty,
                                          S::Row, S::Row}));
     // Rows stand for the function by its full name.
-    EXPECT_EQ(r[4].row_key, RowKey::function("summarize"));
-    EXPECT_EQ(r[5].row_key, RowKey::function(fetch));
-    for (size_t i : {0, 1, 2, 3, 6, 7, 8}) EXPECT_FALSE(r[i].row_key) << i;
+    EXPECT_EQ(r[4].row, (ReportRow{ReportRow::Kind::Function, "summarize"}));
+    EXPECT_EQ(r[5].row, (ReportRow{ReportRow::Kind::Function, fetch}));
+    for (size_t i : {0, 1, 2, 3, 6, 7, 8}) EXPECT_FALSE(r[i].row) << i;
 }
 
 TEST(RunReport, CallsTableLeavesOutFunctionsWithoutFinishedCalls) {
@@ -131,7 +131,7 @@ TEST(RunReport, CallsTableLeavesOutFunctionsWithoutFinishedCalls) {
     state.apply_event(start("1:2", 11, "waiting"));
     const auto r = rows(build_report(state, "", false));
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].row_key, RowKey::function("done"));
+    EXPECT_EQ(r[0].row, (ReportRow{ReportRow::Kind::Function, "done"}));
 }
 
 TEST(RunReport, FunctionColumnWidth) {
@@ -154,7 +154,7 @@ TEST(RunReport, FunctionColumnWidth) {
         const ReportLines r = build_report(state, "", false);
         const ReportLine row = rows(r).at(0);
         EXPECT_EQ(row.text.substr(0, c.first_column.size() + 7), c.first_column + "      1") << c.name;
-        EXPECT_EQ(row.row_key, RowKey::function(c.name));
+        EXPECT_EQ(row.row, (ReportRow{ReportRow::Kind::Function, c.name}));
         const auto head = line_starting(r, "FUNCTION");
         ASSERT_NE(head, std::nullopt);
         EXPECT_EQ(head->text.substr(0, c.cells + 7), fit("FUNCTION", c.cells) + "  CALLS") << c.name;
@@ -168,7 +168,7 @@ TEST(RunReport, EqualTotalsKeepTheOrderFirstSeen) {
     finished_call(state, "1:3", 12, "alpha", 1.0);
     finished_call(state, "1:4", 13, "big", 3.0);
     std::vector<std::string> order;
-    for (const auto& row : rows(build_report(state, "", false))) order.push_back(row.row_key->text);
+    for (const auto& row : rows(build_report(state, "", false))) order.push_back(row.row->text);
     EXPECT_EQ(order, (std::vector<std::string>{"big", "beta", "alpha", "small"}));
 }
 
@@ -227,9 +227,9 @@ TEST(RunReport, AgentRunsAndToolsTables) {
     EXPECT_EQ(styles(r), (std::vector<S>{S::Head, S::Empty, S::Section, S::Headings, S::Row, S::FailedRow, S::Empty,
                                          S::Section, S::Headings, S::Row, S::Row, S::Row, S::Empty, S::Row, S::Row,
                                          S::Row}));
-    EXPECT_EQ(r[4].row_key, RowKey::run("1:3"));
-    EXPECT_EQ(r[5].row_key, RowKey::run("1:1"));  // the group's first run
-    for (size_t i = 9; i < 12; ++i) EXPECT_FALSE(r[i].row_key);
+    EXPECT_EQ(r[4].row, (ReportRow{ReportRow::Kind::Run, "1:3"}));
+    EXPECT_EQ(r[5].row, (ReportRow{ReportRow::Kind::Run, "1:1"}));  // the group's first run
+    for (size_t i = 9; i < 12; ++i) EXPECT_FALSE(r[i].row);
 }
 
 TEST(RunReport, NoToolsTableWithoutTimedTools) {

@@ -1,0 +1,188 @@
+#include "screens/calls_screen.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/selection_lists.hpp"
+#include "text/clean_text.hpp"
+#include "text/format.hpp"
+#include "screens/call_text.hpp"
+#include "kit/common_lines.hpp"
+#include "kit/palette.hpp"
+#include "kit/text.hpp"
+
+namespace vw {
+namespace {
+
+Style bold() { return attr_style(kBold); }
+
+std::string title_detail(const App& app, std::size_t count) {
+    if (!app.function_filter && !app.failures_only) return fmt::format("{} calls", count);
+    std::string filters;
+    if (app.function_filter) filters = fmt::format("function {}", short_name(*app.function_filter));
+    if (app.failures_only) {
+        if (!filters.empty()) filters += ", ";
+        filters += "only retries and failures";
+    }
+    // The filter comes from event data: the title must not carry control characters.
+    return fmt::format("{} calls  ·  {}", count, clean_text(filters));
+}
+
+bool every_attempt_ok(const CallRecord& call) {
+    return std::all_of(call.attempts.begin(), call.attempts.end(), [](const AttemptRecord& a) { return a.ok; });
+}
+
+// The icon, its tone and the result text of a list row.
+struct RowLook {
+    std::string_view icon;
+    Tone icon_tone;
+    std::string result;
+};
+
+RowLook row_look(const CallRecord& call, std::uint64_t tick) {
+    if (!call.outcome) return {spinner_char(tick), Tone::Accent, "waiting"};
+    const CallOutcome& o = *call.outcome;
+    if (o.ok && o.cached) return {"◆", Tone::Info, "cached → " + o.value.value_or("")};
+    if (o.ok) return {"✓", every_attempt_ok(call) ? Tone::Good : Tone::Warn, "→ " + o.value.value_or("")};
+    return {"✗", Tone::Bad, o.error.value_or("")};
+}
+
+Line list_row(const App& app, const CallRecord& call, bool current, std::uint16_t width) {
+    const double now = app.state.now();
+    const std::uint32_t count = call.outcome ? call.outcome->attempts : call.waiting_attempt();
+    const double seconds = call.outcome ? call.outcome->seconds : call.elapsed(now);
+    const bool failed = call.outcome && !call.outcome->ok;
+    RowLook look = row_look(call, app.tick_count);
+
+    Line line;
+    line.push(Span::borrowed(current ? " ▸ " : "   ", Tone::Accent));
+    line.push(Span::borrowed(look.icon, look.icon_tone));
+    line.push(Span::borrowed(" ", Tone::Plain));
+    line.push(Span(fit(short_name(call.function), 17), bold()));
+    line.push(Span(fit(inputs_text(call.inputs), std::max<std::size_t>(10, width > 65 ? width - 65 : 0)), Tone::Muted));
+    line.push(Span(fit_right(fmt::format("{}×", count), 4), count >= 2 ? Tone::Warn : Tone::Faint));
+    line.push(Span(fit_right(format_duration(seconds), 8), Tone::Plain));
+    line.push(Span::borrowed("  ", Tone::Plain));
+    line.push(Span(fit(look.result, 22), failed ? Tone::Bad : Tone::Plain));
+    if (current) line.style = look_style(Look::SelectedRow);
+    return line;
+}
+
+void push_status_line(Body& body, const App& app, const CallRecord& call) {
+    const std::string model = clean_text(model_text(call.backend, call.model));
+    Line line;
+    if (!call.outcome) {
+        line.push(Span(fmt::format(" {}  ·  waiting for attempt {}  ·  {}  ·  ", model, call.waiting_attempt(),
+                                   format_duration(call.elapsed(app.state.now()))),
+                       Tone::Muted));
+        line.push(Span::borrowed("waiting", Tone::Accent));
+    } else {
+        const CallOutcome& o = *call.outcome;
+        line.push(Span(fmt::format(" {}  ·  {} attempts  ·  {}  ·  ", model, o.attempts, format_duration(o.seconds)),
+                       Tone::Muted));
+        if (o.ok && o.cached)
+            line.push(Span::borrowed("answered from the cache", Tone::Info));
+        else if (o.ok)
+            line.push(Span::borrowed("ok", Tone::Good));
+        else
+            line.push(Span::borrowed("raised VordaError", Tone::Bad));
+    }
+    body.push(std::move(line));
+}
+
+void push_attempts(Body& body, const CallRecord& call, std::uint16_t width) {
+    if (call.attempts.empty()) return;
+    const std::size_t reply_width = std::max<std::size_t>(20, width > 24 ? width - 24 : 0) / 2;
+    body.push(Line(Span("   " + fit("ATTEMPT", 9) + fit("TIME", 8) + fit("REPLY", reply_width) + "RESULT",
+                        look_style(Look::Heading))));
+    for (const AttemptRecord& a : call.attempts) {
+        Line line;
+        line.push(Span("   " + fit(std::to_string(a.n), 9), Tone::Plain));
+        line.push(Span(fit(format_duration(a.seconds), 8), Tone::Muted));
+        line.push(Span(fit(a.reply.value_or(""), reply_width), Tone::Plain));
+        if (a.ok)
+            line.push(Span::borrowed("✓ accepted", Tone::Good));
+        else
+            line.push(Span("✗ " + clean_text(a.problem.value_or("")), Tone::Bad));
+        body.push(std::move(line));
+    }
+    body.push(Line());
+}
+
+void push_result(Body& body, const CallRecord& call) {
+    if (!call.outcome) return;
+    const CallOutcome& o = *call.outcome;
+    if (o.error) {
+        body.push(Line({Span::borrowed(" ", Tone::Plain), Span::borrowed("RAISED", look_style(Look::Heading))}));
+        body.push(Line(Span("   VordaError: " + clean_text(*o.error), Tone::Bad)));
+        body.push(Line());
+    } else if (o.value) {
+        body.push(Line({Span::borrowed(" ", Tone::Plain), Span::borrowed("RETURNED  ", look_style(Look::Heading)),
+                        Span(clean_text(*o.value), Tone::Good)}));
+        body.push(Line());
+    }
+}
+
+void push_inputs(Body& body, const CallRecord& call) {
+    if (call.inputs.empty()) return;
+    body.push(Line({Span::borrowed(" ", Tone::Plain), Span::borrowed("INPUTS", look_style(Look::Heading)),
+                    Span::borrowed("  previews; run with --capture to see them whole", Tone::Faint)}));
+    for (const auto& [name, text] : call.inputs) {
+        body.push(
+            Line({Span(fmt::format("   {}: ", clean_text(name)), Tone::Info), Span(clean_text(text), Tone::Plain)}));
+    }
+}
+
+void push_detail(Body& body, const App& app, const CallRecord& call, std::uint16_t width) {
+    // Appended rather than "(" + text: g++ 12 warns falsely (-Wrestrict) on that form at -O3.
+    std::string arguments = "(";
+    arguments.append(clean_text(inputs_text(call.inputs))).push_back(')');
+    body.push(Line({Span::borrowed(" ", Tone::Plain), Span(clean_text(short_name(call.function)), Tone::Accent),
+                    Span(std::move(arguments), bold())}));
+    push_status_line(body, app, call);
+    body.push(Line());
+    push_attempts(body, call, width);
+    push_result(body, call);
+    push_inputs(body, call);
+}
+
+}  // namespace
+
+std::size_t calls_list_rows(std::uint16_t height) {
+    return std::min<std::size_t>(14, std::max<std::size_t>(3, 2 * static_cast<std::size_t>(height) / 5));
+}
+
+std::size_t calls_window_start(std::size_t count, std::size_t rows, std::size_t current) {
+    if (count <= rows) return 0;
+    const std::size_t back = std::min(rows / 2, rows - 1);
+    const std::size_t start = current > back ? current - back : 0;
+    return std::min(count - rows, start);
+}
+
+Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
+    Body body;
+    const std::vector<const CallRecord*> calls = visible_calls(app);
+    body.push(section_title("CALLS", title_detail(app, calls.size())));
+    if (calls.empty()) {
+        body.push(Line(Span::borrowed("   no calls match", Tone::Faint)));
+        return body;
+    }
+    const std::size_t current = current_position(calls, app.call_selection).value_or(0);
+    const std::size_t rows = calls_list_rows(height);
+    const std::size_t start = calls_window_start(calls.size(), rows, current);
+    const std::size_t end = std::min(calls.size(), start + rows);
+    for (std::size_t i = start; i < end; ++i) {
+        const CallRecord& call = *calls[i];
+        body.push(list_row(app, call, i == current, width), Action::select(RowKey::call(call.key)));
+    }
+    std::string rule;
+    for (std::uint16_t i = 0; i < width; ++i) rule += "─";
+    body.push(Line({Span(std::move(rule), Tone::Faint)}, tone_style(Tone::Faint)));
+    push_detail(body, app, *calls[current], width);
+    return body;
+}
+
+}  // namespace vw

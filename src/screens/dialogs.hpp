@@ -1,0 +1,38 @@
+// The help overlay and the quit dialog: a bordered box centred over the finished frame, whose
+// rows and buttons are then the only things that can be clicked.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/action.hpp"
+#include "kit/grid.hpp"
+#include "kit/line.hpp"
+
+namespace vw {
+
+struct DialogButton {
+    std::string_view label;
+    ButtonId id;
+};
+
+struct Dialog {
+    std::string_view title;
+    std::vector<Line> content;
+    std::vector<DialogButton> buttons;
+};
+
+// The help dialog; its line about selecting text shows only while the mouse is captured.
+Dialog help_dialog(bool mouse);
+Dialog quit_dialog();
+
+// The dialog's place in a frame of `width` × `height` cells (frame coordinates).
+Rect dialog_rect(const Dialog& dialog, std::uint16_t width, std::uint16_t height);
+
+// Draws `dialog` centred over the frame at `area` of `grid` and replaces `targets` with one
+// Inside target per dialog row, top to bottom, then the buttons in order (grid coordinates).
+void draw_dialog(Dialog dialog, Grid& grid, Rect area, std::vector<ClickTarget>& targets);
+
+}  // namespace vw

@@ -1,0 +1,103 @@
+#include "screens/frame.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "summary/run_report.hpp"
+#include "screens/agents_screen.hpp"
+#include "screens/calls_screen.hpp"
+#include "screens/dialogs.hpp"
+#include "screens/footer.hpp"
+#include "screens/header.hpp"
+#include "screens/tabs.hpp"
+#include "app/action.hpp"
+#include "kit/palette.hpp"
+#include "screens/output_screen.hpp"
+#include "screens/overview_screen.hpp"
+#include "screens/summary_screen.hpp"
+
+namespace vw {
+
+namespace {
+
+std::string separator(uint16_t width) {
+    std::string s;
+    s.reserve(static_cast<size_t>(width) * 3);
+    for (uint16_t i = 0; i < width; ++i) s += "─";
+    return s;
+}
+
+uint16_t add16(uint16_t a, size_t b) { return static_cast<uint16_t>(std::min<size_t>(a + b, UINT16_MAX)); }
+
+}  // namespace
+
+std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
+    // Clipped to the grid, so that the layout below matches what is drawn.
+    area.x = std::min(area.x, grid.width());
+    area.y = std::min(area.y, grid.height());
+    area.width = std::min<uint16_t>(area.width, static_cast<uint16_t>(grid.width() - area.x));
+    area.height = std::min<uint16_t>(area.height, static_cast<uint16_t>(grid.height() - area.y));
+    grid.clear_rect(area);
+
+    std::vector<ClickTarget> targets;
+    const uint16_t width = area.width;
+    const uint16_t height = area.height;
+    if (width < min_frame_width || height < min_frame_height) {
+        grid.draw_wrapped(area, too_small_notice, Style{});
+        return targets;
+    }
+    const auto body_height = static_cast<uint16_t>(height - 5);
+
+    std::vector<Line> lines;
+    lines.reserve(height);
+    lines.push_back(header_line(app, width));
+    lines.push_back(tab_row(app, width, 1, targets));
+    const std::string rule = separator(width);
+    lines.emplace_back(Span::borrowed(rule, Tone::Faint));
+
+    // The report lives until the frame is drawn: the Summary body borrows its texts.
+    ReportLines report;
+    Body body;
+    switch (app.screen) {
+        case Screen::Overview: body = draw_overview(app, width, body_height); break;
+        case Screen::Agents: body = draw_agents(app, width, body_height); break;
+        case Screen::Calls: body = draw_calls(app, width, body_height); break;
+        case Screen::Summary:
+            report = build_report(app.state, summary_suffix(app.source), shows_wall_time(app.source));
+            body = summary_body(report, app.selection, body_height);
+            break;
+        case Screen::Output: body = draw_output(app, width, body_height); break;
+    }
+    body.set_height(body_height);
+    for (const RowTarget& t : body.targets()) {
+        targets.push_back(ClickTarget{t.action, static_cast<uint16_t>(t.row + 3), 0, width});
+    }
+    for (Line& line : body.lines()) lines.push_back(std::move(line));
+
+    lines.emplace_back(Span::borrowed(rule, Tone::Faint));
+    lines.push_back(footer_row(app, width, static_cast<uint16_t>(height - 1), targets));
+
+    grid.draw_lines(area, lines);
+
+    switch (app.overlay) {
+        case Overlay::None: break;
+        case Overlay::Help: draw_dialog(help_dialog(app.mouse), grid, area, targets); return targets;
+        case Overlay::QuitDialog: draw_dialog(quit_dialog(), grid, area, targets); return targets;
+    }
+
+    // The rows above were laid out from the frame's corner.
+    if (area.x != 0 || area.y != 0) {
+        for (ClickTarget& t : targets) {
+            t.row = add16(t.row, area.y);
+            t.first_column = add16(t.first_column, area.x);
+            t.end_column = add16(t.end_column, area.x);
+        }
+    }
+    return targets;
+}
+
+std::vector<ClickTarget> draw_frame(const App& app, Grid& grid) { return draw_frame(app, grid, grid.area()); }
+
+}  // namespace vw

@@ -1,0 +1,135 @@
+#include "screens/header.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text/clean_text.hpp"
+#include "text/format.hpp"
+#include "text/width.hpp"
+#include "kit/text.hpp"
+
+namespace vw {
+
+namespace {
+
+std::string replay_detail(const Replay& replay) {
+    const uint64_t played = replay.total >= replay.remaining ? replay.total - replay.remaining : 0;
+    return fmt::format("replay  ·  {} of {} events", played, replay.total);
+}
+
+// Whole minutes and seconds with one decimal, rounded once as a whole so that 59.96 s reads
+// 01:00.0 rather than 00:60.0.
+std::string elapsed_text(double seconds) {
+    const uint64_t tenths = saturate_u64(std::round(seconds * 10.0));
+    return fmt::format("{:02}:{:02}.{}", tenths / 600, tenths % 600 / 10, tenths % 10);
+}
+
+}  // namespace
+
+SourceStatus source_status(const App& app) {
+    SourceStatus s;
+    const EventSource& src = app.source;
+    if (const ProgramRun* program = src.program()) {
+        s.detail = program->label();
+        if (const std::optional<int32_t> code = program->exit_code()) {
+            s.status = "exited " + std::to_string(*code);
+            s.tone = *code == 0 ? Tone::Good : Tone::Bad;
+        } else {
+            s.status = "running";
+        }
+    } else if (const EventsFile* file = src.events_file()) {
+        s.status = "following";
+        s.detail = file->path;
+    } else if (const AgentsFollower* agents = src.agents()) {
+        s.status = "following";
+        const auto running = std::count_if(app.state.runs().begin(), app.state.runs().end(),
+                                           [](const AgentRun& r) { return r.running(); });
+        s.detail = fmt::format("{}  ·  {} agents, {} running", agents->dir().string(), agents->agent_count(), running);
+    } else if (const Replay* replay = src.replay()) {
+        s.status = replay->remaining != 0 ? fmt::format("replay ×{}", replay->speed) : std::string("replayed");
+        s.tone = Tone::Info;
+        s.detail = replay_detail(*replay);
+    }
+    if (app.paused) {
+        s.status = fmt::format("paused, {} waiting", app.held_events.size());
+        s.tone = Tone::Warn;
+    }
+    return s;
+}
+
+std::string models_part(const WatchState& state) {
+    // Distinct pairs first (a run has thousands of calls but few models), then their texts.
+    std::set<std::pair<std::string_view, std::string_view>> pairs;
+    const CallRecord* previous = nullptr;
+    for (const CallRecord& call : state.calls()) {
+        if (call.backend.empty()) continue;
+        if (previous != nullptr && previous->backend == call.backend && previous->model == call.model) continue;
+        pairs.emplace(call.backend, call.model);
+        previous = &call;
+    }
+    if (pairs.empty()) return {};
+    std::vector<std::string> names;
+    names.reserve(pairs.size());
+    for (const auto& [backend, model] : pairs) {
+        std::string name(backend);
+        if (!model.empty()) {
+            name += '/';
+            name += model;
+        }
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty()) out += ", ";
+        out += clean_text(name);
+    }
+    out += "   ";
+    return out;
+}
+
+std::string clock_text(const App& app) {
+    const WatchState& state = app.state;
+    switch (app.source.kind()) {
+        case SourceKind::ProgramRun:
+        case SourceKind::EventsFile: {
+            double elapsed = 0;
+            if (const std::optional<double> first = state.first_time()) {
+                elapsed = std::max(state.now(), state.last_time()) - *first;
+            }
+            return elapsed_text(elapsed > 0 ? elapsed : 0);  // NaN counts as 0 as well
+        }
+        case SourceKind::AgentsDir:
+        case SourceKind::Replay:
+            break;
+    }
+    return format_time_of_day(state.now());
+}
+
+Line header_line(const App& app, std::uint16_t width) {
+    const SourceStatus s = source_status(app);
+    std::string right = models_part(app.state);
+    right += clock_text(app);
+    right += "   ";
+    std::string status = "● " + s.status + " ";
+
+    const int64_t room = static_cast<int64_t>(width) - 15 - static_cast<int64_t>(text_width(right)) -
+                         static_cast<int64_t>(text_width(status));
+    Line line;
+    line.spans.reserve(5);
+    line.push(Span::borrowed(" vorda watch  ", Tone::Accent));
+    line.push(Span(fit(s.detail, room > 0 ? static_cast<size_t>(room) : 0), look_style(Look::HeaderDetail)));
+    line.push(Span::borrowed(" ", Tone::Plain));
+    line.push(Span(std::move(right), Tone::Muted));
+    line.push(Span(std::move(status), s.tone));
+    return line;
+}
+
+}  // namespace vw

@@ -1,0 +1,371 @@
+#include "screens/overview_screen.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "text/clean_text.hpp"
+#include "text/format.hpp"
+#include "text/width.hpp"
+#include "state/durations.hpp"
+#include "screens/call_text.hpp"
+#include "kit/common_lines.hpp"
+#include "kit/palette.hpp"
+#include "kit/text.hpp"
+
+namespace vw {
+namespace {
+
+Style bold() { return attr_style(kBold); }
+
+// Widths of the columns that do not follow the frame width.
+constexpr std::size_t kFunctionWidth = 17;
+constexpr std::size_t kAgentWidth = 15;
+constexpr std::size_t kTaskWidth = 31;
+constexpr std::size_t kFeedNameWidth = 15;
+
+// `width` − `used`, but never below `floor`.
+std::size_t stretch(std::uint16_t width, std::size_t used, std::size_t floor) {
+    return std::max(floor, width > used ? width - used : std::size_t{0});
+}
+
+// Whether the selection is Select with a key of this kind and text; compared in place so that no
+// key is built for each row.
+bool is_selected(const App& app, RowKey::Kind kind, std::string_view text) {
+    if (!app.selection) return false;
+    const RowKey* key = app.selection->row_key();
+    return key != nullptr && key->kind == kind && key->text == text;
+}
+
+// A data row's first span; a selected row also gets the selected-row line style.
+Line start_row(bool selected) {
+    Line line;
+    line.spans.reserve(10);
+    line.push(Span::borrowed(selected ? " ▸ " : "   ", Tone::Accent));
+    if (selected) line.style = look_style(Look::SelectedRow);
+    return line;
+}
+
+std::string duration_or_dash(const std::optional<double>& seconds) {
+    return seconds ? format_duration(*seconds) : std::string("-");
+}
+
+// ---- calls in flight -------------------------------------------------------------------------
+
+// The oldest in-flight calls, found in one pass over the calls: a short list kept in order by
+// `started` (total order), a later call going after the ones with an equal time.
+struct OldestInFlight {
+    std::array<const CallRecord*, overview_in_flight_rows> calls{};
+    std::size_t shown = 0;
+    std::size_t total = 0;
+
+    void offer(const CallRecord& call) {
+        ++total;
+        std::size_t pos = shown;
+        while (pos > 0 && duration_less(call.started, calls[pos - 1]->started)) --pos;
+        if (pos >= calls.size()) return;
+        const std::size_t last = std::min(shown, calls.size() - 1);
+        for (std::size_t i = last; i > pos; --i) calls[i] = calls[i - 1];
+        calls[pos] = &call;
+        shown = std::min(shown + 1, calls.size());
+    }
+};
+
+OldestInFlight oldest_in_flight(const WatchState& state) {
+    OldestInFlight found;
+    for (const CallRecord& call : state.calls()) {
+        if (call.in_flight()) found.offer(call);
+    }
+    return found;
+}
+
+// How long a call of this function is expected to take: its p95, at least a second; 10 seconds
+// before the function has any duration.
+double expected_seconds(const WatchState& state, const CallRecord& call) {
+    const FunctionStats* stats = state.find_function(call.function);
+    if (stats == nullptr) return 10.0;
+    const std::optional<double> p95 = stats->p95();
+    if (!p95) return 10.0;
+    return std::max(1.0, *p95);  // a NaN p95 gives 1
+}
+
+Line in_flight_row(const App& app, const CallRecord& call, std::uint16_t width) {
+    const double elapsed = call.elapsed(app.state.now());
+    const bool retrying = !call.attempts.empty();
+    Line line = start_row(is_selected(app, RowKey::Kind::Call, call.key));
+    line.push(Span::borrowed(spinner_char(app.tick_count), Tone::Accent));
+    line.push(Span::borrowed(" ", Tone::Plain));
+    line.push(Span(fit(short_name(call.function), kFunctionWidth), bold()));
+    line.push(Span::borrowed(" ", Tone::Plain));
+    line.push(Span(fit(inputs_text(call.inputs), stretch(width, 57, 10)), Tone::Muted));
+    line.push(Span(fit(fmt::format(" attempt {}", call.waiting_attempt()), 11),
+                   retrying ? Tone::Warn : Tone::Muted));
+    line.push(Span(fit_right(format_duration(elapsed), 7), Tone::Plain));
+    line.push(Span::borrowed("  ", Tone::Plain));
+    line.push(Span(bar(elapsed / expected_seconds(app.state, call), 12), retrying ? Tone::Warn : Tone::Accent));
+    return line;
+}
+
+void push_in_flight(Body& body, const App& app, std::uint16_t width) {
+    const OldestInFlight found = oldest_in_flight(app.state);
+    std::string detail = fmt::format("{} running", found.total);
+    if (found.total > overview_in_flight_rows)
+        detail += fmt::format(", {} more", found.total - overview_in_flight_rows);
+    body.push(section_title("IN FLIGHT", detail));
+    if (found.total == 0) {
+        body.push(Line(Span::borrowed("   nothing waiting on a model", Tone::Faint)));
+        return;
+    }
+    for (std::size_t i = 0; i < found.shown; ++i) {
+        const CallRecord& call = *found.calls[i];
+        body.push(in_flight_row(app, call, width), Action::select(RowKey::call(call.key)));
+    }
+}
+
+// ---- functions ---------------------------------------------------------------------------------
+
+// Counts print plain; a count of 0 fades.
+Span count_span(std::uint32_t n, std::size_t width, Tone when_not_zero) {
+    return Span(fit_right(std::to_string(n), width), n != 0 ? when_not_zero : Tone::Faint);
+}
+
+Line function_row(const App& app, const FunctionStats& f) {
+    Line line = start_row(is_selected(app, RowKey::Kind::Function, f.name));
+    line.push(Span(fit(short_name(f.name), kFunctionWidth), bold()));
+    line.push(Span(fit_right(std::to_string(f.calls), 6), Tone::Plain));
+    line.push(count_span(f.cached, 8, Tone::Info));
+    line.push(count_span(f.retries, 9, Tone::Warn));
+    line.push(count_span(f.failed, 8, Tone::Bad));
+    line.push(Span(fit_right(duration_or_dash(f.mean()), 10), Tone::Plain));
+    line.push(Span(fit_right(duration_or_dash(f.p95()), 10), Tone::Plain));
+    line.push(Span(fit_right(format_duration(f.model_seconds), 10), Tone::Muted));
+    line.push(Span::borrowed("   ", Tone::Plain));
+    std::string spark;
+    sparkline_into(spark, f.recent, [](const RecentResult& r) { return r.duration; });
+    const bool any_failed = std::any_of(f.recent.begin(), f.recent.end(), [](const RecentResult& r) { return !r.ok; });
+    line.push(Span(std::move(spark), any_failed ? Tone::Warn : Tone::Accent));
+    return line;
+}
+
+void push_functions(Body& body, const App& app) {
+    std::string heading = "   ";
+    fit_into(heading, "FUNCTION", kFunctionWidth);
+    body.push(Line({Span(std::move(heading), look_style(Look::Heading)),
+                    Span::borrowed(" CALLS  CACHED  RETRIES  FAILED      MEAN       P95     MODEL   RECENT",
+                                   look_style(Look::Heading))}));
+    const RecordList<FunctionStats> functions = app.state.functions();
+    if (functions.empty()) {
+        body.push(Line(Span::borrowed("   no calls yet", Tone::Faint)));
+        return;
+    }
+    std::optional<std::size_t> selected;
+    if (functions.size() > overview_function_rows) {
+        for (std::size_t i = 0; i < functions.size(); ++i) {
+            if (is_selected(app, RowKey::Kind::Function, functions[i].name)) {
+                selected = i;
+                break;
+            }
+        }
+    }
+    const std::size_t start = function_window_start(functions.size(), selected);
+    const std::size_t end = std::min(functions.size(), start + overview_function_rows);
+    for (std::size_t i = start; i < end; ++i) {
+        const FunctionStats& f = functions[i];
+        body.push(function_row(app, f), Action::select(RowKey::function(f.name)));
+    }
+}
+
+// ---- agents ------------------------------------------------------------------------------------
+
+// "{:<7} {}" with the tool padded to seven cells; both texts are cleaned first so that the
+// padding counts the cells that will show.
+std::string tool_text(const ToolUse& use) {
+    std::string out = clean_text(use.tool);
+    const std::size_t w = text_width(out);
+    if (w < 7) out.append(7 - w, ' ');
+    out += ' ';
+    out += clean_text(use.target);
+    return out;
+}
+
+struct RunState {
+    std::string text;
+    Tone tone;
+};
+
+RunState run_state(const AgentRun& run) {
+    if (run.outcome) {
+        if (run.outcome->ok) return {fmt::format("finished · {} steps", run.outcome->steps), Tone::Good};
+        return {"failed: " + run.outcome->error.value_or(""), Tone::Bad};
+    }
+    if (run.waiting_for_model) return {"model   waiting for reply", Tone::Info};
+    if (!run.current_tool) return {"working", Tone::Muted};
+    return {tool_text(*run.current_tool), Tone::Accent};
+}
+
+Line agent_row(const App& app, const AgentRun& run, std::uint16_t width) {
+    Line line = start_row(is_selected(app, RowKey::Kind::Run, run.key));
+    if (run.running())
+        line.push(Span::borrowed(spinner_char(app.tick_count), Tone::Accent));
+    else if (run.outcome->ok)
+        line.push(Span::borrowed("✓", Tone::Good));
+    else
+        line.push(Span::borrowed("✗", Tone::Bad));
+    line.push(Span::borrowed(" ", Tone::Plain));
+    line.push(Span(fit(run.agent, kAgentWidth), bold()));
+    line.push(Span::borrowed(" ", Tone::Plain));
+    line.push(Span(fit(run_signature(run), kTaskWidth), Tone::Muted));
+    const std::string step = run.running() ? fmt::format(" step {}", run.steps.size() + 1) : std::string();
+    line.push(Span(fit(step, 9), Tone::Plain));
+    RunState state = run_state(run);
+    line.push(Span(fit(state.text, stretch(width, 70, 10)), state.tone));
+    const double seconds = run.running() ? app.state.now() - run.last_active : run.outcome->ended - run.started;
+    line.push(Span(fit_right(format_duration(seconds), 8), Tone::Muted));
+    return line;
+}
+
+void push_agents(Body& body, const App& app, std::uint16_t width) {
+    const RecordList<AgentRun> runs = app.state.runs();
+    std::array<const AgentRun*, overview_agent_rows> shown{};
+    std::size_t count = 0;
+    std::size_t running = 0;
+    for (const AgentRun& run : runs) {
+        if (!run.running()) continue;
+        if (count < shown.size()) shown[count++] = &run;
+        ++running;
+    }
+    if (running == 0 && !runs.empty()) shown[count++] = &runs.back();
+
+    body.push(section_title("AGENTS", fmt::format("{} running", running)));
+    if (runs.empty()) {
+        body.push(Line(Span::borrowed("   no agent runs yet", Tone::Faint)));
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        body.push(agent_row(app, *shown[i], width), Action::select(RowKey::run(shown[i]->key)));
+    }
+}
+
+// ---- activity ----------------------------------------------------------------------------------
+
+void push_activity(Body& body, const App& app, std::uint16_t width) {
+    const std::size_t n = std::min<std::size_t>(90, stretch(width, 62, 10));
+    const std::vector<double> values = activity_values(app.state, n);
+    Line line;
+    line.push(Span::borrowed(" ", Tone::Plain));
+    line.push(Span::borrowed("ACTIVITY", look_style(Look::Heading)));
+    line.push(Span(fmt::format("  results per second, last {}s  ", n), Tone::Muted));
+    line.push(Span(sparkline(values), Tone::Accent));
+    const BusyTime busy = app.state.busy_time();
+    if (busy.union_seconds > 0) {
+        const double overlap = busy.sum_seconds / busy.union_seconds;
+        // Spans of absurd lengths can make the ratio infinite; a figure that means nothing is left out.
+        if (std::isfinite(overlap)) line.push(Span(fmt::format("   overlap {:.1f}x", overlap), Tone::Muted));
+    }
+    body.push(std::move(line));
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+struct FeedLook {
+    std::string_view icon;
+    Tone icon_tone;
+    Tone text_tone;
+};
+
+FeedLook feed_look(FeedKind kind) {
+    switch (kind) {
+        case FeedKind::CallOk: return {"✓", Tone::Good, Tone::Plain};
+        case FeedKind::CallCached: return {"◆", Tone::Info, Tone::Plain};
+        case FeedKind::AttemptFailed: return {"↻", Tone::Warn, Tone::Warn};
+        case FeedKind::CallFailed: return {"✗", Tone::Bad, Tone::Bad};
+        case FeedKind::RunStarted: return {"▶", Tone::Accent, Tone::Plain};
+        case FeedKind::StepDone: return {"·", Tone::Muted, Tone::Plain};
+        case FeedKind::StepDenied: return {"⊘", Tone::Bad, Tone::Bad};
+        case FeedKind::RunFinished: return {"✓", Tone::Good, Tone::Plain};
+        case FeedKind::RunFailed: return {"✗", Tone::Bad, Tone::Bad};
+    }
+    return {"·", Tone::Muted, Tone::Plain};
+}
+
+RowKey link_key(const FeedLink& link) {
+    return link.kind == LinkKind::Call ? RowKey::call(link.key) : RowKey::run(link.key);
+}
+
+Line feed_row(const App& app, const FeedEntry& entry, std::uint16_t width) {
+    const RowKey::Kind kind = entry.link.kind == LinkKind::Call ? RowKey::Kind::Call : RowKey::Kind::Run;
+    const FeedLook look = feed_look(entry.kind);
+    Line line = start_row(is_selected(app, kind, entry.link.key));
+    line.push(Span(format_time_of_day(entry.t), Tone::Muted));
+    line.push(Span::borrowed("  ", Tone::Plain));
+    line.push(Span::borrowed(look.icon, look.icon_tone));
+    line.push(Span::borrowed(" ", Tone::Plain));
+    line.push(Span(fit(short_name(entry.name), kFeedNameWidth), bold()));
+    line.push(Span::borrowed(" ", Tone::Plain));
+    line.push(Span(fit(entry.text, width > 40 ? width - 40u : 0u), look.text_tone));
+    if (entry.kind == FeedKind::CallCached)
+        line.push(Span(fit_right("cached", 8), Tone::Info));
+    else
+        line.push(Span(fit_right(entry.duration ? format_duration(*entry.duration) : std::string(), 8), Tone::Muted));
+    return line;
+}
+
+void push_events(Body& body, const App& app, std::uint16_t width, std::uint16_t height) {
+    body.push(section_title("EVENTS", ""));
+    if (body.size() >= height) return;
+    const auto& feed = app.state.feed();
+    const std::size_t rows = std::min<std::size_t>(height - body.size(), feed.size());
+    for (std::size_t i = feed.size() - rows; i < feed.size(); ++i) {
+        body.push(feed_row(app, feed[i], width), Action::select(link_key(feed[i].link)));
+    }
+}
+
+}  // namespace
+
+std::size_t function_window_start(std::size_t count, std::optional<std::size_t> selected) {
+    if (count <= overview_function_rows || !selected || *selected >= count) return 0;
+    const std::size_t from = *selected > 4 ? *selected - 4 : 0;
+    return std::min(count - overview_function_rows, from);
+}
+
+std::vector<double> activity_values(const WatchState& state, std::size_t n) {
+    std::vector<double> values(n, 0.0);
+    if (n == 0) return values;
+    const std::map<std::int64_t, std::uint32_t>& activity = state.activity();
+    const std::int64_t last = saturate_i64(std::floor(state.now()));
+    // Seconds before the smallest integer do not exist: their values stay 0.
+    const std::uint64_t span = n - 1;
+    const std::uint64_t room =
+        static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min());
+    const std::size_t missing = room < span ? static_cast<std::size_t>(span - room) : 0;
+    auto it = activity.lower_bound(last - static_cast<std::int64_t>(span - missing));
+    for (std::size_t i = missing; i < n && it != activity.end(); ++i) {
+        const std::int64_t second = last - static_cast<std::int64_t>(span - i);
+        while (it != activity.end() && it->first < second) ++it;
+        if (it != activity.end() && it->first == second) values[i] = it->second;
+    }
+    return values;
+}
+
+Body draw_overview(const App& app, std::uint16_t width, std::uint16_t height) {
+    Body body;
+    push_in_flight(body, app, width);
+    body.push(Line());
+    push_functions(body, app);
+    body.push(Line());
+    push_agents(body, app, width);
+    body.push(Line());
+    push_activity(body, app, width);
+    body.push(Line());
+    push_events(body, app, width, height);
+    return body;
+}
+
+}  // namespace vw

@@ -1,0 +1,28 @@
+// The Summary screen: the run report as the dashboard's body, its table rows selectable, with the
+// colours of the report's line styles.
+#pragma once
+
+#include <cstdint>
+
+#include "app/app.hpp"
+#include "summary/run_report.hpp"
+#include "app/action.hpp"
+#include "kit/style.hpp"
+
+namespace vw {
+
+// How the screen shows a report line of `style`, in colour or in no-colour mode.
+Style report_line_style(ReportStyle style, bool no_color);
+// The same, with the run's no-colour answer.
+Style report_line_style(ReportStyle style);
+
+// The text the report's head line ends with on the screen: the program's exit once seen, "so far"
+// while it runs, nothing for the other sources.
+std::string summary_suffix(const EventSource& source);
+
+// The report lines that fit in `height` rows (the screen does not scroll): a three-cell prefix,
+// " ▸ " on the selected row, and the text in its line style; table rows carry Select targets.
+// `report` must outlive the body, whose spans borrow its texts.
+Body summary_body(const ReportLines& report, const std::optional<Action>& selection, std::uint16_t height);
+
+}  // namespace vw

@@ -1,0 +1,38 @@
+#include "screens/tabs.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "app/screens_nav.hpp"
+#include "text/clean_text.hpp"
+#include "state/watch_state.hpp"
+#include "kit/palette.hpp"
+#include "app/action.hpp"
+
+namespace vw {
+
+Line tab_row(const App& app, std::uint16_t width, std::uint16_t row, std::vector<ClickTarget>& targets) {
+    RowBuilder tabs(row);
+    unsigned number = 1;
+    for (const Screen screen : visible_screens(app.source.kind())) {
+        const Look look = screen == app.screen ? Look::ActiveTab : Look::InactiveTab;
+        tabs.push(Span(fmt::format(" {} {} ", number, tab_name(screen)), look_style(look)), Action::tab(screen));
+        tabs.push(Span::borrowed(" ", Tone::Plain));
+        ++number;
+    }
+
+    RowBuilder chips(row);
+    if (app.function_filter) {
+        const std::string name = clean_text(short_name(*app.function_filter));
+        chips.push(Span(" function " + name + " ✕ ", look_style(Look::FilterChip)), ButtonId::ClearFunctionFilter);
+        chips.push(Span::borrowed(" ", Tone::Plain));
+    }
+    if (app.failures_only) {
+        chips.push(Span::borrowed(" only failures ✕ ", look_style(Look::FilterChip)), ButtonId::FailuresToggle);
+        chips.push(Span::borrowed(" ", Tone::Plain));
+    }
+    return two_sided(std::move(tabs), std::move(chips), width, targets);
+}
+
+}  // namespace vw

@@ -1,0 +1,369 @@
+// The terminal over ncurses: set-up and restore, the grid flushed through ncurses' minimal update,
+// input read with a time limit.
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/utf8.hpp"
+#include "kit/no_color.hpp"
+#include "terminal/terminal.hpp"
+#include "terminal/failsafe.hpp"
+#include "terminal/keys.hpp"
+
+namespace vw {
+
+namespace {
+
+// ncurses keeps one current screen per process: a second terminal would share it.
+std::atomic<bool> g_terminal_open{false};
+
+// How long an Esc waits for the rest of a key's sequence; short, so that Esc answers at once.
+constexpr int kEscDelayMs = 25;
+// Every button event, though the dashboard acts only on button-1 presses and the wheel: ncurses
+// answers an event outside its mask by blocking in read() until the next input arrives, which
+// would freeze the dashboard after every button release. Motion stays off (no mode 1003).
+constexpr mmask_t kMouseMask = ALL_MOUSE_EVENTS;
+// Mouse reporting off in every encoding a terminal may have been switched to, for the failsafe,
+// which cannot ask ncurses; modes that were never on are ignored by the terminal.
+constexpr std::string_view kMouseOff = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+// A string capability of the terminal description, or "" when it has none.
+std::string capability(const char* name) {
+    const char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+    return s;
+}
+
+// Characters need a UTF-8 character type for the box and block characters to be drawn; only the
+// character type changes, so that numbers keep printing the same everywhere else.
+void choose_character_type() {
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && std::string_view(codeset) == "UTF-8") return;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+// A descriptor of our own for the library's stdio stream, so that closing the stream leaves the
+// caller's descriptor open; never passed on to a launched program.
+FILE* stream_on(int fd, const char* mode) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) return nullptr;
+    FILE* f = ::fdopen(copy, mode);
+    if (f == nullptr) ::close(copy);
+    return f;
+}
+
+class CursesTerminal final : public Terminal {
+public:
+    // `owned_fd`: a descriptor opened for this terminal, closed with it (or -1).
+    CursesTerminal(int in_fd, int out_fd, int owned_fd) : in_fd_(in_fd), out_fd_(out_fd), owned_fd_(owned_fd) {}
+    ~CursesTerminal() override {
+        close();
+        if (owned_fd_ >= 0) ::close(owned_fd_);
+    }
+
+    CursesTerminal(const CursesTerminal&) = delete;
+    CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+    Status open(const TerminalOptions& options);
+
+    TerminalSize size() const override {
+        const int cols = getmaxx(stdscr);
+        const int rows = getmaxy(stdscr);
+        return TerminalSize{static_cast<std::uint16_t>(std::clamp(cols, 0, 0xffff)),
+                            static_cast<std::uint16_t>(std::clamp(rows, 0, 0xffff))};
+    }
+
+    Status draw(const Grid& grid) override;
+    Result<std::optional<TerminalInput>> read_input(std::chrono::milliseconds wait) override;
+    Status suspend() override;
+    Status resume() override;
+    TerminalRestore close() override;
+
+private:
+    TerminalInput key_code(int code);
+    void put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell, bool wide);
+    void release_screen();
+    bool input_gone() const;
+
+    int in_fd_;
+    int out_fd_;
+    int owned_fd_;
+    FILE* in_ = nullptr;
+    FILE* out_ = nullptr;
+    SCREEN* screen_ = nullptr;
+    termios shell_settings_{};
+    std::string reset_;  // what the failsafe writes
+    TerminalKeys keys_;
+    bool colours_ = false;
+    bool mouse_ = false;
+    bool cursor_hidden_ = false;
+    bool suspended_ = false;
+    bool closed_ = false;
+    // What the screen shows, cell for cell, so that an unchanged frame costs one comparison per
+    // cell and no output; emptied to force a full repaint.
+    std::vector<Cell> shown_;
+    std::uint16_t shown_width_ = 0;
+    std::uint16_t shown_height_ = 0;
+    bool repaint_ = true;
+};
+
+Status CursesTerminal::open(const TerminalOptions& options) {
+    if (::tcgetattr(out_fd_, &shell_settings_) != 0) {
+        return Error("can't read the terminal's settings", errno_text(errno));
+    }
+    choose_character_type();
+    in_ = stream_on(in_fd_, "r");
+    out_ = stream_on(out_fd_, "w");
+    if (in_ == nullptr || out_ == nullptr) {
+        const int err = errno;
+        release_screen();
+        return Error("can't open the terminal", errno_text(err));
+    }
+    const char* type = options.term ? options.term->c_str() : std::getenv("TERM");
+    screen_ = newterm(type, out_, in_);
+    if (screen_ == nullptr) {
+        release_screen();
+        return Error("can't set up the terminal", std::string("unknown or unusable terminal type ") +
+                                                      (type != nullptr ? to_valid_utf8(type) : std::string("(none)")));
+    }
+    set_term(screen_);
+    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
+    if (raw() == ERR || noecho() == ERR || nonl() == ERR || keypad(stdscr, TRUE) == ERR) {
+        endwin();
+        release_screen();
+        return Error("can't set up the terminal", "raw mode refused");
+    }
+    intrflush(stdscr, FALSE);
+    meta(stdscr, TRUE);
+    leaveok(stdscr, TRUE);
+    cursor_hidden_ = curs_set(0) != ERR;
+
+    // Colours only with the full 256-colour palette the styles are written for; with fewer, the
+    // no-colour styles stand in rather than wrong colours.
+    const int colours = tigetnum("colors");
+    const bool rich = colours >= 256 && has_colors();
+    if (!rich) set_no_color(true);
+    if (rich && !no_color() && start_color() != ERR && use_default_colors() != ERR) colours_ = true;
+
+    keys_.set_up();
+    if (options.mouse) {
+        mouseinterval(0);
+        // A terminal without mouse support gets none; that is not an error.
+        mouse_ = mousemask(kMouseMask, nullptr) != 0;
+    }
+
+    reset_ = (mouse_ ? std::string(kMouseOff) : std::string()) + capability("sgr0") + capability("rmcup") +
+             capability("cnorm") + capability("rmkx");
+    arm_terminal_failsafe(out_fd_, reset_, shell_settings_);
+    return ok_status();
+}
+
+void CursesTerminal::release_screen() {
+    if (screen_ != nullptr) delscreen(screen_);
+    screen_ = nullptr;
+    if (in_ != nullptr) std::fclose(in_);
+    if (out_ != nullptr) std::fclose(out_);
+    in_ = nullptr;
+    out_ = nullptr;
+}
+
+void CursesTerminal::put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell, bool wide) {
+    wchar_t text[CCHARW_MAX + 1] = {};
+    size_t n = 0;
+    const std::string_view bytes = cell.text();
+    for (size_t pos = 0; pos < bytes.size() && n < CCHARW_MAX;) text[n++] = static_cast<wchar_t>(decode_utf8(bytes, pos));
+    if (n == 0) text[n++] = L' ';
+    // ncurses lays characters out by the C library's widths. Where those disagree with the grid's,
+    // a stand-in keeps every later cell in its column.
+    const int libc_width = ::wcwidth(text[0]);
+    if (libc_width != (wide ? 2 : 1)) {
+        text[0] = (libc_width == 1 && wide) ? text[0] : static_cast<wchar_t>(replacement_char);
+        text[1] = L'\0';
+    }
+
+    attr_t attrs = A_NORMAL;
+    if (cell.style.has(kBold)) attrs |= A_BOLD;
+    if (cell.style.has(kDim)) attrs |= A_DIM;
+    if (cell.style.has(kReversed)) attrs |= A_REVERSE;
+    int pair = 0;
+    if (colours_ && (cell.style.fg || cell.style.bg)) {
+        pair = alloc_pair(cell.style.fg ? *cell.style.fg : -1, cell.style.bg ? *cell.style.bg : -1);
+        if (pair < 0) pair = 0;
+    }
+    cchar_t cc{};
+    if (setcchar(&cc, text, attrs, 0, &pair) == ERR) {
+        const wchar_t blank[] = L" ";
+        setcchar(&cc, blank, attrs, 0, &pair);
+    }
+    // The bottom-right cell reports an error (the cursor cannot move past it) yet is written.
+    mvwadd_wch(stdscr, y, x, &cc);
+    if (wide && ::wcwidth(text[0]) == 1 && x + 1 < getmaxx(stdscr)) {
+        const wchar_t blank[] = L" ";
+        cchar_t pad{};
+        setcchar(&pad, blank, attrs, 0, &pair);
+        mvwadd_wch(stdscr, y, static_cast<int>(x) + 1, &pad);
+    }
+}
+
+Status CursesTerminal::draw(const Grid& grid) {
+    if (closed_ || suspended_) return ok_status();
+    const TerminalSize screen = size();
+    const std::uint16_t width = std::min(grid.width(), screen.columns);
+    const std::uint16_t height = std::min(grid.height(), screen.rows);
+    if (repaint_ || width != shown_width_ || height != shown_height_) {
+        shown_.assign(static_cast<size_t>(width) * height, Cell{});
+        shown_width_ = width;
+        shown_height_ = height;
+        repaint_ = true;
+        // The terminal itself may have moved text about (a resize, a shell in between): clear it.
+        werase(stdscr);
+        clearok(curscr, TRUE);
+    }
+    bool changed = repaint_;
+    for (std::uint16_t y = 0; y < height; ++y) {
+        for (std::uint16_t x = 0; x < width; ++x) {
+            const Cell& cell = grid.at(x, y);
+            Cell& shown = shown_[static_cast<size_t>(y) * width + x];
+            if (!repaint_ && shown == cell) continue;
+            shown = cell;
+            changed = true;
+            if (cell.continuation) continue;  // drawn with the wide character before it
+            const bool wide = x + 1 < width && grid.at(static_cast<std::uint16_t>(x + 1), y).continuation;
+            put_cell(x, y, cell, wide);
+        }
+    }
+    repaint_ = false;
+    if (!changed) return ok_status();
+    if (wnoutrefresh(stdscr) == ERR || doupdate() == ERR) return Error("can't draw to the terminal");
+    return ok_status();
+}
+
+TerminalInput CursesTerminal::key_code(int code) {
+    if (code == KEY_RESIZE) {
+        repaint_ = true;
+        return ResizeEvent{};
+    }
+    if (code == KEY_MOUSE) return TerminalKeys::mouse();
+    return keys_.key_code(code);
+}
+
+bool CursesTerminal::input_gone() const {
+    pollfd p{in_fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::milliseconds wait) {
+    if (closed_ || suspended_) return std::optional<TerminalInput>{};
+    const auto ms = std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 60'000);
+    wtimeout(stdscr, static_cast<int>(ms));
+    wint_t ch = 0;
+    const int got = wget_wch(stdscr, &ch);
+    if (got == ERR) {
+        // A time-out, an interrupting signal, or a terminal that has gone away.
+        if (input_gone()) return Error("can't read the terminal", "the terminal was closed");
+        return std::optional<TerminalInput>{};
+    }
+    if (got == KEY_CODE_YES) return std::optional<TerminalInput>(key_code(static_cast<int>(ch)));
+    if (ch != 0x1b) return std::optional<TerminalInput>(TerminalKeys::character(static_cast<char32_t>(ch)));
+
+    // Esc: a key that follows at once is that key with Alt, which acts as the key alone.
+    wtimeout(stdscr, 0);
+    wint_t next = 0;
+    const int after = wget_wch(stdscr, &next);
+    if (after == ERR) return std::optional<TerminalInput>(KeyEvent::key(KeyCode::Esc));
+    TerminalInput input = after == KEY_CODE_YES ? key_code(static_cast<int>(next))
+                                                : TerminalKeys::character(static_cast<char32_t>(next));
+    if (auto* key = std::get_if<KeyEvent>(&input)) key->modifiers.alt = true;
+    return std::optional<TerminalInput>(input);
+}
+
+Status CursesTerminal::suspend() {
+    if (closed_ || suspended_) return ok_status();
+    disarm_terminal_failsafe();
+    if (mouse_) mousemask(0, nullptr);
+    suspended_ = true;
+    if (endwin() == ERR) return Error("can't leave full-screen mode");
+    return ok_status();
+}
+
+Status CursesTerminal::resume() {
+    if (closed_) return ok_status();
+    if (suspended_) {
+        suspended_ = false;
+        // The first update after endwin() takes raw mode and the alternate screen back.
+        if (doupdate() == ERR) return Error("can't return to full-screen mode");
+        if (mouse_) mousemask(kMouseMask, nullptr);
+    } else {
+        // Stopped without warning (SIGSTOP): the shell may have reset the terminal meanwhile.
+        reset_prog_mode();
+    }
+    if (cursor_hidden_) curs_set(0);
+    keypad(stdscr, TRUE);
+    arm_terminal_failsafe(out_fd_, reset_, shell_settings_);
+    repaint_ = true;
+    return ok_status();
+}
+
+TerminalRestore CursesTerminal::close() {
+    TerminalRestore result;
+    if (closed_) return result;
+    closed_ = true;
+    if (screen_ != nullptr && !suspended_) {
+        if (mouse_) mousemask(0, nullptr);  // errors ignored: the restore below goes on regardless
+        if (cursor_hidden_ && curs_set(1) == ERR) result.cursor = Error("the terminal refused");
+        if (endwin() == ERR) result.restore = Error("can't leave full-screen mode");
+    }
+    disarm_terminal_failsafe();
+    release_screen();
+    g_terminal_open.store(false);
+    return result;
+}
+
+// The descriptor to read keys from: standard input when it is the terminal, else the controlling
+// terminal (a dashboard whose input is redirected still takes keys from the keyboard).
+Result<int> input_descriptor(int wanted, int& opened) {
+    if (wanted >= 0) return wanted;
+    if (::isatty(STDIN_FILENO) == 1) return STDIN_FILENO;
+    opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) return Error("can't open the terminal for input", errno_text(errno));
+    return opened;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Terminal>> open_terminal(const TerminalOptions& options) {
+    const int out_fd = options.output_fd >= 0 ? options.output_fd : STDOUT_FILENO;
+    if (::isatty(out_fd) != 1) return Error("can't set up the terminal", "standard output is not a terminal");
+    if (g_terminal_open.exchange(true)) return Error("can't set up the terminal", "a terminal is already open");
+    int opened = -1;
+    Result<int> in_fd = input_descriptor(options.input_fd, opened);
+    if (!in_fd) {
+        g_terminal_open.store(false);
+        return in_fd.error();
+    }
+    auto terminal = std::make_unique<CursesTerminal>(*in_fd, out_fd, opened);
+    if (Status ok = terminal->open(options); !ok) return ok.error();  // dropping it releases the rest
+    return std::unique_ptr<Terminal>(std::move(terminal));
+}
+
+}  // namespace vw

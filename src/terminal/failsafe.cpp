@@ -1,0 +1,60 @@
+// The failsafe restore: fixed storage written before arming, read by whichever handler runs.
+#include "terminal/failsafe.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace vw {
+
+namespace {
+
+constexpr size_t kMaxReset = 1024;
+
+// A handler can reach nothing but process-wide storage. The bytes and settings are written only
+// while disarmed and published by the release store of g_armed.
+char g_reset[kMaxReset];
+size_t g_reset_size = 0;
+int g_fd = -1;
+termios g_settings{};
+std::atomic<bool> g_armed{false};
+
+static_assert(std::atomic<bool>::is_always_lock_free, "used from a signal handler");
+
+}  // namespace
+
+void arm_terminal_failsafe(int fd, std::string_view reset, const termios& settings) {
+    g_armed.store(false, std::memory_order_seq_cst);
+    g_reset_size = std::min(reset.size(), kMaxReset);
+    std::memcpy(g_reset, reset.data(), g_reset_size);
+    g_fd = fd;
+    g_settings = settings;
+    g_armed.store(true, std::memory_order_release);
+}
+
+void disarm_terminal_failsafe() { g_armed.store(false, std::memory_order_seq_cst); }
+
+void restore_terminal_now() noexcept {
+    // The exchange lets exactly one caller restore, even when a crash handler and a terminate
+    // handler race on two threads.
+    if (!g_armed.exchange(false, std::memory_order_acq_rel)) return;
+    const int saved_errno = errno;
+    size_t done = 0;
+    while (done < g_reset_size) {
+        const ssize_t n = ::write(g_fd, g_reset + done, g_reset_size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // nothing more can be done from here
+        }
+    }
+    ::tcsetattr(g_fd, TCSANOW, &g_settings);
+    errno = saved_errno;
+}
+
+}  // namespace vw

@@ -1,0 +1,69 @@
+// The cleaning rule for text from the watched program; see clean_text.hpp.
+#include "text/clean_text.hpp"
+
+#include "text/utf8.hpp"
+
+namespace vw {
+
+std::string clean_text(std::string_view s) {
+    std::string out;
+    append_clean_text(out, s);
+    return out;
+}
+
+void append_clean_text(std::string& out, std::string_view s) {
+    out.reserve(out.size() + s.size());
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        // Printable ASCII passes through in runs.
+        size_t j = i;
+        while (j < n) {
+            const auto b = static_cast<unsigned char>(s[j]);
+            if (b < 0x20 || b >= 0x7F) break;
+            ++j;
+        }
+        if (j > i) {
+            out.append(s.data() + i, j - i);
+            i = j;
+            if (i >= n) break;
+        }
+
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b == '\t' || b == '\n' || b == '\r') {
+            out += ' ';
+            ++i;
+        } else if (b == 0x1B) {
+            ++i;
+            if (i >= n) break;
+            const bool csi = s[i] == '[';
+            decode_utf8(s, i);  // the character after the escape goes with it
+            if (csi) {
+                // Up to and including the final byte of the control sequence. A byte in 0x40..0x7E is
+                // always a whole character of its own, so scanning bytes is scanning characters.
+                while (i < n) {
+                    const auto c = static_cast<unsigned char>(s[i++]);
+                    if (c >= 0x40 && c <= 0x7E) break;
+                }
+            }
+        } else if (b < 0x80) {
+            ++i;  // other C0 controls and DEL
+        } else {
+            const size_t start = i;
+            const char32_t c = decode_utf8(s, i);
+            if (c == replacement_char) {
+                out += "\xEF\xBF\xBD";  // also stands for an ill-formed subpart
+            } else if (c >= 0x80 && c <= 0x9F) {
+                // C1 controls go
+            } else if (c == 0x2028 || c == 0x2029) {
+                out += ' ';  // line and paragraph separators break rows like LF
+            } else if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+                // Bidi embeddings, overrides and isolates go: they would reorder the rest of the row
+            } else {
+                out.append(s.data() + start, i - start);
+            }
+        }
+    }
+}
+
+}  // namespace vw

@@ -1,0 +1,109 @@
+// Durations, ages and shares as the screens, plain mode and the report print them.
+#include "text/format.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vw {
+
+namespace {
+
+constexpr double two_pow_64 = 18446744073709551616.0;
+constexpr double two_pow_63 = 9223372036854775808.0;
+constexpr double two_pow_32 = 4294967296.0;
+
+// Formats into a stack buffer; every text here is short, so the result string is the only allocation
+// (and fits the small-string buffer in most cases).
+template <typename... Args>
+std::string small_format(fmt::format_string<Args...> f, Args&&... args) {
+    char buf[128];
+    const auto r = fmt::format_to_n(buf, sizeof buf, f, std::forward<Args>(args)...);
+    return std::string(buf, std::min(r.size, sizeof buf));
+}
+
+}  // namespace
+
+uint64_t saturate_u64(double v) {
+    if (!(v > 0.0)) return 0;  // NaN, zero and negatives
+    if (v >= two_pow_64) return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(v);
+}
+
+uint32_t saturate_u32(double v) {
+    if (!(v > 0.0)) return 0;
+    if (v >= two_pow_32) return std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(v);
+}
+
+int64_t saturate_i64(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= two_pow_63) return std::numeric_limits<int64_t>::max();
+    if (v < -two_pow_63) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(v);
+}
+
+std::string format_duration(double x) {
+    if (!(x >= 0.0) || std::isinf(x)) return "-";
+    x += 0.0;  // -0 prints as 0
+    if (x < 1.0) return small_format("{:.0f}ms", x * 1000.0);
+    if (x < 60.0) return small_format("{:.1f}s", x);
+
+    uint64_t m = saturate_u64(std::floor(x / 60.0));
+    double r = x - static_cast<double>(m) * 60.0;
+    // The division may round up to the next whole minute (a rest just below 0) and, far beyond 2^53
+    // seconds or once the minutes saturate, the rest is noise: keep it a valid rest of a minute.
+    if (!(r >= 0.0)) r = 0.0;
+    if (r >= 60.0) r = std::nextafter(60.0, 0.0);
+
+    char rest[32];
+    auto end = fmt::format_to_n(rest, sizeof rest, "{:04.1f}", r);
+    std::string_view rest_text(rest, end.size);
+    // A rest that rounds up to a whole minute carries into the minutes (119.97 s is 2m00.0s).
+    if (rest_text == "60.0") {
+        if (m != std::numeric_limits<uint64_t>::max()) ++m;
+        rest_text = "00.0";
+    }
+    return small_format("{}m{}s", m, rest_text);
+}
+
+std::string format_age(double a) {
+    if (a < 0.0) a = 0.0;
+    if (a < 5.0) return "just now";
+    if (a < 60.0) return small_format("{}s ago", saturate_u64(a));
+    if (a < 3600.0) return small_format("{}m ago", saturate_u64(a / 60.0));
+    if (a < 86400.0) return small_format("{}h ago", saturate_u64(a / 3600.0));
+    return small_format("{}d ago", saturate_u64(a / 86400.0));
+}
+
+std::string format_percent(double f) {
+    const double v = f * 100.0;
+    if (std::isnan(v)) return "-";
+    std::string s = fmt::format("{:.0f}%", v);
+    // A small negative share rounds to zero: print it without a sign.
+    if (s == "-0%") s = "0%";
+    return s;
+}
+
+void append_time_of_day(std::string& out, double t) {
+    constexpr int64_t kDay = 86400;
+    int64_t s = saturate_i64(t) % kDay;
+    if (s < 0) s += kDay;
+    const int64_t parts[] = {s / 3600, s / 60 % 60, s % 60};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) out += ':';
+        out += static_cast<char>('0' + parts[i] / 10);
+        out += static_cast<char>('0' + parts[i] % 10);
+    }
+}
+
+std::string format_time_of_day(double t) {
+    std::string out;
+    append_time_of_day(out, t);
+    return out;
+}
+
+}  // namespace vw

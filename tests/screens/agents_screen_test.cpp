@@ -1,0 +1,158 @@
+// The Agents screen: the run table and its window, the step fitting rule and the closing lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/width.hpp"
+#include "state/event_builders.hpp"
+#include "screens/agents_screen.hpp"
+#include "kit/palette.hpp"
+
+namespace vw {
+namespace {
+
+using namespace vw::test;
+
+App empty_app() { return App(EventSource(Replay()), 1000); }
+
+std::vector<std::string> texts(const Body& body) {
+    std::vector<std::string> out;
+    for (const Line& l : body.lines()) out.push_back(line_text(l));
+    return out;
+}
+
+std::string run_key(int i) { return "run" + std::to_string(i); }
+
+TEST(AgentsScreen, NoRuns) {
+    App app = empty_app();
+    app.failures_only = true;
+    Body body = draw_agents(app, 80, 20);
+    ASSERT_EQ(body.size(), 3u);
+    EXPECT_TRUE(line_text(body.lines()[0]).ends_with("STARTED  ·  only failures and denials"));
+    EXPECT_EQ(body.lines()[0].spans.back().style, tone_style(Tone::Warn));
+    EXPECT_EQ(line_text(body.lines()[1]), "   no agent runs yet");
+    EXPECT_EQ(line_text(body.lines()[2]), "   Runs appear here as soon as an agent starts one.");
+}
+
+TEST(AgentsScreen, ColumnWidthsFollowTheScreenWidth) {
+    App app = empty_app();
+    app.state.apply_event(agent_start("r", 100, "coder", "fix"));
+    app.state.apply_event(agent_step("r", 101, 1, "read", "a.py", 1));
+    struct Case { std::uint16_t width; std::size_t task; std::size_t target; };
+    for (Case c : {Case{80, 16, 32}, Case{200, 125, 152}, Case{40, 16, 12}}) {
+        Body body = draw_agents(app, c.width, 30);
+        // Header: "   " + AGENT(18) + TASK + fixed tail.
+        EXPECT_EQ(body.lines()[0].spans[1].text().size(), c.task) << c.width;
+        const Line& row = body.lines()[1];
+        EXPECT_EQ(row.spans[4].text().size(), c.task) << c.width;
+        const Line& step = body.lines()[6];
+        EXPECT_EQ(step.spans[3].text().size(), c.target) << c.width;
+    }
+}
+
+TEST(AgentsScreen, TableWindowKeepsTheSelectedRunInView) {
+    EXPECT_EQ(runs_table_rows(30), 10u);
+    EXPECT_EQ(runs_table_rows(8), 3u);
+    EXPECT_EQ(runs_table_rows(60), 10u);
+    EXPECT_EQ(runs_window_start(12, 10, 8), 2u);
+    EXPECT_EQ(runs_window_start(12, 10, 3), 0u);
+
+    App app = empty_app();
+    for (int i = 0; i < 12; ++i) {
+        app.state.apply_event(agent_start(run_key(i), 100 + i, "a", "t"));
+        app.state.apply_event(agent_end(run_key(i), 200 + i, true, 0));
+    }
+    app.run_selection = run_key(3);  // newest first: index 8
+    Body body = draw_agents(app, 100, 30);
+    ASSERT_EQ(body.targets().size(), 10u);
+    EXPECT_EQ(*body.targets().front().action.row_key(), RowKey::run(run_key(9)));
+    EXPECT_EQ(*body.targets().back().action.row_key(), RowKey::run(run_key(0)));
+    EXPECT_EQ(body.lines()[7].spans[0].text(), " ▸ ");
+    EXPECT_EQ(body.lines()[7].style, look_style(Look::SelectedRow));
+}
+
+TEST(AgentsScreen, RunningRunsComeFirstAndInterruptedRunsWarn) {
+    App app = empty_app();
+    app.state.apply_event(agent_start("old", 100, "a", "t"));
+    app.state.apply_event(agent_start("ended", 150, "a", "t"));
+    app.state.apply_event(
+        agent_end("ended", 160, false, 0, std::nullopt, "stopped without finishing: its process ended"));
+    app.state.apply_event(agent_start("new", 120, "a", "t"));
+    Body body = draw_agents(app, 100, 30);
+    EXPECT_EQ(*body.targets()[0].action.row_key(), RowKey::run("new"));
+    EXPECT_EQ(*body.targets()[1].action.row_key(), RowKey::run("old"));
+    EXPECT_EQ(*body.targets()[2].action.row_key(), RowKey::run("ended"));
+    const Line& ended = body.lines()[3];
+    EXPECT_EQ(ended.spans[1].text(), "✗");
+    EXPECT_EQ(ended.spans[8].text().substr(0, 11), "interrupted");
+    EXPECT_EQ(ended.spans[8].style, tone_style(Tone::Warn));
+}
+
+TEST(AgentsScreen, RunWaitingForTheModelShowsTheNextStep) {
+    App app = empty_app();
+    app.state.apply_event(agent_start("r", 100, "coder", "fix"));
+    for (std::uint32_t n = 1; n <= 3; ++n) app.state.apply_event(agent_step("r", 100 + n, n, "read", "f", 1));
+    app.state.set_now(105.5);
+    Body body = draw_agents(app, 100, 30);
+    std::vector<std::string> t = texts(body);
+    // header, row, separator, title, empty, steps header, three steps, the step in progress.
+    EXPECT_EQ(t[9].substr(0, 7), "      4");
+    EXPECT_NE(t[9].find("model    waiting for reply…"), std::string::npos) << t[9];
+    // The spinner ends the line in the screen's last column, not beyond it.
+    EXPECT_TRUE(t[9].ends_with("    2.5s⠋")) << t[9];
+    EXPECT_EQ(text_width(t[9]), 100u) << t[9];
+    ASSERT_EQ(body.size(), 30u);
+    EXPECT_EQ(t[26].substr(0, 10), " TIME     ");
+    EXPECT_EQ(t[29], " RESULT   still running");
+}
+
+TEST(AgentsScreen, StepsThatDoNotFitShowTheNewest) {
+    App app = empty_app();
+    app.state.apply_event(agent_start("r", 100, "coder", "fix"));
+    for (std::uint32_t n = 1; n <= 40; ++n) app.state.apply_event(agent_step("r", 100 + n, n, "read", "f", 1));
+    app.state.apply_event(agent_end("r", 200, true, 40, "done"));
+    Body body = draw_agents(app, 100, 20);
+    std::vector<std::string> t = texts(body);
+    ASSERT_EQ(body.size(), 20u);
+    // L = 5 lines before the steps header: V = 20 - 5 - 5 = 10 steps shown.
+    EXPECT_EQ(t[5], "   … 30 earlier steps");
+    EXPECT_EQ(t[6].substr(0, 7), "     31");
+    EXPECT_EQ(t[15].substr(0, 7), "     40");
+    EXPECT_EQ(t[16].substr(0, 10), " TIME     ");
+    EXPECT_EQ(t[19], " RESULT   done");
+}
+
+TEST(AgentsScreen, ClosingLines) {
+    App app = empty_app();
+    app.state.apply_event(agent_start("r", 100, "coder", "fix"));
+    app.state.apply_event(agent_reply("r", 103, 1, 3));
+    app.state.apply_event(agent_step("r", 104, 1, "write", "a.py", 1, true));
+    app.state.apply_event(agent_end("r", 105, false, 1, std::nullopt, "boom\x1b[2J"));
+    Body body = draw_agents(app, 100, 30);
+    std::vector<std::string> t = texts(body);
+    const Line& time = body.lines()[26];
+    EXPECT_EQ(time.spans[3].text(), "██████████████░░░░");
+    EXPECT_EQ(time.spans[4].text(), "  75%");
+    EXPECT_EQ(time.spans[6].text(), "█████░░░░░░░░░░░░░");
+    EXPECT_EQ(time.spans[7].text(), "  25%");
+    EXPECT_EQ(t[27], " CHANGED  a.txt");
+    EXPECT_EQ(t[28], " DENIED   1  write a.py");
+    EXPECT_EQ(body.lines()[28].spans[2].style, tone_style(Tone::Bad));
+    EXPECT_EQ(t[29], " ERROR    boom");
+    // The denied step itself.
+    EXPECT_NE(t[6].find("denied: result"), std::string::npos) << t[6];
+}
+
+TEST(AgentsScreen, SessionRecordRunIsTimedAsAWhole) {
+    App app = empty_app();
+    app.state.apply_event(agent_start("r", 100, "coder", "fix", {}, "s1.jsonl"));
+    app.state.apply_event(agent_step("r", 102, 1, "read", "a", 2));
+    app.state.apply_event(agent_end("r", 104, true, 1, "ok"));
+    Body body = draw_agents(app, 100, 30);
+    std::vector<std::string> t = texts(body);
+    EXPECT_EQ(t[4], " session  s1.jsonl");
+    EXPECT_EQ(t[26].substr(0, 22), " TIME     4.0s in all ");
+}
+
+}  // namespace
+}  // namespace vw

@@ -1,0 +1,160 @@
+// The Calls screen: title, list window, row looks and the detail of the current call.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "state/event_builders.hpp"
+#include "screens/calls_screen.hpp"
+#include "kit/palette.hpp"
+
+namespace vw {
+namespace {
+
+using namespace vw::test;
+
+App empty_app() { return App(EventSource(Replay()), 1000); }
+
+std::vector<std::string> texts(const Body& body) {
+    std::vector<std::string> out;
+    for (const Line& l : body.lines()) out.push_back(line_text(l));
+    return out;
+}
+
+// The span whose text contains `needle`, on the first line that has one.
+const Span* span_with(const Body& body, std::string_view needle) {
+    for (const Line& l : body.lines())
+        for (const Span& s : l.spans)
+            if (s.text().find(needle) != std::string_view::npos) return &s;
+    return nullptr;
+}
+
+TEST(CallsScreen, NoCallsShowsTitleAndNotice) {
+    App app = empty_app();
+    Body body = draw_calls(app, 80, 20);
+    EXPECT_EQ(texts(body), (std::vector<std::string>{" CALLS  0 calls", "   no calls match"}));
+}
+
+TEST(CallsScreen, TitleNamesTheFiltersInForce) {
+    App app = empty_app();
+    for (int i = 0; i < 5; ++i) {
+        std::string key = "1:" + std::to_string(i);
+        app.state.apply_event(call_start(key, 100 + i, "summarize"));
+        app.state.apply_event(call_end(key, 101 + i, {.ok = false, .error = "bad"}));
+    }
+    app.state.apply_event(call_start("1:9", 100, "app.other"));
+    app.function_filter = "summarize";
+    app.failures_only = true;
+    Body body = draw_calls(app, 80, 20);
+    EXPECT_EQ(texts(body)[0], " CALLS  5 calls  ·  function summarize, only retries and failures");
+}
+
+TEST(CallsScreen, ListRowsFollowTheBodyHeight) {
+    struct Case { std::uint16_t height; std::size_t rows; };
+    for (Case c : {Case{20, 8}, Case{5, 3}, Case{60, 14}, Case{0, 3}, Case{7, 3}, Case{10, 4}}) {
+        EXPECT_EQ(calls_list_rows(c.height), c.rows) << c.height;
+    }
+}
+
+TEST(CallsScreen, WindowKeepsTheCurrentCallInView) {
+    EXPECT_EQ(calls_window_start(30, 8, 19), 15u);
+    EXPECT_EQ(calls_window_start(30, 8, 0), 0u);
+    EXPECT_EQ(calls_window_start(30, 8, 29), 22u);
+    EXPECT_EQ(calls_window_start(5, 8, 4), 0u);
+    EXPECT_EQ(calls_window_start(30, 1, 10), 10u);
+
+    App app = empty_app();
+    for (int i = 0; i < 30; ++i) app.state.apply_event(call_start("1:" + std::to_string(i), 100 + i, "f"));
+    // Newest first: position 19 is the call started 19 places before the newest.
+    app.call_selection = "1:10";
+    Body body = draw_calls(app, 80, 20);
+    ASSERT_EQ(body.targets().size(), 8u);
+    EXPECT_EQ(*body.targets().front().action.row_key(), RowKey::call("1:14"));
+    EXPECT_EQ(*body.targets().back().action.row_key(), RowKey::call("1:7"));
+    EXPECT_EQ(body.targets().front().row, 1u);
+    // The current call is marked and styled as the selected row.
+    const Line& current = body.lines()[5];
+    EXPECT_EQ(current.spans[0].text(), " ▸ ");
+    EXPECT_EQ(current.style, look_style(Look::SelectedRow));
+}
+
+TEST(CallsScreen, CachedCall) {
+    App app = empty_app();
+    app.state.apply_event(call_start("1:1", 100, "f"));
+    app.state.apply_event(call_end("1:1", 100.5, {.seconds = 0.5, .cached = true, .attempts = 0, .value = "v"}));
+    Body body = draw_calls(app, 80, 20);
+    const Line& row = body.lines()[1];
+    EXPECT_EQ(row.spans[1].text(), "◆");
+    EXPECT_EQ(row.spans[1].style, tone_style(Tone::Info));
+    EXPECT_TRUE(row.spans[8].text().starts_with("cached → v ")) << row.spans[8].text();
+    ASSERT_NE(span_with(body, "answered from the cache"), nullptr);
+    EXPECT_EQ(span_with(body, "answered from the cache")->style, tone_style(Tone::Info));
+}
+
+TEST(CallsScreen, CallThatSucceededOnItsThirdAttempt) {
+    App app = empty_app();
+    app.state.apply_event(call_start("1:1", 100, "f", {{"text", "hello"}}));
+    app.state.apply_event(call_attempt("1:1", 101, 1, 1, false, "too long"));
+    app.state.apply_event(call_attempt("1:1", 102, 2, 1, false, "no json"));
+    app.state.apply_event(call_attempt("1:1", 103, 3, 1, true));
+    app.state.apply_event(call_end("1:1", 103, {.seconds = 3, .attempts = 3, .value = "done"}));
+    Body body = draw_calls(app, 100, 30);
+    const Line& row = body.lines()[1];
+    EXPECT_EQ(row.spans[5].text(), "  3×");
+    EXPECT_EQ(row.spans[5].style, tone_style(Tone::Warn));
+    EXPECT_EQ(row.spans[1].text(), "✓");
+    EXPECT_EQ(row.spans[1].style, tone_style(Tone::Warn));
+
+    std::vector<std::string> t = texts(body);
+    EXPECT_EQ(t[3], " f(text=hello)");
+    EXPECT_EQ(t[4], " backend/model  ·  3 attempts  ·  3.0s  ·  ok");
+    EXPECT_EQ(t[6].substr(0, 20), "   ATTEMPT  TIME    ");
+    EXPECT_TRUE(t[7].ends_with("✗ too long")) << t[7];
+    EXPECT_TRUE(t[8].ends_with("✗ no json")) << t[8];
+    EXPECT_TRUE(t[9].ends_with("✓ accepted")) << t[9];
+    EXPECT_EQ(t[11], " RETURNED  done");
+    EXPECT_EQ(t[13], " INPUTS  previews; run with --capture to see them whole");
+    EXPECT_EQ(t[14], "   text: hello");
+    // The name with its colon is one Info span; the text stays plain.
+    ASSERT_EQ(body.lines()[14].spans.size(), 2u);
+    EXPECT_EQ(body.lines()[14].spans[0].text(), "   text: ");
+    EXPECT_EQ(body.lines()[14].spans[0].style, tone_style(Tone::Info));
+    EXPECT_EQ(body.lines()[14].spans[1].style, tone_style(Tone::Plain));
+}
+
+TEST(CallsScreen, UntrustedTextsStayOnOneLine) {
+    App app = empty_app();
+    app.state.apply_event(call_start("1:1", 100, "f"));
+    app.state.apply_event(call_end("1:1", 101, {.value = "a\nb\x1b[31mc"}));
+    Body body = draw_calls(app, 80, 20);
+    for (const Line& l : body.lines())
+        for (const Span& s : l.spans) EXPECT_EQ(s.text().find('\x1b'), std::string_view::npos);
+    ASSERT_NE(span_with(body, "a bc"), nullptr);
+}
+
+TEST(CallsScreen, CallInFlightWaits) {
+    App app = empty_app();
+    app.tick_count = 3;
+    app.state.apply_event(call_start("1:1", 100, "f"));
+    app.state.apply_event(call_attempt("1:1", 101, 1, 1, false, "x"));
+    app.state.set_now(102.5);
+    Body body = draw_calls(app, 80, 20);
+    const Line& row = body.lines()[1];
+    EXPECT_EQ(row.spans[1].text(), "⠸");
+    EXPECT_EQ(row.spans[5].text(), "  2×");
+    EXPECT_EQ(line_text(body.lines()[4]), " backend/model  ·  waiting for attempt 2  ·  2.5s  ·  waiting");
+    EXPECT_EQ(span_with(body, "RAISED"), nullptr);
+    EXPECT_EQ(span_with(body, "RETURNED"), nullptr);
+}
+
+TEST(CallsScreen, FailedCallShowsWhatItRaised) {
+    App app = empty_app();
+    app.state.apply_event(call_start("1:1", 100, "f"));
+    app.state.apply_event(call_end("1:1", 101, {.ok = false, .error = "gave up"}));
+    Body body = draw_calls(app, 80, 20);
+    EXPECT_EQ(body.lines()[1].spans[8].style, tone_style(Tone::Bad));
+    ASSERT_NE(span_with(body, "   VordaError: gave up"), nullptr);
+    EXPECT_NE(span_with(body, "raised VordaError"), nullptr);
+}
+
+}  // namespace
+}  // namespace vw

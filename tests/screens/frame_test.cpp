@@ -1,0 +1,478 @@
+// The dashboard frame: header, tabs and chips, separators, footer, the too-small notice, the
+// dialogs and the click targets, on hand-built Apps.
+#include "screens/frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.hpp"
+#include "text/width.hpp"
+#include "state/event_builders.hpp"
+#include "screens/dialogs.hpp"
+#include "screens/footer.hpp"
+#include "screens/header.hpp"
+#include "screens/frame_test_support.hpp"
+#include "kit/palette.hpp"
+
+namespace vw {
+namespace {
+
+using test::app_for;
+using test::draw;
+using test::padded;
+
+std::string repeat(std::string_view s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// An events-file App with one call of app.main.<locals>.summarize, 187.5 s into the events.
+App one_call_app() {
+    App app = app_for(SourceKind::EventsFile);
+    app.state.apply_event(test::call_start("1:1", 1000, "app.main.<locals>.summarize"));
+    app.state.set_now(1187.5);
+    return app;
+}
+
+TEST(FrameHeader, RowLaysOutTitleDetailModelsClockAndStatus) {
+    const App app = one_call_app();
+    const auto d = draw(app, 80, 24);
+    EXPECT_EQ(d.rows[0], " vorda watch  /nonexistent/events.jsonl   backend/model   03:07.5   ● following ");
+    EXPECT_EQ(d.at(1, 0).style, tone_style(Tone::Accent));
+    EXPECT_EQ(d.at(14, 0).style, look_style(Look::HeaderDetail));
+    EXPECT_EQ(d.at(42, 0).style, tone_style(Tone::Muted));
+    EXPECT_EQ(d.cells(68, 0, 1), "●");
+    EXPECT_EQ(d.at(68, 0).style, tone_style(Tone::Good));
+}
+
+TEST(FrameHeader, LongDetailIsCutSoTheRightPartStaysAtTheEdge) {
+    App app(EventSource(EventsFile("/a/very/long/path/to/some/events/file/that/goes/on/and/on.jsonl")), 100);
+    const auto d = draw(app, 60, 12);
+    // 60 − 15 − "00:00.0   " − "● following " leaves 23 cells for the path.
+    EXPECT_EQ(d.rows[0], " vorda watch  /a/very/long/path/to/s… 00:00.0   ● following ");
+    EXPECT_EQ(text_width(d.rows[0]), 60u);
+}
+
+struct StatusCase {
+    const char* name;
+    App (*make)();
+    std::string status;
+    Tone tone;
+    std::string detail;
+};
+
+App replay_app(uint64_t remaining, uint64_t total, double speed) {
+    App app = app_for(SourceKind::Replay);
+    Replay* r = app.source.replay();
+    r->remaining = remaining;
+    r->total = total;
+    r->speed = speed;
+    return app;
+}
+
+TEST(FrameHeader, StatusToneAndDetailFollowTheSource) {
+    const StatusCase cases[] = {
+        {"events file", [] { return app_for(SourceKind::EventsFile); }, "following", Tone::Good,
+         "/nonexistent/events.jsonl"},
+        {"agents dir",
+         [] {
+             App app = app_for(SourceKind::AgentsDir);
+             app.state.apply_event(test::agent_start("r1", 10, "coder", "fix"));
+             app.state.apply_event(test::agent_start("r2", 11, "coder", "fix"));
+             app.state.apply_event(test::agent_end("r2", 12, true, 1));
+             return app;
+         },
+         "following", Tone::Good, "/nonexistent/agents  ·  0 agents, 1 running"},
+        {"replay at 2", [] { return replay_app(3, 10, 2); }, "replay ×2", Tone::Info, "replay  ·  7 of 10 events"},
+        {"replay at 0.5", [] { return replay_app(1, 1, 0.5); }, "replay ×0.5", Tone::Info, "replay  ·  0 of 1 events"},
+        {"replay at 0", [] { return replay_app(4, 4, 0); }, "replay ×0", Tone::Info, "replay  ·  0 of 4 events"},
+        {"replayed", [] { return replay_app(0, 10, 2); }, "replayed", Tone::Info, "replay  ·  10 of 10 events"},
+        {"paused",
+         [] {
+             App app = replay_app(3, 10, 2);
+             app.paused = true;
+             app.held_events.resize(12);
+             return app;
+         },
+         "paused, 12 waiting", Tone::Warn, "replay  ·  7 of 10 events"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const App app = c.make();
+        const SourceStatus s = source_status(app);
+        EXPECT_EQ(s.status, c.status);
+        EXPECT_EQ(s.tone, c.tone);
+        EXPECT_EQ(s.detail, c.detail);
+
+        // At the right edge of the header, in the status tone.
+        const auto d = draw(app, 100, 20);
+        const std::string tail = "● " + c.status + " ";
+        const auto col = static_cast<uint16_t>(100 - text_width(tail));
+        EXPECT_EQ(d.cells(col, 0, static_cast<uint16_t>(text_width(tail))), tail);
+        EXPECT_EQ(d.at(col, 0).style, tone_style(c.tone));
+    }
+}
+
+TEST(FrameHeader, ElapsedClockOfAProgramOrEventsFile) {
+    struct Case {
+        std::optional<double> first;  // the t of the only event
+        double now;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::nullopt, 5000, "00:00.0"},  // no event yet
+        {1000, 1187.5, "03:07.5"},
+        {1000, 6400, "90:00.0"},
+        {1000, 1059.96, "01:00.0"},  // rounded as a whole, never 00:60.0
+        {1000, 900, "00:00.0"},      // the clock behind the events: last_time counts, never below 0
+        {1000, std::numeric_limits<double>::quiet_NaN(), "00:00.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        App app = app_for(SourceKind::EventsFile);
+        if (c.first) app.state.apply_event(test::call_start("1:1", *c.first, "f"));
+        app.state.set_now(c.now);
+        EXPECT_EQ(clock_text(app), c.text);
+    }
+}
+
+TEST(FrameHeader, TimeOfDayClockOfAnAgentsDirOrReplay) {
+    struct Case {
+        double now;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5 * 86400.0 + 13 * 3600 + 4 * 60 + 5.9, "13:04:05"},
+        {0, "00:00:00"},
+        {-1, "23:59:59"},
+        {std::numeric_limits<double>::quiet_NaN(), "00:00:00"},
+        {std::numeric_limits<double>::infinity(), "15:30:07"},  // the largest 64-bit second count
+    };
+    for (const SourceKind kind : {SourceKind::AgentsDir, SourceKind::Replay}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            App app = app_for(kind);
+            app.state.set_now(c.now);
+            EXPECT_EQ(clock_text(app), c.text);
+        }
+    }
+}
+
+TEST(FrameHeader, ModelsPartListsDistinctBackendsAndModelsInByteOrder) {
+    App app = app_for(SourceKind::EventsFile);
+    EXPECT_EQ(models_part(app.state), "");
+    auto add = [&](const char* key, const char* backend, const char* model) {
+        Event e = test::call_start(key, 10, "f");
+        e.backend = backend;
+        e.model = model;
+        app.state.apply_event(std::move(e));
+    };
+    add("1:1", "", "ignored");
+    EXPECT_EQ(models_part(app.state), "");
+    add("1:2", "b", "");
+    add("1:3", "a", "m");
+    add("1:4", "a", "m");
+    add("1:5", "a-b", "");
+    add("1:6", "b", "");
+    add("1:7", "x\x1b[31m", "y");  // cleaned before it reaches the terminal
+    EXPECT_EQ(models_part(app.state), "a-b, a/m, b, x/y   ");
+}
+
+TEST(FrameTabs, TabsOnTheLeftChipsOnTheRightWithTheirTargets) {
+    App app = one_call_app();
+    app.screen = Screen::Calls;
+    app.function_filter = "app.main.<locals>.summarize";
+    app.failures_only = true;
+    const auto d = draw(app, 100, 20);
+    EXPECT_EQ(d.rows[1], padded(" 1 Overview   2 Agents   3 Calls   4 Summary ", 59) +
+                             " function summarize ✕   only failures ✕  ");
+    EXPECT_EQ(d.at(0, 1).style, look_style(Look::InactiveTab));
+    EXPECT_EQ(d.at(24, 1).style, look_style(Look::ActiveTab));
+    EXPECT_EQ(d.at(12, 1).style, Style{});
+    EXPECT_EQ(d.at(59, 1).style, look_style(Look::FilterChip));
+    EXPECT_EQ(d.at(82, 1).style, look_style(Look::FilterChip));
+
+    const std::vector<ClickTarget> expected = {
+        {Action::tab(Screen::Overview), 1, 0, 12},
+        {Action::tab(Screen::Agents), 1, 13, 23},
+        {Action::tab(Screen::Calls), 1, 24, 33},
+        {Action::tab(Screen::Summary), 1, 34, 45},
+        {ButtonId::ClearFunctionFilter, 1, 59, 81},
+        {ButtonId::FailuresToggle, 1, 82, 99},
+    };
+    ASSERT_GE(d.targets.size(), expected.size());
+    EXPECT_EQ(std::vector<ClickTarget>(d.targets.begin(), d.targets.begin() + 6), expected);
+}
+
+TEST(FrameTabs, ChipShowsAWholeNameWithoutLocals) {
+    App app = one_call_app();
+    app.function_filter = "pkg.summarize";
+    const auto d = draw(app, 100, 20);
+    EXPECT_TRUE(d.rows[1].ends_with("  function pkg.summarize ✕  ")) << d.rows[1];
+}
+
+TEST(FrameFooter, HintOnTheLeftButtonsOnTheRight) {
+    App app = one_call_app();
+    const auto d = draw(app, 100, 20);
+    const std::string buttons = " p Pause   f Failures   ? Help   q Quit  ";
+    EXPECT_EQ(d.rows[19], padded(std::string(screen_hint(Screen::Overview)), 58) + " " + buttons);
+    EXPECT_EQ(d.at(1, 19).style, tone_style(Tone::Muted));
+    EXPECT_EQ(d.at(59, 19).style, look_style(Look::ButtonInactiveKey));
+    EXPECT_EQ(d.at(62, 19).style, look_style(Look::ButtonInactiveLabel));
+    EXPECT_EQ(d.at(68, 19).style, Style{});
+
+    // One target per button over its key and label, not the space after it.
+    const std::vector<ClickTarget> expected = {
+        {ButtonId::PauseToggle, 19, 59, 68},
+        {ButtonId::FailuresToggle, 19, 69, 81},
+        {ButtonId::HelpToggle, 19, 82, 90},
+        {ButtonId::Quit, 19, 91, 99},
+    };
+    ASSERT_GE(d.targets.size(), 4u);
+    EXPECT_EQ(std::vector<ClickTarget>(d.targets.end() - 4, d.targets.end()), expected);
+}
+
+TEST(FrameFooter, EveryScreenAfterTheOverviewHintsAtEscBack) {
+    for (const Screen s : {Screen::Agents, Screen::Calls, Screen::Summary, Screen::Output}) {
+        const std::string_view hint = screen_hint(s);
+        EXPECT_TRUE(hint.ends_with("  esc back")) << hint;
+    }
+    EXPECT_FALSE(screen_hint(Screen::Overview).ends_with("esc back"));
+}
+
+TEST(FrameFooter, StatusMessageInWarnAndActiveButtonsWhilePausedAndFiltered) {
+    App app = one_call_app();
+    app.paused = true;
+    app.failures_only = true;
+    app.status_message = StatusMessage{"Resumed.\tnow", test::t0()};
+    const auto d = draw(app, 100, 20);
+    const std::string buttons = " p Resume   f Failures   ? Help   q Quit  ";
+    EXPECT_EQ(d.rows[19], padded(" Resumed. now", 57) + " " + buttons);
+    EXPECT_EQ(d.at(1, 19).style, tone_style(Tone::Warn));
+    EXPECT_EQ(d.at(58, 19).style, look_style(Look::ButtonActiveKey));
+    EXPECT_EQ(d.at(61, 19).style, look_style(Look::ButtonActiveLabel));
+    EXPECT_EQ(d.at(70, 19).style, look_style(Look::ButtonActiveKey));  // f, failures only on
+    EXPECT_EQ(d.at(83, 19).style, look_style(Look::ButtonInactiveKey));
+    EXPECT_EQ(d.targets.end()[-4], (ClickTarget{ButtonId::PauseToggle, 19, 58, 68}));
+}
+
+TEST(FrameLayout, SmallestFrameHasFiveBodyRowsBetweenSeparators) {
+    App app = one_call_app();
+    app.screen = Screen::Summary;  // no selectable rows yet: the call is in flight
+    const auto d = draw(app, 50, 10);
+    ASSERT_EQ(d.rows.size(), 10u);
+    EXPECT_EQ(d.rows[2], repeat("─", 50));
+    EXPECT_EQ(d.rows[8], repeat("─", 50));
+    EXPECT_EQ(d.at(0, 2).style, tone_style(Tone::Faint));
+    EXPECT_EQ(d.at(49, 8).style, tone_style(Tone::Faint));
+    EXPECT_TRUE(d.rows[9].ends_with(" q Quit  "));
+    for (const auto& row : d.rows) EXPECT_EQ(text_width(row), 50u);
+    // The tabs and the four buttons.
+    EXPECT_EQ(d.targets.size(), 8u);
+}
+
+TEST(FrameLayout, TooSmallFramesShowOnlyTheNotice) {
+    struct Case {
+        uint16_t w, h;
+        std::vector<std::string> first_rows;
+    };
+    const Case cases[] = {
+        {49, 30, {padded("vorda watch needs a terminal at least 50×10.", 49)}},
+        {120, 9, {padded("vorda watch needs a terminal at least 50×10.", 120)}},
+        {30, 5, {padded("vorda watch needs a terminal", 30), padded("at least 50×10.", 30), padded("", 30)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        App app = one_call_app();
+        app.overlay = Overlay::Help;  // not drawn either
+        const auto d = draw(app, c.w, c.h);
+        EXPECT_TRUE(d.targets.empty());
+        for (size_t i = 0; i < c.first_rows.size(); ++i) EXPECT_EQ(d.rows[i], c.first_rows[i]);
+        for (size_t i = c.first_rows.size(); i < d.rows.size(); ++i) EXPECT_EQ(d.rows[i], padded("", c.w));
+        EXPECT_EQ(d.at(0, 0).style, Style{});
+    }
+}
+
+TEST(FrameLayout, ZeroSizedGridDrawsNothing) {
+    const App app = one_call_app();
+    for (auto [w, h] : {std::pair<uint16_t, uint16_t>{0, 0}, {0, 20}, {80, 0}}) {
+        Grid grid(w, h);
+        EXPECT_TRUE(draw_frame(app, grid).empty());
+        EXPECT_EQ(grid_text(grid), "");
+    }
+}
+
+TEST(FrameLayout, RedrawingIntoAUsedGridLeavesNothingOfTheLastFrame) {
+    App app = one_call_app();
+    app.screen = Screen::Summary;
+    app.overlay = Overlay::Help;
+    Grid reused(90, 30);
+    (void)draw_frame(app, reused);
+    app.screen = Screen::Calls;
+    app.overlay = Overlay::None;
+    app.status_message = StatusMessage{"x", test::t0()};
+    const auto targets = draw_frame(app, reused);
+    const auto fresh = draw(app, 90, 30);
+    EXPECT_EQ(reused, fresh.grid);
+    EXPECT_EQ(targets, fresh.targets);
+}
+
+TEST(FrameLayout, AFrameAwayFromTheGridCornerHasItsTargetsThere) {
+    App app = one_call_app();
+    Grid grid(103, 32);
+    const auto at_corner = draw(app, 100, 30);
+    const auto shifted = draw_frame(app, grid, Rect{3, 2, 100, 30});
+    ASSERT_EQ(shifted.size(), at_corner.targets.size());
+    for (size_t i = 0; i < shifted.size(); ++i) {
+        ClickTarget t = at_corner.targets[i];
+        t.row = static_cast<uint16_t>(t.row + 2);
+        t.first_column = static_cast<uint16_t>(t.first_column + 3);
+        t.end_column = static_cast<uint16_t>(t.end_column + 3);
+        EXPECT_EQ(shifted[i], t);
+    }
+    const auto rows = grid_text_rows(grid);
+    EXPECT_EQ(rows[0], padded("", 103));
+    EXPECT_EQ(rows[2], "   " + at_corner.rows[0]);
+}
+
+// --- dialogs ---
+
+struct DialogPlace {
+    Rect rect;
+    std::vector<std::pair<std::string, ClickTarget>> buttons;  // label, target
+};
+
+void expect_dialog(const test::Drawn& d, const DialogPlace& p, const std::string& title) {
+    const Rect r = p.rect;
+    const auto right = static_cast<uint16_t>(r.x + r.width - 1);
+    const auto bottom = static_cast<uint16_t>(r.y + r.height - 1);
+    EXPECT_EQ(d.cells(r.x, r.y, 1), "┌");
+    EXPECT_EQ(d.cells(right, r.y, 1), "┐");
+    EXPECT_EQ(d.cells(r.x, bottom, 1), "└");
+    EXPECT_EQ(d.cells(right, bottom, 1), "┘");
+    EXPECT_EQ(d.cells(r.x, static_cast<uint16_t>(r.y + 1), 1), "│");
+    EXPECT_EQ(d.at(r.x, r.y).style, look_style(Look::DialogBorder));
+    EXPECT_EQ(d.cells(static_cast<uint16_t>(r.x + 1), r.y, static_cast<uint16_t>(title.size() + 2)), " " + title + " ");
+    EXPECT_EQ(d.at(static_cast<uint16_t>(r.x + 2), r.y).style, look_style(Look::DialogBorder));
+    // Just outside the box the frame shows through.
+    if (r.x > 0) {
+        EXPECT_NE(d.cells(static_cast<uint16_t>(r.x - 1), r.y, 1), "┌");
+    }
+
+    // Only the dialog can be clicked: one Inside target per row, then the buttons.
+    ASSERT_EQ(d.targets.size(), r.height + p.buttons.size());
+    for (uint16_t i = 0; i < r.height; ++i) {
+        EXPECT_EQ(d.targets[i], (ClickTarget{ButtonId::Inside, static_cast<uint16_t>(r.y + i), r.x,
+                                             static_cast<uint16_t>(r.x + r.width)}));
+    }
+    for (size_t i = 0; i < p.buttons.size(); ++i) {
+        const auto& [label, target] = p.buttons[i];
+        EXPECT_EQ(d.targets[r.height + i], target);
+        EXPECT_EQ(d.cells(target.first_column, target.row,
+                          static_cast<uint16_t>(target.end_column - target.first_column)),
+                  label);
+        EXPECT_EQ(d.at(target.first_column, target.row).style,
+                  look_style(i == 0 ? Look::DialogButtonFirst : Look::DialogButtonOther));
+    }
+}
+
+TEST(FrameDialogs, HelpIsSeventyWideWithTheMouseLineAndCentred) {
+    App app = one_call_app();
+    app.overlay = Overlay::Help;
+    const auto d = draw(app, 120, 40);
+    // 17 content lines + 4 = 21 rows; the ⏎ row (66 cells) makes it 70 wide.
+    expect_dialog(d, {Rect{25, 9, 70, 21}, {{" Close ", {ButtonId::CloseOverlay, 28, 85, 92}}}}, "Help");
+    EXPECT_EQ(d.cells(26, 10, 6), " Mouse");
+    EXPECT_EQ(d.at(27, 10).style, look_style(Look::Heading));
+    EXPECT_EQ(d.cells(26, 11, 17), " click           ");
+    EXPECT_EQ(d.at(27, 11).style, tone_style(Tone::Accent));
+    EXPECT_EQ(d.cells(26, 25, 20), " To select text, hol");
+    EXPECT_EQ(d.at(27, 25).style, tone_style(Tone::Muted));
+    EXPECT_EQ(d.cells(26, 26, 68), padded("", 68));
+    EXPECT_EQ(d.cells(26, 27, 68), padded("", 68));  // the empty line above the button
+}
+
+TEST(FrameDialogs, HelpWithoutMouseCaptureHasFifteenLines) {
+    App app = one_call_app();
+    app.overlay = Overlay::Help;
+    app.mouse = false;
+    EXPECT_EQ(help_dialog(false).content.size(), 15u);
+    const auto d = draw(app, 120, 40);
+    expect_dialog(d, {Rect{25, 10, 70, 19}, {{" Close ", {ButtonId::CloseOverlay, 27, 85, 92}}}}, "Help");
+    for (const auto& row : d.rows) EXPECT_EQ(row.find("To select text"), std::string::npos);
+}
+
+TEST(FrameDialogs, NarrowFrameCutsHelpRowsAtTheBorder) {
+    App app = one_call_app();
+    app.overlay = Overlay::Help;
+    const auto d = draw(app, 60, 30);
+    // 58 wide (60 − 2) and 21 high, from column 1 and row 4.
+    expect_dialog(d, {Rect{1, 4, 58, 21}, {{" Close ", {ButtonId::CloseOverlay, 23, 49, 56}}}}, "Help");
+    // The ⏎ row runs past the inner width and stops at the border.
+    EXPECT_EQ(d.cells(2, 13, 57), " " + padded("⏎", 16) + "open it: a function's calls, a call, an│");
+}
+
+TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
+    App app = one_call_app();
+    app.overlay = Overlay::Help;
+    const auto d = draw(app, 80, 12);
+    // At most 10 rows: 7 content lines and the button row inside the border.
+    expect_dialog(d, {Rect{5, 1, 70, 10}, {{" Close ", {ButtonId::CloseOverlay, 9, 65, 72}}}}, "Help");
+    EXPECT_EQ(d.cells(6, 8, 20), " " + padded("1–5  ← →  tab", 16) + "swi");
+}
+
+TEST(FrameDialogs, QuitDialogIsSixtyThreeByEightWithTwoButtons) {
+    App app = one_call_app();
+    app.screen = Screen::Summary;
+    app.overlay = Overlay::QuitDialog;
+    const auto d = draw(app, 100, 30);
+    expect_dialog(d,
+                  {Rect{18, 11, 63, 8},
+                   {{" ⏎ Stop it and quit ", {ButtonId::StopAndQuit, 17, 37, 57}},
+                    {" esc Keep watching ", {ButtonId::CloseOverlay, 17, 59, 78}}}},
+                  "Quit");
+    EXPECT_EQ(d.cells(19, 12, 61), padded("", 61));
+    EXPECT_EQ(d.cells(19, 13, 30), " The program is still running.");
+    EXPECT_EQ(d.at(20, 13).style, Style{});
+    EXPECT_EQ(d.cells(19, 14, 59), " Quitting stops it, as Ctrl+C would, and prints its report.");
+    EXPECT_EQ(d.at(20, 14).style, tone_style(Tone::Muted));
+    // The dialog's cells were cleared: the Summary text under it is gone, the rest still shows.
+    EXPECT_EQ(d.at(19, 16).style, Style{});
+    EXPECT_EQ(d.rows[3].substr(0, 15), "   vorda watch:");
+}
+
+TEST(FrameDialogs, DialogSizeIsClampedToTheFrame) {
+    const Dialog empty{"X", {}, {}};
+    EXPECT_EQ(dialog_rect(empty, 100, 30), (Rect{28, 13, 44, 4}));  // 20 cells wide counts as 44
+    EXPECT_EQ(dialog_rect(empty, 1, 1), (Rect{0, 0, 0, 0}));
+    EXPECT_EQ(dialog_rect(quit_dialog(), 50, 10), (Rect{1, 1, 48, 8}));
+}
+
+// --- click targets of a whole frame ---
+
+TEST(FrameTargets, TabRowThenBodyRowsThenFooterButtons) {
+    App app = one_call_app();
+    app.state.apply_event(test::call_end("1:1", 1001, {}));
+    app.screen = Screen::Summary;
+    app.function_filter = "f";
+    const auto d = draw(app, 100, 20);
+    std::vector<Action::Kind> kinds;
+    for (const auto& t : d.targets) kinds.push_back(t.action.kind());
+    using K = Action::Kind;
+    const std::vector<Action::Kind> expected = {K::Tab, K::Tab, K::Tab, K::Tab, K::Button, K::Select,
+                                                K::Button, K::Button, K::Button, K::Button};
+    EXPECT_EQ(kinds, expected);
+    // The body row covers the whole width of its frame row.
+    const ClickTarget& row = d.targets[5];
+    EXPECT_EQ(row.first_column, 0);
+    EXPECT_EQ(row.end_column, 100);
+    EXPECT_EQ(d.rows[row.row].substr(0, 11), "   summariz");
+}
+
+}  // namespace
+}  // namespace vw

@@ -1,0 +1,49 @@
+// Helpers for the frame and screen tests: drawing an App into a fresh grid and reading rows back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "text/width.hpp"
+#include "screens/frame.hpp"
+#include "kit/grid.hpp"
+
+namespace vw::test {
+
+struct Drawn {
+    Grid grid;
+    std::vector<ClickTarget> targets;
+    std::vector<std::string> rows;
+
+    const Cell& at(uint16_t x, uint16_t y) const { return grid.at(x, y); }
+    // The text of `count` cells of row y from column x (a blank cell gives a space).
+    std::string cells(uint16_t x, uint16_t y, uint16_t count) const {
+        std::string s;
+        for (uint16_t i = 0; i < count; ++i) {
+            const Cell& c = grid.at(static_cast<uint16_t>(x + i), y);
+            if (c.continuation) continue;
+            s += c.size == 0 ? std::string(" ") : std::string(c.text());
+        }
+        return s;
+    }
+};
+
+inline Drawn draw(const App& app, uint16_t width, uint16_t height) {
+    Drawn d{Grid(width, height), {}, {}};
+    d.targets = draw_frame(app, d.grid);
+    d.rows = grid_text_rows(d.grid);
+    return d;
+}
+
+// `text` padded with spaces to `width` cells.
+inline std::string padded(std::string text, size_t width) {
+    const size_t w = text_width(text);
+    if (w < width) text.append(width - w, ' ');
+    return text;
+}
+
+}  // namespace vw::test

@@ -1,0 +1,165 @@
+// The Summary screen: the run report in the body, its styles, the selectable table rows, and the
+// head line's suffix per source.
+#include "screens/summary_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app_test_support.hpp"
+#include "state/event_builders.hpp"
+#include "screens/frame_test_support.hpp"
+#include "kit/palette.hpp"
+
+namespace vw {
+namespace {
+
+using test::app_for;
+using test::draw;
+using test::padded;
+
+TEST(SummaryStyles, ReportStylesInColourAndWithout) {
+    struct Case {
+        ReportStyle style;
+        Style colour;
+        Style plain;
+    };
+    const Case cases[] = {
+        {ReportStyle::Head, attr_style(kBold), attr_style(kBold)},
+        {ReportStyle::Section, fg_style(215, kBold), attr_style(kBold)},
+        {ReportStyle::Headings, fg_style(245, kBold), attr_style(kBold | kDim)},
+        {ReportStyle::Row, Style{}, Style{}},
+        {ReportStyle::FailedRow, fg_style(221), attr_style(kBold)},
+        {ReportStyle::Note, fg_style(245), attr_style(kDim)},
+        {ReportStyle::Empty, Style{}, Style{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        EXPECT_EQ(report_line_style(c.style, false), c.colour);
+        EXPECT_EQ(report_line_style(c.style, true), c.plain);
+    }
+    // The column headings look like every other heading.
+    EXPECT_EQ(report_line_style(ReportStyle::Headings, false), look_style(Look::Heading, false));
+    EXPECT_EQ(report_line_style(ReportStyle::Headings, true), look_style(Look::Heading, true));
+}
+
+// Two functions, the second with a failure; totals 2.0 s and 1.5 s.
+App two_function_app() {
+    App app = app_for(SourceKind::EventsFile);
+    app.state.apply_event(test::call_start("1:1", 1000, "app.fetch"));
+    app.state.apply_event(test::call_end("1:1", 1001, {.seconds = 1.0}));
+    app.state.apply_event(test::call_start("1:2", 1000.5, "app.<locals>.parse"));
+    app.state.apply_event(test::call_end("1:2", 1002, {.seconds = 1.5, .ok = false, .error = "boom"}));
+    app.state.apply_event(test::call_start("1:3", 1002, "app.fetch"));
+    app.state.apply_event(test::call_end("1:3", 1003, {.seconds = 1.0}));
+    app.state.set_now(1003);
+    app.screen = Screen::Summary;
+    return app;
+}
+
+TEST(SummaryScreen, ReportLinesFillTheBodyWithTheirStylesAndRowTargets) {
+    const App app = two_function_app();
+    const ReportLines report = build_report(app.state, "", false);
+    ASSERT_GE(report.size(), 7u);
+    ASSERT_EQ(report[4].row, (ReportRow{ReportRow::Kind::Function, "app.fetch"}));
+    ASSERT_EQ(report[5].row, (ReportRow{ReportRow::Kind::Function, "app.<locals>.parse"}));
+
+    const auto d = draw(app, 100, 30);
+    EXPECT_EQ(d.rows[3], padded("   vorda watch: 3 calls, 0 agent runs", 100));
+    for (size_t i = 0; i < report.size() && i < 25; ++i) {
+        EXPECT_EQ(d.rows[3 + i], padded("   " + report[i].text, 100)) << i;
+    }
+    EXPECT_EQ(d.rows[4], padded("", 100));
+    EXPECT_EQ(d.rows[5], padded("   CALLS", 100));
+    EXPECT_EQ(d.at(0, 3).style, Style{});  // the prefix is Plain
+    EXPECT_EQ(d.at(3, 3).style, report_line_style(ReportStyle::Head));
+    EXPECT_EQ(d.at(3, 5).style, report_line_style(ReportStyle::Section));
+    EXPECT_EQ(d.at(3, 6).style, report_line_style(ReportStyle::Headings));
+    EXPECT_EQ(d.at(3, 7).style, report_line_style(ReportStyle::Row));
+    EXPECT_EQ(d.at(3, 8).style, report_line_style(ReportStyle::FailedRow));
+
+    std::vector<ClickTarget> rows;
+    for (const auto& t : d.targets) {
+        if (t.action.is_select()) rows.push_back(t);
+    }
+    const std::vector<ClickTarget> expected = {
+        {Action::select(RowKey::function("app.fetch")), 7, 0, 100},
+        {Action::select(RowKey::function("app.<locals>.parse")), 8, 0, 100},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(SummaryScreen, SelectedRowHasTheMarkerAndTheSelectedRowStyle) {
+    App app = two_function_app();
+    app.selection = Action::select(RowKey::function("app.<locals>.parse"));
+    const auto d = draw(app, 100, 30);
+    EXPECT_EQ(d.cells(0, 8, 3), " ▸ ");
+    EXPECT_EQ(d.cells(0, 7, 3), "   ");
+    const Style selected = look_style(Look::SelectedRow);
+    EXPECT_EQ(d.at(1, 8).style, selected.patched(tone_style(Tone::Accent)));
+    EXPECT_EQ(d.at(3, 8).style, selected.patched(report_line_style(ReportStyle::FailedRow)));
+    // The line style colours only the cells its text covers.
+    const size_t end = 3 + text_width(build_report(app.state, "", false)[5].text);
+    EXPECT_EQ(d.at(static_cast<uint16_t>(end - 1), 8).style, selected.patched(report_line_style(ReportStyle::FailedRow)));
+    EXPECT_EQ(d.at(static_cast<uint16_t>(end), 8).style, Style{});
+
+    // A selection of another kind with the same text is not this row.
+    app.selection = Action::select(RowKey::call("app.<locals>.parse"));
+    EXPECT_EQ(draw(app, 100, 30).cells(0, 8, 3), "   ");
+}
+
+TEST(SummaryScreen, DoesNotScrollRowsBeyondTheBodyAreNeitherShownNorClickable) {
+    App app = two_function_app();
+    const auto d = draw(app, 50, 10);  // five body rows: the head line to the first table row
+    const ReportLines report = build_report(app.state, "", false);
+    for (size_t i = 0; i < 5; ++i) {
+        const std::string expected = "   " + report[i].text;
+        EXPECT_EQ(d.rows[3 + i].substr(0, std::min<size_t>(expected.size(), 50)), expected.substr(0, 50)) << i;
+    }
+    size_t selectable = 0;
+    for (const auto& t : d.targets) selectable += t.action.is_select() ? 1 : 0;
+    EXPECT_EQ(selectable, 1u);
+
+    // summary_body itself builds no more lines than it is given rows for.
+    const Body body = summary_body(report, std::nullopt, 5);
+    EXPECT_EQ(body.size(), 5u);
+    EXPECT_EQ(body.targets().size(), 1u);
+}
+
+TEST(SummaryScreen, HeadLineSuffixPerSource) {
+    EXPECT_EQ(summary_suffix(app_for(SourceKind::EventsFile).source), "");
+    EXPECT_EQ(summary_suffix(app_for(SourceKind::AgentsDir).source), "");
+    EXPECT_EQ(summary_suffix(app_for(SourceKind::Replay).source), "");
+
+    App running = test::launched_app("exec sleep 30");
+    test::ProgramReaper reaper(running);
+    EXPECT_EQ(summary_suffix(running.source), "  ·  so far; the program is still running");
+    running.screen = Screen::Summary;
+    const auto d = draw(running, 120, 20);
+    EXPECT_TRUE(d.rows[3].starts_with("   vorda watch: ")) << d.rows[3];
+    EXPECT_NE(d.rows[3].find(" wall time  ·  so far; the program is still running"), std::string::npos) << d.rows[3];
+    EXPECT_TRUE(d.rows[0].ends_with("● running ")) << d.rows[0];
+}
+
+TEST(SummaryScreen, ExitedProgramShowsItsCodeInTheHeaderAndTheReport) {
+    for (const int code : {0, 3}) {
+        SCOPED_TRACE(code);
+        App app = test::launched_app("exit " + std::to_string(code));
+        ASSERT_EQ(test::exit_within_a_minute(*app.source.program()), code);
+        EXPECT_EQ(summary_suffix(app.source), "  ·  the program exited " + std::to_string(code));
+        app.screen = Screen::Summary;
+        const auto d = draw(app, 120, 20);
+        const std::string tail = "● exited " + std::to_string(code) + " ";
+        EXPECT_TRUE(d.rows[0].ends_with(tail)) << d.rows[0];
+        EXPECT_EQ(d.at(static_cast<uint16_t>(120 - text_width(tail)), 0).style,
+                  tone_style(code == 0 ? Tone::Good : Tone::Bad));
+        EXPECT_NE(d.rows[3].find("  ·  the program exited " + std::to_string(code)), std::string::npos) << d.rows[3];
+        // A launched program has the Output tab.
+        EXPECT_NE(d.rows[1].find(" 5 Output "), std::string::npos);
+        // Its label is the detail.
+        EXPECT_EQ(d.rows[0].substr(14, 20), "/bin/sh -c exit " + std::to_string(code) + "   ");
+    }
+}
+
+}  // namespace
+}  // namespace vw
