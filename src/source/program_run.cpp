@@ -166,8 +166,7 @@ Result<ProgramRun> ProgramRun::start(const ProgramLaunch& launch) {
     if (!created.ok()) return created.error();
 
     ProgramRun run;
-    run.events_path_ = std::move(*created);
-    run.keep_events_file_ = launch.save_events.has_value();
+    run.events_file_ = OwnedFile(std::move(*created), launch.save_events.has_value());
     run.captures_output_ = !launch.inherit_streams;
     run.label_ = join_words(launch.program);
     run.output_ = std::make_shared<OutputStore>();
@@ -179,7 +178,7 @@ Result<ProgramRun> ProgramRun::start(const ProgramLaunch& launch) {
 
     posix::SpawnRequest request;
     request.argv = launch.program;
-    request.env = program_environment(run.events_path_, launch.capture);
+    request.env = program_environment(run.events_file_.path(), launch.capture);
 
     posix::UniqueFd out_read;
     posix::UniqueFd err_read;
@@ -202,7 +201,7 @@ Result<ProgramRun> ProgramRun::start(const ProgramLaunch& launch) {
 
     auto pid = posix::spawn(request);
     if (!pid.ok()) return start_error(pid.error());
-    run.pid_ = *pid;
+    run.child_ = ChildId(*pid);
 
     if (run.captures_output_) {
         // Only the child may hold the write ends, or the readers would never see end of stream.
@@ -211,58 +210,13 @@ Result<ProgramRun> ProgramRun::start(const ProgramLaunch& launch) {
         start_reader(std::move(out_read), run.output_, OutputStream::Stdout);
         start_reader(std::move(err_read), run.output_, OutputStream::Stderr);
     }
-    run.follower_.emplace(run.events_path_);
+    run.follower_.emplace(run.events_file_.path());
     return run;
 }
 
-ProgramRun::ProgramRun(ProgramRun&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      events_path_(std::exchange(other.events_path_, std::string())),
-      follower_(std::exchange(other.follower_, std::nullopt)),
-      decoder_(std::move(other.decoder_)),
-      open_(std::move(other.open_)),
-      exit_code_(other.exit_code_),
-      exit_seen_at_(other.exit_seen_at_),
-      output_(std::move(other.output_)),
-      label_(std::move(other.label_)),
-      keep_events_file_(other.keep_events_file_),
-      captures_output_(other.captures_output_),
-      stop_count_(other.stop_count_) {}
-
-ProgramRun& ProgramRun::operator=(ProgramRun&& other) noexcept {
-    if (this != &other) {
-        release();
-        pid_ = std::exchange(other.pid_, -1);
-        events_path_ = std::exchange(other.events_path_, std::string());
-        follower_ = std::exchange(other.follower_, std::nullopt);
-        decoder_ = std::move(other.decoder_);
-        open_ = std::move(other.open_);
-        exit_code_ = other.exit_code_;
-        exit_seen_at_ = other.exit_seen_at_;
-        output_ = std::move(other.output_);
-        label_ = std::move(other.label_);
-        keep_events_file_ = other.keep_events_file_;
-        captures_output_ = other.captures_output_;
-        stop_count_ = other.stop_count_;
-    }
-    return *this;
-}
-
-ProgramRun::~ProgramRun() { release(); }
-
-void ProgramRun::release() {
-    if (!keep_events_file_ && !events_path_.empty()) {
-        (void)posix::remove_file(events_path_);  // nothing to do about a failure at the end
-    }
-    events_path_.clear();
-    follower_.reset();
-    // The program is neither stopped nor waited for here; the reader threads end with their pipes.
-    pid_ = -1;
-}
-
 std::optional<int32_t> ProgramRun::check_exit() {
-    if (!exit_code_ && pid_ > 0) {
-        const auto reaped = posix::try_reap(pid_);
+    if (!exit_code_ && child_.get() > 0) {
+        const auto reaped = posix::try_reap(child_.get());
         if (reaped.ok() && reaped->has_value()) exit_code_ = **reaped;
     }
     return exit_code_;
@@ -292,17 +246,18 @@ std::vector<Event> ProgramRun::poll(double wall_now) {
 
 Status ProgramRun::stop() {
     if (exit_code_) return ok_status();  // reaped: the id may have been handed out again
-    if (pid_ <= 0) return Error("no program to stop");
+    const pid_t pid = child_.get();
+    if (pid <= 0) return Error("no program to stop");
     const int sig = stop_count_ <= 1 ? SIGINT : SIGKILL;
     // A captured program leads its own group: the signal reaches everything it started. One that
     // shares our terminal's group gets it alone, so that vorda-watch is not signalled too.
-    return captures_output_ ? posix::signal_group(pid_, sig) : posix::signal_process(pid_, sig);
+    return captures_output_ ? posix::signal_group(pid, sig) : posix::signal_process(pid, sig);
 }
 
 Result<int32_t> ProgramRun::wait() {
     if (exit_code_) return *exit_code_;
-    if (pid_ <= 0) return Error("no program to wait for");
-    auto reaped = posix::reap(pid_);
+    if (child_.get() <= 0) return Error("no program to wait for");
+    auto reaped = posix::reap(child_.get());
     if (!reaped.ok()) return reaped.error();
     exit_code_ = *reaped;
     return *exit_code_;

@@ -13,6 +13,7 @@
 #include "text/error.hpp"
 #include "source/file_follower.hpp"
 #include "source/output_store.hpp"
+#include "source/owned_file.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
 #include "state/open_work.hpp"
@@ -40,12 +41,10 @@ public:
     // again); the system's error is the cause.
     static Result<ProgramRun> start(const ProgramLaunch& launch);
 
-    ProgramRun(ProgramRun&& other) noexcept;
-    ProgramRun& operator=(ProgramRun&& other) noexcept;
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-    // Release: deletes the events file unless it is kept. Does not stop or wait for the program.
-    ~ProgramRun();
+    // Release (the destructor) deletes the events file unless it is kept. It does not stop or
+    // wait for the program: the displays do that before the run is released.
+    ProgramRun(ProgramRun&&) noexcept = default;
+    ProgramRun& operator=(ProgramRun&&) noexcept = default;
 
     // The exit check first, then the new lines of the events file, decoded; lines that do not
     // decode are dropped. The poll that first sees the exit also reads every event written before it.
@@ -78,22 +77,21 @@ public:
     // The argument vector joined with single spaces (raw bytes: clean it before showing it).
     const std::string& label() const { return label_; }
     // The absolute path of the events file the program writes.
-    const std::string& events_path() const { return events_path_; }
-    bool keeps_events_file() const { return keep_events_file_; }
+    const std::string& events_path() const { return events_file_.path(); }
+    bool keeps_events_file() const { return events_file_.kept(); }
     // Whether output is captured (false when the streams are inherited).
     bool captures_output() const { return captures_output_; }
     // The captured output; stays empty when the streams are inherited. Each output reader holds a
     // reference to the store until it has stored its last line, so a use count of 1 means both
     // readers have finished.
     const std::shared_ptr<OutputStore>& output() const { return output_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.get(); }
 
 private:
     ProgramRun() = default;
-    void release();
 
-    pid_t pid_ = -1;
-    std::string events_path_;
+    ChildId child_;
+    OwnedFile events_file_;  // declared before the follower, so it is deleted after it closes
     std::optional<FileFollower> follower_;
     EventDecoder decoder_;
     OpenWork open_;                 // calls and runs started and not yet ended
@@ -101,7 +99,6 @@ private:
     double exit_seen_at_ = 0;       // wall clock of the poll that first saw the exit
     std::shared_ptr<OutputStore> output_;
     std::string label_;
-    bool keep_events_file_ = false;
     bool captures_output_ = false;
     uint8_t stop_count_ = 0;
 };

@@ -138,7 +138,8 @@ private:
     std::uint32_t present_ = 0;
 };
 
-// Steps 3 to 10: fills the member table and names the kind; absent when the line is skipped.
+// Fills the member table in one pass over the object and names the kind; absent when the line is
+// skipped: not an object, a version other than 1, no string "event", or an unknown event name.
 std::optional<EventKind> scan_members(JsonValue value, Members& m) {
     if (value.type() != dom::element_type::OBJECT) return std::nullopt;
 
@@ -158,8 +159,9 @@ std::optional<EventKind> scan_members(JsonValue value, Members& m) {
     return kind_of(name->get_string().value_unsafe());
 }
 
-// Step 11. One named result and one return, so that the large Event is built in the caller's
-// storage and never moved.
+// Builds the Event of `kind` from the member table: the key, the time and the fields of its kind.
+// One named result and one return, so that the large Event is built in the caller's storage and
+// never moved.
 std::optional<Event> build_event(EventKind kind, const Members& m) {
     std::optional<Event> out(std::in_place);
     Event& e = *out;

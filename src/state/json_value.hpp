@@ -23,30 +23,13 @@ using JsonArray = simdjson::dom::array;
 // The value of member `key`; when the name repeats, the last occurrence. Absent when missing.
 std::optional<JsonValue> find_member(JsonObject object, std::string_view key);
 
-// Byte order of member names (as unsigned bytes), inline for the short names of event lines.
-inline bool name_less(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-    }
-    return a.size() < b.size();
-}
-
-inline bool name_equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
-
 struct JsonMember {
     std::string_view name;
     JsonValue value;
 };
 
-// Calls f(name, value) for each member in ascending byte order of names, once per name with its
-// last occurrence. Up to 16 members are sorted on the stack without allocating.
+// Calls f(name, value) for each member in ascending byte order of names (string_view compares
+// bytes as unsigned char), once per name with its last occurrence. Up to 16 members are sorted on the stack without allocating.
 template <typename F>
 void for_each_sorted_member(JsonObject object, F&& f) {
     constexpr std::size_t small = 16;
@@ -66,17 +49,17 @@ void for_each_sorted_member(JsonObject object, F&& f) {
         }
         // Stable insertion sort: equal names keep their order, so the last occurrence is last.
         for (std::size_t i = 1; i < n; ++i) {
-            if (!name_less(cells[i].m.name, cells[i - 1].m.name)) continue;
+            if (!(cells[i].m.name < cells[i - 1].m.name)) continue;
             Cell moving = cells[i];
             std::size_t j = i;
             do {
                 cells[j] = cells[j - 1];
                 --j;
-            } while (j > 0 && name_less(moving.m.name, cells[j - 1].m.name));
+            } while (j > 0 && moving.m.name < cells[j - 1].m.name);
             cells[j] = moving;
         }
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + 1 < n && name_equal(cells[i + 1].m.name, cells[i].m.name)) continue;
+            if (i + 1 < n && cells[i + 1].m.name == cells[i].m.name) continue;
             f(cells[i].m.name, cells[i].m.value);
         }
         return;
@@ -85,9 +68,9 @@ void for_each_sorted_member(JsonObject object, F&& f) {
     members.reserve(count);
     for (simdjson::dom::key_value_pair field : object) members.push_back({field.key, field.value});
     std::stable_sort(members.begin(), members.end(),
-                     [](const JsonMember& a, const JsonMember& b) { return name_less(a.name, b.name); });
+                     [](const JsonMember& a, const JsonMember& b) { return a.name < b.name; });
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i + 1 < members.size() && name_equal(members[i + 1].name, members[i].name)) continue;
+        if (i + 1 < members.size() && members[i + 1].name == members[i].name) continue;
         f(members[i].name, members[i].value);
     }
 }

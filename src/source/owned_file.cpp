@@ -1,0 +1,13 @@
+// Deleting an owned file.
+#include "source/owned_file.hpp"
+
+#include "source/posix.hpp"
+
+namespace vw {
+
+void OwnedFile::remove() {
+    if (!keep_ && !path_.empty()) (void)posix::remove_file(path_);
+    path_.clear();
+}
+
+}  // namespace vw
