@@ -87,7 +87,7 @@ bool rewrite_out_of_range_numbers(std::string_view in, std::string& out) {
         char c = in[i];
         if (c == '"') {
             std::size_t j = i + 1;
-            while (j < n && in[j] != '"') j += (in[j] == '\\') ? 2 : 1;
+            while (j < n && in[j] != '"') j += (in[j] == '\\') ? std::size_t{2} : std::size_t{1};
             j = std::min(j + 1, n);
             out.append(in.substr(i, j - i));
             i = j;
