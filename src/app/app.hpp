@@ -8,20 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "app/back_entry.hpp"
-#include "app/overlay.hpp"
+#include "app/action.hpp"
+#include "app/navigation.hpp"
+#include "app/screen.hpp"
 #include "source/event_source.hpp"
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
-#include "app/action.hpp"
-#include "app/screen.hpp"
 
 namespace vw {
+
+// An instant of the monotonic clock, read by the loops and passed down.
+using MonoTime = std::chrono::steady_clock::time_point;
 
 // The footer message and the monotonic instant it was set, for its expiry.
 struct StatusMessage {
     std::string text;
-    std::chrono::steady_clock::time_point set_at;
+    MonoTime set_at;
 };
 
 struct App {

@@ -4,21 +4,15 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "app/pause.hpp"
-#include "app/program_stop.hpp"
-#include "app/screens_nav.hpp"
+#include "app/key_table.hpp"
+#include "app/run_control.hpp"
 #include "app/selection_lists.hpp"
 
 namespace vw {
 
 namespace {
-
-bool is_ctrl_c(const KeyEvent& key) { return key.code == KeyCode::Char && key.ch == U'c' && key.modifiers.ctrl; }
-
-bool is_char(const KeyEvent& key, char32_t c) { return key.code == KeyCode::Char && key.ch == c; }
 
 // The q key, the Quit button: a running program gets the dialog first, anything else quits.
 void quit_or_ask(App& app) {
@@ -45,76 +39,47 @@ void interrupt(App& app, MonoTime now) {
     set_status(app, "Stopping the program (Ctrl+C again to force it)…", now);
 }
 
-void help_key(App& app, const KeyEvent& key) {
-    if (key.code == KeyCode::Esc || key.code == KeyCode::Enter || is_char(key, U'?') || is_char(key, U'q') ||
-        is_char(key, U'n')) {
-        app.overlay = Overlay::None;
-    }
-}
-
-void quit_dialog_key(App& app, const KeyEvent& key) {
-    if (key.code == KeyCode::Enter || is_char(key, U'q') || is_char(key, U's') || is_char(key, U'y')) {
-        stop_and_quit(app);
-    } else if (key.code == KeyCode::Esc || is_char(key, U'n') || is_char(key, U'?')) {
-        app.overlay = Overlay::None;
-    }
-}
-
 void home(App& app) {
     move_selection(app, true, move_all);
     // The Output screen's oldest line: the drawing clamps the scroll to the lines there are.
     if (app.screen == Screen::Output) app.output_scroll = move_all;
 }
 
-void enter(App& app) {
-    if (app.screen != Screen::Overview && app.screen != Screen::Summary) return;
+void open_selected(App& app) {
     if (!app.selection) return;
     if (const RowKey* key = app.selection->row_key()) open(app, RowKey(*key));
 }
 
-void screen_char(App& app, char32_t c, MonoTime now) {
-    switch (c) {
-        case U'h': step_screen(app, -1); break;
-        case U'l': step_screen(app, +1); break;
-        case U'k': move_selection(app, true, 1); break;
-        case U'j': move_selection(app, false, 1); break;
-        case U'g': home(app); break;
-        case U'G': move_selection(app, false, move_all); break;
-        case U'p':
-        case U' ': press(app, ButtonId::PauseToggle, now); break;
-        case U'f': press(app, ButtonId::FailuresToggle, now); break;
-        case U'?': app.overlay = Overlay::Help; break;
-        case U'o':
-            if (app.source.kind() == SourceKind::ProgramRun) go_to_screen(app, Screen::Output);
-            break;
-        case U'q': quit_or_ask(app); break;
-        default:
-            if (c >= U'1' && c <= U'9') {
-                const auto screens = visible_screens(app.source.kind());
-                const auto at = static_cast<std::size_t>(c - U'1');
-                if (at < screens.size()) go_to_screen(app, screens[at]);
-            }
-            break;
-    }
+// The digit's tab, when there is one.
+void numbered_screen(App& app, char32_t digit) {
+    const auto screens = visible_screens(app.source.kind());
+    const auto at = static_cast<std::size_t>(digit - U'1');
+    if (at < screens.size()) go_to_screen(app, screens[at]);
 }
 
-void screen_key(App& app, const KeyEvent& key, MonoTime now) {
-    switch (key.code) {
-        case KeyCode::Esc:
-        case KeyCode::Backspace: go_back(app); break;
-        case KeyCode::Enter: enter(app); break;
-        case KeyCode::Left:
-        case KeyCode::BackTab: step_screen(app, -1); break;
-        case KeyCode::Right: step_screen(app, +1); break;
-        case KeyCode::Tab: step_screen(app, key.modifiers.shift ? -1 : +1); break;
-        case KeyCode::Up: move_selection(app, true, 1); break;
-        case KeyCode::Down: move_selection(app, false, 1); break;
-        case KeyCode::PageUp: move_selection(app, true, 10); break;
-        case KeyCode::PageDown: move_selection(app, false, 10); break;
-        case KeyCode::Home: home(app); break;
-        case KeyCode::End: move_selection(app, false, move_all); break;
-        case KeyCode::Char: screen_char(app, key.ch, now); break;
-        default: break;
+void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
+    switch (action) {
+        case KeyAction::Interrupt: interrupt(app, now); break;
+        case KeyAction::CloseDialog: app.overlay = Overlay::None; break;
+        case KeyAction::StopAndQuit: stop_and_quit(app); break;
+        case KeyAction::PreviousScreen: step_screen(app, -1); break;
+        case KeyAction::NextScreen: step_screen(app, +1); break;
+        case KeyAction::NumberedScreen: numbered_screen(app, key.ch); break;
+        case KeyAction::Up: move_selection(app, true, 1); break;
+        case KeyAction::Down: move_selection(app, false, 1); break;
+        case KeyAction::PageUp: move_selection(app, true, page_rows); break;
+        case KeyAction::PageDown: move_selection(app, false, page_rows); break;
+        case KeyAction::Top: home(app); break;
+        case KeyAction::Bottom: move_selection(app, false, move_all); break;
+        case KeyAction::Open: open_selected(app); break;
+        case KeyAction::Back: go_back(app); break;
+        case KeyAction::Failures: press(app, ButtonId::FailuresToggle, now); break;
+        case KeyAction::Pause: press(app, ButtonId::PauseToggle, now); break;
+        case KeyAction::Help: app.overlay = Overlay::Help; break;
+        case KeyAction::Output:
+            if (app.source.kind() == SourceKind::ProgramRun) go_to_screen(app, Screen::Output);
+            break;
+        case KeyAction::Quit: quit_or_ask(app); break;
     }
 }
 
@@ -192,15 +157,7 @@ void move_in_list(const std::vector<const Record*>& list, std::optional<std::str
 
 void handle_key(App& app, const KeyEvent& key, MonoTime now) {
     if (key.kind == KeyKind::Release) return;
-    if (is_ctrl_c(key)) {
-        interrupt(app, now);
-        return;
-    }
-    switch (app.overlay) {
-        case Overlay::Help: help_key(app, key); break;
-        case Overlay::QuitDialog: quit_dialog_key(app, key); break;
-        case Overlay::None: screen_key(app, key, now); break;
-    }
+    if (const KeyBinding* binding = find_key_binding(app, key)) act(app, binding->action, key, now);
 }
 
 void handle_mouse(App& app, const MouseEvent& mouse, MonoTime now) {
@@ -233,47 +190,6 @@ void press(App& app, ButtonId button, MonoTime now) {
         case ButtonId::StopAndQuit: stop_and_quit(app); break;
         case ButtonId::CloseOverlay: app.overlay = Overlay::None; break;
         case ButtonId::Inside: break;
-    }
-}
-
-void open(App& app, const RowKey& key) {
-    app.back_stack.push_back(BackEntry{key, app.function_filter, app.failures_only, app.screen});
-    app.failures_only = false;
-    switch (key.kind) {
-        case RowKey::Kind::Run:
-            app.run_selection = key.text;
-            app.screen = Screen::Agents;
-            break;
-        case RowKey::Kind::Call:
-            app.function_filter.reset();
-            app.call_selection = key.text;
-            app.screen = Screen::Calls;
-            break;
-        case RowKey::Kind::Function:
-            app.function_filter = key.text;
-            app.call_selection.reset();
-            app.screen = Screen::Calls;
-            break;
-    }
-}
-
-void go_back(App& app) {
-    if (!app.back_stack.empty()) {
-        BackEntry entry = std::move(app.back_stack.back());
-        app.back_stack.pop_back();
-        app.screen = entry.screen;
-        app.function_filter = std::move(entry.function_filter);
-        app.failures_only = entry.failures_only;
-        app.selection = Action::select(std::move(entry.opened));
-    } else if (app.function_filter) {
-        app.function_filter.reset();
-        app.failures_only = false;
-    } else if (app.failures_only) {
-        app.failures_only = false;
-    } else if (app.selection) {
-        app.selection.reset();
-    } else if (app.screen != Screen::Overview) {
-        go_to_screen(app, Screen::Overview);
     }
 }
 

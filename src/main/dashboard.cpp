@@ -14,9 +14,7 @@
 #include <fmt/format.h>
 
 #include "app/input.hpp"
-#include "app/pause.hpp"
-#include "app/program_stop.hpp"
-#include "app/tick.hpp"
+#include "app/run_control.hpp"
 #include "main/error_report.hpp"
 #include "main/line_writer.hpp"
 #include "main/program_end.hpp"

@@ -1,22 +1,14 @@
-// Plain lines: the message formats, the time of day, and the loop that prints them.
+// Plain lines: the loop that applies the events and prints their lines.
 #include "main/plain_mode.hpp"
 
 #include <signal.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
-#include <climits>
-#include <cmath>
-#include <limits>
 #include <utility>
 #include <vector>
 
-
-#include "text/clean_text.hpp"
-#include "text/format.hpp"
-#include "text/utf8.hpp"
-#include "app/program_stop.hpp"
+#include "app/run_control.hpp"
 #include "main/error_report.hpp"
 #include "main/line_writer.hpp"
 #include "main/program_end.hpp"
@@ -24,6 +16,7 @@
 #include "source/posix.hpp"
 #include "source/event_source.hpp"
 #include "summary/run_report.hpp"
+#include "summary/words.hpp"
 
 namespace vw {
 
@@ -31,212 +24,13 @@ namespace {
 
 // Events taken from a replay at a time.
 constexpr size_t kSlice = 4096;
-// A step's result is shown up to this many characters.
-constexpr size_t kResultChars = 80;
 // Plain lines of a launched program go to standard error after this, apart from its own output.
 constexpr std::string_view kProgramPrefix = "vorda  ";
-
-// The first `count` characters (code points) of `text`, never splitting one.
-std::string_view first_chars(std::string_view text, size_t count) {
-    size_t pos = 0;
-    for (size_t i = 0; i < count && pos < text.size(); ++i) decode_utf8(text, pos);
-    return text.substr(0, pos);
-}
-
-void append_number(std::string& out, std::uint64_t n) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.append(digits, end);
-}
-
-// The call's function as plain lines name it: the newest call with the key, else the name it had
-// before the event (when the event compacted it away), else the default.
-void append_call_name(std::string& out, const Event& event, const WatchState& state,
-                      std::optional<std::string_view> before) {
-    if (const CallRecord* call = state.find_call(event.key)) {
-        append_clean_text(out, short_name(call->function));
-    } else if (before) {
-        append_clean_text(out, short_name(*before));
-    } else {
-        out += default_function_name;
-    }
-}
-
-void append_agent_name(std::string& out, const Event& event, const WatchState& state) {
-    if (const AgentRun* run = state.find_run(event.key)) {
-        append_clean_text(out, run->agent);
-    } else {
-        out += default_agent_name;
-    }
-}
-
-// The run's task call, "task(name=text, ...)", each piece cleaned on its own.
-void append_task_call(std::string& out, const Event& event, const WatchState& state) {
-    const AgentRun* run = state.find_run(event.key);
-    if (run == nullptr) return;
-    append_clean_text(out, short_name(run->task));
-    out += '(';
-    for (size_t i = 0; i < run->inputs.size(); ++i) {
-        if (i > 0) out += ", ";
-        append_clean_text(out, run->inputs[i].first);
-        out += '=';
-        append_clean_text(out, run->inputs[i].second);
-    }
-    out += ')';
-}
-
-void append_cleaned_or(std::string& out, const std::optional<std::string>& text, std::string_view fallback) {
-    if (text) {
-        append_clean_text(out, *text);
-    } else {
-        out += fallback;
-    }
-}
-
-// Appends the message for one event; false, with nothing appended, for the events that print
-// nothing. Each piece goes straight into `out`: a replay prints hundreds of thousands of lines.
-bool append_plain_message(std::string& out, const Event& event, const WatchState& state,
-                          std::optional<std::string_view> function_before) {
-    switch (event.kind) {
-        case EventKind::CallStart:
-        case EventKind::AgentReply:
-        case EventKind::AgentTool:
-            return false;
-        case EventKind::CallAttempt:
-            if (event.ok) return false;
-            // "retry  {name}  attempt {n} rejected after {duration}: {problem or invalid}"
-            out += "retry  ";
-            append_call_name(out, event, state, function_before);
-            out += "  attempt ";
-            append_number(out, event.n);
-            out += " rejected after ";
-            out += format_duration(event.seconds);
-            out += ": ";
-            append_cleaned_or(out, event.problem, "invalid");
-            return true;
-        case EventKind::CallEnd:
-            if (!event.ok) {
-                // "FAIL   {name}  {error or failed}  ({duration})"
-                out += "FAIL   ";
-                append_call_name(out, event, state, function_before);
-                out += "  ";
-                append_cleaned_or(out, event.error, "failed");
-                out += "  (";
-                out += format_duration(event.seconds);
-                out += ')';
-                return true;
-            }
-            // "call   {name}  → {value}  (cached)" or "call   {name}  → {value}  ({duration}[, {n} attempts])"
-            out += "call   ";
-            append_call_name(out, event, state, function_before);
-            out += "  → ";
-            append_cleaned_or(out, event.value, "");
-            if (event.cached) {
-                out += "  (cached)";
-                return true;
-            }
-            out += "  (";
-            out += format_duration(event.seconds);
-            if (event.attempts >= 2) {
-                out += ", ";
-                append_number(out, event.attempts);
-                out += " attempts";
-            }
-            out += ')';
-            return true;
-        case EventKind::AgentStart:
-            // "agent  {agent}  started {task}({name}={text}, ...)"
-            out += "agent  ";
-            append_agent_name(out, event, state);
-            out += "  started ";
-            append_task_call(out, event, state);
-            return true;
-        case EventKind::AgentStep:
-            // "step   {agent}  #{n} {tool} {target}  {result, or DENIED and all of it}  ({duration})"
-            out += "step   ";
-            append_agent_name(out, event, state);
-            out += "  #";
-            append_number(out, event.n);
-            out += ' ';
-            append_clean_text(out, event.tool);
-            out += ' ';
-            append_clean_text(out, event.target);
-            out += "  ";
-            if (event.denied) {
-                out += "DENIED ";
-                append_clean_text(out, event.result);
-            } else {
-                append_clean_text(out, first_chars(event.result, kResultChars));
-            }
-            out += "  (";
-            out += format_duration(event.seconds);
-            out += ')';
-            return true;
-        case EventKind::AgentEnd:
-            if (event.ok) {
-                // "agent  {agent}  finished in {steps} steps → {value}"
-                out += "agent  ";
-                append_agent_name(out, event, state);
-                out += "  finished in ";
-                append_number(out, event.steps);
-                out += " steps → ";
-                append_cleaned_or(out, event.value, "");
-                return true;
-            }
-            // "FAIL   {agent}  {error or failed}"
-            out += "FAIL   ";
-            append_agent_name(out, event, state);
-            out += "  ";
-            append_cleaned_or(out, event.error, "failed");
-            return true;
-    }
-    return false;
-}
-
-// "{hh}:{mm}:{ss}  {message}" appended to `out`; false, with nothing appended, when the event
-// prints nothing.
-bool append_plain_line(std::string& out, const Event& event, const WatchState& state,
-                       std::optional<std::string_view> function_before) {
-    const size_t start = out.size();
-    append_time_of_day(out, event.t);
-    out += "  ";
-    if (append_plain_message(out, event, state, function_before)) return true;
-    out.resize(start);
-    return false;
-}
-
-}  // namespace
-
-std::optional<std::string> plain_message(const Event& event, const WatchState& state,
-                                         std::optional<std::string_view> function_before) {
-    std::string out;
-    if (!append_plain_message(out, event, state, function_before)) return std::nullopt;
-    return out;
-}
-
-std::optional<std::string> plain_line(const Event& event, const WatchState& state,
-                                      std::optional<std::string_view> function_before) {
-    std::string out;
-    if (!append_plain_line(out, event, state, function_before)) return std::nullopt;
-    return out;
-}
-
-namespace {
-
-// Kinds that never print: their event is moved into the state instead of copied.
-bool prints_nothing(const Event& event) {
-    return event.kind == EventKind::CallStart || event.kind == EventKind::AgentReply ||
-           event.kind == EventKind::AgentTool || (event.kind == EventKind::CallAttempt && event.ok);
-}
-
-}  // namespace
-
-namespace {
 
 // Applies the event, then appends its plain line to `out` (nothing for the events that print
 // nothing); false when nothing was appended.
 bool apply_plain_into(std::string& out, Event&& event, WatchState& state) {
-    if (prints_nothing(event)) {
+    if (!has_plain_line(event)) {
         state.apply_event(std::move(event));
         return false;
     }

@@ -1,28 +1,16 @@
 // Plain mode: one line of text for each event worth telling, as the events arrive, and the run
-// report at the end, without touching the terminal.
+// report at the end, without touching the terminal. The lines' words are summary/words.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "app/app.hpp"
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
 
 namespace vw {
-
-// The message for one event, its untrusted texts cleaned one by one, computed after the event
-// has been applied to `state`; absent for the events that print nothing. `function_before` is the
-// function name the event's call had before the event was applied: a CallEnd can compact its own
-// call out of the state, and the name must not be lost with it.
-std::optional<std::string> plain_message(const Event& event, const WatchState& state,
-                                         std::optional<std::string_view> function_before = std::nullopt);
-
-// "{hh}:{mm}:{ss}  {message}", the event's UTC time of day.
-std::optional<std::string> plain_line(const Event& event, const WatchState& state,
-                                      std::optional<std::string_view> function_before = std::nullopt);
 
 // One step of the loop for each event: applies it to `state`, then gives its plain line (absent
 // for the events that print nothing).

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "app/program_stop.hpp"
+#include "app/run_control.hpp"
 
 namespace vw {
 

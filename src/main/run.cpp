@@ -15,7 +15,7 @@
 #include "app/app.hpp"
 #include "main/dashboard.hpp"
 #include "main/dashboard_signals.hpp"
-#include "app/program_stop.hpp"
+#include "app/run_control.hpp"
 #include "main/error_report.hpp"
 #include "main/line_writer.hpp"
 #include "main/plain_mode.hpp"

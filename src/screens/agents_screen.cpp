@@ -10,6 +10,7 @@
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
 #include "screens/call_text.hpp"
+#include "kit/columns.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
 
@@ -19,22 +20,34 @@ namespace {
 Style bold() { return attr_style(kBold); }
 Style heading() { return look_style(Look::Heading); }
 
-std::size_t task_width(std::uint16_t width) { return width > 75 + 16 ? width - 75u : 16u; }
-std::size_t target_width(std::uint16_t width) { return width > 48 + 12 ? width - 48u : 12u; }
-
 // When the run ended, or `now` while it runs.
 double run_end(const AgentRun& run, double now) { return run.outcome ? run.outcome->ended : now; }
 
-Line header_line(const App& app, std::uint16_t width) {
-    Line line;
-    line.push(Span("   " + fit("AGENT", 18), heading()));
-    line.push(Span(fit("TASK", task_width(width)), heading()));
-    line.push(Span::borrowed("  STEPS      TIME   RESULT          STARTED", heading()));
+namespace run_column {
+enum : std::size_t { marker, agent, task, steps, time, result, started };
+}
+
+// The run's icon and a space stand first in the agent column, under the start of its title.
+constexpr std::size_t kIconCells = 2;
+
+Columns run_columns(std::uint16_t width) {
+    return Columns({{.width = 3},  // " ▸ " on the selected run
+                    {.title = "AGENT", .width = 18, .style = bold()},
+                    {.title = "TASK", .width = 16, .share = 1, .style = tone_style(Tone::Muted)},
+                    {.title = "STEPS", .width = 7, .align = Align::Right, .style = tone_style(Tone::Plain)},
+                    {.title = "TIME", .width = 10, .align = Align::Right, .style = tone_style(Tone::Plain)},
+                    {.title = "RESULT", .width = 16, .gap = 3},
+                    {.title = "STARTED", .width = 18, .fill = Fill::AsIs, .style = tone_style(Tone::Muted)}},
+                   width);
+}
+
+Line header_line(const App& app, const Columns& cols) {
+    Line line = cols.heading(heading());
     if (app.failures_only) line.push(Span::borrowed("  ·  only failures and denials", Tone::Warn));
     return line;
 }
 
-Line table_row(const App& app, const AgentRun& run, bool selected, std::uint16_t width) {
+Line table_row(const App& app, const Columns& cols, const AgentRun& run, bool selected) {
     const double now = app.state.now();
     Line line;
     line.push(Span::borrowed(selected ? " ▸ " : "   ", Tone::Accent));
@@ -45,33 +58,48 @@ Line table_row(const App& app, const AgentRun& run, bool selected, std::uint16_t
     else
         line.push(Span::borrowed("✗", Tone::Bad));
     line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(run.agent, 16), bold()));
-    line.push(Span(fit(run_signature(run), task_width(width)), Tone::Muted));
+    line.push(Span(fit(run.agent, cols.width(run_column::agent) - kIconCells), cols.at(run_column::agent).style));
+    cols.put(line, run_column::task, run_signature(run));
     const std::size_t steps = run.outcome ? run.outcome->steps : run.steps.size();
-    line.push(Span(fit_right(std::to_string(steps), 7), Tone::Plain));
-    line.push(Span(fit_right(format_duration(run_end(run, now) - run.started), 10), Tone::Plain));
-    line.push(Span::borrowed("   ", Tone::Plain));
+    cols.put(line, run_column::steps, std::to_string(steps));
+    cols.put(line, run_column::time, format_duration(run_end(run, now) - run.started));
     if (!run.outcome) {
-        line.push(Span(fit("running", 16), Tone::Accent));
+        cols.put(line, run_column::result, "running", Tone::Accent);
     } else if (run.outcome->ok) {
-        line.push(Span(fit("ok", 16), Tone::Good));
+        cols.put(line, run_column::result, "ok", Tone::Good);
     } else if (run.outcome->error && run.outcome->error->find("process ended") != std::string::npos) {
-        line.push(Span(fit("interrupted", 16), Tone::Warn));
+        cols.put(line, run_column::result, "interrupted", Tone::Warn);
     } else {
-        line.push(Span(fit("failed", 16), Tone::Bad));
+        cols.put(line, run_column::result, "failed", Tone::Bad);
     }
-    line.push(Span(format_age(now - run.started), Tone::Muted));
+    cols.put(line, run_column::started, format_age(now - run.started));
     if (selected) line.style = look_style(Look::SelectedRow);
     return line;
 }
 
-Line step_line(const StepRecord& step, std::size_t target_w) {
+namespace step_column {
+enum : std::size_t { step, tool, target, result, time, spinner };
+}
+
+Columns step_columns(std::uint16_t width) {
+    return Columns({{.title = "STEP", .width = 7, .align = Align::Right, .style = tone_style(Tone::Muted)},
+                    {.title = "TOOL", .width = 9, .gap = 2},
+                    {.title = "TARGET", .width = 12, .share = 1, .style = tone_style(Tone::Plain)},
+                    {.title = "RESULT", .width = 20},
+                    {.title = "TIME", .width = 9, .align = Align::Right, .style = tone_style(Tone::Muted)},
+                    // The spinner of the step in progress follows its time directly: with a space
+                    // between them the line would be one cell wider than the screen and the
+                    // spinner always cut off.
+                    {.width = 1}},
+                   width);
+}
+
+Line step_line(const Columns& cols, const StepRecord& step) {
     const bool finish = step.tool == "finish";
     Line line;
-    line.push(Span(fit_right(std::to_string(step.n), 7), Tone::Muted));
-    line.push(Span::borrowed("  ", Tone::Plain));
-    line.push(Span(fit(step.tool, 9), step.denied ? Tone::Bad : finish ? Tone::Good : Tone::Accent));
-    line.push(Span(fit(step.target, target_w), Tone::Plain));
+    cols.put(line, step_column::step, std::to_string(step.n));
+    cols.put(line, step_column::tool, step.tool, step.denied ? Tone::Bad : finish ? Tone::Good : Tone::Accent);
+    cols.put(line, step_column::target, step.target);
     Tone result_tone = Tone::Muted;
     if (step.denied)
         result_tone = Tone::Bad;
@@ -79,39 +107,43 @@ Line step_line(const StepRecord& step, std::size_t target_w) {
         result_tone = Tone::Good;
     else if (step.result.starts_with("error"))
         result_tone = Tone::Warn;
-    line.push(Span(fit(step.denied ? "denied: " + step.result : step.result, 20), result_tone));
-    line.push(Span(fit_right(format_duration(step.seconds), 9), Tone::Muted));
+    cols.put(line, step_column::result, step.denied ? "denied: " + step.result : step.result, result_tone);
+    cols.put(line, step_column::time, format_duration(step.seconds));
     return line;
 }
 
-Line step_in_progress(const App& app, const AgentRun& run, std::size_t target_w) {
+Line step_in_progress(const App& app, const Columns& cols, const AgentRun& run) {
     Line line;
-    line.push(Span(fit_right(std::to_string(run.steps.size() + 1), 7), Tone::Plain));
-    line.push(Span::borrowed("  ", Tone::Plain));
+    cols.put(line, step_column::step, std::to_string(run.steps.size() + 1), Tone::Plain);
     if (!run.current_tool) {
-        line.push(Span(fit("model", 9), Tone::Info));
-        line.push(Span(fit("waiting for reply…", target_w + 20), Tone::Muted));
+        cols.put(line, step_column::tool, "model", Tone::Info);
+        // The wait fills the target and result columns.
+        const std::size_t wait_width = cols.width(step_column::target) + cols.width(step_column::result);
+        line.push(Span(fit("waiting for reply…", wait_width), Tone::Muted));
     } else {
-        line.push(Span(fit(run.current_tool->tool, 9), Tone::Accent));
-        line.push(Span(fit(run.current_tool->target, target_w), Tone::Plain));
-        line.push(Span(fit("running", 20), Tone::Accent));
+        cols.put(line, step_column::tool, run.current_tool->tool, Tone::Accent);
+        cols.put(line, step_column::target, run.current_tool->target);
+        cols.put(line, step_column::result, "running", Tone::Accent);
     }
-    line.push(Span(fit_right(format_duration(app.state.now() - run.last_active), 9), Tone::Plain));
-    // The spinner follows the time directly: with a space between them the line would be one
-    // cell wider than the screen and the spinner always cut off.
-    line.push(Span::borrowed(spinner_char(app.tick_count), Tone::Accent));
+    cols.put(line, step_column::time, format_duration(app.state.now() - run.last_active), Tone::Plain);
+    cols.put(line, step_column::spinner, spinner_char(app.tick_count), Tone::Accent);
     return line;
 }
 
+// A closing line's label, padded so that what follows lines up.
 Line labelled(std::string_view label) {
+    constexpr std::size_t kLabelWidth = 9;
     Line line;
     line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span::borrowed(label, heading()));
+    line.push(Span(fit(label, kLabelWidth), heading()));
     return line;
 }
 
+// TIME, CHANGED, DENIED, and RESULT or ERROR.
+constexpr std::size_t kClosingLines = 4;
+
 void push_closing_lines(Body& body, const App& app, const AgentRun& run) {
-    Line time = labelled("TIME     ");
+    Line time = labelled("TIME");
     if (run.model_rounds != 0) {
         const double total = std::max(run.model_seconds + run.tool_seconds, 0.001);
         const double model = run.model_seconds / total;
@@ -130,7 +162,7 @@ void push_closing_lines(Body& body, const App& app, const AgentRun& run) {
     }
     body.push(std::move(time));
 
-    Line changed = labelled("CHANGED  ");
+    Line changed = labelled("CHANGED");
     if (run.outcome && !run.outcome->files_changed.empty()) {
         std::string files;
         for (const std::string& f : run.outcome->files_changed) {
@@ -143,7 +175,7 @@ void push_closing_lines(Body& body, const App& app, const AgentRun& run) {
     }
     body.push(std::move(changed));
 
-    Line denied = labelled("DENIED   ");
+    Line denied = labelled("DENIED");
     std::size_t count = 0;
     std::string refused;
     for (const StepRecord& s : run.steps) {
@@ -163,22 +195,22 @@ void push_closing_lines(Body& body, const App& app, const AgentRun& run) {
     body.push(std::move(denied));
 
     if (!run.outcome) {
-        Line l = labelled("RESULT   ");
+        Line l = labelled("RESULT");
         l.push(Span::borrowed("still running", Tone::Muted));
         body.push(std::move(l));
     } else if (run.outcome->ok) {
-        Line l = labelled("RESULT   ");
+        Line l = labelled("RESULT");
         l.push(Span(clean_text(run.outcome->value.value_or("")), Tone::Good));
         body.push(std::move(l));
     } else {
-        Line l = labelled("ERROR    ");
+        Line l = labelled("ERROR");
         l.push(Span(clean_text(run.outcome->error.value_or("")), Tone::Bad));
         body.push(std::move(l));
     }
 }
 
 void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t width, std::uint16_t height) {
-    const std::size_t target_w = target_width(width);
+    const Columns cols = step_columns(width);
     std::string title = run_signature(run);
     if (!run.returns.empty()) title += " -> " + run.returns;
     body.push(Line({Span::borrowed(" ", Tone::Plain), Span(clean_text(run.agent), Tone::Accent),
@@ -191,19 +223,21 @@ void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t 
     const std::size_t header_index = body.size();
     const std::size_t steps = run.steps.size();
     const bool in_progress = !run.outcome && (run.waiting_for_model || run.current_tool);
-    const std::size_t room = height > header_index + 5 ? height - header_index - 5 : 0;
+    // The steps get what the lines above them, their heading and the closing lines leave.
+    const std::size_t taken = header_index + 1 + kClosingLines;
+    const std::size_t room = height > taken ? height - taken : 0;
     const std::size_t shown = std::max<std::size_t>(room, 1) - (in_progress ? 1 : 0);
     const std::size_t first = steps > shown ? steps - shown : 0;
     if (first > 0) {
         body.push(Line(Span(fmt::format("   … {} earlier steps", first), Tone::Faint)));
     } else {
-        body.push(Line(Span("   STEP  TOOL     " + fit("TARGET", target_w) + fit("RESULT", 20) + "     TIME", heading())));
+        body.push(cols.heading(heading()));
     }
-    for (std::size_t i = first; i < steps; ++i) body.push(step_line(run.steps[i], target_w));
-    if (in_progress) body.push(step_in_progress(app, run, target_w));
+    for (std::size_t i = first; i < steps; ++i) body.push(step_line(cols, run.steps[i]));
+    if (in_progress) body.push(step_in_progress(app, cols, run));
 
-    // The four closing lines stand at the foot of the body.
-    const std::size_t before_closing = height >= 4 ? height - 4u : 0u;
+    // The closing lines stand at the foot of the body.
+    const std::size_t before_closing = height >= kClosingLines ? height - kClosingLines : 0u;
     if (body.size() < before_closing) {
         while (body.size() < before_closing) body.push(Line());
     } else {
@@ -224,7 +258,8 @@ std::size_t runs_window_start(std::size_t count, std::size_t rows, std::size_t s
 
 Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
     Body body;
-    body.push(header_line(app, width));
+    const Columns cols = run_columns(width);
+    body.push(header_line(app, cols));
     const std::vector<const AgentRun*> runs = visible_runs(app);
     if (runs.empty()) {
         body.push(Line(Span::borrowed("   no agent runs yet", Tone::Faint)));
@@ -236,7 +271,7 @@ Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
     const std::size_t start = runs_window_start(runs.size(), rows, selected);
     const std::size_t end = std::min(runs.size(), start + rows);
     for (std::size_t i = start; i < end; ++i) {
-        body.push(table_row(app, *runs[i], i == selected, width), Action::select(RowKey::run(runs[i]->key)));
+        body.push(table_row(app, cols, *runs[i], i == selected), Action::select(RowKey::run(runs[i]->key)));
     }
     std::string rule;
     for (std::uint16_t i = 0; i < width; ++i) rule += "─";

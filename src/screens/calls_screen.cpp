@@ -10,9 +10,9 @@
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
 #include "screens/call_text.hpp"
+#include "kit/columns.hpp"
 #include "kit/common_lines.hpp"
 #include "kit/palette.hpp"
-#include "kit/text.hpp"
 
 namespace vw {
 namespace {
@@ -50,7 +50,23 @@ RowLook row_look(const CallRecord& call, std::uint64_t tick) {
     return {"✗", Tone::Bad, o.error.value_or("")};
 }
 
-Line list_row(const App& app, const CallRecord& call, bool current, std::uint16_t width) {
+// The columns of a list row.
+namespace list_column {
+enum : std::size_t { lead, function, inputs, attempts, time, result };
+}
+
+Columns list_columns(std::uint16_t width) {
+    return Columns({{.width = 4},  // " ▸ " on the current call, and the call's icon, pushed by the row
+                    {.width = 17, .gap = 1, .style = bold()},
+                    {.width = 10, .share = 1, .style = tone_style(Tone::Muted)},
+                    {.width = 4, .align = Align::Right},
+                    {.width = 8, .align = Align::Right, .style = tone_style(Tone::Plain)},
+                    {.width = 22, .gap = 2},
+                    {.width = 7}},  // never filled: the row stops seven cells short of the edge
+                   width);
+}
+
+Line list_row(const App& app, const Columns& cols, const CallRecord& call, bool current) {
     const double now = app.state.now();
     const std::uint32_t count = call.outcome ? call.outcome->attempts : call.waiting_attempt();
     const double seconds = call.outcome ? call.outcome->seconds : call.elapsed(now);
@@ -60,13 +76,11 @@ Line list_row(const App& app, const CallRecord& call, bool current, std::uint16_
     Line line;
     line.push(Span::borrowed(current ? " ▸ " : "   ", Tone::Accent));
     line.push(Span::borrowed(look.icon, look.icon_tone));
-    line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(short_name(call.function), 17), bold()));
-    line.push(Span(fit(inputs_text(call.inputs), std::max<std::size_t>(10, width > 65 ? width - 65 : 0)), Tone::Muted));
-    line.push(Span(fit_right(fmt::format("{}×", count), 4), count >= 2 ? Tone::Warn : Tone::Faint));
-    line.push(Span(fit_right(format_duration(seconds), 8), Tone::Plain));
-    line.push(Span::borrowed("  ", Tone::Plain));
-    line.push(Span(fit(look.result, 22), failed ? Tone::Bad : Tone::Plain));
+    cols.put(line, list_column::function, short_name(call.function));
+    cols.put(line, list_column::inputs, inputs_text(call.inputs));
+    cols.put(line, list_column::attempts, fmt::format("{}×", count), count >= 2 ? Tone::Warn : Tone::Faint);
+    cols.put(line, list_column::time, format_duration(seconds));
+    cols.put(line, list_column::result, look.result, failed ? Tone::Bad : Tone::Plain);
     if (current) line.style = look_style(Look::SelectedRow);
     return line;
 }
@@ -93,20 +107,33 @@ void push_status_line(Body& body, const App& app, const CallRecord& call) {
     body.push(std::move(line));
 }
 
+namespace attempt_column {
+enum : std::size_t { attempt, time, reply, result };
+}
+
+// The reply and the result share what the first columns leave.
+Columns attempt_columns(std::uint16_t width) {
+    return Columns({{.title = "ATTEMPT", .width = 9, .gap = 3, .style = tone_style(Tone::Plain)},
+                    {.title = "TIME", .width = 8, .style = tone_style(Tone::Muted)},
+                    {.title = "REPLY", .width = 10, .share = 1, .style = tone_style(Tone::Plain)},
+                    {.title = "RESULT", .share = 1, .fill = Fill::AsIs},
+                    {.width = 4}},  // never filled: kept out of the reply's share
+                   width);
+}
+
 void push_attempts(Body& body, const CallRecord& call, std::uint16_t width) {
     if (call.attempts.empty()) return;
-    const std::size_t reply_width = std::max<std::size_t>(20, width > 24 ? width - 24 : 0) / 2;
-    body.push(Line(Span("   " + fit("ATTEMPT", 9) + fit("TIME", 8) + fit("REPLY", reply_width) + "RESULT",
-                        look_style(Look::Heading))));
+    const Columns cols = attempt_columns(width);
+    body.push(cols.heading(look_style(Look::Heading)));
     for (const AttemptRecord& a : call.attempts) {
         Line line;
-        line.push(Span("   " + fit(std::to_string(a.n), 9), Tone::Plain));
-        line.push(Span(fit(format_duration(a.seconds), 8), Tone::Muted));
-        line.push(Span(fit(a.reply.value_or(""), reply_width), Tone::Plain));
+        cols.put(line, attempt_column::attempt, std::to_string(a.n));
+        cols.put(line, attempt_column::time, format_duration(a.seconds));
+        cols.put(line, attempt_column::reply, a.reply.value_or(""));
         if (a.ok)
-            line.push(Span::borrowed("✓ accepted", Tone::Good));
+            cols.put(line, attempt_column::result, "✓ accepted", Tone::Good);
         else
-            line.push(Span("✗ " + clean_text(a.problem.value_or("")), Tone::Bad));
+            cols.put(line, attempt_column::result, "✗ " + clean_text(a.problem.value_or("")), Tone::Bad);
         body.push(std::move(line));
     }
     body.push(Line());
@@ -174,9 +201,10 @@ Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
     const std::size_t rows = calls_list_rows(height);
     const std::size_t start = calls_window_start(calls.size(), rows, current);
     const std::size_t end = std::min(calls.size(), start + rows);
+    const Columns cols = list_columns(width);
     for (std::size_t i = start; i < end; ++i) {
         const CallRecord& call = *calls[i];
-        body.push(list_row(app, call, i == current, width), Action::select(RowKey::call(call.key)));
+        body.push(list_row(app, cols, call, i == current), Action::select(RowKey::call(call.key)));
     }
     std::string rule;
     for (std::uint16_t i = 0; i < width; ++i) rule += "─";

@@ -4,9 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "app/action.hpp"
+#include "app/key_table.hpp"
 #include "kit/common_lines.hpp"
 #include "kit/palette.hpp"
-#include "app/action.hpp"
 
 namespace vw {
 
@@ -25,14 +26,7 @@ Dialog help_dialog(bool mouse) {
     c.push_back(key_row("wheel", "move the selection, or scroll the output"));
     c.emplace_back();
     c.emplace_back(Span::borrowed(" Keys", look_style(Look::Heading)));
-    c.push_back(key_row("1–5  ← →  tab", "switch screens"));
-    c.push_back(key_row("↑ ↓  j k", "move the selection (PgUp PgDn, Home End)"));
-    c.push_back(key_row("⏎", "open it: a function's calls, a call, an agent run"));
-    c.push_back(key_row("esc", "go back, or clear the filters"));
-    c.push_back(key_row("f", "show only retries and failures"));
-    c.push_back(key_row("p  space", "pause the display (the program keeps running)"));
-    c.push_back(key_row("o", "what the program printed"));
-    c.push_back(key_row("q", "quit; Ctrl+C stops the program"));
+    for (const KeyHelp& row : key_help()) c.push_back(key_row(row.keys, row.what));
     if (mouse) {
         c.emplace_back();
         c.emplace_back(Span::borrowed(" To select text, hold Shift (Option on macOS) while you drag.", Tone::Muted));

@@ -24,7 +24,8 @@ struct Dialog {
     std::vector<DialogButton> buttons;
 };
 
-// The help dialog; its line about selecting text shows only while the mouse is captured.
+// The help dialog, its keys drawn from the key table; its line about selecting text shows only
+// while the mouse is captured.
 Dialog help_dialog(bool mouse);
 Dialog quit_dialog();
 

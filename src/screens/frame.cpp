@@ -31,6 +31,24 @@ std::string separator(uint16_t width) {
 
 uint16_t add16(uint16_t a, size_t b) { return static_cast<uint16_t>(std::min<size_t>(a + b, UINT16_MAX)); }
 
+// Where each part of a frame lies, top to bottom: the header, the tab row, a rule, the body, a
+// rule, the footer. All but the body take one row.
+struct FrameRows {
+    uint16_t header = 0;
+    uint16_t tabs = header + 1;
+    uint16_t top_rule = tabs + 1;
+    uint16_t body = top_rule + 1;
+    uint16_t footer;
+    uint16_t bottom_rule;
+    uint16_t body_height;
+
+    // `height` is at least min_frame_height.
+    explicit FrameRows(uint16_t height)
+        : footer(static_cast<uint16_t>(height - 1)),
+          bottom_rule(static_cast<uint16_t>(footer - 1)),
+          body_height(static_cast<uint16_t>(bottom_rule - body)) {}
+};
+
 }  // namespace
 
 std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
@@ -48,12 +66,14 @@ std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
         grid.draw_wrapped(area, too_small_notice, Style{});
         return targets;
     }
-    const auto body_height = static_cast<uint16_t>(height - 5);
+    const FrameRows rows(height);
+    const uint16_t body_height = rows.body_height;
 
+    // Pushed in the order of the rows above.
     std::vector<Line> lines;
     lines.reserve(height);
     lines.push_back(header_line(app, width));
-    lines.push_back(tab_row(app, width, 1, targets));
+    lines.push_back(tab_row(app, width, rows.tabs, targets));
     const std::string rule = separator(width);
     lines.emplace_back(Span::borrowed(rule, Tone::Faint));
 
@@ -72,12 +92,12 @@ std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
     }
     body.set_height(body_height);
     for (const RowTarget& t : body.targets()) {
-        targets.push_back(ClickTarget{t.action, static_cast<uint16_t>(t.row + 3), 0, width});
+        targets.push_back(ClickTarget{t.action, add16(rows.body, t.row), 0, width});
     }
     for (Line& line : body.lines()) lines.push_back(std::move(line));
 
     lines.emplace_back(Span::borrowed(rule, Tone::Faint));
-    lines.push_back(footer_row(app, width, static_cast<uint16_t>(height - 1), targets));
+    lines.push_back(footer_row(app, width, rows.footer, targets));
 
     grid.draw_lines(area, lines);
 

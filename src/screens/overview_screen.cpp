@@ -15,7 +15,9 @@
 #include "text/format.hpp"
 #include "text/width.hpp"
 #include "state/durations.hpp"
+#include "summary/words.hpp"
 #include "screens/call_text.hpp"
+#include "kit/columns.hpp"
 #include "kit/common_lines.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
@@ -26,6 +28,8 @@ namespace {
 Style bold() { return attr_style(kBold); }
 
 // Widths of the columns that do not follow the frame width.
+constexpr std::size_t kMarkerWidth = 3;  // the selection marker start_row puts first
+constexpr std::size_t kLeadWidth = kMarkerWidth + 1;  // the marker and an icon: a spinner, ✓ or ✗
 constexpr std::size_t kFunctionWidth = 17;
 constexpr std::size_t kAgentWidth = 15;
 constexpr std::size_t kTaskWidth = 31;
@@ -96,20 +100,35 @@ double expected_seconds(const WatchState& state, const CallRecord& call) {
     return std::max(1.0, *p95);  // a NaN p95 gives 1
 }
 
-Line in_flight_row(const App& app, const CallRecord& call, std::uint16_t width) {
+// The columns of an in-flight row.
+namespace flight_column {
+enum : std::size_t { lead, function, inputs, attempt, elapsed, bar };
+}
+
+Columns in_flight_columns(std::uint16_t width) {
+    return Columns({{.width = kLeadWidth},  // the marker and the spinner, pushed by the row
+                    {.width = kFunctionWidth, .gap = 1, .style = bold()},
+                    {.width = 10, .share = 1, .gap = 1, .style = tone_style(Tone::Muted)},
+                    {.width = 11},  // " attempt N": its space takes the attempt's tone
+                    {.width = 7, .align = Align::Right, .style = tone_style(Tone::Plain)},
+                    {.width = 12, .gap = 2},
+                    {.width = 2}},  // never filled: the row stops two cells short of the edge
+                   width);
+}
+
+Line in_flight_row(const App& app, const Columns& cols, const CallRecord& call) {
     const double elapsed = call.elapsed(app.state.now());
     const bool retrying = !call.attempts.empty();
     Line line = start_row(is_selected(app, RowKey::Kind::Call, call.key));
     line.push(Span::borrowed(spinner_char(app.tick_count), Tone::Accent));
-    line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(short_name(call.function), kFunctionWidth), bold()));
-    line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(inputs_text(call.inputs), stretch(width, 57, 10)), Tone::Muted));
-    line.push(Span(fit(fmt::format(" attempt {}", call.waiting_attempt()), 11),
-                   retrying ? Tone::Warn : Tone::Muted));
-    line.push(Span(fit_right(format_duration(elapsed), 7), Tone::Plain));
-    line.push(Span::borrowed("  ", Tone::Plain));
-    line.push(Span(bar(elapsed / expected_seconds(app.state, call), 12), retrying ? Tone::Warn : Tone::Accent));
+    cols.put(line, flight_column::function, short_name(call.function));
+    cols.put(line, flight_column::inputs, inputs_text(call.inputs));
+    cols.put(line, flight_column::attempt, fmt::format(" attempt {}", call.waiting_attempt()),
+             retrying ? Tone::Warn : Tone::Muted);
+    cols.put(line, flight_column::elapsed, format_duration(elapsed));
+    cols.put(line, flight_column::bar,
+             bar(elapsed / expected_seconds(app.state, call), cols.width(flight_column::bar)),
+             retrying ? Tone::Warn : Tone::Accent);
     return line;
 }
 
@@ -123,43 +142,64 @@ void push_in_flight(Body& body, const App& app, std::uint16_t width) {
         body.push(Line(Span::borrowed("   nothing waiting on a model", Tone::Faint)));
         return;
     }
+    const Columns cols = in_flight_columns(width);
     for (std::size_t i = 0; i < found.shown; ++i) {
         const CallRecord& call = *found.calls[i];
-        body.push(in_flight_row(app, call, width), Action::select(RowKey::call(call.key)));
+        body.push(in_flight_row(app, cols, call), Action::select(RowKey::call(call.key)));
     }
 }
 
 // ---- functions ---------------------------------------------------------------------------------
 
-// Counts print plain; a count of 0 fades.
-Span count_span(std::uint32_t n, std::size_t width, Tone when_not_zero) {
-    return Span(fit_right(std::to_string(n), width), n != 0 ? when_not_zero : Tone::Faint);
+// The columns of the function table.
+namespace function_column {
+enum : std::size_t { marker, name, calls, cached, retries, failed, mean, p95, model, recent };
 }
 
-Line function_row(const App& app, const FunctionStats& f) {
+Columns function_columns() {
+    const auto figure = [](std::string_view title, std::size_t width, Tone tone) {
+        return Column{.title = title, .width = width, .align = Align::Right, .style = tone_style(tone)};
+    };
+    return Columns({{.width = kMarkerWidth},  // pushed by the row
+                    {.title = "FUNCTION", .width = kFunctionWidth, .style = bold()},
+                    figure("CALLS", 6, Tone::Plain),
+                    figure("CACHED", 8, Tone::Info),
+                    figure("RETRIES", 9, Tone::Warn),
+                    figure("FAILED", 8, Tone::Bad),
+                    figure("MEAN", 10, Tone::Plain),
+                    figure("P95", 10, Tone::Plain),
+                    figure("MODEL", 10, Tone::Muted),
+                    {.title = "RECENT", .gap = 3, .fill = Fill::AsIs}});
+}
+
+// Counts print in their column's tone; a count of 0 fades.
+void put_count(Line& line, const Columns& cols, std::size_t column, std::uint32_t n) {
+    if (n != 0)
+        cols.put(line, column, std::to_string(n));
+    else
+        cols.put(line, column, "0", Tone::Faint);
+}
+
+Line function_row(const App& app, const Columns& cols, const FunctionStats& f) {
     Line line = start_row(is_selected(app, RowKey::Kind::Function, f.name));
-    line.push(Span(fit(short_name(f.name), kFunctionWidth), bold()));
-    line.push(Span(fit_right(std::to_string(f.calls), 6), Tone::Plain));
-    line.push(count_span(f.cached, 8, Tone::Info));
-    line.push(count_span(f.retries, 9, Tone::Warn));
-    line.push(count_span(f.failed, 8, Tone::Bad));
-    line.push(Span(fit_right(duration_or_dash(f.mean()), 10), Tone::Plain));
-    line.push(Span(fit_right(duration_or_dash(f.p95()), 10), Tone::Plain));
-    line.push(Span(fit_right(format_duration(f.model_seconds), 10), Tone::Muted));
-    line.push(Span::borrowed("   ", Tone::Plain));
+    cols.put(line, function_column::name, short_name(f.name));
+    cols.put(line, function_column::calls, std::to_string(f.calls));
+    put_count(line, cols, function_column::cached, f.cached);
+    put_count(line, cols, function_column::retries, f.retries);
+    put_count(line, cols, function_column::failed, f.failed);
+    cols.put(line, function_column::mean, duration_or_dash(f.mean()));
+    cols.put(line, function_column::p95, duration_or_dash(f.p95()));
+    cols.put(line, function_column::model, format_duration(f.model_seconds));
     std::string spark;
     sparkline_into(spark, f.recent, [](const RecentResult& r) { return r.duration; });
     const bool any_failed = std::any_of(f.recent.begin(), f.recent.end(), [](const RecentResult& r) { return !r.ok; });
-    line.push(Span(std::move(spark), any_failed ? Tone::Warn : Tone::Accent));
+    cols.put(line, function_column::recent, spark, any_failed ? Tone::Warn : Tone::Accent);
     return line;
 }
 
 void push_functions(Body& body, const App& app) {
-    std::string heading = "   ";
-    fit_into(heading, "FUNCTION", kFunctionWidth);
-    body.push(Line({Span(std::move(heading), look_style(Look::Heading)),
-                    Span::borrowed(" CALLS  CACHED  RETRIES  FAILED      MEAN       P95     MODEL   RECENT",
-                                   look_style(Look::Heading))}));
+    const Columns cols = function_columns();
+    body.push(cols.heading(look_style(Look::Heading)));
     const RecordList<FunctionStats> functions = app.state.functions();
     if (functions.empty()) {
         body.push(Line(Span::borrowed("   no calls yet", Tone::Faint)));
@@ -178,7 +218,7 @@ void push_functions(Body& body, const App& app) {
     const std::size_t end = std::min(functions.size(), start + overview_function_rows);
     for (std::size_t i = start; i < end; ++i) {
         const FunctionStats& f = functions[i];
-        body.push(function_row(app, f), Action::select(RowKey::function(f.name)));
+        body.push(function_row(app, cols, f), Action::select(RowKey::function(f.name)));
     }
 }
 
@@ -210,7 +250,23 @@ RunState run_state(const AgentRun& run) {
     return {tool_text(*run.current_tool), Tone::Accent};
 }
 
-Line agent_row(const App& app, const AgentRun& run, std::uint16_t width) {
+// The columns of an agent row.
+namespace agent_column {
+enum : std::size_t { lead, agent, task, step, state, time };
+}
+
+Columns agent_columns(std::uint16_t width) {
+    return Columns({{.width = kLeadWidth},  // the marker and the run's icon, pushed by the row
+                    {.width = kAgentWidth, .gap = 1, .style = bold()},
+                    {.width = kTaskWidth, .gap = 1, .style = tone_style(Tone::Muted)},
+                    {.width = 9, .style = tone_style(Tone::Plain)},  // " step N"
+                    {.width = 10, .share = 1},
+                    {.width = 8, .align = Align::Right, .style = tone_style(Tone::Muted)},
+                    {.width = 1}},  // never filled: the row stops a cell short of the edge
+                   width);
+}
+
+Line agent_row(const App& app, const Columns& cols, const AgentRun& run) {
     Line line = start_row(is_selected(app, RowKey::Kind::Run, run.key));
     if (run.running())
         line.push(Span::borrowed(spinner_char(app.tick_count), Tone::Accent));
@@ -218,16 +274,13 @@ Line agent_row(const App& app, const AgentRun& run, std::uint16_t width) {
         line.push(Span::borrowed("✓", Tone::Good));
     else
         line.push(Span::borrowed("✗", Tone::Bad));
-    line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(run.agent, kAgentWidth), bold()));
-    line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(run_signature(run), kTaskWidth), Tone::Muted));
-    const std::string step = run.running() ? fmt::format(" step {}", run.steps.size() + 1) : std::string();
-    line.push(Span(fit(step, 9), Tone::Plain));
-    RunState state = run_state(run);
-    line.push(Span(fit(state.text, stretch(width, 70, 10)), state.tone));
+    cols.put(line, agent_column::agent, run.agent);
+    cols.put(line, agent_column::task, run_signature(run));
+    cols.put(line, agent_column::step, run.running() ? fmt::format(" step {}", run.steps.size() + 1) : std::string());
+    const RunState state = run_state(run);
+    cols.put(line, agent_column::state, state.text, state.tone);
     const double seconds = run.running() ? app.state.now() - run.last_active : run.outcome->ended - run.started;
-    line.push(Span(fit_right(format_duration(seconds), 8), Tone::Muted));
+    cols.put(line, agent_column::time, format_duration(seconds));
     return line;
 }
 
@@ -248,8 +301,9 @@ void push_agents(Body& body, const App& app, std::uint16_t width) {
         body.push(Line(Span::borrowed("   no agent runs yet", Tone::Faint)));
         return;
     }
+    const Columns cols = agent_columns(width);
     for (std::size_t i = 0; i < count; ++i) {
-        body.push(agent_row(app, *shown[i], width), Action::select(RowKey::run(shown[i]->key)));
+        body.push(agent_row(app, cols, *shown[i]), Action::select(RowKey::run(shown[i]->key)));
     }
 }
 
@@ -309,7 +363,7 @@ Line feed_row(const App& app, const FeedEntry& entry, std::uint16_t width) {
     line.push(Span::borrowed(" ", Tone::Plain));
     line.push(Span(fit(short_name(entry.name), kFeedNameWidth), bold()));
     line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(entry.text, width > 40 ? width - 40u : 0u), look.text_tone));
+    line.push(Span(fit(feed_text(entry), width > 40 ? width - 40u : 0u), look.text_tone));
     if (entry.kind == FeedKind::CallCached)
         line.push(Span(fit_right("cached", 8), Tone::Info));
     else

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "app/tick.hpp"
+#include "app/run_control.hpp"
 #include "screens/frame.hpp"
 #include "kit/grid.hpp"
 

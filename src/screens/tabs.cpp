@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/screens_nav.hpp"
+#include "app/navigation.hpp"
 #include "text/clean_text.hpp"
 #include "state/watch_state.hpp"
 #include "kit/palette.hpp"

@@ -23,8 +23,6 @@ std::uint32_t count_u32(std::size_t n) {
     return static_cast<std::uint32_t>(std::min<std::size_t>(n, u32_max));
 }
 
-constexpr std::string_view arrow = "\u2192 ";
-
 // Gives back a buffer that an unusual record made large, so that a spare record stays small.
 template <typename T>
 void release_if_large(T& buffer, std::size_t limit) {
@@ -90,8 +88,7 @@ void WatchState::apply_event(Event&& event) {
 }
 
 CallRecord& WatchState::call_for(Event& event) {
-    const std::uint64_t h = call_index_.hash(event.key);
-    if (CallRecord* found = call_index_.find(event.key, h)) return *found;
+    if (auto found = call_index_.find(event.key); found != call_index_.end()) return *found->second;
     std::unique_ptr<CallRecord> fresh;
     if (spare_calls_.empty()) {
         fresh = std::make_unique<CallRecord>();
@@ -102,37 +99,35 @@ CallRecord& WatchState::call_for(Event& event) {
     CallRecord& call = *calls_.emplace_back(std::move(fresh));
     call.key = std::move(event.key);
     call.started = event.t;
-    call_index_.insert(&call, h);
+    call_index_.emplace(call.key, &call);
     busy_.add(span_of(call));
     return call;
 }
 
 AgentRun& WatchState::run_for(Event& event) {
-    const std::uint64_t h = run_index_.hash(event.key);
-    if (AgentRun* found = run_index_.find(event.key, h)) return *found;
+    if (auto found = run_index_.find(event.key); found != run_index_.end()) return *found->second;
     AgentRun& run = *runs_.emplace_back(std::make_unique<AgentRun>());
     run.key = std::move(event.key);
     run.started = event.t;
     run.last_active = event.t;
-    run_index_.insert(&run, h);
+    run_index_.emplace(run.key, &run);
     busy_.add(span_of(run));
     return run;
 }
 
 FunctionStats& WatchState::function_for(std::string_view name) {
-    const std::uint64_t h = function_index_.hash(name);
-    if (FunctionStats* found = function_index_.find(name, h)) return *found;
+    if (auto found = function_index_.find(name); found != function_index_.end()) return *found->second;
     FunctionStats& stats = *functions_.emplace_back(std::make_unique<FunctionStats>());
     stats.name = std::string(name);
-    function_index_.insert(&stats, h);
+    function_index_.emplace(stats.name, &stats);
     return stats;
 }
 
-std::string& WatchState::push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
-                                   LinkKind link, std::string_view key) {
+FeedEntry& WatchState::push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
+                                 LinkKind link, std::string_view key, const std::optional<std::string>& detail) {
     // Once the feed is full, the oldest entry is taken out and reused as the newest, so its text
-    // buffers serve again instead of being freed and allocated anew. Every field is set here and
-    // the text is cleared for the caller, so no value of the old entry survives.
+    // buffers serve again instead of being freed and allocated anew. Every field is set or
+    // cleared here, so no value of the old entry survives.
     FeedEntry* slot = nullptr;
     if (feed_.size() >= feed_limit) {
         FeedEntry oldest = std::move(feed_.front());
@@ -145,11 +140,16 @@ std::string& WatchState::push_feed(FeedKind kind, double t, std::string_view nam
     entry.kind = kind;
     entry.t = t;
     entry.name.assign(name);
-    entry.text.clear();
     entry.duration = duration;
     entry.link.kind = link;
     entry.link.key.assign(key);
-    return entry.text;
+    entry.number = 0;
+    entry.detail = detail;  // assigned into the old text when both are present
+    entry.task.clear();
+    entry.inputs.clear();
+    entry.tool.clear();
+    entry.target.clear();
+    return entry;
 }
 
 void WatchState::count_activity(double t) {
@@ -189,11 +189,9 @@ void WatchState::apply_call_attempt(Event& e) {
     call.attempts.push_back(AttemptRecord{n, seconds, ok, std::move(e.problem), std::move(e.reply)});
     if (ok) return;
 
-    const auto& problem = call.attempts.back().problem;
-    const std::string number = std::to_string(n);
-    const std::string_view why = problem ? std::string_view(*problem) : std::string_view("rejected");
-    std::string& text = push_feed(FeedKind::AttemptFailed, e.t, call.function, seconds, LinkKind::Call, call.key);
-    text.append("attempt ").append(number).append(": ").append(why);
+    FeedEntry& entry = push_feed(FeedKind::AttemptFailed, e.t, call.function, seconds, LinkKind::Call, call.key,
+                                 call.attempts.back().problem);
+    entry.number = n;
 }
 
 void WatchState::apply_call_end(Event& e) {
@@ -224,13 +222,7 @@ void WatchState::apply_call_end(Event& e) {
 
     const FeedKind kind = !out.ok ? FeedKind::CallFailed : out.cached ? FeedKind::CallCached : FeedKind::CallOk;
     const std::optional<double> duration = out.cached ? std::nullopt : std::optional<double>(out.seconds);
-    std::string& text = push_feed(kind, e.t, call.function, duration, LinkKind::Call, call.key);
-    if (out.ok) {
-        text.append(arrow);
-        if (out.value) text.append(*out.value);
-    } else {
-        text.append(out.error ? std::string_view(*out.error) : std::string_view("failed"));
-    }
+    push_feed(kind, e.t, call.function, duration, LinkKind::Call, call.key, out.ok ? out.value : out.error);
 
     compact_calls();
 }
@@ -245,8 +237,10 @@ void WatchState::apply_agent_start(Event& e) {
     run.session = std::move(e.session);
     run.inputs = std::move(e.inputs);
 
-    std::string& text = push_feed(FeedKind::RunStarted, e.t, run.agent, std::nullopt, LinkKind::Run, run.key);
-    text.append("started ").append(run_signature(run));
+    FeedEntry& entry =
+        push_feed(FeedKind::RunStarted, e.t, run.agent, std::nullopt, LinkKind::Run, run.key, std::nullopt);
+    entry.task.assign(run.task);
+    entry.inputs = run.inputs;
 }
 
 void WatchState::apply_agent_reply(Event& e) {
@@ -275,9 +269,9 @@ void WatchState::apply_agent_step(Event& e) {
     run.waiting_for_model = true;
 
     const FeedKind kind = step.denied ? FeedKind::StepDenied : FeedKind::StepDone;
-    std::string& text = push_feed(kind, e.t, run.agent, step.seconds, LinkKind::Run, run.key);
-    text.append(step.tool).append(" ").append(step.target);
-    if (step.denied) text.append(": denied");
+    FeedEntry& entry = push_feed(kind, e.t, run.agent, step.seconds, LinkKind::Run, run.key, std::nullopt);
+    entry.tool.assign(step.tool);
+    entry.target.assign(step.target);
 }
 
 void WatchState::apply_agent_end(Event& e) {
@@ -291,13 +285,9 @@ void WatchState::apply_agent_end(Event& e) {
     const RunOutcome& out = *run.outcome;
 
     const FeedKind kind = out.ok ? FeedKind::RunFinished : FeedKind::RunFailed;
-    std::string& text = push_feed(kind, e.t, run.agent, e.t - run.started, LinkKind::Run, run.key);
-    if (out.ok) {
-        text.append("finished in ").append(std::to_string(steps)).append(" steps ").append(arrow);
-        if (out.value) text.append(*out.value);
-    } else {
-        text.append("failed: ").append(out.error ? std::string_view(*out.error) : std::string_view("failed"));
-    }
+    FeedEntry& entry =
+        push_feed(kind, e.t, run.agent, e.t - run.started, LinkKind::Run, run.key, out.ok ? out.value : out.error);
+    if (out.ok) entry.number = steps;
 }
 
 void WatchState::compact_calls() {
@@ -310,7 +300,7 @@ void WatchState::compact_calls() {
     for (std::size_t i = 0; i < calls_.size(); ++i) {
         std::unique_ptr<CallRecord>& call = calls_[i];
         if (removed < to_remove && !call->in_flight()) {
-            call_index_.erase(call.get());
+            call_index_.erase(call->key);
             busy_.remove(span_of(*call));
             // Compaction frees about a thousand records that the next thousand calls need again.
             reset_for_reuse(*call);
@@ -329,11 +319,21 @@ void WatchState::compact_calls() {
     dropped_calls_ += removed;
 }
 
-const CallRecord* WatchState::find_call(std::string_view key) const { return call_index_.find(key); }
+namespace {
 
-const AgentRun* WatchState::find_run(std::string_view key) const { return run_index_.find(key); }
+template <typename Record>
+const Record* find_in(const std::unordered_map<std::string_view, Record*>& index, std::string_view key) {
+    const auto found = index.find(key);
+    return found == index.end() ? nullptr : found->second;
+}
 
-const FunctionStats* WatchState::find_function(std::string_view name) const { return function_index_.find(name); }
+}  // namespace
+
+const CallRecord* WatchState::find_call(std::string_view key) const { return find_in(call_index_, key); }
+
+const AgentRun* WatchState::find_run(std::string_view key) const { return find_in(run_index_, key); }
+
+const FunctionStats* WatchState::find_function(std::string_view name) const { return find_in(function_index_, name); }
 
 BusyTime WatchState::busy_time() const { return busy_.busy_time(now_); }
 

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "state/busy_spans.hpp"
 #include "state/durations.hpp"
 #include "state/event.hpp"
-#include "state/key_index.hpp"
 #include "state/record_list.hpp"
 
 namespace vw {
@@ -150,14 +150,22 @@ struct FeedLink {
     std::string key;
 };
 
-// One line of the recent-results feed. Texts are raw: clean them before display.
+// One line of the recent-results feed, as the facts it tells; the summary layer's words make its
+// text. Texts are raw, as received: clean them before display. The facts a kind does not use stay
+// empty.
 struct FeedEntry {
     FeedKind kind = FeedKind::CallOk;
     double t = 0;
     std::string name;  // function name for call kinds, agent name for run kinds
-    std::string text;
     std::optional<double> duration;
     FeedLink link;
+    std::uint32_t number = 0;           // AttemptFailed: the attempt's number; RunFinished: the steps
+    std::optional<std::string> detail;  // AttemptFailed: the problem; CallOk, CallCached, RunFinished:
+                                        // the value; CallFailed, RunFailed: the error
+    std::string task;                   // RunStarted
+    Pairs inputs;                       // RunStarted
+    std::string tool;                   // StepDone, StepDenied
+    std::string target;                 // StepDone, StepDenied
 };
 
 class WatchState {
@@ -206,9 +214,10 @@ private:
     CallRecord& call_for(Event& event);
     AgentRun& run_for(Event& event);
     FunctionStats& function_for(std::string_view name);
-    // Appends a feed entry (dropping the oldest beyond the limit) and returns its empty text.
-    std::string& push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
-                           LinkKind link, std::string_view key);
+    // Appends a feed entry (dropping the oldest beyond the limit) with these fields set and its
+    // other facts empty, for the caller to fill.
+    FeedEntry& push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
+                         LinkKind link, std::string_view key, const std::optional<std::string>& detail);
     void count_activity(double t);
     void compact_calls();
 
@@ -225,12 +234,14 @@ private:
     std::optional<double> first_time_;
     double last_time_ = 0;
     std::vector<std::unique_ptr<CallRecord>> calls_;
-    KeyIndex<CallRecord> call_index_;
+    // Each record by its key; the views point into the records' own keys, which stay put while
+    // they are indexed (records live at stable addresses).
+    std::unordered_map<std::string_view, CallRecord*> call_index_;
     std::vector<std::unique_ptr<CallRecord>> spare_calls_;  // removed records kept for reuse
     std::vector<std::unique_ptr<FunctionStats>> functions_;
-    KeyIndex<FunctionStats, &FunctionStats::name> function_index_;
+    std::unordered_map<std::string_view, FunctionStats*> function_index_;
     std::vector<std::unique_ptr<AgentRun>> runs_;
-    KeyIndex<AgentRun> run_index_;
+    std::unordered_map<std::string_view, AgentRun*> run_index_;
     std::deque<FeedEntry> feed_;
     std::map<std::int64_t, std::uint32_t> activity_;
     std::uint64_t dropped_calls_ = 0;

@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <utility>
 
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
 #include "text/utf8.hpp"
-#include "kit/text.hpp"
+#include "kit/columns.hpp"
 
 namespace vw {
 
@@ -47,10 +46,9 @@ std::string whole_percent(double v) {
 
 std::string duration_or_dash(const std::optional<double>& d) { return d ? format_duration(*d) : "-"; }
 
-// Appends "  " and the value right-aligned in `field` characters (never cut).
-template <typename T>
-void column(std::string& out, const T& value, size_t field) {
-    fmt::format_to(std::back_inserter(out), "  {:>{}}", value, field);
+// A figure column: two spaces apart from the one before, right-aligned, never cut.
+Column figure(std::string_view title, size_t width) {
+    return Column{.title = title, .width = width, .gap = 2, .align = Align::Right, .fill = Fill::AtLeast};
 }
 
 void add(ReportLines& lines, std::string text, ReportStyle style = ReportStyle::Row) {
@@ -97,34 +95,20 @@ void calls_table(ReportLines& lines, const WatchState& state) {
     for (const auto& r : rows) w = std::max(w, char_count(r.label));
     w = std::min<size_t>(w, 28);
 
+    const Columns cols({{.title = "FUNCTION", .width = w}, figure("CALLS", 5), figure("CACHED", 6),
+                        figure("RETRIES", 7), figure("FAILED", 6), figure("TOTAL", 8), figure("MEAN", 7),
+                        figure("P95", 7), figure("MAX", 7), figure("MODEL", 8)});
     add(lines, "", ReportStyle::Empty);
     add(lines, "CALLS", ReportStyle::Section);
-    std::string head = fit("FUNCTION", w);
-    column(head, "CALLS", 5);
-    column(head, "CACHED", 6);
-    column(head, "RETRIES", 7);
-    column(head, "FAILED", 6);
-    column(head, "TOTAL", 8);
-    column(head, "MEAN", 7);
-    column(head, "P95", 7);
-    column(head, "MAX", 7);
-    column(head, "MODEL", 8);
-    add(lines, std::move(head), ReportStyle::Headings);
+    add(lines, cols.heading_text(), ReportStyle::Headings);
 
     for (const auto& r : rows) {
         const FunctionStats& f = *r.f;
-        std::string text;
-        text.reserve(w + 90);
-        fit_into(text, r.label, w);
-        column(text, f.calls, 5);
-        column(text, f.cached, 6);
-        column(text, f.retries, 7);
-        column(text, f.failed, 6);
-        column(text, format_duration(f.total_seconds), 8);
-        column(text, duration_or_dash(f.mean()), 7);
-        column(text, duration_or_dash(f.p95()), 7);
-        column(text, duration_or_dash(f.max()), 7);
-        column(text, format_duration(f.model_seconds), 8);
+        std::string text = cols.row({r.label, std::to_string(f.calls), std::to_string(f.cached),
+                                     std::to_string(f.retries), std::to_string(f.failed),
+                                     format_duration(f.total_seconds), duration_or_dash(f.mean()),
+                                     duration_or_dash(f.p95()), duration_or_dash(f.max()),
+                                     format_duration(f.model_seconds)});
         lines.push_back(ReportLine{std::move(text), f.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
                                    ReportRow{ReportRow::Kind::Function, f.name}});
     }
@@ -151,17 +135,12 @@ void runs_table(ReportLines& lines, const WatchState& state) {
     for (const auto* g : groups) w = std::max(w, char_count(g->text));
     w = std::min<size_t>(w, 36);
 
+    const Columns cols({{.title = "AGENT · TASK", .width = w}, figure("RUNS", 4), figure("STEPS", 5),
+                        figure("FAILED", 6), figure("TOTAL", 8), figure("MAX", 8), figure("MODEL", 8),
+                        figure("TOOLS", 8)});
     add(lines, "", ReportStyle::Empty);
     add(lines, "AGENT RUNS", ReportStyle::Section);
-    std::string head = fit("AGENT · TASK", w);
-    column(head, "RUNS", 4);
-    column(head, "STEPS", 5);
-    column(head, "FAILED", 6);
-    column(head, "TOTAL", 8);
-    column(head, "MAX", 8);
-    column(head, "MODEL", 8);
-    column(head, "TOOLS", 8);
-    add(lines, std::move(head), ReportStyle::Headings);
+    add(lines, cols.heading_text(), ReportStyle::Headings);
 
     for (const auto* g : groups) {
         uint64_t steps = 0;
@@ -179,16 +158,10 @@ void runs_table(ReportLines& lines, const WatchState& state) {
             model += run->model_seconds;
             tools += run->tool_seconds;
         }
-        std::string text;
-        text.reserve(w + 70);
-        fit_into(text, g->text, w);
-        column(text, g->runs.size(), 4);
-        column(text, steps, 5);
-        column(text, failed, 6);
-        column(text, format_duration(g->total), 8);
-        column(text, format_duration(longest), 8);
-        column(text, timed ? format_duration(model) : std::string("-"), 8);
-        column(text, timed ? format_duration(tools) : std::string("-"), 8);
+        std::string text = cols.row({g->text, std::to_string(g->runs.size()), std::to_string(steps),
+                                     std::to_string(failed), format_duration(g->total), format_duration(longest),
+                                     timed ? format_duration(model) : std::string("-"),
+                                     timed ? format_duration(tools) : std::string("-")});
         lines.push_back(ReportLine{std::move(text), failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
                                    ReportRow{ReportRow::Kind::Run, g->runs.front()->key}});
     }
@@ -221,24 +194,15 @@ void tools_table(ReportLines& lines, const WatchState& state) {
         return total_order_key(a->total) > total_order_key(b->total);
     });
 
+    const Columns cols({{.title = "TOOL", .width = 8}, figure("CALLS", 5), figure("TOTAL", 8), figure("MEAN", 8),
+                        figure("MAX", 8)});
     add(lines, "", ReportStyle::Empty);
     add(lines, "AGENT TOOLS", ReportStyle::Section);
-    std::string head = fit("TOOL", 8);
-    column(head, "CALLS", 5);
-    column(head, "TOTAL", 8);
-    column(head, "MEAN", 8);
-    column(head, "MAX", 8);
-    add(lines, std::move(head), ReportStyle::Headings);
+    add(lines, cols.heading_text(), ReportStyle::Headings);
 
     for (const Tool* t : tools) {
-        std::string text;
-        text.reserve(48);
-        fit_into(text, t->name, 8);
-        column(text, t->count, 5);
-        column(text, format_duration(t->total), 8);
-        column(text, format_duration(t->total / static_cast<double>(t->count)), 8);
-        column(text, format_duration(t->longest), 8);
-        add(lines, std::move(text));
+        add(lines, cols.row({t->name, std::to_string(t->count), format_duration(t->total),
+                             format_duration(t->total / static_cast<double>(t->count)), format_duration(t->longest)}));
     }
 }
 

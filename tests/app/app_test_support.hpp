@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/status.hpp"
+#include "app/run_control.hpp"
 #include "source/event_source.hpp"
 #include "source/program_run.hpp"
 #include "state/event_builders.hpp"

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/end_of_run.hpp"
 #include "app/input.hpp"
-#include "app/program_stop.hpp"
+#include "app/run_control.hpp"
 #include "app_test_support.hpp"
 
 namespace vw {

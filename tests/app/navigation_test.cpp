@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/input.hpp"
-#include "app/screens_nav.hpp"
+#include "app/navigation.hpp"
 #include "app_test_support.hpp"
 
 namespace vw {

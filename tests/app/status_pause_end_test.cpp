@@ -4,10 +4,8 @@
 
 #include <chrono>
 
-#include "app/end_of_run.hpp"
 #include "app/input.hpp"
-#include "app/pause.hpp"
-#include "app/status.hpp"
+#include "app/run_control.hpp"
 #include "app_test_support.hpp"
 
 namespace vw {

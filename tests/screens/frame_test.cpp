@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_test_support.hpp"
+#include "app/key_table.hpp"
 #include "text/width.hpp"
 #include "state/event_builders.hpp"
 #include "screens/dialogs.hpp"
@@ -385,25 +388,25 @@ TEST(FrameDialogs, HelpIsSeventyWideWithTheMouseLineAndCentred) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     const auto d = draw(app, 120, 40);
-    // 17 content lines + 4 = 21 rows; the ⏎ row (66 cells) makes it 70 wide.
-    expect_dialog(d, {Rect{25, 9, 70, 21}, {{" Close ", {ButtonId::CloseOverlay, 28, 85, 92}}}}, "Help");
+    // 18 content lines + 4 = 22 rows; the ⏎ row (66 cells) makes it 70 wide.
+    expect_dialog(d, {Rect{25, 9, 70, 22}, {{" Close ", {ButtonId::CloseOverlay, 29, 85, 92}}}}, "Help");
     EXPECT_EQ(d.cells(26, 10, 6), " Mouse");
     EXPECT_EQ(d.at(27, 10).style, look_style(Look::Heading));
     EXPECT_EQ(d.cells(26, 11, 17), " click           ");
     EXPECT_EQ(d.at(27, 11).style, tone_style(Tone::Accent));
-    EXPECT_EQ(d.cells(26, 25, 20), " To select text, hol");
-    EXPECT_EQ(d.at(27, 25).style, tone_style(Tone::Muted));
-    EXPECT_EQ(d.cells(26, 26, 68), padded("", 68));
-    EXPECT_EQ(d.cells(26, 27, 68), padded("", 68));  // the empty line above the button
+    EXPECT_EQ(d.cells(26, 26, 20), " To select text, hol");
+    EXPECT_EQ(d.at(27, 26).style, tone_style(Tone::Muted));
+    EXPECT_EQ(d.cells(26, 27, 68), padded("", 68));
+    EXPECT_EQ(d.cells(26, 28, 68), padded("", 68));  // the empty line above the button
 }
 
-TEST(FrameDialogs, HelpWithoutMouseCaptureHasFifteenLines) {
+TEST(FrameDialogs, HelpWithoutMouseCaptureHasSixteenLines) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     app.mouse = false;
-    EXPECT_EQ(help_dialog(false).content.size(), 15u);
+    EXPECT_EQ(help_dialog(false).content.size(), 16u);
     const auto d = draw(app, 120, 40);
-    expect_dialog(d, {Rect{25, 10, 70, 19}, {{" Close ", {ButtonId::CloseOverlay, 27, 85, 92}}}}, "Help");
+    expect_dialog(d, {Rect{25, 10, 70, 20}, {{" Close ", {ButtonId::CloseOverlay, 28, 85, 92}}}}, "Help");
     for (const auto& row : d.rows) EXPECT_EQ(row.find("To select text"), std::string::npos);
 }
 
@@ -411,10 +414,10 @@ TEST(FrameDialogs, NarrowFrameCutsHelpRowsAtTheBorder) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     const auto d = draw(app, 60, 30);
-    // 58 wide (60 − 2) and 21 high, from column 1 and row 4.
-    expect_dialog(d, {Rect{1, 4, 58, 21}, {{" Close ", {ButtonId::CloseOverlay, 23, 49, 56}}}}, "Help");
+    // 58 wide (60 − 2) and 22 high, from column 1 and row 4.
+    expect_dialog(d, {Rect{1, 4, 58, 22}, {{" Close ", {ButtonId::CloseOverlay, 24, 49, 56}}}}, "Help");
     // The ⏎ row runs past the inner width and stops at the border.
-    EXPECT_EQ(d.cells(2, 13, 57), " " + padded("⏎", 16) + "open it: a function's calls, a call, an│");
+    EXPECT_EQ(d.cells(2, 14, 57), " " + padded("⏎", 16) + "open it: a function's calls, a call, an│");
 }
 
 TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
@@ -424,6 +427,37 @@ TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
     // At most 10 rows: 7 content lines and the button row inside the border.
     expect_dialog(d, {Rect{5, 1, 70, 10}, {{" Close ", {ButtonId::CloseOverlay, 9, 65, 72}}}}, "Help");
     EXPECT_EQ(d.cells(6, 8, 20), " " + padded("1–5  ← →  tab", 16) + "swi");
+}
+
+// The words of a help row, split at spaces and the punctuation between key names.
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> words(1);
+    for (const char c : text) {
+        if (std::string_view(" (),;").find(c) == std::string_view::npos) {
+            words.back() += c;
+        } else if (!words.back().empty()) {
+            words.emplace_back();
+        }
+    }
+    return words;
+}
+
+TEST(FrameDialogs, HelpShowsEveryKeyTableRowAndNamesEachKeyOnItsBindingsRow) {
+    std::vector<std::string> rows;
+    for (const Line& line : help_dialog(true).content) rows.push_back(line_text(line));
+    for (const KeyBinding& binding : key_table()) {
+        const KeyHelp& help = binding.help;
+        SCOPED_TRACE(std::string(help.keys) + " | " + std::string(help.what));
+        if (!help.keys.empty()) {
+            const std::string row = " " + padded(std::string(help.keys), 16) + std::string(help.what);
+            EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end());
+        }
+        const auto words = words_of(std::string(help.keys) + " " + std::string(help.what));
+        for (const KeySpec& key : binding.keys) {
+            if (key.name.empty()) continue;  // left out of the help on purpose
+            EXPECT_NE(std::find(words.begin(), words.end(), key.name), words.end()) << key.name;
+        }
+    }
 }
 
 TEST(FrameDialogs, QuitDialogIsSixtyThreeByEightWithTwoButtons) {

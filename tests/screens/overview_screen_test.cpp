@@ -17,6 +17,7 @@
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
 #include "screens/overview_screen.hpp"
+#include "summary/words.hpp"
 
 namespace vw {
 namespace {
@@ -480,7 +481,7 @@ TEST(OverviewScreen, EventRowsByKind) {
         for (const Case& k : cases)
             if (k.kind == entry.kind) c = &k;
         ASSERT_NE(c, nullptr);
-        const std::string what = entry.text;
+        const std::string what = feed_text(entry);
         ASSERT_EQ(span_widths(row), (std::vector<size_t>{3, 8, 2, 1, 1, 15, 1, 40, 8})) << what;
         // The runs started 10 and 3 seconds before the rest.
         const char* time = entry.t == t ? "13:01:02" : entry.t == t - 10 ? "13:00:52" : "13:00:59";
@@ -489,7 +490,7 @@ TEST(OverviewScreen, EventRowsByKind) {
         EXPECT_EQ(row.spans[3].text(), c->icon) << what;
         EXPECT_EQ(row.spans[3].style, tone_style(c->icon_tone)) << what;
         EXPECT_EQ(row.spans[5].style, bold());
-        EXPECT_EQ(row.spans[7].text(), fit(entry.text, 40)) << what;
+        EXPECT_EQ(row.spans[7].text(), fit(what, 40)) << what;
         EXPECT_EQ(row.spans[7].style, tone_style(c->text_tone)) << what;
         const Action* a = target_on(body, first + i);
         ASSERT_NE(a, nullptr);

@@ -1,6 +1,6 @@
 // The loop's intake step: applying or holding events, noticing the end of the source once, the
 // state's clock and the expiry of the status message.
-#include "app/tick.hpp"
+#include "app/run_control.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "app/app_test_support.hpp"
-#include "app/pause.hpp"
 #include "source/agents_test_support.hpp"
 #include "screens/event_lines.hpp"
 

@@ -32,7 +32,8 @@ TEST(AgentRuns, StartSetsTheRunAndAnnouncesItsSignature) {
     const FeedEntry& e = s.feed().back();
     EXPECT_EQ(e.kind, FeedKind::RunStarted);
     EXPECT_EQ(e.name, "coder");
-    EXPECT_EQ(e.text, "started fix(bug='x', n=2)");
+    EXPECT_EQ(e.task, "app.<locals>.fix");
+    EXPECT_EQ(e.inputs, (Pairs{{"bug", "'x'"}, {"n", "2"}}));
     EXPECT_FALSE(e.duration);
     EXPECT_EQ(e.link.kind, LinkKind::Run);
     EXPECT_EQ(e.link.key, "3:1");
@@ -41,7 +42,10 @@ TEST(AgentRuns, StartSetsTheRunAndAnnouncesItsSignature) {
     s.apply_event(agent_start("3:1", 6.0, "coder", "fix"));
     EXPECT_FALSE(s.runs()[0].session);
     EXPECT_TRUE(s.runs()[0].inputs.empty());
-    EXPECT_EQ(s.feed().back().text, "started fix()");
+    EXPECT_EQ(s.feed().back().task, "fix");
+    EXPECT_TRUE(s.feed().back().inputs.empty());
+    // The earlier entry keeps the facts it was made with.
+    EXPECT_EQ(s.feed()[1].inputs, (Pairs{{"bug", "'x'"}, {"n", "2"}}));
 }
 
 TEST(AgentRuns, RunCreatedByALaterEventHasDefaults) {
@@ -92,10 +96,12 @@ TEST(AgentRuns, WorkAlternatesBetweenModelAndTools) {
 
     ASSERT_EQ(s.feed().size(), 3u);
     EXPECT_EQ(s.feed()[1].kind, FeedKind::StepDone);
-    EXPECT_EQ(s.feed()[1].text, "read a.txt");
+    EXPECT_EQ(s.feed()[1].tool, "read");
+    EXPECT_EQ(s.feed()[1].target, "a.txt");
     EXPECT_EQ(s.feed()[1].duration, 0.75);
     EXPECT_EQ(s.feed()[2].kind, FeedKind::StepDenied);
-    EXPECT_EQ(s.feed()[2].text, "write b.txt: denied");
+    EXPECT_EQ(s.feed()[2].tool, "write");
+    EXPECT_EQ(s.feed()[2].target, "b.txt");
     EXPECT_EQ(s.feed()[2].name, "coder");
 }
 
@@ -107,15 +113,14 @@ TEST(AgentRuns, EndRecordsTheOutcome) {
         std::optional<std::string> value, error;
         std::uint32_t kept_steps;
         FeedKind kind;
-        std::string text;
+        std::uint32_t feed_number;           // the steps of a finished run
+        std::optional<std::string> detail;  // the value of a finished run, else the error
     };
     const Case cases[] = {
-        {"fewer steps than recorded", true, 2, "done", std::nullopt, 5, FeedKind::RunFinished,
-         "finished in 5 steps \u2192 done"},
-        {"more steps than recorded", true, 9, std::nullopt, std::nullopt, 9, FeedKind::RunFinished,
-         "finished in 9 steps \u2192 "},
-        {"failed without error", false, 0, std::nullopt, std::nullopt, 5, FeedKind::RunFailed, "failed: failed"},
-        {"failed with error", false, 0, std::nullopt, "boom", 5, FeedKind::RunFailed, "failed: boom"},
+        {"fewer steps than recorded", true, 2, "done", "unused", 5, FeedKind::RunFinished, 5, "done"},
+        {"more steps than recorded", true, 9, std::nullopt, std::nullopt, 9, FeedKind::RunFinished, 9, std::nullopt},
+        {"failed without error", false, 0, "unused", std::nullopt, 5, FeedKind::RunFailed, 0, std::nullopt},
+        {"failed with error", false, 0, std::nullopt, "boom", 5, FeedKind::RunFailed, 0, "boom"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,7 +145,8 @@ TEST(AgentRuns, EndRecordsTheOutcome) {
 
         const FeedEntry& e = s.feed().back();
         EXPECT_EQ(e.kind, c.kind);
-        EXPECT_EQ(e.text, c.text);
+        EXPECT_EQ(e.number, c.feed_number);
+        EXPECT_EQ(e.detail, c.detail);
         EXPECT_EQ(e.duration, 7.5);
         EXPECT_EQ(e.name, "coder");
     }

@@ -97,19 +97,19 @@ TEST(WatchStateCalls, CallEndCountsByOutcome) {
         std::uint32_t cached, retries, failed;
         std::size_t durations;
         FeedKind kind;
-        std::string text;
+        std::optional<std::string> detail;  // the value of a call that succeeded, else the error
         std::optional<double> feed_duration;
     };
     const Case cases[] = {
-        {"ok", {.seconds = 2.0, .ok = true, .attempts = 1, .value = "42"}, 0, 0, 0, 1, FeedKind::CallOk,
-         "\u2192 42", 2.0},
-        {"ok without value", {.seconds = 2.0, .ok = true}, 0, 0, 0, 1, FeedKind::CallOk, "\u2192 ", 2.0},
-        {"three attempts", {.seconds = 3.0, .attempts = 3}, 0, 2, 0, 1, FeedKind::CallOk, "\u2192 ", 3.0},
-        {"no attempts", {.seconds = 3.0, .attempts = 0}, 0, 0, 0, 1, FeedKind::CallOk, "\u2192 ", 3.0},
+        {"ok", {.seconds = 2.0, .ok = true, .attempts = 1, .value = "42", .error = "unused"}, 0, 0, 0, 1,
+         FeedKind::CallOk, "42", 2.0},
+        {"ok without value", {.seconds = 2.0, .ok = true}, 0, 0, 0, 1, FeedKind::CallOk, std::nullopt, 2.0},
+        {"three attempts", {.seconds = 3.0, .attempts = 3}, 0, 2, 0, 1, FeedKind::CallOk, std::nullopt, 3.0},
+        {"no attempts", {.seconds = 3.0, .attempts = 0}, 0, 0, 0, 1, FeedKind::CallOk, std::nullopt, 3.0},
         {"cached", {.seconds = 0.1, .cached = true, .attempts = 3, .value = "v"}, 1, 0, 0, 0,
-         FeedKind::CallCached, "\u2192 v", std::nullopt},
-        {"cached and failed", {.seconds = 0.1, .ok = false, .cached = true, .attempts = 3}, 1, 0, 1, 0,
-         FeedKind::CallFailed, "failed", std::nullopt},
+         FeedKind::CallCached, "v", std::nullopt},
+        {"cached and failed", {.seconds = 0.1, .ok = false, .cached = true, .attempts = 3, .value = "v"}, 1, 0, 1,
+         0, FeedKind::CallFailed, std::nullopt, std::nullopt},
         {"failed with error", {.seconds = 4.0, .ok = false, .attempts = 2, .error = "VordaError: bad"}, 0, 1, 1,
          1, FeedKind::CallFailed, "VordaError: bad", 4.0},
     };
@@ -132,7 +132,7 @@ TEST(WatchStateCalls, CallEndCountsByOutcome) {
         ASSERT_EQ(s.feed().size(), 1u);
         const FeedEntry& e = s.feed().back();
         EXPECT_EQ(e.kind, c.kind);
-        EXPECT_EQ(e.text, c.text);
+        EXPECT_EQ(e.detail, c.detail);
         EXPECT_EQ(e.duration, c.feed_duration);
         EXPECT_EQ(e.name, "f");
         EXPECT_EQ(e.t, 2.0);
@@ -173,10 +173,12 @@ TEST(WatchStateCalls, OnlyRejectedAttemptsReachTheFeed) {
     s.apply_event(call_attempt("1:1", 4.0, 3, 0.75, true));
     ASSERT_EQ(s.feed().size(), 2u);
     EXPECT_EQ(s.feed()[0].kind, FeedKind::AttemptFailed);
-    EXPECT_EQ(s.feed()[0].text, "attempt 1: too long");
+    EXPECT_EQ(s.feed()[0].number, 1u);
+    EXPECT_EQ(s.feed()[0].detail, "too long");
     EXPECT_EQ(s.feed()[0].duration, 0.25);
     EXPECT_EQ(s.feed()[0].name, "f");
-    EXPECT_EQ(s.feed()[1].text, "attempt 2: rejected");
+    EXPECT_EQ(s.feed()[1].number, 2u);
+    EXPECT_FALSE(s.feed()[1].detail);
     EXPECT_EQ(s.feed()[1].t, 3.0);
     const CallRecord& c = s.calls()[0];
     ASSERT_EQ(c.attempts.size(), 3u);
@@ -249,31 +251,54 @@ TEST(WatchStateCalls, ConstEventIsCopiedNotConsumed) {
 
 // ---- feed -----------------------------------------------------------------------------------
 
+// An entry with these fields and no facts.
+FeedEntry entry_of(FeedKind kind, double t, std::string name, FeedLink link) {
+    FeedEntry entry;
+    entry.kind = kind;
+    entry.t = t;
+    entry.name = std::move(name);
+    entry.link = std::move(link);
+    return entry;
+}
+
+// Every field of `got` is `want`'s.
+void expect_entry(const FeedEntry& got, const FeedEntry& want) {
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.t, want.t);
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.duration, want.duration);
+    EXPECT_EQ(got.link.kind, want.link.kind);
+    EXPECT_EQ(got.link.key, want.link.key);
+    EXPECT_EQ(got.number, want.number);
+    EXPECT_EQ(got.detail, want.detail);
+    EXPECT_EQ(got.task, want.task);
+    EXPECT_EQ(got.inputs, want.inputs);
+    EXPECT_EQ(got.tool, want.tool);
+    EXPECT_EQ(got.target, want.target);
+}
+
 TEST(WatchStateFeed, KeepsTheNewestFiveHundred) {
     WatchState s(0.0);
-    for (int i = 1; i <= 500; ++i) s.apply_event(call_attempt("1:1", i, i, 0.1, false));
+    s.apply_event(test::agent_start("2:1", 1, "bot", "task", {{"a", "1"}}));
+    s.apply_event(test::agent_step("2:1", 2, 1, "read", "a.py", 0.5));
+    for (int i = 3; i <= 500; ++i) s.apply_event(call_attempt("1:1", i, i, 0.1, false, "why"));
     ASSERT_EQ(s.feed().size(), 500u);
-    EXPECT_EQ(s.feed().front().text, "attempt 1: rejected");
-    s.apply_event(call_attempt("1:1", 501, 501, 0.1, false));
-    ASSERT_EQ(s.feed().size(), 500u);
-    EXPECT_EQ(s.feed().front().text, "attempt 2: rejected");
-    EXPECT_EQ(s.feed().back().text, "attempt 501: rejected");
+    EXPECT_EQ(s.feed().front().kind, FeedKind::RunStarted);
+    EXPECT_EQ(s.feed().back().number, 500u);
 
-    // Entries that replace the oldest keep nothing of them: no duration where the kind has none,
-    // the new link, name and text.
-    s.apply_event(test::agent_start("2:1", 502, "bot", "task"));
-    const FeedEntry& started = s.feed().back();
-    EXPECT_EQ(started.kind, FeedKind::RunStarted);
-    EXPECT_FALSE(started.duration);
-    EXPECT_EQ(started.link.kind, LinkKind::Run);
-    EXPECT_EQ(started.link.key, "2:1");
-    EXPECT_EQ(started.name, "bot");
-    EXPECT_EQ(started.text, "started task()");
-    EXPECT_EQ(started.t, 502.0);
-    s.apply_event(call_end("1:1", 503, {.seconds = 0.5, .cached = true}));
-    EXPECT_FALSE(s.feed().back().duration);
-    EXPECT_EQ(s.feed().back().text, "\u2192 ");
-    EXPECT_EQ(s.feed().front().text, "attempt 4: rejected");
+    // Entries that replace the oldest keep nothing of them, field by field.
+    s.apply_event(call_end("1:1", 501, {.seconds = 0.5, .cached = true}));  // replaces the started run's
+    expect_entry(s.feed().back(), entry_of(FeedKind::CallCached, 501, "(vorda.call)", {LinkKind::Call, "1:1"}));
+    s.apply_event(call_end("1:1", 502, {.seconds = 0.5, .value = "v"}));  // replaces the step's
+    FeedEntry ok = entry_of(FeedKind::CallOk, 502, "(vorda.call)", {LinkKind::Call, "1:1"});
+    ok.duration = 0.5;
+    ok.detail = "v";
+    expect_entry(s.feed().back(), ok);
+    s.apply_event(test::agent_start("2:2", 503, "bot", "task"));  // replaces attempt 3's
+    FeedEntry started = entry_of(FeedKind::RunStarted, 503, "bot", {LinkKind::Run, "2:2"});
+    started.task = "task";
+    expect_entry(s.feed().back(), started);
+    EXPECT_EQ(s.feed().front().number, 4u);
     EXPECT_EQ(s.feed().size(), 500u);
 }
 

@@ -1,0 +1,82 @@
+#include "app/navigation.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "app/app.hpp"
+
+namespace vw {
+
+namespace {
+
+constexpr std::array<Screen, 5> with_output = {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary,
+                                               Screen::Output};
+constexpr std::array<Screen, 4> without_output = {Screen::Overview, Screen::Agents, Screen::Calls,
+                                                  Screen::Summary};
+
+}  // namespace
+
+std::span<const Screen> visible_screens(SourceKind kind) {
+    if (kind == SourceKind::ProgramRun) return with_output;
+    return without_output;
+}
+
+void step_screen(App& app, int delta) {
+    const auto screens = visible_screens(app.source.kind());
+    const auto count = static_cast<std::ptrdiff_t>(screens.size());
+    const auto found = std::find(screens.begin(), screens.end(), app.screen);
+    const std::ptrdiff_t at = found == screens.end() ? 0 : found - screens.begin();
+    const std::ptrdiff_t next = ((at + delta % count) % count + count) % count;
+    go_to_screen(app, screens[static_cast<std::size_t>(next)]);
+}
+
+void go_to_screen(App& app, Screen screen) {
+    if (screen == app.screen) return;
+    app.back_stack.clear();
+    app.screen = screen;
+}
+
+void open(App& app, const RowKey& key) {
+    app.back_stack.push_back(BackEntry{key, app.function_filter, app.failures_only, app.screen});
+    app.failures_only = false;
+    switch (key.kind) {
+        case RowKey::Kind::Run:
+            app.run_selection = key.text;
+            app.screen = Screen::Agents;
+            break;
+        case RowKey::Kind::Call:
+            app.function_filter.reset();
+            app.call_selection = key.text;
+            app.screen = Screen::Calls;
+            break;
+        case RowKey::Kind::Function:
+            app.function_filter = key.text;
+            app.call_selection.reset();
+            app.screen = Screen::Calls;
+            break;
+    }
+}
+
+void go_back(App& app) {
+    if (!app.back_stack.empty()) {
+        BackEntry entry = std::move(app.back_stack.back());
+        app.back_stack.pop_back();
+        app.screen = entry.screen;
+        app.function_filter = std::move(entry.function_filter);
+        app.failures_only = entry.failures_only;
+        app.selection = Action::select(std::move(entry.opened));
+    } else if (app.function_filter) {
+        app.function_filter.reset();
+        app.failures_only = false;
+    } else if (app.failures_only) {
+        app.failures_only = false;
+    } else if (app.selection) {
+        app.selection.reset();
+    } else if (app.screen != Screen::Overview) {
+        go_to_screen(app, Screen::Overview);
+    }
+}
+
+}  // namespace vw

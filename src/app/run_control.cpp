@@ -1,0 +1,74 @@
+#include "app/run_control.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "source/event_source.hpp"
+
+namespace vw {
+
+void tick(App& app, double now_wall, MonoTime now_monotonic) {
+    if (app.tick_count < std::numeric_limits<decltype(app.tick_count)>::max()) ++app.tick_count;
+
+    SourcePoll poll = poll_source(app.source, PollTime{now_wall, now_monotonic});
+    if (app.paused) {
+        app.held_events.reserve(app.held_events.size() + poll.events.size());
+        for (Event& event : poll.events) app.held_events.push_back(std::move(event));
+    } else {
+        for (Event& event : poll.events) app.state.apply_event(std::move(event));
+    }
+
+    // A replay's clock may be infinite or NaN (a fixed clock of +inf plays everything); the
+    // events' own last time stands in for it then.
+    const double clock = std::isfinite(poll.clock) ? poll.clock : app.state.last_time();
+    if (!app.ended_at && app.held_events.empty() && source_ended(app.source)) {
+        app.ended_at = clock;
+        end_of_run(app, now_monotonic);
+    }
+    app.state.set_now(app.ended_at ? *app.ended_at : clock);
+
+    tick_status(app, now_monotonic);
+}
+
+void toggle_pause(App& app, MonoTime now) {
+    if (!app.paused) {
+        app.paused = true;
+        set_status(app, "Paused: the program keeps running and its events wait here. Press p to resume.", now);
+        return;
+    }
+    app.paused = false;
+    std::vector<Event> held = std::move(app.held_events);
+    app.held_events.clear();
+    for (Event& event : held) app.state.apply_event(std::move(event));
+    set_status(app, "Resumed.", now);
+}
+
+void set_status(App& app, std::string text, MonoTime now) { app.status_message = StatusMessage{std::move(text), now}; }
+
+void tick_status(App& app, MonoTime now) {
+    if (app.status_message && now - app.status_message->set_at >= status_lifetime) app.status_message.reset();
+}
+
+void end_of_run(App& app, MonoTime now) {
+    if (app.source.kind() == SourceKind::Replay && app.state.calls().empty() && app.state.runs().empty()) return;
+    go_to_screen(app, Screen::Summary);
+    if (app.overlay == Overlay::QuitDialog) app.overlay = Overlay::None;
+    set_status(app, "The program has ended: here is its report. Press q to quit.", now);
+}
+
+bool program_running(const App& app) {
+    const ProgramRun* run = app.source.program();
+    return run != nullptr && !run->exit_code().has_value();
+}
+
+void request_stop(ProgramRun& run) {
+    if (run.stop_count() < std::numeric_limits<std::uint8_t>::max()) {
+        run.set_stop_count(static_cast<std::uint8_t>(run.stop_count() + 1));
+    }
+    (void)run.stop();
+}
+
+}  // namespace vw

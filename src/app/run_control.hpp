@@ -1,0 +1,46 @@
+// How a watch run goes on over time: the loop's intake step, pausing, the footer's status
+// message, the end of the run and stop requests to a launched program.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "app/app.hpp"
+#include "source/program_run.hpp"
+
+namespace vw {
+
+// `now_wall` (seconds since the Unix epoch) and `now_monotonic` are read once by the caller's
+// loop. One intake step: new events from the source, applied or held while paused; the first tick
+// that finds the source ended with no held events records `ended_at` and carries out the
+// dashboard's end of the run, and from then on the state's clock stays there; an old status
+// message is dropped.
+void tick(App& app, double now_wall, MonoTime now_monotonic);
+
+// Pauses with its footer message, or resumes: applies every held event in arrival order, empties
+// the held list and says "Resumed.".
+void toggle_pause(App& app, MonoTime now);
+
+// How long a status message stays: it is dropped at the first turn at least this old.
+inline constexpr std::chrono::seconds status_lifetime{5};
+
+// Replaces any earlier message, stamped with `now` (the monotonic clock).
+void set_status(App& app, std::string text, MonoTime now);
+
+// Called at every turn of the dashboard loop: drops the message once it is status_lifetime old.
+void tick_status(App& app, MonoTime now);
+
+// Called once, when the loop first sees the source ended with no held events. Unless it is a
+// replay that produced neither calls nor agent runs: shows the Summary screen (emptying the back
+// stack when the screen changes), closes the quit dialog and says that the program has ended.
+void end_of_run(App& app, MonoTime now);
+
+// Whether the source is a launched program whose exit has not been seen yet.
+bool program_running(const App& app);
+
+// Counts one more stop request and asks the runner to stop the program: the first request
+// interrupts it, later ones kill it. The count stays at its largest value rather than wrapping
+// back to a gentle stop. A failure to signal is ignored: the exit shows at a later poll or not.
+void request_stop(ProgramRun& run);
+
+}  // namespace vw

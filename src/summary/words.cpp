@@ -1,0 +1,275 @@
+#include "summary/words.hpp"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+
+#include "text/clean_text.hpp"
+#include "text/format.hpp"
+#include "text/utf8.hpp"
+
+namespace vw {
+
+namespace {
+
+constexpr std::string_view kArrow = "→ ";
+// A step's result is shown in a plain line up to this many characters.
+constexpr std::size_t kResultChars = 80;
+
+void append_number(std::string& out, std::uint64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+void append_or(std::string& out, const std::optional<std::string>& text, std::string_view fallback) {
+    out += text ? std::string_view(*text) : fallback;
+}
+
+}  // namespace
+
+// ---- feed --------------------------------------------------------------------------------------
+
+void append_feed_text(std::string& out, const FeedEntry& entry) {
+    switch (entry.kind) {
+        case FeedKind::CallOk:
+        case FeedKind::CallCached:
+            out += kArrow;
+            append_or(out, entry.detail, "");
+            return;
+        case FeedKind::AttemptFailed:
+            out += "attempt ";
+            append_number(out, entry.number);
+            out += ": ";
+            append_or(out, entry.detail, "rejected");
+            return;
+        case FeedKind::CallFailed: append_or(out, entry.detail, "failed"); return;
+        case FeedKind::RunStarted:
+            out += "started ";
+            out += run_signature(entry.task, entry.inputs);
+            return;
+        case FeedKind::StepDone:
+        case FeedKind::StepDenied:
+            out += entry.tool;
+            out += ' ';
+            out += entry.target;
+            if (entry.kind == FeedKind::StepDenied) out += ": denied";
+            return;
+        case FeedKind::RunFinished:
+            out += "finished in ";
+            append_number(out, entry.number);
+            out += " steps ";
+            out += kArrow;
+            append_or(out, entry.detail, "");
+            return;
+        case FeedKind::RunFailed:
+            out += "failed: ";
+            append_or(out, entry.detail, "failed");
+            return;
+    }
+}
+
+std::string feed_text(const FeedEntry& entry) {
+    std::string out;
+    append_feed_text(out, entry);
+    return out;
+}
+
+// ---- plain lines -------------------------------------------------------------------------------
+
+namespace {
+
+// The first `count` characters (code points) of `text`, never splitting one.
+std::string_view first_chars(std::string_view text, std::size_t count) {
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < count && pos < text.size(); ++i) decode_utf8(text, pos);
+    return text.substr(0, pos);
+}
+
+// The call's function as plain lines name it: the newest call with the key, else the name it had
+// before the event (when the event compacted it away), else the default.
+void append_call_name(std::string& out, const Event& event, const WatchState& state,
+                      std::optional<std::string_view> before) {
+    if (const CallRecord* call = state.find_call(event.key)) {
+        append_clean_text(out, short_name(call->function));
+    } else if (before) {
+        append_clean_text(out, short_name(*before));
+    } else {
+        out += default_function_name;
+    }
+}
+
+void append_agent_name(std::string& out, const Event& event, const WatchState& state) {
+    if (const AgentRun* run = state.find_run(event.key)) {
+        append_clean_text(out, run->agent);
+    } else {
+        out += default_agent_name;
+    }
+}
+
+// The run's task call, "task(name=text, ...)", each piece cleaned on its own.
+void append_task_call(std::string& out, const Event& event, const WatchState& state) {
+    const AgentRun* run = state.find_run(event.key);
+    if (run == nullptr) return;
+    append_clean_text(out, short_name(run->task));
+    out += '(';
+    for (std::size_t i = 0; i < run->inputs.size(); ++i) {
+        if (i > 0) out += ", ";
+        append_clean_text(out, run->inputs[i].first);
+        out += '=';
+        append_clean_text(out, run->inputs[i].second);
+    }
+    out += ')';
+}
+
+void append_cleaned_or(std::string& out, const std::optional<std::string>& text, std::string_view fallback) {
+    if (text) {
+        append_clean_text(out, *text);
+    } else {
+        out += fallback;
+    }
+}
+
+// "  ({duration}" without its closing parenthesis, which some lines follow with more.
+void open_duration(std::string& out, double seconds) {
+    out += "  (";
+    out += format_duration(seconds);
+}
+
+}  // namespace
+
+bool has_plain_line(const Event& event) {
+    switch (event.kind) {
+        case EventKind::CallStart:
+        case EventKind::AgentReply:
+        case EventKind::AgentTool: return false;
+        case EventKind::CallAttempt: return !event.ok;
+        case EventKind::CallEnd:
+        case EventKind::AgentStart:
+        case EventKind::AgentStep:
+        case EventKind::AgentEnd: return true;
+    }
+    return false;
+}
+
+bool append_plain_message(std::string& out, const Event& event, const WatchState& state,
+                          std::optional<std::string_view> function_before) {
+    if (!has_plain_line(event)) return false;
+    switch (event.kind) {
+        case EventKind::CallStart:
+        case EventKind::AgentReply:
+        case EventKind::AgentTool: break;  // silent, as has_plain_line says
+        case EventKind::CallAttempt:
+            // "retry  {name}  attempt {n} rejected after {duration}: {problem or invalid}"
+            out += "retry  ";
+            append_call_name(out, event, state, function_before);
+            out += "  attempt ";
+            append_number(out, event.n);
+            out += " rejected after ";
+            out += format_duration(event.seconds);
+            out += ": ";
+            append_cleaned_or(out, event.problem, "invalid");
+            return true;
+        case EventKind::CallEnd:
+            if (!event.ok) {
+                // "FAIL   {name}  {error or failed}  ({duration})"
+                out += "FAIL   ";
+                append_call_name(out, event, state, function_before);
+                out += "  ";
+                append_cleaned_or(out, event.error, "failed");
+                open_duration(out, event.seconds);
+                out += ')';
+                return true;
+            }
+            // "call   {name}  → {value}  (cached)" or "call   {name}  → {value}  ({duration}[, {n} attempts])"
+            out += "call   ";
+            append_call_name(out, event, state, function_before);
+            out += "  ";
+            out += kArrow;
+            append_cleaned_or(out, event.value, "");
+            if (event.cached) {
+                out += "  (cached)";
+                return true;
+            }
+            open_duration(out, event.seconds);
+            if (event.attempts >= 2) {
+                out += ", ";
+                append_number(out, event.attempts);
+                out += " attempts";
+            }
+            out += ')';
+            return true;
+        case EventKind::AgentStart:
+            // "agent  {agent}  started {task}({name}={text}, ...)"
+            out += "agent  ";
+            append_agent_name(out, event, state);
+            out += "  started ";
+            append_task_call(out, event, state);
+            return true;
+        case EventKind::AgentStep:
+            // "step   {agent}  #{n} {tool} {target}  {result, or DENIED and all of it}  ({duration})"
+            out += "step   ";
+            append_agent_name(out, event, state);
+            out += "  #";
+            append_number(out, event.n);
+            out += ' ';
+            append_clean_text(out, event.tool);
+            out += ' ';
+            append_clean_text(out, event.target);
+            out += "  ";
+            if (event.denied) {
+                out += "DENIED ";
+                append_clean_text(out, event.result);
+            } else {
+                append_clean_text(out, first_chars(event.result, kResultChars));
+            }
+            open_duration(out, event.seconds);
+            out += ')';
+            return true;
+        case EventKind::AgentEnd:
+            if (event.ok) {
+                // "agent  {agent}  finished in {steps} steps → {value}"
+                out += "agent  ";
+                append_agent_name(out, event, state);
+                out += "  finished in ";
+                append_number(out, event.steps);
+                out += " steps ";
+                out += kArrow;
+                append_cleaned_or(out, event.value, "");
+                return true;
+            }
+            // "FAIL   {agent}  {error or failed}"
+            out += "FAIL   ";
+            append_agent_name(out, event, state);
+            out += "  ";
+            append_cleaned_or(out, event.error, "failed");
+            return true;
+    }
+    return false;
+}
+
+bool append_plain_line(std::string& out, const Event& event, const WatchState& state,
+                       std::optional<std::string_view> function_before) {
+    const std::size_t start = out.size();
+    append_time_of_day(out, event.t);
+    out += "  ";
+    if (append_plain_message(out, event, state, function_before)) return true;
+    out.resize(start);
+    return false;
+}
+
+std::optional<std::string> plain_message(const Event& event, const WatchState& state,
+                                         std::optional<std::string_view> function_before) {
+    std::string out;
+    if (!append_plain_message(out, event, state, function_before)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> plain_line(const Event& event, const WatchState& state,
+                                      std::optional<std::string_view> function_before) {
+    std::string out;
+    if (!append_plain_line(out, event, state, function_before)) return std::nullopt;
+    return out;
+}
+
+}  // namespace vw

@@ -1,0 +1,129 @@
+// The key table as handle_key uses it: every key of every binding, where the binding acts, does
+// what the binding's action does (and not what an earlier binding of the same key would).
+#include "app/key_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/input.hpp"
+#include "app_test_support.hpp"
+
+namespace vw {
+namespace {
+
+using namespace vw::test;
+
+// The key events a spec stands for: each character of its run, with the modifiers it needs.
+std::vector<KeyEvent> events_of(const KeySpec& spec) {
+    if (spec.code != KeyCode::Char) return {KeyEvent::key(spec.code, spec.held)};
+    std::vector<KeyEvent> events;
+    for (char32_t c = spec.first; c <= spec.last; ++c) events.push_back(KeyEvent::character(c, spec.held));
+    return events;
+}
+
+std::vector<Overlay> overlays_of(KeyScope scope) {
+    switch (scope) {
+        case KeyScope::Everywhere: return {Overlay::None, Overlay::Help, Overlay::QuitDialog};
+        case KeyScope::Screens: return {Overlay::None};
+        case KeyScope::HelpDialog: return {Overlay::Help};
+        case KeyScope::QuitDialog: return {Overlay::QuitDialog};
+    }
+    return {};
+}
+
+RowKey row_key(int row) { return RowKey::function("f" + std::to_string(row)); }
+
+bool acts_on_a_program(KeyAction action) {
+    return action == KeyAction::Interrupt || action == KeyAction::StopAndQuit || action == KeyAction::Quit ||
+           action == KeyAction::Output || action == KeyAction::NumberedScreen;
+}
+
+// Sets off `action` with `key` over `overlay` and checks the action's own effect: one that no
+// other action has in the same App. The moves start from row 15 of thirty selectable rows on the
+// Overview, so that each lands on a row of its own; the actions on a launched program have its
+// five tabs.
+void expect_action(KeyAction action, const KeyEvent& key, Overlay overlay) {
+    App app = acts_on_a_program(action) ? launched_app("exec sleep 1000") : app_for(SourceKind::EventsFile);
+    ProgramReaper reaper(app);
+    app.overlay = overlay;
+    for (uint16_t row = 0; row < 30; ++row) app.targets.push_back(ClickTarget{Action::select(row_key(row)), row, 0, 9});
+    app.selection = Action::select(row_key(15));
+    const auto screens = visible_screens(app.source.kind());
+    const auto digit_at = static_cast<size_t>(key.ch - U'1');
+    switch (action) {
+        case KeyAction::PreviousScreen:
+        case KeyAction::NextScreen: app.screen = Screen::Calls; break;
+        case KeyAction::NumberedScreen:
+            ASSERT_LT(digit_at, screens.size());
+            app.screen = screens[(digit_at + 1) % screens.size()];
+            break;
+        case KeyAction::Open: app.selection = Action::select(RowKey::function("mod.f")); break;
+        case KeyAction::Back: app.function_filter = "mod.f"; break;
+        default: break;
+    }
+
+    handle_key(app, key, t0());
+
+    const auto selected = [&](int row) { EXPECT_EQ(app.selection, Action::select(row_key(row))); };
+    const auto stops = [&] { return app.source.program()->stop_count(); };
+    switch (action) {
+        case KeyAction::Up: selected(14); break;
+        case KeyAction::Down: selected(16); break;
+        case KeyAction::PageUp: selected(5); break;
+        case KeyAction::PageDown: selected(25); break;
+        case KeyAction::Top: selected(0); break;
+        case KeyAction::Bottom: selected(29); break;
+        case KeyAction::PreviousScreen: EXPECT_EQ(app.screen, Screen::Agents); break;
+        case KeyAction::NextScreen: EXPECT_EQ(app.screen, Screen::Summary); break;
+        case KeyAction::NumberedScreen: EXPECT_EQ(app.screen, screens[digit_at]); break;
+        case KeyAction::Output: EXPECT_EQ(app.screen, Screen::Output); break;
+        case KeyAction::Open:
+            EXPECT_EQ(app.screen, Screen::Calls);
+            EXPECT_EQ(app.function_filter, "mod.f");
+            break;
+        case KeyAction::Back: EXPECT_FALSE(app.function_filter.has_value()); break;
+        case KeyAction::Failures: EXPECT_TRUE(app.failures_only); break;
+        case KeyAction::Pause: EXPECT_TRUE(app.paused); break;
+        case KeyAction::Help: EXPECT_EQ(app.overlay, Overlay::Help); break;
+        case KeyAction::CloseDialog:
+            EXPECT_EQ(app.overlay, Overlay::None);
+            EXPECT_FALSE(app.quit);
+            break;
+        case KeyAction::Quit:
+            EXPECT_EQ(app.overlay, Overlay::QuitDialog);
+            EXPECT_EQ(stops(), 0);
+            EXPECT_FALSE(app.quit);
+            break;
+        case KeyAction::Interrupt:
+            EXPECT_EQ(stops(), 1);
+            EXPECT_EQ(app.overlay, Overlay::None);
+            EXPECT_FALSE(app.quit);
+            break;
+        case KeyAction::StopAndQuit:
+            EXPECT_EQ(stops(), 1);
+            EXPECT_TRUE(app.quit);
+            break;
+    }
+}
+
+TEST(KeyTable, EveryKeyOfABindingSetsOffItsActionWhereverTheBindingActs) {
+    for (const KeyBinding& binding : key_table()) {
+        for (const KeySpec& spec : binding.keys) {
+            for (const KeyEvent& key : events_of(spec)) {
+                for (const Overlay overlay : overlays_of(binding.scope)) {
+                    SCOPED_TRACE("action " + std::to_string(static_cast<int>(binding.action)) + ", key code " +
+                                 std::to_string(static_cast<int>(key.code)) + " char " +
+                                 std::to_string(static_cast<uint32_t>(key.ch)) + ", overlay " +
+                                 std::to_string(static_cast<int>(overlay)));
+                    expect_action(binding.action, key, overlay);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vw
