@@ -118,7 +118,7 @@ TEST_P(UsageErrorE2eTest, IsOneLineOnStandardErrorWithStatusTwo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, UsageErrorE2eTest, ::testing::ValuesIn(usage_errors),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& test_case) { return "case" + std::to_string(test_case.index); });
 
 TEST(CommandLineE2eTest, AFailedWriteOfTheHelpIsAnError) {
     // /dev/full refuses every write: the help must not pass for shown.

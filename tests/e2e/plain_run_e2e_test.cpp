@@ -87,7 +87,7 @@ TEST(PlainRunE2e, LaunchedProgramKeepsItsOutputAndExitStatusAndGetsEveryEvent) {
     }
     ASSERT_EQ(vorda.size(), 300u) << r.err;
     for (int i = 0; i < 300; ++i) {
-        EXPECT_EQ(without_time(vorda[i]), "call   work  → r" + std::to_string(i) + "  (500ms)");
+        EXPECT_EQ(without_time(vorda[static_cast<size_t>(i)]), "call   work  → r" + std::to_string(i) + "  (500ms)");
     }
     EXPECT_NE(r.err.find("\n\nvorda watch: "), std::string::npos);
     EXPECT_NE(r.err.find(" wall time  ·  the program exited 3\n"), std::string::npos) << r.err;

@@ -59,7 +59,7 @@ TEST(OutputScreen, ScrollPicksAWindowCountedFromTheNewestLine) {
         const auto rows = texts(body);
         ASSERT_EQ(rows.size(), 25u);
         EXPECT_EQ(rows[0], title(500));
-        for (int i = 0; i < 24; ++i) EXPECT_EQ(rows[1 + i], " line " + std::to_string(c.first + i));
+        for (int i = 0; i < 24; ++i) EXPECT_EQ(rows[static_cast<size_t>(1 + i)], " line " + std::to_string(c.first + i));
     }
 }
 
@@ -102,7 +102,7 @@ TEST(OutputScreen, FrameShowsTheProgramsOutputUnderTheTabs) {
     app.output_scroll = 3;
     const auto d = test::draw(app, 60, 12);  // body of 7: the title and 6 lines
     EXPECT_EQ(d.rows[3], padded(title(40), 60));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(d.rows[4 + i], padded(" out " + std::to_string(31 + i), 60));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(d.rows[static_cast<size_t>(4 + i)], padded(" out " + std::to_string(31 + i), 60));
     EXPECT_EQ(d.at(1, 4).style, tone_style(Tone::Info));   // 31: standard error
     EXPECT_EQ(d.at(1, 5).style, tone_style(Tone::Plain));  // 32: standard output
     EXPECT_TRUE(d.rows[11].starts_with(" ↑↓ or the wheel …")) << d.rows[11];  // the hint, cut

@@ -117,7 +117,7 @@ TEST(SummaryScreen, DoesNotScrollRowsBeyondTheBodyAreNeitherShownNorClickable) {
         EXPECT_EQ(d.rows[3 + i].substr(0, std::min<size_t>(expected.size(), 50)), expected.substr(0, 50)) << i;
     }
     size_t selectable = 0;
-    for (const auto& t : d.targets) selectable += t.action.is_select() ? 1 : 0;
+    for (const auto& t : d.targets) selectable += t.action.is_select() ? 1u : 0u;
     EXPECT_EQ(selectable, 1u);
 
     // summary_body itself builds no more lines than it is given rows for.

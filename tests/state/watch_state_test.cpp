@@ -281,7 +281,7 @@ TEST(WatchStateFeed, KeepsTheNewestFiveHundred) {
     WatchState s(0.0);
     s.apply_event(test::agent_start("2:1", 1, "bot", "task", {{"a", "1"}}));
     s.apply_event(test::agent_step("2:1", 2, 1, "read", "a.py", 0.5));
-    for (int i = 3; i <= 500; ++i) s.apply_event(call_attempt("1:1", i, i, 0.1, false, "why"));
+    for (std::uint32_t i = 3; i <= 500; ++i) s.apply_event(call_attempt("1:1", i, i, 0.1, false, "why"));
     ASSERT_EQ(s.feed().size(), 500u);
     EXPECT_EQ(s.feed().front().kind, FeedKind::RunStarted);
     EXPECT_EQ(s.feed().back().number, 500u);
@@ -360,7 +360,7 @@ TEST(WatchStateCompaction, RemovesOldestFinishedCallsAndKeepsCallsInFlight) {
         // Statistics keep counting the removed calls.
         std::uint32_t counted = 0;
         for (const FunctionStats& f : s.functions()) counted += f.calls;
-        EXPECT_EQ(counted, c.all_in_flight ? 1u : 4001u - c.in_flight_first);
+        EXPECT_EQ(counted, c.all_in_flight ? 1u : 4001u - static_cast<std::uint32_t>(c.in_flight_first));
     }
 }
 

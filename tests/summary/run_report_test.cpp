@@ -122,7 +122,7 @@ TEST(RunReport, CallsTable) {
     // Rows stand for the function by its full name.
     EXPECT_EQ(r[4].row, (ReportRow{ReportRow::Kind::Function, "summarize"}));
     EXPECT_EQ(r[5].row, (ReportRow{ReportRow::Kind::Function, fetch}));
-    for (size_t i : {0, 1, 2, 3, 6, 7, 8}) EXPECT_FALSE(r[i].row) << i;
+    for (size_t i : {0u, 1u, 2u, 3u, 6u, 7u, 8u}) EXPECT_FALSE(r[i].row) << i;
 }
 
 TEST(RunReport, CallsTableLeavesOutFunctionsWithoutFinishedCalls) {

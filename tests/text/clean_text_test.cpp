@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"escape_takes_bidi_control", "\x1b\u202Ex", "x"},
         Case{"zero_width_joiner_is_kept", "\U0001F469\u200D\U0001F4BB", "\U0001F469\u200D\U0001F4BB"},
         Case{"other_format_marks_are_kept", "a\u200B\u200E\u2060b", "a\u200B\u200E\u2060b"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 bool has_control(std::string_view s) {
     size_t pos = 0;

@@ -110,8 +110,8 @@ TEST(FormatPercent, HugeShareIsAllDigits) {
 
 // One clock for every display: UTC, whatever the local zone.
 TEST(TimeOfDay, TruncatesSaturatesAndWraps) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double not_a_number = std::numeric_limits<double>::quiet_NaN();
     const struct {
         double t;
         const char* text;
@@ -122,11 +122,11 @@ TEST(TimeOfDay, TruncatesSaturatesAndWraps) {
         {-0.5, "00:00:00"},  // truncated toward zero
         {-1, "23:59:59"},    // counts back from the end of the day
         {-86401, "23:59:59"},
-        {nan, "00:00:00"},
+        {not_a_number, "00:00:00"},
         {1e300, "15:30:07"},  // INT64_MAX seconds
-        {inf, "15:30:07"},
+        {infinity, "15:30:07"},
         {-1e300, "08:29:52"},  // INT64_MIN seconds
-        {-inf, "08:29:52"},
+        {-infinity, "08:29:52"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_time_of_day(c.t), c.text) << c.t;
 }

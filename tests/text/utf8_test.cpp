@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"truncated_4_short", "\xF1\x80" "z", {R, U'z'}},
         DecodeCase{"lead_then_lead", "\xE2\xE2\x82\xAC", {R, 0x20AC}},
         DecodeCase{"broken_then_valid", "\xF0\x9F\x98\xC3\xA9", {R, 0xE9}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Utf8, EveryScalarValueRoundTrips) {
     std::string all;
