@@ -164,7 +164,7 @@ void print_report(const App& app, const DashboardEnv& env) {
     err.flush();
 }
 
-Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const DashboardEnv& env, LoopEnd end) {
+Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const DashboardEnv& env, const LoopEnd& end) {
     const TerminalRestore restored = terminal.close();
     {
         LineWriter err(env.err_fd);
@@ -207,7 +207,7 @@ Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const Dashboar
 
 Result<std::uint32_t> run_dashboard(App& app, Terminal& terminal, const DashboardEnv& env) {
     LoopEnd end = dashboard_loop(app, terminal, env);
-    return end_dashboard(app, terminal, env, std::move(end));
+    return end_dashboard(app, terminal, env, end);
 }
 
 Result<std::uint32_t> run_dashboard(App& app) {

@@ -34,7 +34,9 @@ double system_wall_seconds() {
     auto since = std::chrono::system_clock::now().time_since_epoch();
     if (since.count() < 0) return 0;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    return static_cast<double>(ns / 1000000000) + static_cast<double>(ns % 1000000000) / 1e9;
+    // Whole seconds, then the fraction: no precision is lost to the size of the count.
+    return static_cast<double>(ns / 1000000000) +  // NOLINT(bugprone-integer-division)
+           static_cast<double>(ns % 1000000000) / 1e9;
 }
 
 }  // namespace

@@ -143,7 +143,9 @@ std::vector<std::string> exec_candidates(const std::string& name) {
     for (;;) {
         const std::size_t colon = path.find(':', start);
         std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        out.push_back(dir.empty() ? name : dir + "/" + name);
+        if (!dir.empty()) dir += '/';
+        dir += name;
+        out.push_back(std::move(dir));
         if (colon == std::string::npos) break;
         start = colon + 1;
     }

@@ -47,7 +47,10 @@ void store_line(OutputStore& store, OutputStream stream, std::string_view raw, u
 // One output reader: runs until its pipe reaches end of stream or fails. A last line without a
 // newline counts at end of stream; a partial line is discarded on a read error. A line keeps at
 // most OutputStore::kMaxLineBytes; the rest is only counted.
-void read_output(posix::UniqueFd fd, std::shared_ptr<OutputStore> store, OutputStream stream) {
+// The store is held by value on purpose: the reader keeps it alive, and its use count tells the
+// run when both readers are done.
+void read_output(posix::UniqueFd fd, std::shared_ptr<OutputStore> store,  // NOLINT(performance-unnecessary-value-param)
+                 OutputStream stream) {
     char buf[kReadBuffer];
     std::string line;
     uint64_t cut = 0;

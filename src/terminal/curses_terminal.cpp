@@ -49,7 +49,8 @@ std::string errno_text(int err) { return std::strerror(err); }
 // A string capability of the terminal description, or "" when it has none.
 std::string capability(const char* name) {
     const char* s = tigetstr(name);
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+    // (char*)-1 is how the library says "not a string capability".
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};  // NOLINT(performance-no-int-to-ptr)
     return s;
 }
 

@@ -61,7 +61,7 @@ void TerminalKeys::set_up() {
             const std::string cap = std::string(key.name) + std::to_string(n);
             const char* bytes = tigetstr(cap.c_str());
             // (char*)-1: not a string capability; null: absent.
-            if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1)) continue;
+            if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1)) continue;  // NOLINT(performance-no-int-to-ptr)
             const int code = key_defined(bytes);
             if (code > 0) modified_.emplace(code, KeyEvent::key(key.code, xterm_modifiers(n)));
         }
