@@ -53,13 +53,19 @@ public:
                 char file[48];
                 std::snprintf(file, sizeof file, "20250301T%02d%02d00-%d.jsonl", r / 60, r % 60, 1000 + r);
                 std::string text =
-                    R"({"event":"start","time":"2025-03-01T10:00:00Z","task":"bench.task","returns":"Report","inputs":{"path":"src/app.py","n":3}})" "\n"
-                    R"({"event":"step","time":"2025-03-01T10:00:04Z","n":1,"tool":"read","args":{"path":"src/app.py"},"result":"120 lines"})" "\n"
-                    R"({"event":"step","time":"2025-03-01T10:00:09Z","n":2,"tool":"search","args":{"pattern":"TODO","path":"src"},"result":"3 matches"})" "\n"
-                    R"({"event":"step","time":"2025-03-01T10:00:15Z","n":3,"tool":"shell","args":{"command":"pytest -q"},"result":"14 passed"})" "\n";
+                    R"({"event":"start","time":"2025-03-01T10:00:00Z","task":"bench.task","returns":"Report","inputs":{"path":"src/app.py","n":3}})"
+                    "\n"
+                    R"({"event":"step","time":"2025-03-01T10:00:04Z","n":1,"tool":"read","args":{"path":"src/app.py"},"result":"120 lines"})"
+                    "\n"
+                    R"({"event":"step","time":"2025-03-01T10:00:09Z","n":2,"tool":"search","args":{"pattern":"TODO","path":"src"},"result":"3 matches"})"
+                    "\n"
+                    R"({"event":"step","time":"2025-03-01T10:00:15Z","n":3,"tool":"shell","args":{"command":"pytest -q"},"result":"14 passed"})"
+                    "\n";
                 // The newest run of each agent is still going; the older ones have finished.
                 if (!live || r + 1 < records_per_agent) {
-                    text += R"({"event":"finish","time":"2025-03-01T10:00:20Z","n":4,"value":"done","files_changed":["src/app.py"]})" "\n";
+                    text +=
+                        R"({"event":"finish","time":"2025-03-01T10:00:20Z","n":4,"value":"done","files_changed":["src/app.py"]})"
+                        "\n";
                 }
                 write(dir / "sessions" / file, text);
             }

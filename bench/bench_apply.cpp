@@ -36,9 +36,14 @@ struct Rng {
 };
 
 const std::array<const char*, 8> function_names = {
-    "app.pipeline.summarize",       "app.pipeline.classify",  "app.extract.<locals>.entities",
-    "app.review.score",             "translate",              "app.search.rank_results",
-    "app.pipeline.<locals>.title",  "app.mail.draft_reply",
+    "app.pipeline.summarize",
+    "app.pipeline.classify",
+    "app.extract.<locals>.entities",
+    "app.review.score",
+    "translate",
+    "app.search.rank_results",
+    "app.pipeline.<locals>.title",
+    "app.mail.draft_reply",
 };
 
 // One call or run in progress: the events it still has to send, oldest first.

@@ -18,7 +18,8 @@ std::vector<std::string> event_lines() {
         R"("max_words":120,"audience":"board of directors","language":"en-GB","tags":["finance","q3"]})";
     return {
         R"({"v":1,"event":"call.start","pid":48213,"id":1041,"t":1740823200.125,"function":"reports.summarise",)"
-        R"("backend":"openai","model":"gpt-4o-mini","inputs":)" + inputs + "}",
+        R"("backend":"openai","model":"gpt-4o-mini","inputs":)" +
+            inputs + "}",
         R"({"v":1,"event":"call.attempt","pid":48213,"id":1041,"t":1740823201.5,"n":1,"seconds":1.372,)"
         R"("ok":false,"problem":"expected at most 120 words, got 164","reply":"Revenue grew by twelve )"
         R"(percent across all regions, led by the north-east, while costs rose four percent on new hires..."})",
@@ -26,7 +27,8 @@ std::vector<std::string> event_lines() {
         R"("attempts":2,"seconds":2.875,"value":"Revenue grew 12% (north-east strongest); costs rose 4% )"
         R"(on new hires.","error":null})",
         R"({"v":1,"event":"agent.start","pid":48213,"id":7,"t":1740823204.0,"agent":"fixer",)"
-        R"("task":"jobs.fix_failing_tests","returns":"Patch","session":"2025-03-01-fixer-7","inputs":)" + inputs + "}",
+        R"("task":"jobs.fix_failing_tests","returns":"Patch","session":"2025-03-01-fixer-7","inputs":)" +
+            inputs + "}",
         R"({"v":1,"event":"agent.reply","pid":48213,"id":7,"t":1740823205.25,"n":3,"seconds":1.25})",
         R"({"v":1,"event":"agent.tool","pid":48213,"id":7,"t":1740823205.3,"n":3,"tool":"shell",)"
         R"("target":"pytest -x tests/test_reports.py::test_summary_length"})",

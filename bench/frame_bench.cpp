@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "source/event_source.hpp"
-#include "screens/frame.hpp"
 #include "kit/grid.hpp"
+#include "screens/frame.hpp"
 #include "screens/overview_screen.hpp"
+#include "source/event_source.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "state/watch_state.hpp"
-#include "summary/run_report.hpp"
 #include "kit/grid.hpp"
 #include "kit/text.hpp"
+#include "state/watch_state.hpp"
+#include "summary/run_report.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "text/utf8.hpp"
 #include "state/event_decoder.hpp"
 #include "state/session_decoder.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 
@@ -19,10 +19,10 @@ void check_text(std::string_view text) {
 }
 
 void check_event(const vw::Event& e) {
-    for (std::string_view text : {std::string_view(e.key), std::string_view(e.function), std::string_view(e.backend),
-                                  std::string_view(e.model), std::string_view(e.agent), std::string_view(e.task),
-                                  std::string_view(e.returns), std::string_view(e.tool), std::string_view(e.target),
-                                  std::string_view(e.result)}) {
+    for (std::string_view text :
+         {std::string_view(e.key), std::string_view(e.function), std::string_view(e.backend), std::string_view(e.model),
+          std::string_view(e.agent), std::string_view(e.task), std::string_view(e.returns), std::string_view(e.tool),
+          std::string_view(e.target), std::string_view(e.result)}) {
         check_text(text);
     }
     for (const auto* text : {&e.problem, &e.reply, &e.value, &e.error, &e.session}) {

@@ -14,8 +14,7 @@ inline bool process_gone(pid_t pid) {
     std::string stat;
     if (!std::getline(f, stat)) return true;
     const size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
-           stat[close + 2] == 'X';
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
 }
 
 }  // namespace vw::test

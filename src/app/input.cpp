@@ -183,9 +183,7 @@ void press(App& app, ButtonId button, MonoTime now) {
             set_status(app, app.failures_only ? "Showing only retries and failures." : "Showing everything.", now);
             break;
         case ButtonId::ClearFunctionFilter: app.function_filter.reset(); break;
-        case ButtonId::HelpToggle:
-            app.overlay = app.overlay == Overlay::Help ? Overlay::None : Overlay::Help;
-            break;
+        case ButtonId::HelpToggle: app.overlay = app.overlay == Overlay::Help ? Overlay::None : Overlay::Help; break;
         case ButtonId::Quit: quit_or_ask(app); break;
         case ButtonId::StopAndQuit: stop_and_quit(app); break;
         case ButtonId::CloseOverlay: app.overlay = Overlay::None; break;

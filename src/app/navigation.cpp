@@ -13,8 +13,7 @@ namespace {
 
 constexpr std::array<Screen, 5> with_output = {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary,
                                                Screen::Output};
-constexpr std::array<Screen, 4> without_output = {Screen::Overview, Screen::Agents, Screen::Calls,
-                                                  Screen::Summary};
+constexpr std::array<Screen, 4> without_output = {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary};
 
 }  // namespace
 

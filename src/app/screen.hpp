@@ -9,8 +9,8 @@ namespace vw {
 
 enum class Screen : uint8_t { Overview = 0, Agents = 1, Calls = 2, Summary = 3, Output = 4 };
 
-inline constexpr std::array<Screen, 5> all_screens = {Screen::Overview, Screen::Agents, Screen::Calls,
-                                                      Screen::Summary, Screen::Output};
+inline constexpr std::array<Screen, 5> all_screens = {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary,
+                                                      Screen::Output};
 
 constexpr std::string_view tab_name(Screen s) {
     switch (s) {

@@ -39,8 +39,8 @@ bool run_failed_or_denied(const AgentRun& run) {
     return std::any_of(run.steps.begin(), run.steps.end(), [](const StepRecord& s) { return s.denied; });
 }
 
-std::vector<const CallRecord*> visible_calls(const WatchState& state,
-                                             const std::optional<std::string>& function_filter, bool failures_only) {
+std::vector<const CallRecord*> visible_calls(const WatchState& state, const std::optional<std::string>& function_filter,
+                                             bool failures_only) {
     std::vector<const CallRecord*> list;
     list.reserve(state.calls().size());
     for (const CallRecord& call : state.calls()) {
@@ -101,7 +101,8 @@ std::vector<const Action*> selectable_rows(const std::vector<ClickTarget>& targe
     for (const ClickTarget& t : targets) {
         if (t.action.is_select()) rows.push_back(&t);
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const ClickTarget* a, const ClickTarget* b) { return a->row < b->row; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ClickTarget* a, const ClickTarget* b) { return a->row < b->row; });
     std::vector<const Action*> actions;
     actions.reserve(rows.size());
     for (const ClickTarget* t : rows) actions.push_back(&t->action);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/action.hpp"
 #include "app/app.hpp"
 #include "state/watch_state.hpp"
-#include "app/action.hpp"
 
 namespace vw {
 
@@ -22,8 +22,8 @@ bool run_failed_or_denied(const AgentRun& run);
 // The calls the Calls screen lists: those of `function_filter` when set, only the failed or
 // retried ones with `failures_only`; newest `started` first (in the total order of 64-bit floats),
 // equal times keeping their order in the state. Pointers into `state`, valid until it changes.
-std::vector<const CallRecord*> visible_calls(const WatchState& state,
-                                             const std::optional<std::string>& function_filter, bool failures_only);
+std::vector<const CallRecord*> visible_calls(const WatchState& state, const std::optional<std::string>& function_filter,
+                                             bool failures_only);
 std::vector<const CallRecord*> visible_calls(const App& app);
 
 // The runs the Agents screen lists: only the failed or denied ones with `failures_only`; running

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "kit/text.hpp"
 #include "text/clean_text.hpp"
 #include "text/width.hpp"
-#include "kit/text.hpp"
 
 namespace vw {
 

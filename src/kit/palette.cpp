@@ -13,9 +13,7 @@ constexpr uint8_t kGrey = 245;
 constexpr uint8_t kChipBg = 237;
 constexpr uint8_t kSelectedBg = 236;
 
-Style colours(std::optional<uint8_t> fg, std::optional<uint8_t> bg, uint8_t attrs = 0) {
-    return Style{fg, bg, attrs};
-}
+Style colours(std::optional<uint8_t> fg, std::optional<uint8_t> bg, uint8_t attrs = 0) { return Style{fg, bg, attrs}; }
 
 }  // namespace
 
@@ -25,14 +23,14 @@ Style tone_style(Tone tone, bool no_color) {
         uint8_t fallback;
     };
     static constexpr Entry table[] = {
-        {0, 0},             // Plain
-        {kAccent, kBold},   // Accent
-        {114, 0},           // Good
-        {221, kBold},       // Warn
-        {210, kBold},       // Bad
-        {117, 0},           // Info
-        {kGrey, kDim},      // Muted
-        {239, kDim},        // Faint
+        {0, 0},            // Plain
+        {kAccent, kBold},  // Accent
+        {114, 0},          // Good
+        {221, kBold},      // Warn
+        {210, kBold},      // Bad
+        {117, 0},          // Info
+        {kGrey, kDim},     // Muted
+        {239, kDim},       // Faint
     };
     const Entry& e = table[static_cast<uint8_t>(tone)];
     if (no_color) return attr_style(e.fallback);

@@ -12,13 +12,13 @@ enum class Tone : uint8_t { Plain, Accent, Good, Warn, Bad, Info, Muted, Faint }
 
 // Elements with styles of their own.
 enum class Look : uint8_t {
-    Heading,              // section titles, help headings, column headings of the report
+    Heading,  // section titles, help headings, column headings of the report
     ActiveTab,
     InactiveTab,
     FilterChip,
-    SelectedRow,          // a line style
-    ButtonActiveKey,      // footer button while active: key part
-    ButtonActiveLabel,    // ... label part
+    SelectedRow,        // a line style
+    ButtonActiveKey,    // footer button while active: key part
+    ButtonActiveLabel,  // ... label part
     ButtonInactiveKey,
     ButtonInactiveLabel,
     DialogButtonFirst,

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <optional>
 
-#include "text/utf8.hpp"
 #include "main/numbers.hpp"
 #include "main/version.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 namespace {
@@ -179,10 +179,11 @@ ParseOutcome parse(const std::vector<std::string>& arguments, const Environment&
     Scan& s = std::get<Scan>(scanned);
     RunConfig& c = s.config;
 
-    const int modes = (c.program.empty() ? 0 : 1) + (c.agents_dir ? 1 : 0) + (c.events_file ? 1 : 0) +
-                      (c.replay_file ? 1 : 0);
+    const int modes =
+        (c.program.empty() ? 0 : 1) + (c.agents_dir ? 1 : 0) + (c.events_file ? 1 : 0) + (c.replay_file ? 1 : 0);
     if (modes == 0) {
-        return Error("nothing to watch: give a script to run, or --agents, --events or --replay (see vorda-watch --help)");
+        return Error(
+            "nothing to watch: give a script to run, or --agents, --events or --replay (see vorda-watch --help)");
     }
     if (modes > 1) return Error("give one of: a program to run, --agents, --events or --replay");
 

@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "text/error.hpp"
 #include "main/environment.hpp"
 #include "main/run_config.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 

@@ -15,13 +15,13 @@
 
 #include "app/input.hpp"
 #include "app/run_control.hpp"
+#include "kit/grid.hpp"
 #include "main/error_report.hpp"
 #include "main/line_writer.hpp"
 #include "main/program_end.hpp"
+#include "screens/frame.hpp"
 #include "source/event_source.hpp"
 #include "summary/run_report.hpp"
-#include "screens/frame.hpp"
-#include "kit/grid.hpp"
 
 namespace vw {
 

@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "app/app.hpp"
-#include "text/error.hpp"
 #include "main/dashboard_signals.hpp"
 #include "terminal/terminal.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 
@@ -23,10 +23,10 @@ struct DashboardEnv {
     int err_fd = STDERR_FILENO;  // notes, the program's standard error lines, the run report
     std::function<PendingSignals()> signals = take_pending_signals;
     std::function<void()> stop_process = stop_this_process;  // for a job stop from outside
-    std::chrono::milliseconds input_wait{100};     // the loop's pace
-    std::chrono::milliseconds grace{5000};         // for a still running program to exit at the end
-    std::chrono::milliseconds exit_check{50};      // how often the exit is checked meanwhile
-    std::chrono::milliseconds output_wait{1000};   // for the output readers to reach the end of their pipes
+    std::chrono::milliseconds input_wait{100};               // the loop's pace
+    std::chrono::milliseconds grace{5000};                   // for a still running program to exit at the end
+    std::chrono::milliseconds exit_check{50};                // how often the exit is checked meanwhile
+    std::chrono::milliseconds output_wait{1000};             // for the output readers to reach the end of their pipes
 };
 
 // The whole dashboard on the process's terminal: signals noted, the terminal set up (an error

@@ -13,8 +13,8 @@
 #include "main/line_writer.hpp"
 #include "main/program_end.hpp"
 #include "main/stop_signals.hpp"
-#include "source/posix.hpp"
 #include "source/event_source.hpp"
+#include "source/posix.hpp"
 #include "summary/run_report.hpp"
 #include "summary/words.hpp"
 

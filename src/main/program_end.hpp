@@ -15,10 +15,10 @@ namespace vw {
 inline constexpr const char* program_wait_note = "Waiting for the program to stop (Ctrl+C to force it)…";
 
 struct ProgramWait {
-    std::chrono::milliseconds grace{5000};       // before the program is killed
-    std::chrono::milliseconds check{50};         // how often its exit is checked meanwhile
-    std::chrono::milliseconds note_after{250};   // a program that ends this soon goes without a note
-    int err_fd = STDERR_FILENO;                  // where the note goes
+    std::chrono::milliseconds grace{5000};      // before the program is killed
+    std::chrono::milliseconds check{50};        // how often its exit is checked meanwhile
+    std::chrono::milliseconds note_after{250};  // a program that ends this soon goes without a note
+    int err_fd = STDERR_FILENO;                 // where the note goes
     // How many requests to force the stop (Ctrl+C, a signal) have arrived so far; each new one
     // kills the program at once.
     std::function<unsigned()> force_requests = [] { return 0u; };

@@ -13,16 +13,16 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/run_control.hpp"
 #include "main/dashboard.hpp"
 #include "main/dashboard_signals.hpp"
-#include "app/run_control.hpp"
 #include "main/error_report.hpp"
 #include "main/line_writer.hpp"
 #include "main/plain_mode.hpp"
 #include "main/program_end.hpp"
 #include "main/stop_signals.hpp"
-#include "source/posix.hpp"
 #include "screens/screen_dump.hpp"
+#include "source/posix.hpp"
 
 namespace vw {
 
@@ -66,8 +66,8 @@ namespace {
 // The screen dump display: the pictures written to standard output. A reader that has gone ends
 // it quietly, as it ends a pipe's writer; any other failed write is an error.
 Result<std::uint32_t> run_screen_dump(App& app, const RunConfig& config) {
-    const std::string text = dump_screens(app, config.dump_size->columns, config.dump_size->rows, config.at,
-                                          poll_time_now());
+    const std::string text =
+        dump_screens(app, config.dump_size->columns, config.dump_size->rows, config.at, poll_time_now());
     LineWriter out(STDOUT_FILENO);
     out.text(text);
     out.flush();

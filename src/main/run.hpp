@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "text/error.hpp"
 #include "main/run_config.hpp"
 #include "source/event_source.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 

@@ -91,8 +91,7 @@ void sleep_unless_signalled(std::chrono::milliseconds limit, unsigned seen) {
     [[maybe_unused]] const int ready = ::poll(&fd, 1, static_cast<int>(limit.count()));
     // Drain the wake-ups so that the next sleep waits again; the signals themselves stay counted.
     char buf[64];
-    while (::read(g_wake_read, buf, sizeof buf) > 0) {
-    }
+    while (::read(g_wake_read, buf, sizeof buf) > 0) {}
 }
 
 }  // namespace vw

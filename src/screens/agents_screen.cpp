@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 
 #include "app/selection_lists.hpp"
-#include "text/clean_text.hpp"
-#include "text/format.hpp"
-#include "screens/call_text.hpp"
 #include "kit/columns.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
+#include "screens/call_text.hpp"
+#include "text/clean_text.hpp"
+#include "text/format.hpp"
 
 namespace vw {
 namespace {
@@ -155,8 +155,8 @@ void push_closing_lines(Body& body, const App& app, const AgentRun& run) {
         time.push(Span(bar(tools, 18), Tone::Accent));
         time.push(Span(fit_right(format_percent(tools), 5), Tone::Plain));
     } else {
-        time.push(Span(fmt::format("{} in all", format_duration(run_end(run, app.state.now()) - run.started)),
-                       Tone::Plain));
+        time.push(
+            Span(fmt::format("{} in all", format_duration(run_end(run, app.state.now()) - run.started)), Tone::Plain));
         time.push(Span::borrowed(
             "   the run record doesn't time the model and tools apart; step times are between its lines", Tone::Faint));
     }

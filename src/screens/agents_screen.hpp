@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/app.hpp"
 #include "app/action.hpp"
+#include "app/app.hpp"
 
 namespace vw {
 

@@ -5,8 +5,7 @@
 namespace vw {
 
 std::string_view spinner_char(std::uint64_t tick_count) {
-    static constexpr std::array<std::string_view, 10> frames = {"⠋", "⠙", "⠹", "⠸", "⠼",
-                                                                "⠴", "⠦", "⠧", "⠇", "⠏"};
+    static constexpr std::array<std::string_view, 10> frames = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
     return frames[tick_count % frames.size()];
 }
 

@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 
 #include "app/selection_lists.hpp"
-#include "text/clean_text.hpp"
-#include "text/format.hpp"
-#include "screens/call_text.hpp"
 #include "kit/columns.hpp"
 #include "kit/common_lines.hpp"
 #include "kit/palette.hpp"
+#include "screens/call_text.hpp"
+#include "text/clean_text.hpp"
+#include "text/format.hpp"
 
 namespace vw {
 namespace {

@@ -36,7 +36,8 @@ Dialog help_dialog(bool mouse) {
 }
 
 Dialog quit_dialog() {
-    Dialog d{"Quit", {}, {{" ⏎ Stop it and quit ", ButtonId::StopAndQuit}, {" esc Keep watching ", ButtonId::CloseOverlay}}};
+    Dialog d{
+        "Quit", {}, {{" ⏎ Stop it and quit ", ButtonId::StopAndQuit}, {" esc Keep watching ", ButtonId::CloseOverlay}}};
     auto& c = d.content;
     c.emplace_back();
     c.emplace_back(Span::borrowed(" The program is still running.", Tone::Plain));

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.hpp"
 #include "app/action.hpp"
+#include "app/app.hpp"
 #include "kit/grid.hpp"
 #include "kit/line.hpp"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "kit/palette.hpp"
 #include "app/action.hpp"
+#include "kit/palette.hpp"
 #include "kit/text.hpp"
 
 namespace vw {

@@ -5,18 +5,18 @@
 #include <string>
 #include <utility>
 
-#include "summary/run_report.hpp"
+#include "app/action.hpp"
+#include "kit/palette.hpp"
 #include "screens/agents_screen.hpp"
 #include "screens/calls_screen.hpp"
 #include "screens/dialogs.hpp"
 #include "screens/footer.hpp"
 #include "screens/header.hpp"
-#include "screens/tabs.hpp"
-#include "app/action.hpp"
-#include "kit/palette.hpp"
 #include "screens/output_screen.hpp"
 #include "screens/overview_screen.hpp"
 #include "screens/summary_screen.hpp"
+#include "screens/tabs.hpp"
+#include "summary/run_report.hpp"
 
 namespace vw {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "kit/text.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
 #include "text/width.hpp"
-#include "kit/text.hpp"
 
 namespace vw {
 
@@ -107,8 +107,7 @@ std::string clock_text(const App& app) {
             return elapsed_text(elapsed > 0 ? elapsed : 0);  // NaN counts as 0 as well
         }
         case SourceKind::AgentsDir:
-        case SourceKind::Replay:
-            break;
+        case SourceKind::Replay: break;
     }
     return format_time_of_day(state.now());
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "state/watch_state.hpp"
 #include "kit/line.hpp"
 #include "kit/palette.hpp"
+#include "state/watch_state.hpp"
 
 namespace vw {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "text/utf8.hpp"
 #include "kit/common_lines.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 
@@ -32,8 +32,8 @@ Body output_body(const OutputStore* store, std::uint64_t scroll, std::uint16_t w
     auto draw = [&](const std::deque<OutputLine>& lines, uint64_t dropped) {
         const uint64_t kept = lines.size();
         const uint64_t printed = kept + dropped;  // cannot overflow: both are far below 2^63
-        body.push(section_title("OUTPUT", "what the program printed (" + std::to_string(printed) +
-                                              " lines; stderr in blue)"));
+        body.push(section_title("OUTPUT",
+                                "what the program printed (" + std::to_string(printed) + " lines; stderr in blue)"));
         if (lines.empty()) {
             body.push(Line(Span::borrowed("   nothing yet", Tone::Faint)));
             return;

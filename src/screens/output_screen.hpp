@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "app/action.hpp"
 #include "app/app.hpp"
 #include "source/output_store.hpp"
-#include "app/action.hpp"
 
 namespace vw {
 

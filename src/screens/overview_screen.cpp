@@ -11,16 +11,16 @@
 
 #include <fmt/format.h>
 
-#include "text/clean_text.hpp"
-#include "text/format.hpp"
-#include "text/width.hpp"
-#include "state/durations.hpp"
-#include "summary/words.hpp"
-#include "screens/call_text.hpp"
 #include "kit/columns.hpp"
 #include "kit/common_lines.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
+#include "screens/call_text.hpp"
+#include "state/durations.hpp"
+#include "summary/words.hpp"
+#include "text/clean_text.hpp"
+#include "text/format.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -28,7 +28,7 @@ namespace {
 Style bold() { return attr_style(kBold); }
 
 // Widths of the columns that do not follow the frame width.
-constexpr std::size_t kMarkerWidth = 3;  // the selection marker start_row puts first
+constexpr std::size_t kMarkerWidth = 3;               // the selection marker start_row puts first
 constexpr std::size_t kLeadWidth = kMarkerWidth + 1;  // the marker and an icon: a spinner, ✓ or ✗
 constexpr std::size_t kFunctionWidth = 17;
 constexpr std::size_t kAgentWidth = 15;
@@ -126,8 +126,7 @@ Line in_flight_row(const App& app, const Columns& cols, const CallRecord& call) 
     cols.put(line, flight_column::attempt, fmt::format(" attempt {}", call.waiting_attempt()),
              retrying ? Tone::Warn : Tone::Muted);
     cols.put(line, flight_column::elapsed, format_duration(elapsed));
-    cols.put(line, flight_column::bar,
-             bar(elapsed / expected_seconds(app.state, call), cols.width(flight_column::bar)),
+    cols.put(line, flight_column::bar, bar(elapsed / expected_seconds(app.state, call), cols.width(flight_column::bar)),
              retrying ? Tone::Warn : Tone::Accent);
     return line;
 }

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/action.hpp"
 #include "app/app.hpp"
 #include "state/watch_state.hpp"
-#include "app/action.hpp"
 
 namespace vw {
 

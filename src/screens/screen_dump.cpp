@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "app/run_control.hpp"
-#include "screens/frame.hpp"
 #include "kit/grid.hpp"
+#include "screens/frame.hpp"
 
 namespace vw {
 

@@ -52,10 +52,12 @@ Body summary_body(const ReportLines& report, const std::optional<Action>& select
             body.push(Line({Span::borrowed("   ", Tone::Plain), std::move(text)}));
             continue;
         }
-        RowKey key = r.row->kind == ReportRow::Kind::Function ? RowKey::function(r.row->text) : RowKey::run(r.row->text);
+        RowKey key =
+            r.row->kind == ReportRow::Kind::Function ? RowKey::function(r.row->text) : RowKey::run(r.row->text);
         const bool is_selected = selected != nullptr && *selected == key;
-        Line line = is_selected ? Line({Span::borrowed(" ▸ ", Tone::Accent), std::move(text)}, look_style(Look::SelectedRow))
-                                : Line({Span::borrowed("   ", Tone::Plain), std::move(text)});
+        Line line = is_selected
+                        ? Line({Span::borrowed(" ▸ ", Tone::Accent), std::move(text)}, look_style(Look::SelectedRow))
+                        : Line({Span::borrowed("   ", Tone::Plain), std::move(text)});
         body.push(std::move(line), Action::select(std::move(key)));
     }
     return body;

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "app/app.hpp"
-#include "summary/run_report.hpp"
 #include "app/action.hpp"
+#include "app/app.hpp"
 #include "kit/style.hpp"
+#include "summary/run_report.hpp"
 
 namespace vw {
 

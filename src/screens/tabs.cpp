@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "app/navigation.hpp"
-#include "text/clean_text.hpp"
-#include "state/watch_state.hpp"
-#include "kit/palette.hpp"
 #include "app/action.hpp"
+#include "app/navigation.hpp"
+#include "kit/palette.hpp"
+#include "state/watch_state.hpp"
+#include "text/clean_text.hpp"
 
 namespace vw {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/app.hpp"
 #include "app/action.hpp"
+#include "app/app.hpp"
 #include "kit/line.hpp"
 
 namespace vw {

@@ -122,13 +122,12 @@ void AgentsFollower::scan(std::vector<Event>& out) {
 void AgentsFollower::take_up(NewSession session, std::vector<Event>& out) {
     // The same record reached twice in one scan is taken up once.
     if (!known_.insert(session.path.native()).second) return;
-    auto [it, inserted] = tails_.emplace(
-        session.path, SessionTail{SessionDecoder(session.agent, path_text(session.path)),
-                                  FileFollower(session.path.native()), session.agent_dir, 0});
+    auto [it, inserted] =
+        tails_.emplace(session.path, SessionTail{SessionDecoder(session.agent, path_text(session.path)),
+                                                 FileFollower(session.path.native()), session.agent_dir, 0});
     SessionTail& tail = it->second;
-    live_.insert(std::upper_bound(live_.begin(), live_.end(), it,
-                                  [](TailIt a, TailIt b) { return a->first < b->first; }),
-                 it);
+    live_.insert(
+        std::upper_bound(live_.begin(), live_.end(), it, [](TailIt a, TailIt b) { return a->first < b->first; }), it);
     for (const std::string& line : tail.follower.poll()) {
         for (Event& ev : tail.decoder.decode_session_line(json_, line)) out.push_back(std::move(ev));
     }

@@ -22,10 +22,10 @@ namespace vw {
 
 // One session record file, from the scan that took it up for the life of the follower.
 struct SessionTail {
-    SessionDecoder decoder;          // live while its `finished` is false
-    FileFollower follower;           // on the record, from offset 0
-    std::filesystem::path agent_dir; // the agent's folder
-    std::uint8_t misses = 0;         // liveness checks in a row that found no running process
+    SessionDecoder decoder;           // live while its `finished` is false
+    FileFollower follower;            // on the record, from offset 0
+    std::filesystem::path agent_dir;  // the agent's folder
+    std::uint8_t misses = 0;          // liveness checks in a row that found no running process
 };
 
 // The end given to a run whose process went away without a "finish" or "error" line.

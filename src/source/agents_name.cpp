@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "text/utf8.hpp"
 #include "source/agents_files.hpp"
 #include "state/json_reader.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 

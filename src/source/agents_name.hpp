@@ -21,7 +21,8 @@ inline constexpr std::size_t max_agent_json_bytes = 64 * 1024;
 
 // The agent's name: the string "name" of the object in `agent_dir`/agent.json when that file reads
 // as UTF-8 text and parses as a JSON object whose "name" is a string; otherwise the folder's last
-// component (also when the file is larger than max_agent_json_bytes). The file is read afresh at every call; `json` lends its parser buffers.
+// component (also when the file is larger than max_agent_json_bytes). The file is read afresh at every call; `json`
+// lends its parser buffers.
 std::string agent_name(const std::filesystem::path& agent_dir, JsonReader& json);
 std::string agent_name(const std::filesystem::path& agent_dir);
 

@@ -9,10 +9,14 @@
 
 namespace vw {
 
-static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(SourceKind::ProgramRun), EventSource::Kinds>, ProgramRun>);
-static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(SourceKind::EventsFile), EventSource::Kinds>, EventsFile>);
-static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(SourceKind::AgentsDir), EventSource::Kinds>, AgentsFollower>);
-static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(SourceKind::Replay), EventSource::Kinds>, Replay>);
+static_assert(std::is_same_v<
+              std::variant_alternative_t<static_cast<size_t>(SourceKind::ProgramRun), EventSource::Kinds>, ProgramRun>);
+static_assert(std::is_same_v<
+              std::variant_alternative_t<static_cast<size_t>(SourceKind::EventsFile), EventSource::Kinds>, EventsFile>);
+static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(SourceKind::AgentsDir), EventSource::Kinds>,
+                             AgentsFollower>);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<size_t>(SourceKind::Replay), EventSource::Kinds>, Replay>);
 
 double wall_clock_seconds() { return posix::wall_clock_seconds(); }
 

@@ -74,8 +74,7 @@ struct SourcePoll {
 // Lines that do not decode are dropped. `max_events` bounds a replay's hand-out: the rest of the
 // events due stay at its front, and a poll at the same instant takes them (so a recording played
 // all at once can be taken in slices rather than all in memory). Other kinds ignore it.
-SourcePoll poll_source(EventSource& source, const PollTime& now,
-                       std::size_t max_events = static_cast<std::size_t>(-1));
+SourcePoll poll_source(EventSource& source, const PollTime& now, std::size_t max_events = static_cast<std::size_t>(-1));
 
 // A program whose exit has been seen, or a replay with nothing left to play. An events file and
 // an agents directory never end.

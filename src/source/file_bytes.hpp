@@ -57,7 +57,6 @@ private:
     Status read_pipe(int fd, const std::function<bool()>& stop_requested);
 };
 
-Result<FileBytes> read_file_bytes(const std::filesystem::path& path,
-                                  const std::function<bool()>& stop_requested = {});
+Result<FileBytes> read_file_bytes(const std::filesystem::path& path, const std::function<bool()>& stop_requested = {});
 
 }  // namespace vw

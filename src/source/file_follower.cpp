@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "text/utf8.hpp"
 #include "source/posix.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 

@@ -13,8 +13,7 @@ class OwnedFile {
 public:
     OwnedFile() = default;
     OwnedFile(std::string path, bool keep) : path_(std::move(path)), keep_(keep) {}
-    OwnedFile(OwnedFile&& other) noexcept
-        : path_(std::exchange(other.path_, std::string())), keep_(other.keep_) {}
+    OwnedFile(OwnedFile&& other) noexcept : path_(std::exchange(other.path_, std::string())), keep_(other.keep_) {}
     OwnedFile& operator=(OwnedFile&& other) noexcept {
         if (this != &other) {
             remove();

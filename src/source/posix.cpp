@@ -2,8 +2,8 @@
 #include "source/posix.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -160,8 +160,8 @@ std::vector<std::string> exec_candidates(const std::string& name) {
 
 // The child side of spawn(): only async-signal-safe calls from here to the exec. A failure is
 // sent to the parent as an errno value on `report`, which closes by itself on a successful exec.
-[[noreturn]] void exec_child(const SpawnRequest& request, const std::vector<std::string>& candidates,
-                             char* const* argv, char* const* envp, pid_t parent, int report) {
+[[noreturn]] void exec_child(const SpawnRequest& request, const std::vector<std::string>& candidates, char* const* argv,
+                             char* const* envp, pid_t parent, int report) {
     // Handlers are reset by exec anyway; ignored signals (SIGPIPE, say) would not be.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -197,8 +197,7 @@ std::vector<std::string> exec_candidates(const std::string& name) {
         error = errno;
         if (error == EACCES) {
             denied = true;
-        } else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV &&
-                   error != ETIMEDOUT) {
+        } else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV && error != ETIMEDOUT) {
             fail_child(report, error);
         }
     }
@@ -251,8 +250,7 @@ Result<pid_t> spawn(const SpawnRequest& request) {
     ::close(report[0]);
     if (got == static_cast<ssize_t>(sizeof child_error)) {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         return errno_error(child_error);
     }
     return pid;

@@ -2,8 +2,8 @@
 #include "source/program_run.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,9 +12,9 @@
 #include <thread>
 #include <utility>
 
-#include "text/utf8.hpp"
 #include "source/posix.hpp"
 #include "state/event_decoder.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 
@@ -91,8 +91,7 @@ void read_output(posix::UniqueFd fd, std::shared_ptr<OutputStore> store,  // NOL
 void start_reader(posix::UniqueFd fd, std::shared_ptr<OutputStore> store, OutputStream stream) {
     try {
         std::thread(read_output, std::move(fd), std::move(store), stream).detach();
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
 }
 
 std::string join_words(const std::vector<std::string>& words) {

@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "text/error.hpp"
 #include "source/file_follower.hpp"
 #include "source/output_store.hpp"
 #include "source/owned_file.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
 #include "state/open_work.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 
 // What the command line says about the launch.
 struct ProgramLaunch {
-    std::vector<std::string> program;         // argument vector; the first word is the executable
-    std::optional<std::string> save_events;   // keep the events in this file (emptied at start)
-    bool capture = false;                     // ask for whole inputs and replies (VORDA_EVENTS_CAPTURE=1)
+    std::vector<std::string> program;        // argument vector; the first word is the executable
+    std::optional<std::string> save_events;  // keep the events in this file (emptied at start)
+    bool capture = false;                    // ask for whole inputs and replies (VORDA_EVENTS_CAPTURE=1)
     // True under --plain and whenever standard output is not a terminal: the program then shares
     // vorda-watch's three streams and its foreground process group. Otherwise its standard input
     // is /dev/null, its output is captured into the OutputStore, and it leads its own process
@@ -94,9 +94,9 @@ private:
     OwnedFile events_file_;  // declared before the follower, so it is deleted after it closes
     std::optional<FileFollower> follower_;
     EventDecoder decoder_;
-    OpenWork open_;                 // calls and runs started and not yet ended
+    OpenWork open_;  // calls and runs started and not yet ended
     std::optional<int32_t> exit_code_;
-    double exit_seen_at_ = 0;       // wall clock of the poll that first saw the exit
+    double exit_seen_at_ = 0;  // wall clock of the poll that first saw the exit
     std::shared_ptr<OutputStore> output_;
     std::string label_;
     bool captures_output_ = false;

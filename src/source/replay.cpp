@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "source/file_bytes.hpp"
 #include "source/agents_name.hpp"
+#include "source/file_bytes.hpp"
+#include "state/bulk_utf8.hpp"
 #include "state/event_decoder.hpp"
 #include "state/session_decoder.hpp"
-#include "state/bulk_utf8.hpp"
 
 namespace vw {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "text/error.hpp"
 #include "source/file_bytes.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 
@@ -48,7 +48,7 @@ private:
         double t = 0;
     };
 
-    bool from_lines_ = false;    // events-file events (`lines_`) rather than decoded ones
+    bool from_lines_ = false;  // events-file events (`lines_`) rather than decoded ones
     // The whole events file while `lines_` is used (not zero-filled before it is read into).
     FileBytes text_;
     std::string_view text() const { return text_.view(); }

@@ -32,7 +32,7 @@ struct BusySpan {
     enum class Kind : std::uint8_t { Closed, OpenCall, OpenRun };
 
     double start = 0;
-    double end = 0;  // closed spans only; 0 for open ones
+    double end = 0;               // closed spans only; 0 for open ones
     std::uint64_t start_key = 0;  // duration_rank_key of start
     std::uint64_t end_key = 0;    // of end
     Kind kind = Kind::Closed;

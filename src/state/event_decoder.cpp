@@ -3,8 +3,8 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 #include "state/field_readers.hpp"
 
@@ -16,22 +16,50 @@ namespace {
 
 // Every member name an events-file line may use; the rest are ignored.
 enum Slot : std::uint8_t {
-    V, EventName, T, Pid, Id, Function, Backend, Model, Inputs, N, Seconds, Ok, Problem, Reply,
-    Cached, Attempts, Value, Error, Agent, Task, Returns, Session, Tool, Target, Result, Denied,
-    Steps, FilesChanged, SlotCount, Unknown = SlotCount,
+    V,
+    EventName,
+    T,
+    Pid,
+    Id,
+    Function,
+    Backend,
+    Model,
+    Inputs,
+    N,
+    Seconds,
+    Ok,
+    Problem,
+    Reply,
+    Cached,
+    Attempts,
+    Value,
+    Error,
+    Agent,
+    Task,
+    Returns,
+    Session,
+    Tool,
+    Target,
+    Result,
+    Denied,
+    Steps,
+    FilesChanged,
+    SlotCount,
+    Unknown = SlotCount,
 };
 
 constexpr std::string_view slot_names[SlotCount] = {
-    "v", "event", "t", "pid", "id", "function", "backend", "model", "inputs", "n", "seconds", "ok",
-    "problem", "reply", "cached", "attempts", "value", "error", "agent", "task", "returns", "session",
-    "tool", "target", "result", "denied", "steps", "files_changed",
+    "v",       "event",   "t",       "pid",    "id",     "function", "backend", "model",         "inputs", "n",
+    "seconds", "ok",      "problem", "reply",  "cached", "attempts", "value",   "error",         "agent",  "task",
+    "returns", "session", "tool",    "target", "result", "denied",   "steps",   "files_changed",
 };
 
 // A hash that tells the known names apart (checked at compile time below), so that finding a
 // member's slot costs one table read and one comparison instead of a chain of branches.
 constexpr unsigned name_hash(std::string_view k) {
     return (static_cast<unsigned>(k.size()) * 3 + static_cast<unsigned char>(k.front()) +
-            static_cast<unsigned char>(k.back()) * 6) & 63;
+            static_cast<unsigned char>(k.back()) * 6) &
+           63;
 }
 
 constexpr std::array<std::uint8_t, 64> make_slot_table() {
@@ -124,9 +152,7 @@ public:
         present_ |= std::uint32_t{1} << slot;
     }
     // Null when the member is missing.
-    const JsonValue* operator[](Slot slot) const {
-        return (present_ >> slot) & 1 ? &values_[slot].value : nullptr;
-    }
+    const JsonValue* operator[](Slot slot) const { return (present_ >> slot) & 1 ? &values_[slot].value : nullptr; }
 
 private:
     union Cell {
@@ -250,13 +276,9 @@ std::optional<double> event_line_time(JsonReader& json, std::string_view line) {
     return seconds_value(m[T]);
 }
 
-std::optional<double> EventDecoder::event_line_time(std::string_view line) {
-    return vw::event_line_time(json_, line);
-}
+std::optional<double> EventDecoder::event_line_time(std::string_view line) { return vw::event_line_time(json_, line); }
 
-std::optional<Event> EventDecoder::parse_event_line(std::string_view line) {
-    return vw::parse_event_line(json_, line);
-}
+std::optional<Event> EventDecoder::parse_event_line(std::string_view line) { return vw::parse_event_line(json_, line); }
 
 std::optional<Event> parse_event_line(std::string_view line) {
     JsonReader json;

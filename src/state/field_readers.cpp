@@ -20,9 +20,7 @@ void assign_text(std::string& out, JsonValue value) {
     }
 }
 
-bool is_missing(const JsonValue* value) {
-    return !value || value->type() == dom::element_type::NULL_VALUE;
-}
+bool is_missing(const JsonValue* value) { return !value || value->type() == dom::element_type::NULL_VALUE; }
 
 }  // namespace
 

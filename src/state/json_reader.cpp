@@ -162,8 +162,7 @@ std::string_view trim_white_space(std::string_view s) {
         }
         // Step back to the lead byte of the last code point (at most three continuation bytes).
         std::size_t start = e - 1;
-        for (int k = 0; k < 3 && start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80; ++k)
-            --start;
+        for (int k = 0; k < 3 && start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80; ++k) --start;
         std::size_t p = start;
         char32_t cp = decode_utf8(s.substr(0, e), p);
         if (p != e || !is_white_space(cp)) break;
@@ -185,8 +184,7 @@ std::size_t json_depth(JsonValue value) {
             for (dom::key_value_pair field : object) deepest = std::max(deepest, json_depth(field.value));
             return deepest + 1;
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

@@ -40,9 +40,9 @@ private:
     // (Not the value itself: handing a value through memory costs a stalled load per line.)
     const simdjson::dom::parser* parse_padded(std::string_view text, simdjson::error_code& error);
 
-    simdjson::dom::parser parser_;                      // refuses depth >= max_json_depth
-    std::unique_ptr<simdjson::dom::parser> deep_;       // one level more, made on first need
-    std::unique_ptr<char[]> buffer_;                    // the text with simdjson's padding
+    simdjson::dom::parser parser_;                 // refuses depth >= max_json_depth
+    std::unique_ptr<simdjson::dom::parser> deep_;  // one level more, made on first need
+    std::unique_ptr<char[]> buffer_;               // the text with simdjson's padding
     std::size_t buffer_size_ = 0;
     std::string rewritten_;
 };

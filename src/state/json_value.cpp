@@ -98,24 +98,12 @@ void append_compact_json(std::string& out, JsonValue value) {
             out.push_back(']');
             break;
         }
-        case dom::element_type::STRING:
-            append_json_string(out, value.get_string().value_unsafe());
-            break;
-        case dom::element_type::INT64:
-            append_integer(out, value.get_int64().value_unsafe());
-            break;
-        case dom::element_type::UINT64:
-            append_integer(out, value.get_uint64().value_unsafe());
-            break;
-        case dom::element_type::DOUBLE:
-            append_double(out, value.get_double().value_unsafe());
-            break;
-        case dom::element_type::BOOL:
-            out.append(value.get_bool().value_unsafe() ? "true" : "false");
-            break;
-        case dom::element_type::NULL_VALUE:
-            out.append("null");
-            break;
+        case dom::element_type::STRING: append_json_string(out, value.get_string().value_unsafe()); break;
+        case dom::element_type::INT64: append_integer(out, value.get_int64().value_unsafe()); break;
+        case dom::element_type::UINT64: append_integer(out, value.get_uint64().value_unsafe()); break;
+        case dom::element_type::DOUBLE: append_double(out, value.get_double().value_unsafe()); break;
+        case dom::element_type::BOOL: out.append(value.get_bool().value_unsafe() ? "true" : "false"); break;
+        case dom::element_type::NULL_VALUE: out.append("null"); break;
     }
 }
 

@@ -29,7 +29,8 @@ struct JsonMember {
 };
 
 // Calls f(name, value) for each member in ascending byte order of names (string_view compares
-// bytes as unsigned char), once per name with its last occurrence. Up to 16 members are sorted on the stack without allocating.
+// bytes as unsigned char), once per name with its last occurrence. Up to 16 members are sorted on the stack without
+// allocating.
 template <typename F>
 void for_each_sorted_member(JsonObject object, F&& f) {
     constexpr std::size_t small = 16;

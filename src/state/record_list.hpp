@@ -31,12 +31,32 @@ public:
         pointer operator->() const { return it_->get(); }
         reference operator[](difference_type n) const { return *it_[n]; }
 
-        iterator& operator++() { ++it_; return *this; }
-        iterator operator++(int) { iterator old = *this; ++it_; return old; }
-        iterator& operator--() { --it_; return *this; }
-        iterator operator--(int) { iterator old = *this; --it_; return old; }
-        iterator& operator+=(difference_type n) { it_ += n; return *this; }
-        iterator& operator-=(difference_type n) { it_ -= n; return *this; }
+        iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator old = *this;
+            ++it_;
+            return old;
+        }
+        iterator& operator--() {
+            --it_;
+            return *this;
+        }
+        iterator operator--(int) {
+            iterator old = *this;
+            --it_;
+            return old;
+        }
+        iterator& operator+=(difference_type n) {
+            it_ += n;
+            return *this;
+        }
+        iterator& operator-=(difference_type n) {
+            it_ -= n;
+            return *this;
+        }
         friend iterator operator+(iterator i, difference_type n) { return i += n; }
         friend iterator operator+(difference_type n, iterator i) { return i += n; }
         friend iterator operator-(iterator i, difference_type n) { return i -= n; }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "state/field_readers.hpp"
 #include "text/parse_time.hpp"
 #include "text/utf8.hpp"
-#include "state/field_readers.hpp"
 
 namespace vw {
 

@@ -19,9 +19,7 @@ void add_saturating(std::uint32_t& counter, std::uint64_t amount) {
     counter = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{counter} + amount, u32_max));
 }
 
-std::uint32_t count_u32(std::size_t n) {
-    return static_cast<std::uint32_t>(std::min<std::size_t>(n, u32_max));
-}
+std::uint32_t count_u32(std::size_t n) { return static_cast<std::uint32_t>(std::min<std::size_t>(n, u32_max)); }
 
 // Gives back a buffer that an unusual record made large, so that a spare record stays small.
 template <typename T>
@@ -66,9 +64,7 @@ void WatchState::change_spanned(Record& record, Change change) {
     busy_.replace(was, span_of(record));
 }
 
-std::uint32_t CallRecord::waiting_attempt() const {
-    return count_u32(attempts.size() + 1);
-}
+std::uint32_t CallRecord::waiting_attempt() const { return count_u32(attempts.size() + 1); }
 
 void WatchState::apply_event(Event&& event) {
     if (event.t > 0) {

@@ -21,10 +21,10 @@
 namespace vw {
 
 // Limits that keep memory bounded for a long run.
-inline constexpr std::size_t feed_limit = 500;             // entries kept in the feed
-inline constexpr std::size_t recent_limit = 12;            // results kept per function
-inline constexpr std::size_t compact_calls_above = 4000;   // a CallEnd leaving more calls compacts...
-inline constexpr std::size_t compact_calls_down_to = 3000; // ...removing finished ones down to this
+inline constexpr std::size_t feed_limit = 500;              // entries kept in the feed
+inline constexpr std::size_t recent_limit = 12;             // results kept per function
+inline constexpr std::size_t compact_calls_above = 4000;    // a CallEnd leaving more calls compacts...
+inline constexpr std::size_t compact_calls_down_to = 3000;  // ...removing finished ones down to this
 
 inline constexpr std::string_view default_function_name = "(vorda.call)";
 inline constexpr std::string_view default_agent_name = "agent";
@@ -216,8 +216,8 @@ private:
     FunctionStats& function_for(std::string_view name);
     // Appends a feed entry (dropping the oldest beyond the limit) with these fields set and its
     // other facts empty, for the caller to fill.
-    FeedEntry& push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
-                         LinkKind link, std::string_view key, const std::optional<std::string>& detail);
+    FeedEntry& push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration, LinkKind link,
+                         std::string_view key, const std::optional<std::string>& detail);
     void count_activity(double t);
     void compact_calls();
 

@@ -9,10 +9,10 @@
 #include <map>
 #include <utility>
 
+#include "kit/columns.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
 #include "text/utf8.hpp"
-#include "kit/columns.hpp"
 
 namespace vw {
 
@@ -55,9 +55,7 @@ void add(ReportLines& lines, std::string text, ReportStyle style = ReportStyle::
     lines.push_back(ReportLine{std::move(text), style, std::nullopt});
 }
 
-double run_duration(const AgentRun& run, double now) {
-    return (run.outcome ? run.outcome->ended : now) - run.started;
-}
+double run_duration(const AgentRun& run, double now) { return (run.outcome ? run.outcome->ended : now) - run.started; }
 
 double call_duration(const CallRecord& call, double now) {
     return call.outcome ? call.outcome->seconds : now - call.started;
@@ -95,20 +93,26 @@ void calls_table(ReportLines& lines, const WatchState& state) {
     for (const auto& r : rows) w = std::max(w, char_count(r.label));
     w = std::min<size_t>(w, 28);
 
-    const Columns cols({{.title = "FUNCTION", .width = w}, figure("CALLS", 5), figure("CACHED", 6),
-                        figure("RETRIES", 7), figure("FAILED", 6), figure("TOTAL", 8), figure("MEAN", 7),
-                        figure("P95", 7), figure("MAX", 7), figure("MODEL", 8)});
+    const Columns cols({{.title = "FUNCTION", .width = w},
+                        figure("CALLS", 5),
+                        figure("CACHED", 6),
+                        figure("RETRIES", 7),
+                        figure("FAILED", 6),
+                        figure("TOTAL", 8),
+                        figure("MEAN", 7),
+                        figure("P95", 7),
+                        figure("MAX", 7),
+                        figure("MODEL", 8)});
     add(lines, "", ReportStyle::Empty);
     add(lines, "CALLS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);
 
     for (const auto& r : rows) {
         const FunctionStats& f = *r.f;
-        std::string text = cols.row({r.label, std::to_string(f.calls), std::to_string(f.cached),
-                                     std::to_string(f.retries), std::to_string(f.failed),
-                                     format_duration(f.total_seconds), duration_or_dash(f.mean()),
-                                     duration_or_dash(f.p95()), duration_or_dash(f.max()),
-                                     format_duration(f.model_seconds)});
+        std::string text =
+            cols.row({r.label, std::to_string(f.calls), std::to_string(f.cached), std::to_string(f.retries),
+                      std::to_string(f.failed), format_duration(f.total_seconds), duration_or_dash(f.mean()),
+                      duration_or_dash(f.p95()), duration_or_dash(f.max()), format_duration(f.model_seconds)});
         lines.push_back(ReportLine{std::move(text), f.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
                                    ReportRow{ReportRow::Kind::Function, f.name}});
     }
@@ -135,8 +139,13 @@ void runs_table(ReportLines& lines, const WatchState& state) {
     for (const auto* g : groups) w = std::max(w, char_count(g->text));
     w = std::min<size_t>(w, 36);
 
-    const Columns cols({{.title = "AGENT · TASK", .width = w}, figure("RUNS", 4), figure("STEPS", 5),
-                        figure("FAILED", 6), figure("TOTAL", 8), figure("MAX", 8), figure("MODEL", 8),
+    const Columns cols({{.title = "AGENT · TASK", .width = w},
+                        figure("RUNS", 4),
+                        figure("STEPS", 5),
+                        figure("FAILED", 6),
+                        figure("TOTAL", 8),
+                        figure("MAX", 8),
+                        figure("MODEL", 8),
                         figure("TOOLS", 8)});
     add(lines, "", ReportStyle::Empty);
     add(lines, "AGENT RUNS", ReportStyle::Section);
@@ -194,8 +203,8 @@ void tools_table(ReportLines& lines, const WatchState& state) {
         return total_order_key(a->total) > total_order_key(b->total);
     });
 
-    const Columns cols({{.title = "TOOL", .width = 8}, figure("CALLS", 5), figure("TOTAL", 8), figure("MEAN", 8),
-                        figure("MAX", 8)});
+    const Columns cols(
+        {{.title = "TOOL", .width = 8}, figure("CALLS", 5), figure("TOTAL", 8), figure("MEAN", 8), figure("MAX", 8)});
     add(lines, "", ReportStyle::Empty);
     add(lines, "AGENT TOOLS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);

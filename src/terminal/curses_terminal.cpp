@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text/utf8.hpp"
 #include "kit/no_color.hpp"
-#include "terminal/terminal.hpp"
 #include "terminal/failsafe.hpp"
 #include "terminal/keys.hpp"
+#include "terminal/terminal.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 
@@ -192,7 +192,8 @@ void CursesTerminal::put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell
     wchar_t text[CCHARW_MAX + 1] = {};
     size_t n = 0;
     const std::string_view bytes = cell.text();
-    for (size_t pos = 0; pos < bytes.size() && n < CCHARW_MAX;) text[n++] = static_cast<wchar_t>(decode_utf8(bytes, pos));
+    for (size_t pos = 0; pos < bytes.size() && n < CCHARW_MAX;)
+        text[n++] = static_cast<wchar_t>(decode_utf8(bytes, pos));
     if (n == 0) text[n++] = L' ';
     // ncurses lays characters out by the C library's widths. Where those disagree with the grid's,
     // a stand-in keeps every later cell in its column.
@@ -292,8 +293,8 @@ Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::mil
     wint_t next = 0;
     const int after = wget_wch(stdscr, &next);
     if (after == ERR) return std::optional<TerminalInput>(KeyEvent::key(KeyCode::Esc));
-    TerminalInput input = after == KEY_CODE_YES ? key_code(static_cast<int>(next))
-                                                : TerminalKeys::character(static_cast<char32_t>(next));
+    TerminalInput input =
+        after == KEY_CODE_YES ? key_code(static_cast<int>(next)) : TerminalKeys::character(static_cast<char32_t>(next));
     if (auto* key = std::get_if<KeyEvent>(&input)) key->modifiers.alt = true;
     return std::optional<TerminalInput>(input);
 }

@@ -24,10 +24,9 @@ struct Sequence {
     int code;
 };
 constexpr Sequence kAlternatives[] = {
-    {"\x1b[1~", KEY_HOME}, {"\x1b[4~", KEY_END},   {"\x1b[H", KEY_HOME},  {"\x1b[F", KEY_END},
-    {"\x1bOH", KEY_HOME},  {"\x1bOF", KEY_END},    {"\x1b[A", KEY_UP},    {"\x1b[B", KEY_DOWN},
-    {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},   {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN},
-    {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},
+    {"\x1b[1~", KEY_HOME}, {"\x1b[4~", KEY_END}, {"\x1b[H", KEY_HOME},  {"\x1b[F", KEY_END},   {"\x1bOH", KEY_HOME},
+    {"\x1bOF", KEY_END},   {"\x1b[A", KEY_UP},   {"\x1b[B", KEY_DOWN},  {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},
+    {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN}, {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},
 };
 
 // The extended capability names of cursor keys; a digit 2 to 8 after them gives the modifiers
@@ -37,8 +36,8 @@ struct Named {
     KeyCode code;
 };
 constexpr Named kModifiable[] = {
-    {"kUP", KeyCode::Up},    {"kDN", KeyCode::Down},   {"kLFT", KeyCode::Left},   {"kRIT", KeyCode::Right},
-    {"kHOM", KeyCode::Home}, {"kEND", KeyCode::End},   {"kPRV", KeyCode::PageUp}, {"kNXT", KeyCode::PageDown},
+    {"kUP", KeyCode::Up},     {"kDN", KeyCode::Down},   {"kLFT", KeyCode::Left},   {"kRIT", KeyCode::Right},
+    {"kHOM", KeyCode::Home},  {"kEND", KeyCode::End},   {"kPRV", KeyCode::PageUp}, {"kNXT", KeyCode::PageDown},
     {"kIC", KeyCode::Insert}, {"kDC", KeyCode::Delete},
 };
 
@@ -61,7 +60,8 @@ void TerminalKeys::set_up() {
             const std::string cap = std::string(key.name) + std::to_string(n);
             const char* bytes = tigetstr(cap.c_str());
             // (char*)-1: not a string capability; null: absent.
-            if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1)) continue;  // NOLINT(performance-no-int-to-ptr)
+            if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1))
+                continue;  // NOLINT(performance-no-int-to-ptr)
             const int code = key_defined(bytes);
             if (code > 0) modified_.emplace(code, KeyEvent::key(key.code, xterm_modifiers(n)));
         }

@@ -9,9 +9,9 @@
 #include <string>
 #include <variant>
 
-#include "text/error.hpp"
 #include "kit/grid.hpp"
 #include "kit/input.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 

@@ -34,7 +34,7 @@ int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
     m = m - 12 * floor_div(m - 1, 12);  // now 1..12
     y -= m <= 2 ? 1 : 0;
     const int64_t era = floor_div(y, 400);
-    const int64_t yoe = y - era * 400;                                    // [0, 399]
+    const int64_t yoe = y - era * 400;                                   // [0, 399]
     const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;  // day of the March-based year
     const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
@@ -45,9 +45,9 @@ int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
 double parse_time(std::string_view s) {
     if (s.size() < 19 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':') return 0.0;
     int64_t year, month, day, hour, minute, second;
-    if (!read_field(s.substr(0, 4), year) || !read_field(s.substr(5, 2), month) ||
-        !read_field(s.substr(8, 2), day) || !read_field(s.substr(11, 2), hour) ||
-        !read_field(s.substr(14, 2), minute) || !read_field(s.substr(17, 2), second))
+    if (!read_field(s.substr(0, 4), year) || !read_field(s.substr(5, 2), month) || !read_field(s.substr(8, 2), day) ||
+        !read_field(s.substr(11, 2), hour) || !read_field(s.substr(14, 2), minute) ||
+        !read_field(s.substr(17, 2), second))
         return 0.0;
 
     int64_t correction = 0;

@@ -9,7 +9,7 @@ namespace vw {
 
 int char_width(char32_t c) {
     if (c < 0x7F) return c < 0x20 ? 0 : 1;
-    if (c <= 0x9F) return 0;  // DEL and the C1 controls
+    if (c <= 0x9F) return 0;                                     // DEL and the C1 controls
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 1;  // shown as U+FFFD
     return utf8proc_charwidth(static_cast<utf8proc_int32_t>(c));
 }

@@ -99,18 +99,13 @@ struct DashboardView {
 };
 
 inline DashboardView view_of(const App& app) {
-    return DashboardView{app.screen,
-                         app.overlay,
-                         app.failures_only,
-                         app.function_filter,
-                         app.selection,
-                         app.call_selection,
-                         app.run_selection,
-                         app.output_scroll,
-                         app.back_stack,
-                         app.quit,
-                         app.paused,
-                         app.status_message ? std::optional<std::string>(app.status_message->text) : std::nullopt};
+    return DashboardView{
+        app.screen,        app.overlay,
+        app.failures_only, app.function_filter,
+        app.selection,     app.call_selection,
+        app.run_selection, app.output_scroll,
+        app.back_stack,    app.quit,
+        app.paused,        app.status_message ? std::optional<std::string>(app.status_message->text) : std::nullopt};
 }
 
 inline std::optional<std::string> status_text(const App& app) {

@@ -101,9 +101,15 @@ TEST(ScreenKeys, PauseFailuresHelpAndQuit) {
 }
 
 TEST(ScreenKeys, UnknownKeysAndReleasesDoNothing) {
-    const std::vector<KeyEvent> keys = {ch(U'x'),          ch(U'Q'),           ch(U'0'),
-                                        ch(U'c'),          ch(U'c', alt),      KeyEvent::function_key(1),
-                                        key(KeyCode::Insert), key(KeyCode::Delete), ch(U'é')};
+    const std::vector<KeyEvent> keys = {ch(U'x'),
+                                        ch(U'Q'),
+                                        ch(U'0'),
+                                        ch(U'c'),
+                                        ch(U'c', alt),
+                                        KeyEvent::function_key(1),
+                                        key(KeyCode::Insert),
+                                        key(KeyCode::Delete),
+                                        ch(U'é')};
     for (const auto& k : keys) {
         App app = app_for(SourceKind::EventsFile);
         app.screen = Screen::Calls;
@@ -163,8 +169,8 @@ TEST(ScreenKeys, EnterOpensTheSelectedRowOnOverviewAndSummaryOnly) {
 }
 
 TEST(HelpDialogKeys, CloseKeysCloseItAndNothingElseActs) {
-    const std::vector<KeyEvent> closers = {key(KeyCode::Esc), key(KeyCode::Enter), ch(U'?'), ch(U'q'), ch(U'n'),
-                                           ch(U'n', ctrl)};
+    const std::vector<KeyEvent> closers = {key(KeyCode::Esc), key(KeyCode::Enter), ch(U'?'), ch(U'q'),
+                                           ch(U'n'),          ch(U'n', ctrl)};
     for (const auto& k : closers) {
         App app = app_for(SourceKind::EventsFile);
         app.overlay = Overlay::Help;
@@ -172,8 +178,15 @@ TEST(HelpDialogKeys, CloseKeysCloseItAndNothingElseActs) {
         EXPECT_EQ(app.overlay, Overlay::None);
         EXPECT_FALSE(app.quit);  // q closes the help, it does not quit
     }
-    const std::vector<KeyEvent> others = {ch(U'p'), ch(U'f'), ch(U'y'), ch(U's'), ch(U'2'), ch(U'o'),
-                                          key(KeyCode::Right), key(KeyCode::Down), key(KeyCode::Backspace),
+    const std::vector<KeyEvent> others = {ch(U'p'),
+                                          ch(U'f'),
+                                          ch(U'y'),
+                                          ch(U's'),
+                                          ch(U'2'),
+                                          ch(U'o'),
+                                          key(KeyCode::Right),
+                                          key(KeyCode::Down),
+                                          key(KeyCode::Backspace),
                                           key(KeyCode::Home)};
     for (const auto& k : others) {
         App app = app_for(SourceKind::EventsFile);

@@ -27,8 +27,8 @@ TEST(Click, HitsWithinTheColumnsOfTheClickedRowOnly) {
         bool hit;
     };
     // A tab over columns 3..7 of row 1.
-    for (const Case c : {Case{3, 1, true}, Case{7, 1, true}, Case{8, 1, false}, Case{2, 1, false},
-                         Case{5, 0, false}, Case{5, 2, false}}) {
+    for (const Case c : {Case{3, 1, true}, Case{7, 1, true}, Case{8, 1, false}, Case{2, 1, false}, Case{5, 0, false},
+                         Case{5, 2, false}}) {
         App app = app_for(SourceKind::EventsFile);
         app.targets = {target(Action::tab(Screen::Calls), 1, 3, 8)};
         click(app, c.column, c.row);
@@ -178,9 +178,9 @@ TEST(Wheel, MovesOneRowOrThreeOutputLinesAndNothingUnderADialog) {
 
 TEST(Mouse, OtherEventsAreIgnored) {
     const std::vector<MouseEvent> ignored = {
-        {MouseKind::Release, MouseButton::Left, 5, 1, {}},  {MouseKind::Drag, MouseButton::Left, 5, 1, {}},
-        {MouseKind::Move, MouseButton::None, 5, 1, {}},     {MouseKind::Press, MouseButton::Right, 5, 1, {}},
-        {MouseKind::Press, MouseButton::Middle, 5, 1, {}},  {MouseKind::WheelLeft, MouseButton::None, 5, 1, {}},
+        {MouseKind::Release, MouseButton::Left, 5, 1, {}},    {MouseKind::Drag, MouseButton::Left, 5, 1, {}},
+        {MouseKind::Move, MouseButton::None, 5, 1, {}},       {MouseKind::Press, MouseButton::Right, 5, 1, {}},
+        {MouseKind::Press, MouseButton::Middle, 5, 1, {}},    {MouseKind::WheelLeft, MouseButton::None, 5, 1, {}},
         {MouseKind::WheelRight, MouseButton::None, 5, 1, {}},
     };
     for (const Overlay overlay : {Overlay::None, Overlay::Help}) {

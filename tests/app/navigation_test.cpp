@@ -141,8 +141,8 @@ TEST(Back, WithAnEmptyStackTheFirstRuleThatApplies) {
         {"filter alone", Screen::Calls, "f", false, false, Screen::Calls, false, false, false},
         {"failures only", Screen::Agents, std::nullopt, true, true, Screen::Agents, false, false, true},
         {"selection", Screen::Summary, std::nullopt, false, true, Screen::Summary, false, false, false},
-        {"nothing to undo: to the Overview", Screen::Agents, std::nullopt, false, false, Screen::Overview, false,
-         false, false},
+        {"nothing to undo: to the Overview", Screen::Agents, std::nullopt, false, false, Screen::Overview, false, false,
+         false},
         {"nothing at all", Screen::Overview, std::nullopt, false, false, Screen::Overview, false, false, false},
     };
     for (const auto& c : cases) {

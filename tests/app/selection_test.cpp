@@ -148,8 +148,12 @@ TEST(CurrentItem, TheSelectedOneIfListedElseTheFirst) {
 TEST(SelectableRows, SelectTargetsByRowKeepingTheOrderWithinARow) {
     const auto sel = [](const char* name) { return Action::select(RowKey::function(name)); };
     const std::vector<ClickTarget> targets = {
-        {Action::tab(Screen::Agents), 1, 0, 10}, {sel("c"), 7, 0, 80},          {sel("a"), 3, 0, 80},
-        {ButtonId::Quit, 9, 70, 78},             {sel("b1"), 5, 0, 40},         {sel("b2"), 5, 40, 80},
+        {Action::tab(Screen::Agents), 1, 0, 10},
+        {sel("c"), 7, 0, 80},
+        {sel("a"), 3, 0, 80},
+        {ButtonId::Quit, 9, 70, 78},
+        {sel("b1"), 5, 0, 40},
+        {sel("b2"), 5, 40, 80},
     };
     std::vector<Action> rows;
     for (const Action* a : selectable_rows(targets)) rows.push_back(*a);

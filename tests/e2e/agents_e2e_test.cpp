@@ -20,14 +20,13 @@ namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScratchDir;
 using test::run_binary;
 using test::RunOptions;
 using test::RunResult;
+using test::ScratchDir;
 using Lines = std::vector<std::string>;
 
 constexpr const char* kGone = "stopped without finishing: its process ended";
-
 
 void write_text(const fs::path& p, const std::string& text, std::ios::openmode mode = std::ios::trunc) {
     fs::create_directories(p.parent_path());
@@ -185,10 +184,9 @@ TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
 // folder (its agent.json, else the folder's name), or "agent" when there is none.
 TEST(AgentsE2e, ReplayOfASessionRecord) {
     ScratchDir tmp;
-    const std::string record = start("fix.bug", 0, R"({"issue":"#12"})") +
-                               step(1, "read", R"({"path":"app.py"})", "120 lines", 3) +
-                               step(2, "shell", R"({"command":"rm -rf /"})", "refused: outside the sandbox", 5, true) +
-                               finish("fixed", 12);
+    const std::string record =
+        start("fix.bug", 0, R"({"issue":"#12"})") + step(1, "read", R"({"path":"app.py"})", "120 lines", 3) +
+        step(2, "shell", R"({"command":"rm -rf /"})", "refused: outside the sandbox", 5, true) + finish("fixed", 12);
     write_text(tmp / "named" / "agent.json", R"({"name":"Fixer"})");
     write_text(tmp / "named" / "sessions" / "run.jsonl", record);
     write_text(tmp / "by-folder" / "sessions" / "run.jsonl", record);

@@ -83,12 +83,15 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
 }
 
 const ErrorCase usage_errors[] = {
-    {{}, "vorda-watch: nothing to watch: give a script to run, or --agents, --events or --replay "
-         "(see vorda-watch --help)\n"},
-    {{"--dump-screens", "80x24"}, "vorda-watch: nothing to watch: give a script to run, or --agents, --events "
-                                  "or --replay (see vorda-watch --help)\n"},
-    {{"--events", "a.jsonl", "app.py"}, "vorda-watch: give one of: a program to run, --agents, --events or "
-                                        "--replay\n"},
+    {{},
+     "vorda-watch: nothing to watch: give a script to run, or --agents, --events or --replay "
+     "(see vorda-watch --help)\n"},
+    {{"--dump-screens", "80x24"},
+     "vorda-watch: nothing to watch: give a script to run, or --agents, --events "
+     "or --replay (see vorda-watch --help)\n"},
+    {{"--events", "a.jsonl", "app.py"},
+     "vorda-watch: give one of: a program to run, --agents, --events or "
+     "--replay\n"},
     {{"-m"}, "vorda-watch: -m needs a module name\n"},
     {{"--"}, "vorda-watch: -- needs a command to run\n"},
     {{"--python"}, "vorda-watch: --python needs a value\n"},

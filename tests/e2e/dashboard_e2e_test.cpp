@@ -54,7 +54,6 @@ std::string read_text(const fs::path& path) {
 
 std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
 
-
 // A tmux server of our own (its own socket, so nothing of the user's sessions is touched) with
 // one pane running vorda-watch through a small shell script. The script then shows the exit
 // status, records the terminal settings and reads a line, as a shell prompt would.
@@ -80,7 +79,8 @@ public:
         write(dir / "outer.sh",
               "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
               "unset NO_COLOR\n"
-              "cd " + quote(dir.path().string()) + "\n" +
+              "cd " +
+                  quote(dir.path().string()) + "\n" +
                   (job_control ? "set -m\n"
                                  "sh inner.sh\n"
                                  "echo \"vorda-watch stopped: $?\"\n"
@@ -90,11 +90,11 @@ public:
                                  "fg\n"
                                : "sh inner.sh\n") +
                   "echo \"vorda-watch exit status: $?\"\n"
-              "stty -a > stty.txt\n"
-              "printf 'shell prompt> '\n"
-              "read line\n"
-              "echo \"you typed [$line]\"\n"
-              "sleep 600\n");
+                  "stty -a > stty.txt\n"
+                  "printf 'shell prompt> '\n"
+                  "read line\n"
+                  "echo \"you typed [$line]\"\n"
+                  "sleep 600\n");
         write(dir / "tmux.conf",
               "set -g default-terminal tmux-256color\n"
               "set -g history-limit 5000\n"
@@ -189,10 +189,10 @@ private:
     std::string last_;
 };
 
-#define START_PANE(pane)                                            \
-    do {                                                            \
+#define START_PANE(pane)                                                  \
+    do {                                                                  \
         if (!(pane).available()) GTEST_SKIP() << "tmux is not installed"; \
-        ASSERT_TRUE((pane).started()) << "tmux did not start";      \
+        ASSERT_TRUE((pane).started()) << "tmux did not start";            \
     } while (0)
 
 std::vector<std::string> fixture_program(const ScratchDir& dir, const std::vector<std::string>& mode) {
@@ -394,7 +394,8 @@ TEST(DashboardE2E, ClosedTerminalStopsTheProgramAndCleansUp) {
 
     pane.kill_session();
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while ((::kill(vorda_watch, 0) == 0 || ::kill(program.pid, 0) == 0) && std::chrono::steady_clock::now() < deadline) {
+    while ((::kill(vorda_watch, 0) == 0 || ::kill(program.pid, 0) == 0) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_NE(::kill(vorda_watch, 0), 0) << "vorda-watch has ended";

@@ -23,10 +23,9 @@ struct Hostile {
 
 // Each appears in the events below, raw or as a JSON escape.
 const Hostile kHostile[] = {
-    {"\x1b", "ESC"},
-    {"\u202A", "U+202A"}, {"\u202B", "U+202B"}, {"\u202C", "U+202C"}, {"\u202D", "U+202D"},
-    {"\u202E", "U+202E"}, {"\u2066", "U+2066"}, {"\u2067", "U+2067"}, {"\u2068", "U+2068"},
-    {"\u2069", "U+2069"}, {"\u2028", "U+2028"}, {"\u2029", "U+2029"},
+    {"\x1b", "ESC"},      {"\u202A", "U+202A"}, {"\u202B", "U+202B"}, {"\u202C", "U+202C"},
+    {"\u202D", "U+202D"}, {"\u202E", "U+202E"}, {"\u2066", "U+2066"}, {"\u2067", "U+2067"},
+    {"\u2068", "U+2068"}, {"\u2069", "U+2069"}, {"\u2028", "U+2028"}, {"\u2029", "U+2029"},
 };
 
 // The names of the hostile characters found in `text`; empty when there is none.
@@ -51,12 +50,16 @@ std::string hostile_events() {
          R"("problem":"not\u202Djson\u001b[31m","reply":"\u2068{\u2028}"})"
          "\n";
     s += R"({"v":1,"event":"call.end","pid":1,"id":1,"t":102,"ok":false,"cached":false,"attempts":1,"seconds":2,)"
-         R"("value":null,"error":"bad\u2028news \u001b[1;31mred\u202C)" + rlo + R"("})"
+         R"("value":null,"error":"bad\u2028news \u001b[1;31mred\u202C)" +
+         rlo +
+         R"("})"
          "\n";
     s += R"({"v":1,"event":"call.start","pid":1,"id":2,"t":103,"function":"app.good\u2069fn","inputs":{}})"
          "\n";
     s += R"({"v":1,"event":"call.end","pid":1,"id":2,"t":104,"ok":true,"cached":false,"attempts":1,"seconds":1,)"
-         R"("value":"fine\u202B)" + rlo + R"(\u2029yes\u001bc","error":null})"
+         R"("value":"fine\u202B)" +
+         rlo +
+         R"(\u2029yes\u001bc","error":null})"
          "\n";
     s += R"({"v":1,"event":"agent.start","pid":1,"id":3,"t":105,"agent":"fix\u2066er","task":"jobs.re)" + rlo +
          R"(pair","session":"s\u20281","inputs":{"path":"\u001b[7msrc\u2069"}})"

@@ -131,8 +131,10 @@ TEST(LifecycleE2e, ReplayOfANamedPipeReadsWhatItsWriterSends) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] {
         std::this_thread::sleep_for(300ms);
-        std::ofstream(fifo) << R"({"event":"call.start","pid":1,"id":1,"t":3600,"function":"f"})" "\n"
-                            << R"({"event":"call.end","pid":1,"id":1,"t":3601,"ok":true,"seconds":1,"value":"v"})" "\n";
+        std::ofstream(fifo) << R"({"event":"call.start","pid":1,"id":1,"t":3600,"function":"f"})"
+                               "\n"
+                            << R"({"event":"call.end","pid":1,"id":1,"t":3601,"ok":true,"seconds":1,"value":"v"})"
+                               "\n";
     });
     const RunResult r = run_binary({"--replay", fifo, "--speed", "0", "--plain"}, options_in(dir));
     writer.join();
@@ -193,8 +195,10 @@ TEST(LifecycleE2e, AFailedWriteOfTheOutputIsAnError) {
 TEST(LifecycleE2e, PlainLinesShowTheUtcTimeOfDayInAnyZone) {
     ScratchDir dir;
     const fs::path events = dir / "r.jsonl";
-    std::ofstream(events) << R"({"event":"call.start","pid":1,"id":1,"t":3722,"function":"f"})" "\n"
-                          << R"({"event":"call.end","pid":1,"id":1,"t":3723.9,"ok":true,"seconds":1,"value":"v"})" "\n";
+    std::ofstream(events) << R"({"event":"call.start","pid":1,"id":1,"t":3722,"function":"f"})"
+                             "\n"
+                          << R"({"event":"call.end","pid":1,"id":1,"t":3723.9,"ok":true,"seconds":1,"value":"v"})"
+                             "\n";
     for (const char* zone : {"UTC0", "JST-9", "Asia/Tokyo", "HST10"}) {
         RunOptions o = options_in(dir);
         o.env["TZ"] = zone;

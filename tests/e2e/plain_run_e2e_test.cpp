@@ -22,11 +22,10 @@ namespace vw {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScratchDir;
 using test::run_binary;
 using test::RunOptions;
 using test::RunResult;
-
+using test::ScratchDir;
 
 std::string fixture(const std::string& name) { return std::string(VW_SOURCE_DIR) + "/tests/e2e/fixtures/" + name; }
 
@@ -119,8 +118,8 @@ TEST(PlainRunE2e, StopSignalsEndTheRunWithoutReportAndRemoveTheEventsFile) {
         RunOptions o = options_in(tmp);
         o.signal_when_output_contains = "program ready";
         o.signal_number = sig;  // to the whole group, as a terminal sends Ctrl+C
-        const RunResult r =
-            run_binary({"--plain", "--python", "python3", fixture("burst_program.py"), "5", "0", "--wait-for-signal"}, o);
+        const RunResult r = run_binary(
+            {"--plain", "--python", "python3", fixture("burst_program.py"), "5", "0", "--wait-for-signal"}, o);
         EXPECT_TRUE(r.signal_sent);
         EXPECT_TRUE(r.exited_with(128 + sig)) << r.exit_code << " " << r.term_signal << "\n" << r.err;
         EXPECT_EQ(r.err.find("vorda watch:"), std::string::npos) << r.err;
@@ -199,7 +198,8 @@ TEST(PlainRunE2e, NonFiniteSpeedPlaysEverythingAtOnce) {
 TEST(PlainRunE2e, RunWithNothingPrintedAndNoCallsHasNoReport) {
     ScratchDir tmp;
     const std::string rec = tmp / "rec.jsonl";
-    write_text(rec, R"({"event":"agent.reply","pid":1,"id":1,"t":5,"n":1,"seconds":1})" "\n");
+    write_text(rec, R"({"event":"agent.reply","pid":1,"id":1,"t":5,"n":1,"seconds":1})"
+                    "\n");
     const RunResult r = run_binary({"--replay", rec, "--speed", "0"}, options_in(tmp));
     EXPECT_TRUE(r.exited_with(0));
     EXPECT_EQ(r.out, "");
@@ -220,12 +220,19 @@ TEST(PlainRunE2e, StartUpErrorsEndWithStatusTwoAndLeaveNothingBehind) {
     };
     const std::string dir = tmp.path().string();
     const Case cases[] = {
-        {{"--", "/nonexistent/prog", "x"}, dir, "vorda-watch: can't start /nonexistent/prog: No such file or directory\n"},
+        {{"--", "/nonexistent/prog", "x"},
+         dir,
+         "vorda-watch: can't start /nonexistent/prog: No such file or directory\n"},
         {{"--save-events", dir + "/no/such/e.jsonl", "--", "true"},
          dir,
          "vorda-watch: can't write the events file " + dir + "/no/such/e.jsonl: No such file or directory\n"},
-        {{"--", "true"}, "/nonexistent-tmp", "vorda-watch: can't write the events file /nonexistent-tmp/vorda-watch-", true},
-        {{"--replay", dir + "/missing.jsonl"}, dir, "vorda-watch: can't read " + dir + "/missing.jsonl: No such file or directory\n"},
+        {{"--", "true"},
+         "/nonexistent-tmp",
+         "vorda-watch: can't write the events file /nonexistent-tmp/vorda-watch-",
+         true},
+        {{"--replay", dir + "/missing.jsonl"},
+         dir,
+         "vorda-watch: can't read " + dir + "/missing.jsonl: No such file or directory\n"},
         {{"--replay", empty}, dir, "vorda-watch: " + empty + " has no vorda events or session records\n"},
         {{"--replay", not_utf8}, dir, "vorda-watch: can't read " + not_utf8 + ": ", true},
     };

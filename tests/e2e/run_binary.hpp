@@ -168,7 +168,8 @@ inline RunResult run_binary(const std::vector<std::string>& args, const RunOptio
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + options.timeout;
     auto remaining_ms = [&]() {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return left.count() < 0 ? 0 : static_cast<int>(left.count());
     };
     auto maybe_signal = [&]() {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "text/width.hpp"
 #include "kit/body.hpp"
 #include "kit/click_target.hpp"
 #include "kit/common_lines.hpp"
 #include "kit/row_builder.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -23,7 +23,7 @@ TEST(RowBuilder, RecordsTargetsOverTheCellsOfTheirSpans) {
     RowBuilder b(4);
     b.push(Span(" 1 Overview ")).push(Span(" "));
     b.push(Span("中文 x"), "tab Calls");  // 6 cells
-    b.push(Span("e\u0301"), "quit");           // 1 cell
+    b.push(Span("e\u0301"), "quit");      // 1 cell
     EXPECT_EQ(b.width(), 20);
     ASSERT_EQ(b.targets().size(), 2u);
     EXPECT_EQ(b.targets()[0], (ClickTarget{"tab Calls", 4, 13, 19}));

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "text/width.hpp"
 #include "kit/columns.hpp"
 #include "kit/text.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -16,11 +16,9 @@ namespace {
 TEST(Columns, SharesSplitWhatTheFixedColumnsLeaveAndKeepTheirFloors) {
     // Fixed: 5 + 3 cells and 1 + 2 gaps, so 11 cells are taken before the shares.
     auto table = [](std::size_t width) {
-        return Columns({{.width = 5},
-                        {.width = 4, .share = 1, .gap = 1},
-                        {.width = 3, .share = 2, .gap = 2},
-                        {.width = 3}},
-                       width);
+        return Columns(
+            {{.width = 5}, {.width = 4, .share = 1, .gap = 1}, {.width = 3, .share = 2, .gap = 2}, {.width = 3}},
+            width);
     };
     struct Case {
         std::size_t width;

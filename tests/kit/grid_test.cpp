@@ -63,7 +63,10 @@ TEST(Grid, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
 
 TEST(Grid, ZeroWidthMarksJoinTheirCellAndControlsAreDropped) {
     Grid g(5, 1);
-    g.put_text(0, 0, "e\u0301\x1b\x07" "a\u200Bb", {}, 5);
+    g.put_text(0, 0,
+               "e\u0301\x1b\x07"
+               "a\u200Bb",
+               {}, 5);
     EXPECT_EQ(g.at(0, 0).text(), "e\u0301");
     EXPECT_EQ(g.at(1, 0).text(), "a\u200B");
     EXPECT_EQ(g.at(2, 0).text(), "b");

@@ -22,10 +22,9 @@ TEST(Palette, Tones) {
         Style plain;
     };
     const std::vector<Case> cases = {
-        {Tone::Plain, Style{}, Style{}},          {Tone::Accent, fg(215), attrs(kBold)},
-        {Tone::Good, fg(114), Style{}},           {Tone::Warn, fg(221), attrs(kBold)},
-        {Tone::Bad, fg(210), attrs(kBold)},       {Tone::Info, fg(117), Style{}},
-        {Tone::Muted, fg(245), attrs(kDim)},      {Tone::Faint, fg(239), attrs(kDim)},
+        {Tone::Plain, Style{}, Style{}},     {Tone::Accent, fg(215), attrs(kBold)}, {Tone::Good, fg(114), Style{}},
+        {Tone::Warn, fg(221), attrs(kBold)}, {Tone::Bad, fg(210), attrs(kBold)},    {Tone::Info, fg(117), Style{}},
+        {Tone::Muted, fg(245), attrs(kDim)}, {Tone::Faint, fg(239), attrs(kDim)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tone_style(c.tone, false), c.colour) << static_cast<int>(c.tone);

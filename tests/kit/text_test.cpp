@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "kit/text.hpp"
 #include "text/clean_text.hpp"
 #include "text/width.hpp"
-#include "kit/text.hpp"
 
 namespace vw {
 namespace {
@@ -50,10 +50,14 @@ TEST(Fit, CutsPadsAndCleans) {
         {"ae\u0301bc", 3, "ae\u0301…"},
         // Escape sequences and controls never reach the terminal.
         {"\x1b[31mred\x1b[0m", 5, "red  "},
-        {"a\x07" "b\r\nc", 6, "ab  c "},
+        {"a\x07"
+         "b\r\nc",
+         6, "ab  c "},
         {"\x1b[31mlong red text", 4, "lon…"},
-        {"x\xC2\x85y", 3, "xy "},     // C1 control NEL
-        {"a\xFF" "b", 3, "a\uFFFDb"},  // ill-formed UTF-8
+        {"x\xC2\x85y", 3, "xy "},  // C1 control NEL
+        {"a\xFF"
+         "b",
+         3, "a\uFFFDb"},  // ill-formed UTF-8
         {"tail\x1b", 5, "tail "},
         // Bidi controls go and the Unicode line breaks become spaces, also on the no-copy path.
         {"a\u202Eb\u2066c\u2069", 4, "abc "},
@@ -76,10 +80,10 @@ TEST(Fit, IntoAppendsToTheBuffer) {
 // characters: the result is always exactly `width` cells, holds no control character, and equals
 // the result for the cleaned text (so the no-copy path for clean text agrees with clean_text).
 TEST(Fit, AlwaysExactWidthAndCleanOnRandomTexts) {
-    const std::vector<std::string> pieces = {"a", "Z", " ", "\t", "\n", "\x1b", "[", "m", "\x7f", "\x01",
-                                             "\xC2\x80", "\xC2\x9F", "\xC2\xA0", "é", "e\u0301", "中", "😀",
-                                             "\xFF", "\xE4\xB8", "\xED\xA0\x80", "…", "\u200B",
-                                             "\u202E", "\u2066", "\u2028", "\u2029", "\u200D"};
+    const std::vector<std::string> pieces = {"a",       "Z",      " ",      "\t",       "\n",       "\x1b",         "[",
+                                             "m",       "\x7f",   "\x01",   "\xC2\x80", "\xC2\x9F", "\xC2\xA0",     "é",
+                                             "e\u0301", "中",     "😀",      "\xFF",     "\xE4\xB8", "\xED\xA0\x80", "…",
+                                             "\u200B",  "\u202E", "\u2066", "\u2028",   "\u2029",   "\u200D"};
     std::mt19937 rng(12345);
     std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<size_t> len(0, 12);
@@ -123,9 +127,8 @@ TEST(Bar, RoundsAndClamps) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
-        {0.5, 10, 5}, {1.7, 4, 4}, {-1, 3, 0}, {0.25, 10, 3},  // 2.5 rounds away from zero
-        {0.24, 10, 2}, {0.0, 5, 0}, {1.0, 5, 5}, {0.5, 0, 0},   {nan, 4, 0},
-        {inf, 4, 4},   {-inf, 4, 0}, {0.999, 12, 12},
+        {0.5, 10, 5},  {1.7, 4, 4}, {-1, 3, 0},  {0.25, 10, 3},  // 2.5 rounds away from zero
+        {0.24, 10, 2}, {0.0, 5, 0}, {1.0, 5, 5}, {0.5, 0, 0},   {nan, 4, 0}, {inf, 4, 4}, {-inf, 4, 0}, {0.999, 12, 12},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(bar(c.fraction, c.width), repeat("█", c.filled) + repeat("░", c.width - c.filled))
@@ -145,7 +148,7 @@ TEST(Sparkline, ScalesToTheLargestValue) {
         {{1, 2, 4}, "▃▅█"},  // levels 2, 4 and 7
         {{nan, 2}, "▁█"},    // not a number: ignored for the top, shown lowest
         {{-5, 1}, "▁█"},
-        {{-5, -1}, "▁▁"},    // the top is never below 0
+        {{-5, -1}, "▁▁"},  // the top is never below 0
         {{0, 1, 2, 3, 4, 5, 6, 7}, "▁▂▃▄▅▆▇█"},
         {{nan}, "▁"},
     };

@@ -15,8 +15,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_test_support.hpp"
@@ -184,10 +184,11 @@ void append(const std::string& path, const std::string& lines) {
 }
 
 std::string finished_call(int id, double t, const std::string& function) {
-    return "{\"v\": 1, \"event\": \"call.start\", \"pid\": 7, \"id\": " + std::to_string(id) + ", \"t\": " +
-           std::to_string(t) + ", \"function\": \"" + function + "\"}\n" +
-           "{\"v\": 1, \"event\": \"call.end\", \"pid\": 7, \"id\": " + std::to_string(id) + ", \"t\": " +
-           std::to_string(t + 0.5) + ", \"ok\": true, \"attempts\": 1, \"seconds\": 0.5, \"value\": \"done\"}\n";
+    return "{\"v\": 1, \"event\": \"call.start\", \"pid\": 7, \"id\": " + std::to_string(id) +
+           ", \"t\": " + std::to_string(t) + ", \"function\": \"" + function + "\"}\n" +
+           "{\"v\": 1, \"event\": \"call.end\", \"pid\": 7, \"id\": " + std::to_string(id) +
+           ", \"t\": " + std::to_string(t + 0.5) +
+           ", \"ok\": true, \"attempts\": 1, \"seconds\": 0.5, \"value\": \"done\"}\n";
 }
 
 TEST(DashboardLoop, DrawsThenWaitsThenDrainsReadyInputBeforeTheNextFrame) {
@@ -197,11 +198,11 @@ TEST(DashboardLoop, DrawsThenWaitsThenDrainsReadyInputBeforeTheNextFrame) {
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
     ASSERT_TRUE(status.ok()) << status.error().text();
     EXPECT_EQ(*status, 0u);
-    const std::vector<std::string> expected = {
-        "draw", "read 100",                      // nothing came within the wait
-        "draw", "read 100", "read 0", "read 0",  // a burst of two keys, then nothing ready
-        "draw", "read 100", "read 0",            // q, then the loop ends
-        "close"};
+    const std::vector<std::string> expected = {"draw",   "read 100",  // nothing came within the wait
+                                               "draw",   "read 100", "read 0",
+                                               "read 0",  // a burst of two keys, then nothing ready
+                                               "draw",   "read 100", "read 0",  // q, then the loop ends
+                                               "close"};
     EXPECT_EQ(terminal.log, expected);
     EXPECT_EQ(app.screen, Screen::Summary) << "both keys of the burst were handled";
     EXPECT_EQ(files.err(), "") << "no calls: no report";
@@ -328,8 +329,8 @@ TEST(DashboardSignals, JobStopGivesTheTerminalBackAndTakesItAgain) {
     FakeTerminal terminal(script({Input{}, Input{}, key('q'), Input{}}));
     log = &terminal.log;
     ASSERT_TRUE(run_dashboard(app, terminal, env).ok());
-    const std::vector<std::string> expected = {"draw",   "read 100", "suspend", "stopped", "resume", "draw", "read 100",
-                                               "resume", "draw",     "read 100", "read 0", "close"};
+    const std::vector<std::string> expected = {"draw",     "read 100", "suspend", "stopped",  "resume", "draw",
+                                               "read 100", "resume",   "draw",    "read 100", "read 0", "close"};
     EXPECT_EQ(terminal.log, expected);
 }
 
@@ -356,9 +357,9 @@ TEST(DashboardSignals, TerminationStopsTheProgramAndPrintsNothing) {
 
 TEST(DashboardEnd, ProgramThatEndsShowsItsReportThenPrintsOutputReportAndStatus) {
     Captured files;
-    App app = launched_app(
-        "printf '%s' '" + finished_call(1, 1000, "classify") + "' >> \"$VORDA_EVENTS\"; "
-        "echo one; echo two >&2; echo three; exit 3");
+    App app = launched_app("printf '%s' '" + finished_call(1, 1000, "classify") +
+                           "' >> \"$VORDA_EVENTS\"; "
+                           "echo one; echo two >&2; echo three; exit 3");
     FakeTerminal terminal(when_shown("The program has ended: here is its report. Press q to quit.", {key('q')}));
     terminal.size_ = TerminalSize{200, 40};  // room for the whole message in the footer
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
@@ -438,9 +439,7 @@ TEST(DashboardEnd, EventsHeldByAPauseReachTheReport) {
         if (wait.count() == 0) return Input{};  // one input per turn
         switch (turns++) {
             case 0: return key('p');
-            case 1:
-                append(path, finished_call(1, 1000, "summarise"));
-                return Input{};
+            case 1: append(path, finished_call(1, 1000, "summarise")); return Input{};
             case 2: return Input{};  // this turn's tick holds the events
             default:
                 EXPECT_EQ(app.held_events.size(), 2u);

@@ -22,16 +22,17 @@ TEST(PlainLine, CallCompactedByItsOwnEndKeepsItsName) {
     WatchState state(0);
     // The slow call starts first; 4000 more start and stay in flight; the slow call's end then
     // leaves 4001 records and compaction removes the only finished one: the slow call itself.
-    EXPECT_EQ(apply_plain(decode(R"({"event":"call.start","pid":1,"id":0,"t":1,"function":"job.<locals>.slow"})"),
-                          state),
-              std::nullopt);
+    EXPECT_EQ(
+        apply_plain(decode(R"({"event":"call.start","pid":1,"id":0,"t":1,"function":"job.<locals>.slow"})"), state),
+        std::nullopt);
     for (int i = 1; i <= 4000; ++i) {
-        apply_plain(decode(R"({"event":"call.start","pid":1,"id":)" + std::to_string(i) + R"(,"t":2,"function":"quick"})"),
-                    state);
+        apply_plain(
+            decode(R"({"event":"call.start","pid":1,"id":)" + std::to_string(i) + R"(,"t":2,"function":"quick"})"),
+            state);
     }
-    EXPECT_EQ(apply_plain(decode(R"({"event":"call.end","pid":1,"id":0,"t":3,"ok":true,"seconds":2,"value":"v"})"),
-                          state),
-              "00:00:03  call   slow  → v  (2.0s)");
+    EXPECT_EQ(
+        apply_plain(decode(R"({"event":"call.end","pid":1,"id":0,"t":3,"ok":true,"seconds":2,"value":"v"})"), state),
+        "00:00:03  call   slow  → v  (2.0s)");
     EXPECT_EQ(state.find_call("1:0"), nullptr);
     EXPECT_EQ(state.dropped_calls(), 1u);
 }

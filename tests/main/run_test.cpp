@@ -14,9 +14,9 @@ TEST(ChooseDisplay, DumpThenPlainThenDashboard) {
         Display expected;
     };
     const Case cases[] = {
-        {true, true, true, Display::ScreenDump},   {true, false, false, Display::ScreenDump},
-        {false, true, true, Display::Plain},       {false, false, false, Display::Plain},
-        {false, true, false, Display::Plain},      {false, false, true, Display::Dashboard},
+        {true, true, true, Display::ScreenDump}, {true, false, false, Display::ScreenDump},
+        {false, true, true, Display::Plain},     {false, false, false, Display::Plain},
+        {false, true, false, Display::Plain},    {false, false, true, Display::Dashboard},
     };
     for (const Case& c : cases) {
         RunConfig config;

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "text/width.hpp"
-#include "state/event_builders.hpp"
-#include "screens/agents_screen.hpp"
 #include "kit/palette.hpp"
+#include "screens/agents_screen.hpp"
+#include "state/event_builders.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -38,7 +38,11 @@ TEST(AgentsScreen, ColumnWidthsFollowTheScreenWidth) {
     App app = empty_app();
     app.state.apply_event(agent_start("r", 100, "coder", "fix"));
     app.state.apply_event(agent_step("r", 101, 1, "read", "a.py", 1));
-    struct Case { std::uint16_t width; std::size_t task; std::size_t target; };
+    struct Case {
+        std::uint16_t width;
+        std::size_t task;
+        std::size_t target;
+    };
     for (Case c : {Case{80, 16, 32}, Case{200, 125, 152}, Case{40, 16, 12}}) {
         Body body = draw_agents(app, c.width, 30);
         // Header: "   " + AGENT(18) + TASK + fixed tail.

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "state/event_builders.hpp"
-#include "screens/calls_screen.hpp"
 #include "kit/palette.hpp"
+#include "screens/calls_screen.hpp"
+#include "state/event_builders.hpp"
 
 namespace vw {
 namespace {
@@ -49,7 +49,10 @@ TEST(CallsScreen, TitleNamesTheFiltersInForce) {
 }
 
 TEST(CallsScreen, ListRowsFollowTheBodyHeight) {
-    struct Case { std::uint16_t height; std::size_t rows; };
+    struct Case {
+        std::uint16_t height;
+        std::size_t rows;
+    };
     for (Case c : {Case{20, 8}, Case{5, 3}, Case{60, 14}, Case{0, 3}, Case{7, 3}, Case{10, 4}}) {
         EXPECT_EQ(calls_list_rows(c.height), c.rows) << c.height;
     }

@@ -10,15 +10,15 @@ namespace vw::test {
 
 inline std::string call_start_line(int id, double t, std::string_view function) {
     return fmt::format(
-        R"({{"v": 1, "event": "call.start", "pid": 7, "id": {}, "t": {}, "function": "{}", "backend": "local", "model": "m1", "inputs": {{}}}})",
-        id, t, function) +
+               R"({{"v": 1, "event": "call.start", "pid": 7, "id": {}, "t": {}, "function": "{}", "backend": "local", "model": "m1", "inputs": {{}}}})",
+               id, t, function) +
            "\n";
 }
 
 inline std::string call_end_line(int id, double t, double seconds, bool ok = true) {
     return fmt::format(
-        R"({{"v": 1, "event": "call.end", "pid": 7, "id": {}, "t": {}, "ok": {}, "cached": false, "attempts": 1, "seconds": {}, "value": "x", "error": null}})",
-        id, t, ok ? "true" : "false", seconds) +
+               R"({{"v": 1, "event": "call.end", "pid": 7, "id": {}, "t": {}, "ok": {}, "cached": false, "attempts": 1, "seconds": {}, "value": "x", "error": null}})",
+               id, t, ok ? "true" : "false", seconds) +
            "\n";
 }
 

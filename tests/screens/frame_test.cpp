@@ -13,13 +13,13 @@
 
 #include "app/app_test_support.hpp"
 #include "app/key_table.hpp"
-#include "text/width.hpp"
-#include "state/event_builders.hpp"
+#include "kit/palette.hpp"
 #include "screens/dialogs.hpp"
 #include "screens/footer.hpp"
-#include "screens/header.hpp"
 #include "screens/frame_test_support.hpp"
-#include "kit/palette.hpp"
+#include "screens/header.hpp"
+#include "state/event_builders.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -201,12 +201,9 @@ TEST(FrameTabs, TabsOnTheLeftChipsOnTheRightWithTheirTargets) {
     EXPECT_EQ(d.at(82, 1).style, look_style(Look::FilterChip));
 
     const std::vector<ClickTarget> expected = {
-        {Action::tab(Screen::Overview), 1, 0, 12},
-        {Action::tab(Screen::Agents), 1, 13, 23},
-        {Action::tab(Screen::Calls), 1, 24, 33},
-        {Action::tab(Screen::Summary), 1, 34, 45},
-        {ButtonId::ClearFunctionFilter, 1, 59, 81},
-        {ButtonId::FailuresToggle, 1, 82, 99},
+        {Action::tab(Screen::Overview), 1, 0, 12},  {Action::tab(Screen::Agents), 1, 13, 23},
+        {Action::tab(Screen::Calls), 1, 24, 33},    {Action::tab(Screen::Summary), 1, 34, 45},
+        {ButtonId::ClearFunctionFilter, 1, 59, 81}, {ButtonId::FailuresToggle, 1, 82, 99},
     };
     ASSERT_GE(d.targets.size(), expected.size());
     EXPECT_EQ(std::vector<ClickTarget>(d.targets.begin(), d.targets.begin() + 6), expected);
@@ -376,9 +373,9 @@ void expect_dialog(const test::Drawn& d, const DialogPlace& p, const std::string
     for (size_t i = 0; i < p.buttons.size(); ++i) {
         const auto& [label, target] = p.buttons[i];
         EXPECT_EQ(d.targets[r.height + i], target);
-        EXPECT_EQ(d.cells(target.first_column, target.row,
-                          static_cast<uint16_t>(target.end_column - target.first_column)),
-                  label);
+        EXPECT_EQ(
+            d.cells(target.first_column, target.row, static_cast<uint16_t>(target.end_column - target.first_column)),
+            label);
         EXPECT_EQ(d.at(target.first_column, target.row).style,
                   look_style(i == 0 ? Look::DialogButtonFirst : Look::DialogButtonOther));
     }
@@ -498,8 +495,8 @@ TEST(FrameTargets, TabRowThenBodyRowsThenFooterButtons) {
     std::vector<Action::Kind> kinds;
     for (const auto& t : d.targets) kinds.push_back(t.action.kind());
     using K = Action::Kind;
-    const std::vector<Action::Kind> expected = {K::Tab, K::Tab, K::Tab, K::Tab, K::Button, K::Select,
-                                                K::Button, K::Button, K::Button, K::Button};
+    const std::vector<Action::Kind> expected = {K::Tab,    K::Tab,    K::Tab,    K::Tab,    K::Button,
+                                                K::Select, K::Button, K::Button, K::Button, K::Button};
     EXPECT_EQ(kinds, expected);
     // The body row covers the whole width of its frame row.
     const ClickTarget& row = d.targets[5];

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "text/width.hpp"
-#include "screens/frame.hpp"
 #include "kit/grid.hpp"
+#include "screens/frame.hpp"
+#include "text/width.hpp"
 
 namespace vw::test {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/app_test_support.hpp"
-#include "screens/frame_test_support.hpp"
 #include "kit/palette.hpp"
+#include "screens/frame_test_support.hpp"
 
 namespace vw {
 namespace {
@@ -46,11 +46,11 @@ TEST(OutputScreen, ScrollPicksAWindowCountedFromTheNewestLine) {
         int first;
     };
     const Case cases[] = {
-        {0, 476},                    // End
-        {10, 466},                   // PgUp from the bottom
-        {476, 0},                    // exactly the top
-        {477, 0},                    // beyond it: clamped
-        {UINT64_MAX / 2, 0},         // Home
+        {0, 476},             // End
+        {10, 466},            // PgUp from the bottom
+        {476, 0},             // exactly the top
+        {477, 0},             // beyond it: clamped
+        {UINT64_MAX / 2, 0},  // Home
         {UINT64_MAX, 0},
     };
     for (const auto& c : cases) {
@@ -59,7 +59,8 @@ TEST(OutputScreen, ScrollPicksAWindowCountedFromTheNewestLine) {
         const auto rows = texts(body);
         ASSERT_EQ(rows.size(), 25u);
         EXPECT_EQ(rows[0], title(500));
-        for (int i = 0; i < 24; ++i) EXPECT_EQ(rows[static_cast<size_t>(1 + i)], " line " + std::to_string(c.first + i));
+        for (int i = 0; i < 24; ++i)
+            EXPECT_EQ(rows[static_cast<size_t>(1 + i)], " line " + std::to_string(c.first + i));
     }
 }
 
@@ -82,7 +83,8 @@ TEST(OutputScreen, LinesAreCleanedCutAndStripped) {
     store.append(OutputStream::Stdout, "\x1b[31mred\x1b[0m\tx  ");
     store.append(OutputStream::Stdout, "wide 日本語 text");
     const Body body = output_body(&store, 0, 20, 10);
-    EXPECT_EQ(texts(body), (std::vector<std::string>{title(4), " abcdefghijklmnopq…", " ", " red x", " wide 日本語 text"}));
+    EXPECT_EQ(texts(body),
+              (std::vector<std::string>{title(4), " abcdefghijklmnopq…", " ", " red x", " wide 日本語 text"}));
 }
 
 TEST(OutputScreen, TitleCountsDroppedLinesToo) {
@@ -97,14 +99,16 @@ TEST(OutputScreen, FrameShowsTheProgramsOutputUnderTheTabs) {
     ASSERT_EQ(test::exit_within_a_minute(*app.source.program()), 0);
     const auto& store = app.source.program()->output();
     ASSERT_NE(store, nullptr);
-    for (int i = 0; i < 40; ++i) store->append(i % 2 ? OutputStream::Stderr : OutputStream::Stdout, "out " + std::to_string(i));
+    for (int i = 0; i < 40; ++i)
+        store->append(i % 2 ? OutputStream::Stderr : OutputStream::Stdout, "out " + std::to_string(i));
     app.screen = Screen::Output;
     app.output_scroll = 3;
     const auto d = test::draw(app, 60, 12);  // body of 7: the title and 6 lines
     EXPECT_EQ(d.rows[3], padded(title(40), 60));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(d.rows[static_cast<size_t>(4 + i)], padded(" out " + std::to_string(31 + i), 60));
-    EXPECT_EQ(d.at(1, 4).style, tone_style(Tone::Info));   // 31: standard error
-    EXPECT_EQ(d.at(1, 5).style, tone_style(Tone::Plain));  // 32: standard output
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(d.rows[static_cast<size_t>(4 + i)], padded(" out " + std::to_string(31 + i), 60));
+    EXPECT_EQ(d.at(1, 4).style, tone_style(Tone::Info));                      // 31: standard error
+    EXPECT_EQ(d.at(1, 5).style, tone_style(Tone::Plain));                     // 32: standard output
     EXPECT_TRUE(d.rows[11].starts_with(" ↑↓ or the wheel …")) << d.rows[11];  // the hint, cut
 }
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "text/width.hpp"
 #include "app/input.hpp"
-#include "state/event_builders.hpp"
-#include "screens/frame_test_support.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
+#include "screens/frame_test_support.hpp"
 #include "screens/overview_screen.hpp"
+#include "state/event_builders.hpp"
 #include "summary/words.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -115,9 +115,9 @@ TEST(OverviewScreen, InFlightRowAt80Columns) {
     app.state.set_now(103);
     Body body = draw_overview(app, 80, 30);
     const Line& row = body.lines()[1];
-    EXPECT_EQ(span_texts(row), (std::vector<std::string>{"   ", "⠸", " ", "summarize        ", " ",
-                                                         "text=hello, n=3        ", " attempt 1 ", "   3.0s", "  ",
-                                                         "████░░░░░░░░"}));
+    EXPECT_EQ(span_texts(row),
+              (std::vector<std::string>{"   ", "⠸", " ", "summarize        ", " ", "text=hello, n=3        ",
+                                        " attempt 1 ", "   3.0s", "  ", "████░░░░░░░░"}));
     EXPECT_EQ(row.spans[0].style, tone_style(Tone::Accent));
     EXPECT_EQ(row.spans[1].style, tone_style(Tone::Accent));
     EXPECT_EQ(row.spans[3].style, bold());
@@ -187,7 +187,7 @@ TEST(OverviewScreen, FunctionWindowFollowsTheSelection) {
     };
     const Case cases[] = {
         {std::nullopt, 0}, {"mod.f00", 0}, {"mod.f04", 0}, {"mod.f05", 1},
-        {"mod.f10", 4},    {"mod.f11", 4}, {"f03", 0},     // a name not in the list
+        {"mod.f10", 4},    {"mod.f11", 4}, {"f03", 0},  // a name not in the list
     };
     for (const Case& c : cases) {
         App app = twelve_functions();
@@ -251,8 +251,7 @@ TEST(OverviewScreen, FunctionRows) {
     EXPECT_EQ(busy.spans[10].style, tone_style(Tone::Warn));  // one of the recent calls failed
 
     const Line& idle = body.lines()[header + 2];
-    EXPECT_EQ(line_text(idle),
-              "   idle                  0       0        0       0         -         -       0ms   ");
+    EXPECT_EQ(line_text(idle), "   idle                  0       0        0       0         -         -       0ms   ");
     EXPECT_EQ(idle.spans[3].style, tone_style(Tone::Faint));
     EXPECT_EQ(idle.spans[4].style, tone_style(Tone::Faint));
     EXPECT_EQ(idle.spans[5].style, tone_style(Tone::Faint));
@@ -333,8 +332,8 @@ TEST(OverviewScreen, AgentRowsByState) {
 TEST(OverviewScreen, AgentsShowTheRunningRunsOrTheLastOne) {
     App app = empty_app();
     for (int i = 0; i < 5; ++i)
-        app.state.apply_event(agent_start("2:" + std::to_string(i), 100 + i, "a" + std::to_string(i), "job",
-                                          {{"x", std::to_string(i)}}));
+        app.state.apply_event(
+            agent_start("2:" + std::to_string(i), 100 + i, "a" + std::to_string(i), "job", {{"x", std::to_string(i)}}));
     app.state.apply_event(agent_end("2:1", 110, true, 2));
 
     Body body = draw_overview(app, 100, 40);
@@ -448,16 +447,16 @@ TEST(OverviewScreen, EventRowsByKind) {
         Tone text_tone;
     };
     const Case cases[] = {
-        {FeedKind::CallOk, "✓", Tone::Good, Tone::Plain},        {FeedKind::CallCached, "◆", Tone::Info, Tone::Plain},
-        {FeedKind::AttemptFailed, "↻", Tone::Warn, Tone::Warn},  {FeedKind::CallFailed, "✗", Tone::Bad, Tone::Bad},
-        {FeedKind::RunStarted, "▶", Tone::Accent, Tone::Plain},  {FeedKind::StepDone, "·", Tone::Muted, Tone::Plain},
-        {FeedKind::StepDenied, "⊘", Tone::Bad, Tone::Bad},       {FeedKind::RunFinished, "✓", Tone::Good, Tone::Plain},
+        {FeedKind::CallOk, "✓", Tone::Good, Tone::Plain},       {FeedKind::CallCached, "◆", Tone::Info, Tone::Plain},
+        {FeedKind::AttemptFailed, "↻", Tone::Warn, Tone::Warn}, {FeedKind::CallFailed, "✗", Tone::Bad, Tone::Bad},
+        {FeedKind::RunStarted, "▶", Tone::Accent, Tone::Plain}, {FeedKind::StepDone, "·", Tone::Muted, Tone::Plain},
+        {FeedKind::StepDenied, "⊘", Tone::Bad, Tone::Bad},      {FeedKind::RunFinished, "✓", Tone::Good, Tone::Plain},
         {FeedKind::RunFailed, "✗", Tone::Bad, Tone::Bad},
     };
     const double t = 86400.0 * 19000 + 13 * 3600 + 62 + 0.9;  // 13:01:02.9 UTC
     App app = empty_app();
     app.state.apply_event(call_start("1:1", t - 1, "pkg.<locals>.judge"));
-    app.state.apply_event(call_attempt("1:1", t, 1, 0.25, false, "too long"));  // AttemptFailed
+    app.state.apply_event(call_attempt("1:1", t, 1, 0.25, false, "too long"));    // AttemptFailed
     app.state.apply_event(call_end("1:1", t, {.seconds = 1.5, .value = "yes"}));  // CallOk
     app.state.apply_event(call_start("1:2", t, "judge"));
     app.state.apply_event(call_end("1:2", t, {.cached = true, .value = "no"}));  // CallCached

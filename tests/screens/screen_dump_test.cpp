@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/app_test_support.hpp"
-#include "text/width.hpp"
-#include "source/agents_test_support.hpp"
-#include "state/event_builders.hpp"
 #include "screens/event_lines.hpp"
 #include "screens/frame_test_support.hpp"
+#include "source/agents_test_support.hpp"
+#include "state/event_builders.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {

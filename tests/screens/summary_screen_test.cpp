@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/app_test_support.hpp"
-#include "state/event_builders.hpp"
-#include "screens/frame_test_support.hpp"
 #include "kit/palette.hpp"
+#include "screens/frame_test_support.hpp"
+#include "state/event_builders.hpp"
 
 namespace vw {
 namespace {
@@ -100,7 +100,8 @@ TEST(SummaryScreen, SelectedRowHasTheMarkerAndTheSelectedRowStyle) {
     EXPECT_EQ(d.at(3, 8).style, selected.patched(report_line_style(ReportStyle::FailedRow)));
     // The line style colours only the cells its text covers.
     const size_t end = 3 + text_width(build_report(app.state, "", false)[5].text);
-    EXPECT_EQ(d.at(static_cast<uint16_t>(end - 1), 8).style, selected.patched(report_line_style(ReportStyle::FailedRow)));
+    EXPECT_EQ(d.at(static_cast<uint16_t>(end - 1), 8).style,
+              selected.patched(report_line_style(ReportStyle::FailedRow)));
     EXPECT_EQ(d.at(static_cast<uint16_t>(end), 8).style, Style{});
 
     // A selection of another kind with the same text is not this row.

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "app/app_test_support.hpp"
-#include "source/agents_test_support.hpp"
 #include "screens/event_lines.hpp"
+#include "source/agents_test_support.hpp"
 
 namespace vw {
 namespace {

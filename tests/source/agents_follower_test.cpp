@@ -38,9 +38,7 @@ std::vector<std::string> summary(const std::vector<Event>& events, const std::fi
         switch (e.kind) {
             case EventKind::AgentStart: kind = "start"; break;
             case EventKind::AgentStep: kind = "step:" + e.tool; break;
-            case EventKind::AgentEnd:
-                kind = e.error == process_ended_error ? "gone" : (e.ok ? "end" : "error");
-                break;
+            case EventKind::AgentEnd: kind = e.error == process_ended_error ? "gone" : (e.ok ? "end" : "error"); break;
             default: kind = "other"; break;
         }
         out.push_back(kind + " " + key);
@@ -79,14 +77,15 @@ TEST_F(AgentsFollowerTest, MissingDirectoryIsWaitedForAndLookedAtOnceASecond) {
     write_file(agents / "bot" / "sessions" / "1.jsonl", finish_line());
     EXPECT_TRUE(f.poll(t0 + 999ms, wall).empty());
     EXPECT_EQ(f.agent_count(), 0u);
-    EXPECT_EQ(summary(f.poll(t0 + 1000ms, wall), agents), (Lines{"step:finish bot/sessions/1.jsonl",
-                                                                 "end bot/sessions/1.jsonl"}));
+    EXPECT_EQ(summary(f.poll(t0 + 1000ms, wall), agents),
+              (Lines{"step:finish bot/sessions/1.jsonl", "end bot/sessions/1.jsonl"}));
     EXPECT_EQ(f.agent_count(), 1u);
 }
 
 TEST_F(AgentsFollowerTest, NewAgentAppearsAtTheNextScan) {
     write_file(record("a", "1.jsonl"), start_line() + finish_line());
-    EXPECT_EQ(poll(t0), (Lines{"start a/sessions/1.jsonl", "step:finish a/sessions/1.jsonl", "end a/sessions/1.jsonl"}));
+    EXPECT_EQ(poll(t0),
+              (Lines{"start a/sessions/1.jsonl", "step:finish a/sessions/1.jsonl", "end a/sessions/1.jsonl"}));
     EXPECT_EQ(follower_.agent_count(), 1u);
 
     write_file(record("b", "1.jsonl"), start_line() + finish_line());
@@ -219,9 +218,9 @@ TEST_F(AgentsFollowerTest, EventsComeInScanThenLiveThenEndOrder) {
     write_file(record("c", "1.jsonl"), start_line());
     append_file(record("b", "1.jsonl"), step_line("read"));
     append_file(record("a", "1.jsonl"), step_line("edit"));
-    EXPECT_EQ(poll(t0 + 1s), (Lines{"start c/sessions/1.jsonl", "step:edit a/sessions/1.jsonl",
-                                    "step:read b/sessions/1.jsonl", "gone a/sessions/1.jsonl",
-                                    "gone b/sessions/1.jsonl"}));
+    EXPECT_EQ(poll(t0 + 1s),
+              (Lines{"start c/sessions/1.jsonl", "step:edit a/sessions/1.jsonl", "step:read b/sessions/1.jsonl",
+                     "gone a/sessions/1.jsonl", "gone b/sessions/1.jsonl"}));
     EXPECT_EQ(poll(t0 + 1100ms), (Lines{"gone c/sessions/1.jsonl"}));
 }
 

@@ -86,7 +86,7 @@ TEST(AgentsLock, ParseLockPid) {
         {"-5", std::nullopt},
         {"+5", std::nullopt},
         {"abc", std::nullopt},
-        {"0", std::nullopt},           // kill(0, ...) would address our own process group
+        {"0", std::nullopt},  // kill(0, ...) would address our own process group
         {"0000", std::nullopt},
         {"4194305", std::nullopt},     // beyond any Linux pid
         {"2147483648", std::nullopt},  // negative as pid_t: would address a process group

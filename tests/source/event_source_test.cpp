@@ -49,7 +49,9 @@ TEST(EventSource, EventsFileDecodesNewLinesAtTheWallClockAndNeverEnds) {
     EXPECT_TRUE(polled.events.empty());
     EXPECT_EQ(polled.clock, 1234.5);
 
-    append(path, "{\"event\":\"call.start\",\"pid\":1,\"id\":2}\nnot json\n{\"event\":\"nope\"}\n{\"event\":\"call.end\",\"id\":2,\"pid\":1");
+    append(path,
+           "{\"event\":\"call.start\",\"pid\":1,\"id\":2}\nnot "
+           "json\n{\"event\":\"nope\"}\n{\"event\":\"call.end\",\"id\":2,\"pid\":1");
     polled = poll_source(source, kAt);
     ASSERT_EQ(polled.events.size(), 1u);
     EXPECT_EQ(polled.events[0].key, "1:2");
@@ -67,7 +69,9 @@ TEST(EventSource, EventsFileDecodesNewLinesAtTheWallClockAndNeverEnds) {
 TEST(EventSource, ReplayGivesItsOwnClockAndEndsWhenEverythingIsOut) {
     ScratchDir tmp;
     const std::string path = tmp / "r.jsonl";
-    append(path, "{\"event\":\"call.start\",\"pid\":1,\"id\":1,\"t\":20}\n{\"event\":\"call.start\",\"pid\":1,\"id\":2,\"t\":10}\n");
+    append(path,
+           "{\"event\":\"call.start\",\"pid\":1,\"id\":1,\"t\":20}\n{\"event\":\"call.start\",\"pid\":1,\"id\":2,\"t\":"
+           "10}\n");
     Result<Replay> replay = load_replay(path, 0);
     ASSERT_TRUE(replay.ok()) << replay.error().text();
     EventSource source(std::move(*replay));
@@ -88,8 +92,8 @@ TEST(EventSource, ReplayCanBeTakenInSlicesAtOneInstant) {
     ScratchDir tmp;
     const std::string path = tmp / "r.jsonl";
     for (int i = 0; i < 10; ++i) {
-        append(path, "{\"event\":\"call.start\",\"pid\":1,\"id\":" + std::to_string(i) + ",\"t\":" +
-                         std::to_string(100 + i) + "}\n");
+        append(path, "{\"event\":\"call.start\",\"pid\":1,\"id\":" + std::to_string(i) +
+                         ",\"t\":" + std::to_string(100 + i) + "}\n");
     }
     Result<Replay> replay = load_replay(path, 0);
     ASSERT_TRUE(replay.ok());
@@ -132,8 +136,8 @@ Result<ProgramRun> start_shell(const std::string& script, const std::string& sav
 
 TEST(EventSource, ProgramEndsWithItsExitAndItsCodeIsTheStatus) {
     ScratchDir tmp;
-    Result<ProgramRun> program =
-        start_shell("echo '{\"event\":\"call.start\",\"pid\":1,\"id\":1}' >> \"$VORDA_EVENTS\"; exit 7", tmp / "e.jsonl");
+    Result<ProgramRun> program = start_shell(
+        "echo '{\"event\":\"call.start\",\"pid\":1,\"id\":1}' >> \"$VORDA_EVENTS\"; exit 7", tmp / "e.jsonl");
     ASSERT_TRUE(program.ok()) << program.error().text();
     EventSource source(std::move(*program));
     EXPECT_EQ(source.kind(), SourceKind::ProgramRun);

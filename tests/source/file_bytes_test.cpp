@@ -33,9 +33,7 @@ TEST(FileBytes, ReadsPastAnAnnouncedLengthOfZero) {
     EXPECT_NE(read->view().find("Pid:"), std::string_view::npos);
 }
 
-TEST(FileBytes, MissingFileIsAnError) {
-    EXPECT_FALSE(read_file_bytes("/nonexistent/vw/file"));
-}
+TEST(FileBytes, MissingFileIsAnError) { EXPECT_FALSE(read_file_bytes("/nonexistent/vw/file")); }
 
 }  // namespace
 }  // namespace vw

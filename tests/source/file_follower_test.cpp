@@ -98,7 +98,11 @@ TEST_F(FileFollowerTest, EachLineIsCleanedOrDropped) {
         {"Unicode white space", "\u3000\u00a0\u2028\u0085\u2003 ", std::nullopt},
         {"zero width space is not white space", "\u200b", "\u200b"},
         {"escape is not white space", "\x1b", "\x1b"},
-        {"invalid byte", "a\xff" "b", "a\ufffd" "b"},
+        {"invalid byte",
+         "a\xff"
+         "b",
+         "a\ufffd"
+         "b"},
         {"truncated sequence is one U+FFFD", "a\xe2\x82", "a\ufffd"},
         {"surrogate bytes, one U+FFFD each", "\xed\xa0\x80", "\ufffd\ufffd\ufffd"},
         {"invalid byte among white space", " \xc0 ", " \ufffd "},
@@ -237,7 +241,8 @@ TEST_F(FileFollowerTest, ManyLinesArriveInOneListInFileOrder) {
     Lines expected;
     // Long lines and many of them, well past any read buffer.
     for (int i = 0; i < 8000; ++i) {
-        std::string line = "{\"n\":" + std::to_string(i) + ",\"pad\":\"" + std::string(static_cast<size_t>(i % 300), 'x') + "\"}";
+        std::string line =
+            "{\"n\":" + std::to_string(i) + ",\"pad\":\"" + std::string(static_cast<size_t>(i % 300), 'x') + "\"}";
         file += line + (i % 7 == 0 ? "\r\n" : "\n");
         expected.push_back(line);
     }

@@ -160,8 +160,8 @@ TEST_F(ProgramRunTest, TemporaryEventsFileIsPrivateNamedAndGoneAfterRelease) {
 }
 
 TEST_F(ProgramRunTest, OutputIsCapturedLineByLineWithItsStream) {
-    auto run = must_start(shell(
-        "printf 'out1\\n\\nout2' ; printf 'err1\\r\\r\\n\\n  err3 \\377\\n' >&2; printf 'x\\r\\ny\\n'"));
+    auto run = must_start(
+        shell("printf 'out1\\n\\nout2' ; printf 'err1\\r\\r\\n\\n  err3 \\377\\n' >&2; printf 'x\\r\\ny\\n'"));
     EXPECT_EQ(*run.wait(), 0);
     ASSERT_TRUE(eventually([&] { return captured_count(run) == 7; }));
     const Captured c = captured(run);
@@ -189,7 +189,7 @@ TEST_F(ProgramRunTest, ExitCodePassesThroughAndASignalGivesOneHundredTwentyEight
         const char* script;
         int32_t code;
     } cases[] = {
-        {"exit 0", 0},         {"exit 3", 3},           {"exit 255", 255},
+        {"exit 0", 0},          {"exit 3", 3},          {"exit 255", 255},
         {"kill -TERM $$", 143}, {"kill -KILL $$", 137}, {"kill -INT $$", 130},
     };
     for (const auto& c : cases) {
@@ -212,16 +212,16 @@ TEST_F(ProgramRunTest, ExitCodePassesThroughAndASignalGivesOneHundredTwentyEight
 
 TEST_F(ProgramRunTest, EventsWrittenJustBeforeExitAreReadByThePollThatSeesTheExit) {
     const std::string go = (root_ / "go").string();
-    auto run = must_start(shell(
-        "e() { printf '%s\\n' \"$1\" >> \"$VORDA_EVENTS\"; };"
-        "e '{\"event\":\"call.start\",\"pid\":7,\"id\":1,\"function\":\"f\"}';"
-        "while [ ! -e \"$1\" ]; do sleep 0.01; done;"
-        "e '{\"event\":\"call.attempt\",\"pid\":7,\"id\":1,\"n\":1,\"ok\":true}';"
-        "e 'not an event'; e '   ';"
-        "e '{\"event\":\"call.end\",\"pid\":7,\"id\":1,\"ok\":true}';"
-        "printf '{\"event\":\"call.start\",\"pid\":7,\"id\":2}' >> \"$VORDA_EVENTS\";"
-        "exit 7",
-        {go}));
+    auto run =
+        must_start(shell("e() { printf '%s\\n' \"$1\" >> \"$VORDA_EVENTS\"; };"
+                         "e '{\"event\":\"call.start\",\"pid\":7,\"id\":1,\"function\":\"f\"}';"
+                         "while [ ! -e \"$1\" ]; do sleep 0.01; done;"
+                         "e '{\"event\":\"call.attempt\",\"pid\":7,\"id\":1,\"n\":1,\"ok\":true}';"
+                         "e 'not an event'; e '   ';"
+                         "e '{\"event\":\"call.end\",\"pid\":7,\"id\":1,\"ok\":true}';"
+                         "printf '{\"event\":\"call.start\",\"pid\":7,\"id\":2}' >> \"$VORDA_EVENTS\";"
+                         "exit 7",
+                         {go}));
 
     std::vector<Event> events;
     ASSERT_TRUE(eventually([&] {
@@ -418,13 +418,18 @@ TEST_F(ProgramRunTest, SavedEventsFileThatIsNotARegularFileStartsNothingAtOnce) 
 // What the program leaves unfinished when it exits is ended for it, as a failure at the time the
 // exit was seen: nothing of a dead program keeps spinning.
 TEST_F(ProgramRunTest, CallsAndRunsLeftOpenAtTheExitGetAFailedEnd) {
-    const std::string lines =
-        R"({"event":"call.start","pid":1,"id":1,"t":10,"function":"slow"})" "\n"
-        R"({"event":"call.attempt","pid":1,"id":1,"t":11,"n":1,"ok":false})" "\n"
-        R"({"event":"call.start","pid":1,"id":2,"t":12})" "\n"
-        R"({"event":"call.end","pid":1,"id":2,"t":13,"ok":true})" "\n"
-        R"({"event":"agent.start","pid":1,"id":3,"t":14})" "\n"
-        R"({"event":"agent.step","pid":1,"id":3,"t":15,"n":1})" "\n";
+    const std::string lines = R"({"event":"call.start","pid":1,"id":1,"t":10,"function":"slow"})"
+                              "\n"
+                              R"({"event":"call.attempt","pid":1,"id":1,"t":11,"n":1,"ok":false})"
+                              "\n"
+                              R"({"event":"call.start","pid":1,"id":2,"t":12})"
+                              "\n"
+                              R"({"event":"call.end","pid":1,"id":2,"t":13,"ok":true})"
+                              "\n"
+                              R"({"event":"agent.start","pid":1,"id":3,"t":14})"
+                              "\n"
+                              R"({"event":"agent.step","pid":1,"id":3,"t":15,"n":1})"
+                              "\n";
     auto run = must_start(shell("printf '%s' \"$1\" >> \"$VORDA_EVENTS\"", {lines}));
     std::vector<Event> events;
     ASSERT_TRUE(eventually([&] {
@@ -454,8 +459,9 @@ TEST_F(ProgramRunTest, CallsAndRunsLeftOpenAtTheExitGetAFailedEnd) {
 // the line's start; the rest is counted, and the line shows it was cut.
 TEST_F(ProgramRunTest, OverlongOutputLineIsCutAtAWholeCharacter) {
     // 65535 bytes of 'a' then 'é' (two bytes) straddles the limit; then 200 KB more.
-    auto run = must_start(shell("head -c 65535 /dev/zero | tr '\\0' a; printf '\\303\\251'; "
-                                "head -c 200000 /dev/zero | tr '\\0' b; printf '\\nnext\\n'"));
+    auto run =
+        must_start(shell("head -c 65535 /dev/zero | tr '\\0' a; printf '\\303\\251'; "
+                         "head -c 200000 /dev/zero | tr '\\0' b; printf '\\nnext\\n'"));
     EXPECT_EQ(*run.wait(), 0);
     ASSERT_TRUE(eventually([&] { return captured_count(run) == 2; }));
     const Captured c = captured(run);

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <thread>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "agents_test_support.hpp"
@@ -61,8 +61,8 @@ TEST(ReplayLoad, CrLfLinesAndAFinalLineWithoutLineFeed) {
 
 TEST(ReplayLoad, HandsOutDecodedEventsWithTheirFields) {
     ScratchDir dir;
-    write_file(dir / "ev.jsonl",
-               R"({"event":"call.end","pid":7,"id":3,"t":5.5,"ok":true,"seconds":1.25,"value":"x"})" "\n");
+    write_file(dir / "ev.jsonl", R"({"event":"call.end","pid":7,"id":3,"t":5.5,"ok":true,"seconds":1.25,"value":"x"})"
+                                 "\n");
     Replay r = load_ok(dir / "ev.jsonl", 0);
     std::vector<Event> out = replay_poll(r, start);
     ASSERT_EQ(out.size(), 1u);

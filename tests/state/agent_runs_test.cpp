@@ -113,7 +113,7 @@ TEST(AgentRuns, EndRecordsTheOutcome) {
         std::optional<std::string> value, error;
         std::uint32_t kept_steps;
         FeedKind kind;
-        std::uint32_t feed_number;           // the steps of a finished run
+        std::uint32_t feed_number;          // the steps of a finished run
         std::optional<std::string> detail;  // the value of a finished run, else the error
     };
     const Case cases[] = {

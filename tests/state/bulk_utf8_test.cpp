@@ -13,9 +13,19 @@ namespace {
 
 TEST(BulkUtf8, AgreesWithTheScalarValidator) {
     const std::string cases[] = {
-        "", "plain ascii", std::string("nul\0inside", 10), "\xC2\x80\xDF\xBF", "\xF4\x8F\xBF\xBF",
-        "\xF4\x90\x80\x80" /* beyond U+10FFFF */, "\xED\xA0\x80" /* surrogate */, "\xC0\xAF" /* overlong */,
-        "\xE0\x80\xAF", "\xE2\x82" /* cut short */, "\x80", "\xFF", std::string(100, 'a') + "\xE2\x82\xAC",
+        "",
+        "plain ascii",
+        std::string("nul\0inside", 10),
+        "\xC2\x80\xDF\xBF",
+        "\xF4\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80" /* beyond U+10FFFF */,
+        "\xED\xA0\x80" /* surrogate */,
+        "\xC0\xAF" /* overlong */,
+        "\xE0\x80\xAF",
+        "\xE2\x82" /* cut short */,
+        "\x80",
+        "\xFF",
+        std::string(100, 'a') + "\xE2\x82\xAC",
         std::string(100, 'a') + "\xE2\x82",
     };
     for (const std::string& s : cases) EXPECT_EQ(is_bulk_utf8(s), is_valid_utf8(s)) << testing::PrintToString(s);

@@ -63,9 +63,14 @@ TEST(BusySpans, IncrementalEqualsFromScratch) {
         const std::string run = "2:" + std::to_string(pick(3000));
         const double t = stamp();
         switch (pick(12)) {
-            case 0: case 1: case 2: s.apply_event(call_start(call, t, "f")); break;
+            case 0:
+            case 1:
+            case 2: s.apply_event(call_start(call, t, "f")); break;
             case 3: s.apply_event(call_attempt(call, t, 1, 0.5, false)); break;
-            case 4: case 5: case 6: case 7:
+            case 4:
+            case 5:
+            case 6:
+            case 7:
                 s.apply_event(call_end(call, t, {.seconds = grid(pick(20) == 0 ? -uniform(0, 3) : uniform(0, 30))}));
                 break;
             case 8: s.apply_event(agent_start(run, t, "bot", "task")); break;

@@ -49,11 +49,7 @@ TEST(P95, NearestRankOfTheSortedValues) {
     std::iota(one_to_21.begin(), one_to_21.end(), 1.0);
     std::reverse(one_to_21.begin(), one_to_21.end());
     const Case cases[] = {
-        {{4.5}, 4.5},
-        {{3.0, 1.0}, 3.0},
-        {one_to_20, 19.0},
-        {one_to_21, 20.0},
-        {{2.0, 2.0, 2.0, 1.0}, 2.0},
+        {{4.5}, 4.5}, {{3.0, 1.0}, 3.0}, {one_to_20, 19.0}, {one_to_21, 20.0}, {{2.0, 2.0, 2.0, 1.0}, 2.0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(p95(c.values), c.expected);
@@ -118,11 +114,11 @@ TEST(Durations, IncrementalFiguresMatchTheDefinitionsAfterEveryValue) {
         std::uniform_real_distribution<double> uni(0.0, 10.0);
         switch (shape) {
             case 0: return uni(rng);
-            case 1: return static_cast<double>(i);                       // ascending
-            case 2: return 1e6 - static_cast<double>(i);                 // descending
-            case 3: return static_cast<double>(rng() % 4);               // many ties
+            case 1: return static_cast<double>(i);          // ascending
+            case 2: return 1e6 - static_cast<double>(i);    // descending
+            case 3: return static_cast<double>(rng() % 4);  // many ties
             case 4: return (rng() % 10 == 0) ? specials[rng() % 8] : uni(rng);
-            default: return (i % 2) ? 1e9 : -static_cast<double>(i);    // alternating extremes
+            default: return (i % 2) ? 1e9 : -static_cast<double>(i);  // alternating extremes
         }
     };
     for (int shape = 0; shape < 6; ++shape) {

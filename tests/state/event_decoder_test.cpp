@@ -36,9 +36,9 @@ private:
 };
 
 TEST_F(EventDecoderTest, CallStart) {
-    Event e = must_decode(
-        R"({"v":1,"event":"call.start","pid":4120,"id":17,"t":1700000000.25,"function":"app.summarise",)"
-        R"("backend":"openai","model":"gpt-x","inputs":{"text":"hello","n":3},"extra":{"ignored":true}})");
+    Event e =
+        must_decode(R"({"v":1,"event":"call.start","pid":4120,"id":17,"t":1700000000.25,"function":"app.summarise",)"
+                    R"("backend":"openai","model":"gpt-x","inputs":{"text":"hello","n":3},"extra":{"ignored":true}})");
     EXPECT_EQ(e.kind, EventKind::CallStart);
     EXPECT_EQ(e.key, "4120:17");
     EXPECT_EQ(e.t, 1700000000.25);
@@ -60,9 +60,8 @@ TEST_F(EventDecoderTest, CallStartWithNothingButItsIdentity) {
 }
 
 TEST_F(EventDecoderTest, CallAttempt) {
-    Event e = must_decode(
-        R"({"event":"call.attempt","pid":1,"id":2,"t":5,"n":2,"seconds":1.5,"ok":false,)"
-        R"("problem":"not a number","reply":"seven"})");
+    Event e = must_decode(R"({"event":"call.attempt","pid":1,"id":2,"t":5,"n":2,"seconds":1.5,"ok":false,)"
+                          R"("problem":"not a number","reply":"seven"})");
     EXPECT_EQ(e.kind, EventKind::CallAttempt);
     EXPECT_EQ(e.key, "1:2");
     EXPECT_EQ(e.n, 2u);
@@ -78,9 +77,8 @@ TEST_F(EventDecoderTest, CallAttempt) {
 }
 
 TEST_F(EventDecoderTest, CallEnd) {
-    Event e = must_decode(
-        R"({"event":"call.end","pid":1,"id":2,"ok":true,"cached":true,"attempts":3,"seconds":4.25,)"
-        R"("value":"42","error":null})");
+    Event e = must_decode(R"({"event":"call.end","pid":1,"id":2,"ok":true,"cached":true,"attempts":3,"seconds":4.25,)"
+                          R"("value":"42","error":null})");
     EXPECT_EQ(e.kind, EventKind::CallEnd);
     EXPECT_TRUE(e.ok);
     EXPECT_TRUE(e.cached);
@@ -96,9 +94,8 @@ TEST_F(EventDecoderTest, CallEnd) {
 }
 
 TEST_F(EventDecoderTest, AgentStart) {
-    Event e = must_decode(
-        R"({"event":"agent.start","pid":9,"id":1,"t":2,"agent":"fixer","task":"jobs.fix",)"
-        R"("returns":"Patch","session":"s-1","inputs":{"path":"src/","max":5}})");
+    Event e = must_decode(R"({"event":"agent.start","pid":9,"id":1,"t":2,"agent":"fixer","task":"jobs.fix",)"
+                          R"("returns":"Patch","session":"s-1","inputs":{"path":"src/","max":5}})");
     EXPECT_EQ(e.kind, EventKind::AgentStart);
     EXPECT_EQ(e.key, "9:1");
     EXPECT_EQ(e.agent, "fixer");
@@ -127,9 +124,9 @@ TEST_F(EventDecoderTest, AgentReplyToolAndStep) {
     EXPECT_EQ(tool.tool, "read");
     EXPECT_EQ(tool.target, "a.py");
 
-    Event step = must_decode(
-        R"({"event":"agent.step","n":2,"tool":"write","target":"a.py","result":"denied by policy",)"
-        R"("seconds":3,"denied":true})");
+    Event step =
+        must_decode(R"({"event":"agent.step","n":2,"tool":"write","target":"a.py","result":"denied by policy",)"
+                    R"("seconds":3,"denied":true})");
     EXPECT_EQ(step.kind, EventKind::AgentStep);
     EXPECT_EQ(step.n, 2u);
     EXPECT_EQ(step.tool, "write");
@@ -140,9 +137,8 @@ TEST_F(EventDecoderTest, AgentReplyToolAndStep) {
 }
 
 TEST_F(EventDecoderTest, AgentEnd) {
-    Event e = must_decode(
-        R"({"event":"agent.end","ok":true,"steps":6,"seconds":12.5,"files_changed":["a.py","b.py"],)"
-        R"("value":{"lines":3},"error":null})");
+    Event e = must_decode(R"({"event":"agent.end","ok":true,"steps":6,"seconds":12.5,"files_changed":["a.py","b.py"],)"
+                          R"("value":{"lines":3},"error":null})");
     EXPECT_EQ(e.kind, EventKind::AgentEnd);
     EXPECT_TRUE(e.ok);
     EXPECT_EQ(e.steps, 6u);
@@ -173,7 +169,8 @@ TEST_F(EventDecoderTest, SkipsLinesThatAreNotOneEventObject) {
         R"({"event":"call.start"} x)",
         R"({"event":"call.start"}{})",
         R"({"event":"call.start",})",
-        R"({"event":"call.start"} )" "\u00a0x",
+        R"({"event":"call.start"} )"
+        "\u00a0x",
         R"({"event":"call.start","reply":"\ud800"})",
         "{\"event\":\"call.start\",\"model\":\"\xff\"}",
         R"({"event":"call.start","event":"nope"})",
@@ -183,10 +180,8 @@ TEST_F(EventDecoderTest, SkipsLinesThatAreNotOneEventObject) {
 
 TEST_F(EventDecoderTest, AcceptsSurroundingWhiteSpaceOfAnyKind) {
     const std::string lines[] = {
-        R"({"event":"call.start"})",
-        "  {\"event\":\"call.start\"}   ",
-        "\t{\"event\":\"call.start\"}\r",
-        "\u00a0\u2003{\"event\":\"call.start\"}\u3000\u2029",
+        R"({"event":"call.start"})",       "  {\"event\":\"call.start\"}   ",
+        "\t{\"event\":\"call.start\"}\r",  "\u00a0\u2003{\"event\":\"call.start\"}\u3000\u2029",
         "{ \"event\" :\n\"call.start\" }",
     };
     for (const auto& line : lines) EXPECT_TRUE(decode(line)) << line;
@@ -198,10 +193,21 @@ TEST_F(EventDecoderTest, VersionOneOrNoVersionNumberIsRead) {
         bool decoded;
     };
     const Case cases[] = {
-        {nullptr, true},    {"1", true},      {"\"2\"", true},   {"-1", true},   {"2.0", true},
-        {"1.5", true},      {"1e0", true},    {"true", true},    {"null", true}, {"[2]", true},
-        {"0", false},       {"2", false},     {"4294967297", false}, {"18446744073709551615", false},
-        {"-0", false},  // written as an integer, and zero
+        {nullptr, true},
+        {"1", true},
+        {"\"2\"", true},
+        {"-1", true},
+        {"2.0", true},
+        {"1.5", true},
+        {"1e0", true},
+        {"true", true},
+        {"null", true},
+        {"[2]", true},
+        {"0", false},
+        {"2", false},
+        {"4294967297", false},
+        {"18446744073709551615", false},
+        {"-0", false},                             // written as an integer, and zero
         {"123456789012345678901234567890", true},  // beyond 64 bits: a float, not an integer
     };
     for (const auto& c : cases) {
@@ -349,9 +355,8 @@ TEST_F(EventDecoderTest, WrongTypesTakeTheDefault) {
 }
 
 TEST_F(EventDecoderTest, RepeatedNamesKeepTheLast) {
-    Event e = must_decode(
-        R"({"event":"agent.end","event":"call.start","function":"a","function":"b",)"
-        R"("inputs":{"b":"x","a":2,"b":"y"},"inputs":{"b":"x","a":2}})");
+    Event e = must_decode(R"({"event":"agent.end","event":"call.start","function":"a","function":"b",)"
+                          R"("inputs":{"b":"x","a":2,"b":"y"},"inputs":{"b":"x","a":2}})");
     EXPECT_EQ(e.kind, EventKind::CallStart);
     EXPECT_EQ(e.function, "b");
     EXPECT_EQ(e.inputs, (Pairs{{"a", "2"}, {"b", "x"}}));

@@ -11,7 +11,7 @@ namespace vw {
 namespace {
 
 struct ReaderCase {
-    const char* member;  // JSON text of the member's value; nullptr for a missing member
+    const char* member;               // JSON text of the member's value; nullptr for a missing member
     std::optional<std::string> text;  // field_optional_text; field_text gives "dflt" when absent
     uint32_t count;
     double seconds;
@@ -74,11 +74,11 @@ TEST(FieldReaders, TheLastOfRepeatedNamesWins) {
 
 TEST(FieldReaders, PairsAreSortedByNameBytesWithTheLastOfRepeatedNames) {
     JsonReader json;
-    auto value = json.parse_line(
-        R"({"inputs":{"b":"x","a":2,"\u00e9":[1, 2],"B":{"q":1,"p":null},"a":3,"n":null,"s":" s "}})");
+    auto value =
+        json.parse_line(R"({"inputs":{"b":"x","a":2,"\u00e9":[1, 2],"B":{"q":1,"p":null},"a":3,"n":null,"s":" s "}})");
     ASSERT_TRUE(value);
-    Pairs expected = {{"B", "{\"p\":null,\"q\":1}"}, {"a", "3"},   {"b", "x"},
-                      {"n", ""},                     {"s", " s "}, {"\u00e9", "[1,2]"}};
+    Pairs expected = {
+        {"B", "{\"p\":null,\"q\":1}"}, {"a", "3"}, {"b", "x"}, {"n", ""}, {"s", " s "}, {"\u00e9", "[1,2]"}};
     EXPECT_EQ(field_pairs(value->get_object().value(), "inputs"), expected);
 }
 

@@ -30,13 +30,13 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceOnBothEnds) {
         {"", ""},
         {" \t\r\n\v\f", ""},
         {"  {}  ", "{}"},
-        {"\u00a0\u3000{}\u2028\u0085", "{}"},       // no-break, ideographic, line separator, NEL
-        {"\u2000x\u200a", "x"},                     // en quad .. hair space
-        {"\u200bx\u200b", "\u200bx\u200b"},         // zero width space is not white space
-        {"\ufeff{}", "\ufeff{}"},                   // nor is a byte order mark
-        {"x\x1f", "x\x1f"},                         // information separators are not white space
-        {"{} \xc2", "{} \xc2"},                     // a cut sequence at the end stays
-        {"\xa0{}", "\xa0{}"},                       // a stray continuation byte stays
+        {"\u00a0\u3000{}\u2028\u0085", "{}"},  // no-break, ideographic, line separator, NEL
+        {"\u2000x\u200a", "x"},                // en quad .. hair space
+        {"\u200bx\u200b", "\u200bx\u200b"},    // zero width space is not white space
+        {"\ufeff{}", "\ufeff{}"},              // nor is a byte order mark
+        {"x\x1f", "x\x1f"},                    // information separators are not white space
+        {"{} \xc2", "{} \xc2"},                // a cut sequence at the end stays
+        {"\xa0{}", "\xa0{}"},                  // a stray continuation byte stays
         {"a b", "a b"},
     };
     for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
@@ -72,7 +72,8 @@ TEST(JsonReader, Accepts127LevelsAndRefuses128InEveryShape) {
         {"objects ending in a scalar", [](int d) { return nested(d, true, "1"); }},
         {"array of objects", [](int d) { return wrapped("[", nested(d - 1, true, "1"), "]"); }},
         {"object of arrays", [](int d) { return wrapped("{\"a\":", nested(d - 1, false, ""), "}"); }},
-        {"object of arrays ending in a scalar", [](int d) { return wrapped("{\"a\":", nested(d - 1, false, "2"), "}"); }},
+        {"object of arrays ending in a scalar",
+         [](int d) { return wrapped("{\"a\":", nested(d - 1, false, "2"), "}"); }},
         {"with a big integer", [](int d) { return nested(d, false, "123456789012345678901234567890"); }},
     };
     for (const auto& shape : shapes) {
@@ -173,12 +174,33 @@ TEST(JsonReader, ReadsNumbersBeyondTheFloatRangeAsInfinity) {
 TEST(JsonReader, RefusesWhatIsNotExactlyOneJsonValue) {
     JsonReader json;
     const std::string bad[] = {
-        "", "   ", "{} x", "{} {}", "{", "[1,]", "{\"a\":1,}", "01", "nul",
+        "",
+        "   ",
+        "{} x",
+        "{} {}",
+        "{",
+        "[1,]",
+        "{\"a\":1,}",
+        "01",
+        "nul",
         // Not numbers, although a number beyond the float range in them is rewritten.
-        "01e400", "1.e400", ".5e400", "1e400.5", "1e400e1", "-e400", "--1e400", "1e+", "[1e400 1]",
-        "{\"a\":1e400 x}", "[1e400,01]",
-        "\"\\ud800\"", "\"\\udc00\"", "\"\xff\"", "{\"a\":18446744073709551616 x}",
-        std::string("{}\0", 3), "{} \u00a0x",
+        "01e400",
+        "1.e400",
+        ".5e400",
+        "1e400.5",
+        "1e400e1",
+        "-e400",
+        "--1e400",
+        "1e+",
+        "[1e400 1]",
+        "{\"a\":1e400 x}",
+        "[1e400,01]",
+        "\"\\ud800\"",
+        "\"\\udc00\"",
+        "\"\xff\"",
+        "{\"a\":18446744073709551616 x}",
+        std::string("{}\0", 3),
+        "{} \u00a0x",
     };
     for (const auto& text : bad) EXPECT_FALSE(json.parse_line(text)) << text;
     // Afterwards the reader still works.
@@ -263,11 +285,11 @@ TEST(JsonValue, SortedMembersMatchAPlainSortOfTheNames) {
         return state;
     };
     struct Letter {
-        const char* json;  // as written in the line
+        const char* json;   // as written in the line
         std::string bytes;  // as decoded
     };
-    const Letter letters[] = {{"a", "a"}, {"a", "a"}, {"a", "a"}, {"b", "b"},
-                              {"\\u0000", std::string(1, '\0')}, {"\\u00e9", "\xc3\xa9"}};
+    const Letter letters[] = {
+        {"a", "a"}, {"a", "a"}, {"a", "a"}, {"b", "b"}, {"\\u0000", std::string(1, '\0')}, {"\\u00e9", "\xc3\xa9"}};
     for (int round = 0; round < 1500; ++round) {
         const std::size_t count = next() % 21;
         std::string line = "{";

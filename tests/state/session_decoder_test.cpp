@@ -171,9 +171,9 @@ TEST_F(SessionDecoderTest, OtherEventNamesYieldNothingButMoveTheClock) {
 
 TEST_F(SessionDecoderTest, LinesThatAreNotEventObjectsChangeNothing) {
     one(R"({"event":"start","time":"2025-03-01T10:00:00Z"})");
-    for (const char* line : {"", "not json", "[1]", R"({"event":5,"time":"2025-03-01T11:00:00Z"})",
-                             R"({"time":"2025-03-01T11:00:00Z"})", R"({"event":"step"} x)",
-                             R"({"event":"step","time":"2025-03-01T11:00:00Z",)"}) {
+    for (const char* line :
+         {"", "not json", "[1]", R"({"event":5,"time":"2025-03-01T11:00:00Z"})", R"({"time":"2025-03-01T11:00:00Z"})",
+          R"({"event":"step"} x)", R"({"event":"step","time":"2025-03-01T11:00:00Z",)"}) {
         EXPECT_TRUE(feed(line).empty()) << line;
     }
     EXPECT_EQ(decoder.previous_time(), t0);

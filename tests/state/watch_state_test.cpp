@@ -33,12 +33,9 @@ TEST(WatchStateClock, OnlyPositiveTimesMoveFirstAndLastTime) {
         double last;
     };
     const Case cases[] = {
-        {{}, std::nullopt, 0.0},
-        {{0.0, -5.0, nan}, std::nullopt, 0.0},
-        {{10.0, 4.0, 7.0}, 4.0, 10.0},
-        {{0.0, 3.5, -1.0, 2.5, nan}, 2.5, 3.5},
-        {{1e300, 2.0}, 2.0, 1e300},
-        {{inf, 1.0}, 1.0, inf},
+        {{}, std::nullopt, 0.0},       {{0.0, -5.0, nan}, std::nullopt, 0.0},
+        {{10.0, 4.0, 7.0}, 4.0, 10.0}, {{0.0, 3.5, -1.0, 2.5, nan}, 2.5, 3.5},
+        {{1e300, 2.0}, 2.0, 1e300},    {{inf, 1.0}, 1.0, inf},
     };
     for (const Case& c : cases) {
         WatchState s(100.0);
@@ -101,17 +98,45 @@ TEST(WatchStateCalls, CallEndCountsByOutcome) {
         std::optional<double> feed_duration;
     };
     const Case cases[] = {
-        {"ok", {.seconds = 2.0, .ok = true, .attempts = 1, .value = "42", .error = "unused"}, 0, 0, 0, 1,
-         FeedKind::CallOk, "42", 2.0},
+        {"ok",
+         {.seconds = 2.0, .ok = true, .attempts = 1, .value = "42", .error = "unused"},
+         0,
+         0,
+         0,
+         1,
+         FeedKind::CallOk,
+         "42",
+         2.0},
         {"ok without value", {.seconds = 2.0, .ok = true}, 0, 0, 0, 1, FeedKind::CallOk, std::nullopt, 2.0},
         {"three attempts", {.seconds = 3.0, .attempts = 3}, 0, 2, 0, 1, FeedKind::CallOk, std::nullopt, 3.0},
         {"no attempts", {.seconds = 3.0, .attempts = 0}, 0, 0, 0, 1, FeedKind::CallOk, std::nullopt, 3.0},
-        {"cached", {.seconds = 0.1, .cached = true, .attempts = 3, .value = "v"}, 1, 0, 0, 0,
-         FeedKind::CallCached, "v", std::nullopt},
-        {"cached and failed", {.seconds = 0.1, .ok = false, .cached = true, .attempts = 3, .value = "v"}, 1, 0, 1,
-         0, FeedKind::CallFailed, std::nullopt, std::nullopt},
-        {"failed with error", {.seconds = 4.0, .ok = false, .attempts = 2, .error = "VordaError: bad"}, 0, 1, 1,
-         1, FeedKind::CallFailed, "VordaError: bad", 4.0},
+        {"cached",
+         {.seconds = 0.1, .cached = true, .attempts = 3, .value = "v"},
+         1,
+         0,
+         0,
+         0,
+         FeedKind::CallCached,
+         "v",
+         std::nullopt},
+        {"cached and failed",
+         {.seconds = 0.1, .ok = false, .cached = true, .attempts = 3, .value = "v"},
+         1,
+         0,
+         1,
+         0,
+         FeedKind::CallFailed,
+         std::nullopt,
+         std::nullopt},
+        {"failed with error",
+         {.seconds = 4.0, .ok = false, .attempts = 2, .error = "VordaError: bad"},
+         0,
+         1,
+         1,
+         1,
+         FeedKind::CallFailed,
+         "VordaError: bad",
+         4.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -419,7 +444,7 @@ TEST(WatchStateActivity, SecondsSaturateForHugeInfiniteAndNanTimes) {
         std::int64_t second;
     };
     const Case cases[] = {
-        {1e300, i64_max}, {-1e300, i64_min}, {inf, i64_max}, {-inf, i64_min},
+        {1e300, i64_max}, {-1e300, i64_min}, {inf, i64_max},     {-inf, i64_min},
         {nan, 0},         {9.3e18, i64_max}, {-9.3e18, i64_min}, {-0.0, 0},
     };
     for (const Case& c : cases) {
@@ -464,7 +489,7 @@ TEST(WatchStateBusyTime, UnionAndSumOfCallAndRunSpans) {
 
 TEST(WatchStateBusyTime, CallsInFlightAndRunningRunsLastUntilNow) {
     WatchState s(0.0);
-    s.apply_event(call_start("1:1", 10.0, "f"));                  // in flight: 10 .. now
+    s.apply_event(call_start("1:1", 10.0, "f"));                   // in flight: 10 .. now
     s.apply_event(test::agent_start("2:1", 12.0, "bot", "task"));  // running: 12 .. now
     s.apply_event(test::agent_start("2:2", 30.0, "bot", "task"));
     s.apply_event(test::agent_end("2:2", 31.0, true, 0));  // 30 .. 31

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/text.hpp"
 #include "report_events.hpp"
 #include "summary/run_report.hpp"
-#include "kit/text.hpp"
 
 namespace vw {
 namespace {
@@ -105,18 +105,17 @@ TEST(RunReport, CallsTable) {
     state.apply_event(end("1:4", 16, 2.0, /*ok=*/false, 3));
 
     const ReportLines r = build_report(state, "", false);
-    EXPECT_EQ(texts(r),
-              (std::vector<std::string>{
-                  "vorda watch: 4 calls, 0 agent runs",
-                  "",
-                  "CALLS",
-                  "FUNCTION   CALLS  CACHED  RETRIES  FAILED     TOTAL     MEAN      P95      MAX     MODEL",
-                  "summarize      2       1        2       1      2.2s     2.0s     2.0s     2.0s       0ms",
-                  "fetch          2       0        1       0      2.0s     1.0s     1.5s     1.5s      1.8s",
-                  "",
-                  "Model time:    1.8s, 42% of the time in calls and runs",
-                  "Slowest:       summarize took 2.0s",
-              }));
+    EXPECT_EQ(texts(r), (std::vector<std::string>{
+                            "vorda watch: 4 calls, 0 agent runs",
+                            "",
+                            "CALLS",
+                            "FUNCTION   CALLS  CACHED  RETRIES  FAILED     TOTAL     MEAN      P95      MAX     MODEL",
+                            "summarize      2       1        2       1      2.2s     2.0s     2.0s     2.0s       0ms",
+                            "fetch          2       0        1       0      2.0s     1.0s     1.5s     1.5s      1.8s",
+                            "",
+                            "Model time:    1.8s, 42% of the time in calls and runs",
+                            "Slowest:       summarize took 2.0s",
+                        }));
     EXPECT_EQ(styles(r), (std::vector<S>{S::Head, S::Empty, S::Section, S::Headings, S::FailedRow, S::Row, S::Empty,
                                          S::Row, S::Row}));
     // Rows stand for the function by its full name.
@@ -224,9 +223,9 @@ TEST(RunReport, AgentRunsAndToolsTables) {
                             "Model time:    3.0s, 18% of the time in calls and runs",
                             "Slowest:       writer · draft took 10.0s",
                         }));
-    EXPECT_EQ(styles(r), (std::vector<S>{S::Head, S::Empty, S::Section, S::Headings, S::Row, S::FailedRow, S::Empty,
-                                         S::Section, S::Headings, S::Row, S::Row, S::Row, S::Empty, S::Row, S::Row,
-                                         S::Row}));
+    EXPECT_EQ(styles(r),
+              (std::vector<S>{S::Head, S::Empty, S::Section, S::Headings, S::Row, S::FailedRow, S::Empty, S::Section,
+                              S::Headings, S::Row, S::Row, S::Row, S::Empty, S::Row, S::Row, S::Row}));
     EXPECT_EQ(r[4].row, (ReportRow{ReportRow::Kind::Run, "1:3"}));
     EXPECT_EQ(r[5].row, (ReportRow{ReportRow::Kind::Run, "1:1"}));  // the group's first run
     for (size_t i = 9; i < 12; ++i) EXPECT_FALSE(r[i].row);
@@ -323,7 +322,8 @@ TEST(RunReport, DroppedCallsNoteComesLast) {
     ASSERT_EQ(state.dropped_calls(), 1001u);
     const ReportLines r = build_report(state, "", false);
     EXPECT_EQ(r.front().text, "vorda watch: 3000 calls, 0 agent runs");
-    EXPECT_EQ(r.back(), (ReportLine{"(The 1001 oldest calls are counted but no longer listed.)", S::Note, std::nullopt}));
+    EXPECT_EQ(r.back(),
+              (ReportLine{"(The 1001 oldest calls are counted but no longer listed.)", S::Note, std::nullopt}));
 }
 
 TEST(RunReport, PrintedTextIsOneLinePerLine) {

@@ -13,15 +13,15 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <ostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "kit/no_color.hpp"
-#include "terminal/terminal.hpp"
 #include "terminal/failsafe.hpp"
+#include "terminal/terminal.hpp"
 
 namespace vw {
 
@@ -86,7 +86,9 @@ public:
     }
 
     // As if typed on the terminal.
-    void type(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void type(const std::string& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
     termios settings() const {
         termios t{};
@@ -270,8 +272,8 @@ TEST(TerminalSetUp, SecondTerminalAtOnceIsRefused) {
     Pty pty;
     auto first = open_on(pty);
     ASSERT_NE(first, nullptr);
-    Result<std::unique_ptr<Terminal>> second =
-        open_terminal(TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = "xterm"});
+    Result<std::unique_ptr<Terminal>> second = open_terminal(
+        TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = "xterm"});
     EXPECT_FALSE(second.ok());
     first->close();
 }
@@ -330,7 +332,8 @@ bool sets_a_colour(const std::string& out) {
         for (size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
             if (q == p) continue;
             const int v = std::stoi(params.substr(p, q - p));
-            if ((v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 97) || (v >= 100 && v <= 107)) return true;
+            if ((v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 97) || (v >= 100 && v <= 107))
+                return true;
         }
     }
     return false;
@@ -343,7 +346,8 @@ void check_colours(const char* type, bool expect_colour, const char* no_color_en
     // As the entry does with the NO_COLOR environment variable.
     if (no_color_requested(no_color_env)) set_no_color(true);
     Pty pty;
-    auto t = open_terminal(TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = type});
+    auto t =
+        open_terminal(TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = type});
     if (!t) _exit(3);
     Grid grid(40, 10);
     grid.put_text(0, 0, "C", Style{215, 237, kBold}, 40);

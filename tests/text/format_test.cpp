@@ -15,9 +15,18 @@ constexpr uint64_t u64_max = std::numeric_limits<uint64_t>::max();
 
 TEST(Saturate, Unsigned64) {
     const std::pair<double, uint64_t> cases[] = {
-        {0.0, 0},          {-0.0, 0},         {0.999, 0},       {1.0, 1},     {2.9, 2},        {-1.0, 0},
-        {-1e300, 0},       {-inf, 0},         {nan, 0},         {1e300, u64_max}, {inf, u64_max},
-        {18446744073709551616.0, u64_max},  // 2^64
+        {0.0, 0},
+        {-0.0, 0},
+        {0.999, 0},
+        {1.0, 1},
+        {2.9, 2},
+        {-1.0, 0},
+        {-1e300, 0},
+        {-inf, 0},
+        {nan, 0},
+        {1e300, u64_max},
+        {inf, u64_max},
+        {18446744073709551616.0, u64_max},                  // 2^64
         {18446744073709549568.0, 18446744073709549568ull},  // the largest double below 2^64
     };
     for (auto [v, want] : cases) EXPECT_EQ(saturate_u64(v), want) << v;
@@ -25,8 +34,15 @@ TEST(Saturate, Unsigned64) {
 
 TEST(Saturate, Unsigned32) {
     const std::pair<double, uint32_t> cases[] = {
-        {nan, 0}, {-5.0, 0}, {-inf, 0}, {7.9, 7}, {4294967295.0, 4294967295u}, {4294967295.9, 4294967295u},
-        {4294967296.0, 4294967295u}, {1e300, 4294967295u}, {inf, 4294967295u},
+        {nan, 0},
+        {-5.0, 0},
+        {-inf, 0},
+        {7.9, 7},
+        {4294967295.0, 4294967295u},
+        {4294967295.9, 4294967295u},
+        {4294967296.0, 4294967295u},
+        {1e300, 4294967295u},
+        {inf, 4294967295u},
     };
     for (auto [v, want] : cases) EXPECT_EQ(saturate_u32(v), want) << v;
 }
@@ -34,8 +50,15 @@ TEST(Saturate, Unsigned32) {
 TEST(Saturate, Signed64) {
     constexpr int64_t mx = std::numeric_limits<int64_t>::max(), mn = std::numeric_limits<int64_t>::min();
     const std::pair<double, int64_t> cases[] = {
-        {nan, 0}, {-2.7, -2}, {2.7, 2}, {9223372036854775808.0, mx}, {-9223372036854775808.0, mn},
-        {1e300, mx}, {-1e300, mn}, {inf, mx}, {-inf, mn},
+        {nan, 0},
+        {-2.7, -2},
+        {2.7, 2},
+        {9223372036854775808.0, mx},
+        {-9223372036854775808.0, mn},
+        {1e300, mx},
+        {-1e300, mn},
+        {inf, mx},
+        {-inf, mn},
         {9223372036854774784.0, 9223372036854774784ll},  // the largest double below 2^63
     };
     for (auto [v, want] : cases) EXPECT_EQ(saturate_i64(v), want) << v;
@@ -49,15 +72,34 @@ struct TextCase {
 TEST(FormatDuration, Forms) {
     const TextCase cases[] = {
         // not a duration
-        {-1.0, "-"}, {-1e-300, "-"}, {-1e300, "-"}, {nan, "-"}, {inf, "-"}, {-inf, "-"},
+        {-1.0, "-"},
+        {-1e-300, "-"},
+        {-1e300, "-"},
+        {nan, "-"},
+        {inf, "-"},
+        {-inf, "-"},
         // milliseconds; the form is chosen before rounding
-        {0.0, "0ms"}, {-0.0, "0ms"}, {5e-324, "0ms"}, {0.0004, "0ms"}, {0.25, "250ms"}, {0.9996, "1000ms"},
+        {0.0, "0ms"},
+        {-0.0, "0ms"},
+        {5e-324, "0ms"},
+        {0.0004, "0ms"},
+        {0.25, "250ms"},
+        {0.9996, "1000ms"},
         // seconds with one decimal
-        {1.0, "1.0s"}, {59.94, "59.9s"}, {59.96, "60.0s"}, {12.345, "12.3s"},
+        {1.0, "1.0s"},
+        {59.94, "59.9s"},
+        {59.96, "60.0s"},
+        {12.345, "12.3s"},
         // minutes
-        {60.0, "1m00.0s"}, {61.5, "1m01.5s"}, {600.0, "10m00.0s"}, {3725.4, "62m05.4s"}, {119.94, "1m59.9s"},
+        {60.0, "1m00.0s"},
+        {61.5, "1m01.5s"},
+        {600.0, "10m00.0s"},
+        {3725.4, "62m05.4s"},
+        {119.94, "1m59.9s"},
         // a rest that rounds up to a whole minute carries
-        {119.97, "2m00.0s"}, {3599.96, "60m00.0s"}, {std::nextafter(120.0, 0.0), "2m00.0s"},
+        {119.97, "2m00.0s"},
+        {3599.96, "60m00.0s"},
+        {std::nextafter(120.0, 0.0), "2m00.0s"},
         // no hours form
         {86400.0, "1440m00.0s"},
         // far too large: the minutes saturate and the rest stays a rest
@@ -83,10 +125,21 @@ TEST(FormatDuration, HugeFiniteValuesStayShortAndWellFormed) {
 
 TEST(FormatAge, Thresholds) {
     const TextCase cases[] = {
-        {-3.0, "just now"}, {-1e300, "just now"}, {-inf, "just now"}, {0.0, "just now"}, {4.99, "just now"},
-        {5.0, "5s ago"}, {59.9, "59s ago"}, {60.0, "1m ago"}, {3599.0, "59m ago"}, {3600.0, "1h ago"},
-        {86399.0, "23h ago"}, {86400.0, "1d ago"}, {2.5 * 86400.0, "2d ago"},
-        {1e300, "18446744073709551615d ago"}, {inf, "18446744073709551615d ago"},
+        {-3.0, "just now"},
+        {-1e300, "just now"},
+        {-inf, "just now"},
+        {0.0, "just now"},
+        {4.99, "just now"},
+        {5.0, "5s ago"},
+        {59.9, "59s ago"},
+        {60.0, "1m ago"},
+        {3599.0, "59m ago"},
+        {3600.0, "1h ago"},
+        {86399.0, "23h ago"},
+        {86400.0, "1d ago"},
+        {2.5 * 86400.0, "2d ago"},
+        {1e300, "18446744073709551615d ago"},
+        {inf, "18446744073709551615d ago"},
         // NaN passes every "less than" test and truncates to 0
         {nan, "0d ago"},
     };
@@ -95,8 +148,8 @@ TEST(FormatAge, Thresholds) {
 
 TEST(FormatPercent, WholePercent) {
     const TextCase cases[] = {
-        {0.5, "50%"}, {0.004, "0%"}, {1.0, "100%"}, {0.126, "13%"}, {2.0, "200%"}, {0.0, "0%"},
-        {-0.0, "0%"}, {-0.004, "0%"}, {-0.5, "-50%"}, {nan, "-"}, {inf, "inf%"},
+        {0.5, "50%"}, {0.004, "0%"},  {1.0, "100%"},  {0.126, "13%"}, {2.0, "200%"}, {0.0, "0%"},
+        {-0.0, "0%"}, {-0.004, "0%"}, {-0.5, "-50%"}, {nan, "-"},     {inf, "inf%"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_percent(c.value), c.text) << c.value;
 }
@@ -116,16 +169,11 @@ TEST(TimeOfDay, TruncatesSaturatesAndWraps) {
         double t;
         const char* text;
     } cases[] = {
-        {3723.9, "01:02:03"},
-        {86399.99, "23:59:59"},
-        {86400, "00:00:00"},
+        {3723.9, "01:02:03"},    {86399.99, "23:59:59"},     {86400, "00:00:00"},
         {-0.5, "00:00:00"},  // truncated toward zero
         {-1, "23:59:59"},    // counts back from the end of the day
-        {-86401, "23:59:59"},
-        {not_a_number, "00:00:00"},
-        {1e300, "15:30:07"},  // INT64_MAX seconds
-        {infinity, "15:30:07"},
-        {-1e300, "08:29:52"},  // INT64_MIN seconds
+        {-86401, "23:59:59"},    {not_a_number, "00:00:00"}, {1e300, "15:30:07"},  // INT64_MAX seconds
+        {infinity, "15:30:07"},  {-1e300, "08:29:52"},                             // INT64_MIN seconds
         {-infinity, "08:29:52"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_time_of_day(c.t), c.text) << c.t;

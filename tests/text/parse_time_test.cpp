@@ -52,20 +52,20 @@ TEST(ParseTime, RejectedFormsGiveZero) {
     const char* cases[] = {
         "",
         "2025-03-01",
-        "2025-03-01T10:00:0",          // too short
-        "2025/03/01T10:00:00Z",        // wrong separators
-        "2025-03-01t10:00:00Z",        // lower-case t
-        "2025-03-01 10:00:00Z",        // space for T
-        " 2025-03-01T10:00:00",        // leading space shifts every field
-        "2025-0a-01T10:00:00Z",        // a field that is not a number
-        "2025-03-01T10:00:+ Z",        // a sign without digits
-        "2025-03-01T10:00:00.5Z",      // fraction of a second
-        "2025-03-01T10:00:00ZZ",       // text after Z
-        "2025-03-01T10:00:00z",        // lower-case z
-        "2025-03-01T10:00:00+02",      // offset of two digits only
-        "2025-03-01T10:00:00+02:0",    // three digits
-        "2025-03-01T10:00:00+",        // sign alone
-        "2025-03-01T10:00:00 +02:00",  // space before the offset
+        "2025-03-01T10:00:0",                                                    // too short
+        "2025/03/01T10:00:00Z",                                                  // wrong separators
+        "2025-03-01t10:00:00Z",                                                  // lower-case t
+        "2025-03-01 10:00:00Z",                                                  // space for T
+        " 2025-03-01T10:00:00",                                                  // leading space shifts every field
+        "2025-0a-01T10:00:00Z",                                                  // a field that is not a number
+        "2025-03-01T10:00:+ Z",                                                  // a sign without digits
+        "2025-03-01T10:00:00.5Z",                                                // fraction of a second
+        "2025-03-01T10:00:00ZZ",                                                 // text after Z
+        "2025-03-01T10:00:00z",                                                  // lower-case z
+        "2025-03-01T10:00:00+02",                                                // offset of two digits only
+        "2025-03-01T10:00:00+02:0",                                              // three digits
+        "2025-03-01T10:00:00+",                                                  // sign alone
+        "2025-03-01T10:00:00 +02:00",                                            // space before the offset
         "2025-03-01T10:00:00+\xEF\xBC\x90\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x90",  // fullwidth digits
         "++25-03-01T10:00:00Z",
     };
