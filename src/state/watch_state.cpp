@@ -84,7 +84,8 @@ void WatchState::apply_event(Event&& event) {
 }
 
 CallRecord& WatchState::call_for(Event& event) {
-    if (auto found = call_index_.find(event.key); found != call_index_.end()) return *found->second;
+    const std::uint64_t h = call_index_.hash(event.key);
+    if (CallRecord* found = call_index_.find(event.key, h)) return *found;
     std::unique_ptr<CallRecord> fresh;
     if (spare_calls_.empty()) {
         fresh = std::make_unique<CallRecord>();
@@ -95,27 +96,29 @@ CallRecord& WatchState::call_for(Event& event) {
     CallRecord& call = *calls_.emplace_back(std::move(fresh));
     call.key = std::move(event.key);
     call.started = event.t;
-    call_index_.emplace(call.key, &call);
+    call_index_.insert(&call, h);
     busy_.add(span_of(call));
     return call;
 }
 
 AgentRun& WatchState::run_for(Event& event) {
-    if (auto found = run_index_.find(event.key); found != run_index_.end()) return *found->second;
+    const std::uint64_t h = run_index_.hash(event.key);
+    if (AgentRun* found = run_index_.find(event.key, h)) return *found;
     AgentRun& run = *runs_.emplace_back(std::make_unique<AgentRun>());
     run.key = std::move(event.key);
     run.started = event.t;
     run.last_active = event.t;
-    run_index_.emplace(run.key, &run);
+    run_index_.insert(&run, h);
     busy_.add(span_of(run));
     return run;
 }
 
 FunctionStats& WatchState::function_for(std::string_view name) {
-    if (auto found = function_index_.find(name); found != function_index_.end()) return *found->second;
+    const std::uint64_t h = function_index_.hash(name);
+    if (FunctionStats* found = function_index_.find(name, h)) return *found;
     FunctionStats& stats = *functions_.emplace_back(std::make_unique<FunctionStats>());
     stats.name = std::string(name);
-    function_index_.emplace(stats.name, &stats);
+    function_index_.insert(&stats, h);
     return stats;
 }
 
@@ -296,7 +299,7 @@ void WatchState::compact_calls() {
     for (std::size_t i = 0; i < calls_.size(); ++i) {
         std::unique_ptr<CallRecord>& call = calls_[i];
         if (removed < to_remove && !call->in_flight()) {
-            call_index_.erase(call->key);
+            call_index_.erase(call.get());
             busy_.remove(span_of(*call));
             // Compaction frees about a thousand records that the next thousand calls need again.
             reset_for_reuse(*call);
@@ -315,21 +318,11 @@ void WatchState::compact_calls() {
     dropped_calls_ += removed;
 }
 
-namespace {
+const CallRecord* WatchState::find_call(std::string_view key) const { return call_index_.find(key); }
 
-template <typename Record>
-const Record* find_in(const std::unordered_map<std::string_view, Record*>& index, std::string_view key) {
-    const auto found = index.find(key);
-    return found == index.end() ? nullptr : found->second;
-}
+const AgentRun* WatchState::find_run(std::string_view key) const { return run_index_.find(key); }
 
-}  // namespace
-
-const CallRecord* WatchState::find_call(std::string_view key) const { return find_in(call_index_, key); }
-
-const AgentRun* WatchState::find_run(std::string_view key) const { return find_in(run_index_, key); }
-
-const FunctionStats* WatchState::find_function(std::string_view name) const { return find_in(function_index_, name); }
+const FunctionStats* WatchState::find_function(std::string_view name) const { return function_index_.find(name); }
 
 BusyTime WatchState::busy_time() const { return busy_.busy_time(now_); }
 

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "state/busy_spans.hpp"
 #include "state/durations.hpp"
 #include "state/event.hpp"
+#include "state/key_index.hpp"
 #include "state/record_list.hpp"
 
 namespace vw {
@@ -234,14 +234,12 @@ private:
     std::optional<double> first_time_;
     double last_time_ = 0;
     std::vector<std::unique_ptr<CallRecord>> calls_;
-    // Each record by its key; the views point into the records' own keys, which stay put while
-    // they are indexed (records live at stable addresses).
-    std::unordered_map<std::string_view, CallRecord*> call_index_;
+    KeyIndex<CallRecord> call_index_;
     std::vector<std::unique_ptr<CallRecord>> spare_calls_;  // removed records kept for reuse
     std::vector<std::unique_ptr<FunctionStats>> functions_;
-    std::unordered_map<std::string_view, FunctionStats*> function_index_;
+    KeyIndex<FunctionStats, &FunctionStats::name> function_index_;
     std::vector<std::unique_ptr<AgentRun>> runs_;
-    std::unordered_map<std::string_view, AgentRun*> run_index_;
+    KeyIndex<AgentRun> run_index_;
     std::deque<FeedEntry> feed_;
     std::map<std::int64_t, std::uint32_t> activity_;
     std::uint64_t dropped_calls_ = 0;
