@@ -11,12 +11,12 @@ if [ ! -x "$build/vorda-watch" ]; then
   echo "Building vorda-watch (the first build takes a few minutes)…" >&2
 fi
 # The build's progress on one line of standard error ("[ 42%] Building ..."), its whole output
-# only when it fails. The build tool itself skips the work when nothing changed.
+# only when it fails; nothing when there is nothing to build. The build tool itself skips the work when nothing changed.
 show_progress() {
   local shown=0 line
   while IFS= read -r line; do
     case "$line" in
-      \[*%\]*)
+      \[*%\]\ Building*|\[*%\]\ Linking*)
         if [ -t 2 ]; then printf '\r\033[K%s' "${line:0:$(( $(tput cols 2>/dev/null || echo 80) - 1 ))}" >&2; else printf '%s\n' "$line" >&2; fi
         shown=1 ;;
     esac
