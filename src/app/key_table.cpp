@@ -9,15 +9,15 @@ namespace {
 constexpr Modifiers ctrl{true, false, false};
 constexpr Modifiers shift{false, false, true};
 
-constexpr KeySpec named(KeyCode code, std::string_view name, Modifiers held = {}) {
-    return KeySpec{code, 0, 0, held, name};
+constexpr KeyMatch named(KeyCode code, std::string_view name, Modifiers held = {}) {
+    return KeyMatch{code, 0, 0, held, name};
 }
-constexpr KeySpec named(char32_t c, std::string_view name, Modifiers held = {}) {
-    return KeySpec{KeyCode::Char, c, c, held, name};
+constexpr KeyMatch named(char32_t c, std::string_view name, Modifiers held = {}) {
+    return KeyMatch{KeyCode::Char, c, c, held, name};
 }
 // A dialog's key, or one the help leaves out.
-constexpr KeySpec unnamed(KeyCode code) { return named(code, ""); }
-constexpr KeySpec unnamed(char32_t c) { return named(c, ""); }
+constexpr KeyMatch unnamed(KeyCode code) { return named(code, ""); }
+constexpr KeyMatch unnamed(char32_t c) { return named(c, ""); }
 
 // The help's rows, in the order the table brings them.
 constexpr KeyHelp switch_help{"1–5  ← →  tab", "switch screens"};
@@ -32,9 +32,9 @@ constexpr KeyHelp quit_help{"q", "quit; Ctrl+C stops the program"};
 constexpr KeyHelp no_help{};
 
 // 1 to 5: there are five tabs at most.
-constexpr KeySpec digits{KeyCode::Char, U'1', U'5', {}, "1–5"};
-constexpr KeySpec back_tab = named(KeyCode::BackTab, "tab");
-constexpr KeySpec shift_tab = named(KeyCode::Tab, "tab", shift);
+constexpr KeyMatch digits{KeyCode::Char, U'1', U'5', {}, "1–5"};
+constexpr KeyMatch back_tab = named(KeyCode::BackTab, "tab");
+constexpr KeyMatch shift_tab = named(KeyCode::Tab, "tab", shift);
 constexpr ScreenSet with_rows = screen_set({Screen::Overview, Screen::Summary});
 
 using enum KeyAction;
@@ -87,12 +87,12 @@ bool in_scope(KeyScope scope, Overlay overlay) {
 bool acts_on(const KeyBinding& binding, const App& app, const KeyEvent& key) {
     if (!in_scope(binding.scope, app.overlay)) return false;
     if ((binding.screens & screen_set({app.screen})) == 0) return false;
-    return std::any_of(binding.keys.begin(), binding.keys.end(), [&](const KeySpec& k) { return k.matches(key); });
+    return std::any_of(binding.keys.begin(), binding.keys.end(), [&](const KeyMatch& k) { return k.matches(key); });
 }
 
 }  // namespace
 
-bool KeySpec::matches(const KeyEvent& key) const {
+bool KeyMatch::matches(const KeyEvent& key) const {
     if (key.code != code) return false;
     if (code == KeyCode::Char && (key.ch < first || key.ch > last)) return false;
     return (!held.ctrl || key.modifiers.ctrl) && (!held.alt || key.modifiers.alt) &&

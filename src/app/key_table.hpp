@@ -43,7 +43,7 @@ enum class KeyAction : std::uint8_t {
 enum class KeyScope : std::uint8_t { Everywhere, Screens, HelpDialog, QuitDialog };
 
 // A key, or a run of characters; the modifiers in `held` must be held, others are not looked at.
-struct KeySpec {
+struct KeyMatch {
     KeyCode code = KeyCode::Char;
     char32_t first = 0;  // with KeyCode::Char: the character, or the first of the run
     char32_t last = 0;   // the last character of the run
@@ -56,14 +56,14 @@ struct KeySpec {
 // The keys of one entry of the table; a few at most.
 class KeyList {
 public:
-    constexpr KeyList(std::initializer_list<KeySpec> keys) {
-        for (const KeySpec& k : keys) keys_[size_++] = k;  // more than fit: not a constant
+    constexpr KeyList(std::initializer_list<KeyMatch> keys) {
+        for (const KeyMatch& k : keys) keys_[size_++] = k;  // more than fit: not a constant
     }
-    constexpr const KeySpec* begin() const { return keys_.data(); }
-    constexpr const KeySpec* end() const { return keys_.data() + size_; }
+    constexpr const KeyMatch* begin() const { return keys_.data(); }
+    constexpr const KeyMatch* end() const { return keys_.data() + size_; }
 
 private:
-    std::array<KeySpec, 5> keys_{};
+    std::array<KeyMatch, 5> keys_{};
     std::size_t size_ = 0;
 };
 

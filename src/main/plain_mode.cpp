@@ -103,10 +103,7 @@ void stop_launched_program(App& app) {
     } else {
         request_stop(*program);
     }
-    ProgramWait wait;
-    wait.force_requests = [] { return stop_signal_count(); };
-    wait.sleep = [](std::chrono::milliseconds d, unsigned seen) { sleep_unless_signalled(d, seen); };
-    await_program_exit(*program, wait);
+    await_program_exit(*program, stop_signal_wait());
 }
 
 }  // namespace

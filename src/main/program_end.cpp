@@ -7,8 +7,16 @@
 #include <string>
 
 #include "app/run_control.hpp"
+#include "main/stop_signals.hpp"
 
 namespace vw {
+
+ProgramWait stop_signal_wait() {
+    ProgramWait wait;
+    wait.force_requests = [] { return stop_signal_count(); };
+    wait.sleep = [](std::chrono::milliseconds d, unsigned seen) { sleep_unless_signalled(d, seen); };
+    return wait;
+}
 
 void await_program_exit(ProgramRun& program, const ProgramWait& wait) {
     using Clock = std::chrono::steady_clock;

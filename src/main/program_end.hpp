@@ -28,6 +28,10 @@ struct ProgramWait {
     };
 };
 
+// The wait of the displays that use the plain stop signals (plain mode, the screen dump): each
+// new stop signal forces the stop, and sleeps end early when one arrives.
+ProgramWait stop_signal_wait();
+
 // Waits for a program that has not been seen to exit (and that has been asked to stop): checks
 // every `check` for up to `grace`, then kills it and waits without limit. While it waits longer
 // than `note_after` it says so once on `err_fd`.

@@ -94,16 +94,14 @@ void stop_program_left_running(EventSource& source, Display display) {
     ProgramRun* program = source.program();
     if (program == nullptr || program->check_exit()) return;
     request_stop(*program);
-    ProgramWait wait;
+    ProgramWait wait = stop_signal_wait();
     if (display == Display::Dashboard) {
+        wait = ProgramWait{};
         wait.force_requests = [forced = 0u]() mutable {
             const PendingSignals pending = take_pending_signals();
             forced += pending.interrupts + (pending.terminate != 0 ? 1 : 0);
             return forced;
         };
-    } else {
-        wait.force_requests = [] { return stop_signal_count(); };
-        wait.sleep = [](std::chrono::milliseconds d, unsigned seen) { sleep_unless_signalled(d, seen); };
     }
     await_program_exit(*program, wait);
 }

@@ -16,11 +16,11 @@ namespace {
 
 using namespace vw::test;
 
-// The key events a spec stands for: each character of its run, with the modifiers it needs.
-std::vector<KeyEvent> events_of(const KeySpec& spec) {
-    if (spec.code != KeyCode::Char) return {KeyEvent::key(spec.code, spec.held)};
+// The key events a match stands for: each character of its run, with the modifiers it needs.
+std::vector<KeyEvent> events_of(const KeyMatch& match) {
+    if (match.code != KeyCode::Char) return {KeyEvent::key(match.code, match.held)};
     std::vector<KeyEvent> events;
-    for (char32_t c = spec.first; c <= spec.last; ++c) events.push_back(KeyEvent::character(c, spec.held));
+    for (char32_t c = match.first; c <= match.last; ++c) events.push_back(KeyEvent::character(c, match.held));
     return events;
 }
 
@@ -111,8 +111,8 @@ void expect_action(KeyAction action, const KeyEvent& key, Overlay overlay) {
 
 TEST(KeyTable, EveryKeyOfABindingSetsOffItsActionWhereverTheBindingActs) {
     for (const KeyBinding& binding : key_table()) {
-        for (const KeySpec& spec : binding.keys) {
-            for (const KeyEvent& key : events_of(spec)) {
+        for (const KeyMatch& match : binding.keys) {
+            for (const KeyEvent& key : events_of(match)) {
                 for (const Overlay overlay : overlays_of(binding.scope)) {
                     SCOPED_TRACE("action " + std::to_string(static_cast<int>(binding.action)) + ", key code " +
                                  std::to_string(static_cast<int>(key.code)) + " char " +

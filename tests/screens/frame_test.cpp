@@ -450,7 +450,7 @@ TEST(FrameDialogs, HelpShowsEveryKeyTableRowAndNamesEachKeyOnItsBindingsRow) {
             EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end());
         }
         const auto words = words_of(std::string(help.keys) + " " + std::string(help.what));
-        for (const KeySpec& key : binding.keys) {
+        for (const KeyMatch& key : binding.keys) {
             if (key.name.empty()) continue;  // left out of the help on purpose
             EXPECT_NE(std::find(words.begin(), words.end(), key.name), words.end()) << key.name;
         }
