@@ -216,12 +216,19 @@ Result<ProgramRun> ProgramRun::start(const ProgramLaunch& launch) {
     return run;
 }
 
-std::optional<int32_t> ProgramRun::check_exit() {
+std::optional<int32_t> ProgramRun::check_exit() { return check_exit_at(posix::wall_clock_seconds()); }
+
+std::optional<int32_t> ProgramRun::check_exit_at(double wall_now) {
     if (!exit_code_ && child_.get() > 0) {
         const auto reaped = posix::try_reap(child_.get());
-        if (reaped.ok() && reaped->has_value()) exit_code_ = **reaped;
+        if (reaped.ok() && reaped->has_value()) record_exit(**reaped, wall_now);
     }
     return exit_code_;
+}
+
+void ProgramRun::record_exit(int32_t code, double wall_now) {
+    exit_code_ = code;
+    exit_seen_at_ = wall_now;
 }
 
 std::vector<Event> ProgramRun::poll() { return poll(posix::wall_clock_seconds()); }
@@ -229,9 +236,7 @@ std::vector<Event> ProgramRun::poll() { return poll(posix::wall_clock_seconds())
 std::vector<Event> ProgramRun::poll(double wall_now) {
     std::vector<Event> events;
     // The exit test first: every line written before the exit is then in the file already.
-    const bool seen_before = exit_code_.has_value();
-    check_exit();
-    if (exit_code_ && !seen_before) exit_seen_at_ = wall_now;
+    check_exit_at(wall_now);
     if (!follower_) return events;
     for (const auto& line : follower_->poll()) {
         if (auto event = decoder_.parse_event_line(line)) {
@@ -261,7 +266,7 @@ Result<int32_t> ProgramRun::wait() {
     if (child_.get() <= 0) return Error("no program to wait for");
     auto reaped = posix::reap(child_.get());
     if (!reaped.ok()) return reaped.error();
-    exit_code_ = *reaped;
+    record_exit(*reaped, posix::wall_clock_seconds());
     return *exit_code_;
 }
 

@@ -89,6 +89,10 @@ public:
 
 private:
     ProgramRun() = default;
+    std::optional<int32_t> check_exit_at(double wall_now);
+    // The exit code and when it was seen, however it was learnt (a poll, a check, a wait): the
+    // ends made up for what the program left open are timed by it.
+    void record_exit(int32_t code, double wall_now);
 
     ChildId child_;
     OwnedFile events_file_;  // declared before the follower, so it is deleted after it closes
@@ -96,7 +100,7 @@ private:
     EventDecoder decoder_;
     OpenWork open_;  // calls and runs started and not yet ended
     std::optional<int32_t> exit_code_;
-    double exit_seen_at_ = 0;  // wall clock of the poll that first saw the exit
+    double exit_seen_at_ = 0;  // wall clock when the exit was first seen
     std::shared_ptr<OutputStore> output_;
     std::string label_;
     bool captures_output_ = false;

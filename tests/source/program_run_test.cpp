@@ -1,6 +1,7 @@
 // ProgramRun with small shell programs: events file, environment, captured output, exit codes,
 // stops reaching the whole process group, and clean-up.
 #include "source/program_run.hpp"
+#include "source/posix.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -453,6 +454,20 @@ TEST_F(ProgramRunTest, CallsAndRunsLeftOpenAtTheExitGetAFailedEnd) {
     EXPECT_EQ(agent.t, 100.0);
     EXPECT_EQ(agent.error, "stopped without finishing: the program exited");
     EXPECT_TRUE(run.poll(200.0).empty()) << "ended once";
+}
+
+// An exit learnt outside a poll (the end of a dashboard run waits for the program) still times
+// the made-up ends by when it was seen, not by the epoch.
+TEST_F(ProgramRunTest, AnExitSeenByAWaitTimesTheMadeUpEnds) {
+    auto run = must_start(shell(R"(printf '%s\n' '{"event":"call.start","pid":1,"id":1,"t":10}' >> "$VORDA_EVENTS")"));
+    const double before = posix::wall_clock_seconds();
+    ASSERT_TRUE(run.wait().ok());
+    std::vector<Event> events;
+    for (auto& e : run.poll(1e12)) events.push_back(std::move(e));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_GE(events[1].t, before);
+    EXPECT_LT(events[1].t, 1e12) << "the time of the wait, not of the later poll";
+    EXPECT_EQ(events[1].seconds, events[1].t - 10);
 }
 
 // A program printing one endless line (a progress bar redrawn with carriage returns) keeps only
