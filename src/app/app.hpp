@@ -35,6 +35,9 @@ struct App {
     std::vector<Event> held_events;               // arrived while paused, in arrival order
     std::optional<double> ended_at;               // when the source was seen to end
     std::optional<StatusMessage> status_message;  // the footer message
+    // A backlog being taken in over several turns: where its reading started and the length known
+    // then (bytes of a file, events of a replay).
+    std::optional<Progress> catch_up;
 
     // Dashboard fields. The screen starts on Agents for an agents directory, else on Overview
     // (`source` is initialised first, being declared first).

@@ -10,15 +10,28 @@
 
 namespace vw {
 
-void tick(App& app, double now_wall, MonoTime now_monotonic) {
+bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function<bool()>& go_on) {
     if (app.tick_count < std::numeric_limits<decltype(app.tick_count)>::max()) ++app.tick_count;
 
-    SourcePoll poll = poll_source(app.source, PollTime{now_wall, now_monotonic});
-    if (app.paused) {
-        app.held_events.reserve(app.held_events.size() + poll.events.size());
-        for (Event& event : poll.events) app.held_events.push_back(std::move(event));
-    } else {
+    const Progress before = source_progress(app.source);
+    SourcePoll poll;
+    for (;;) {
+        poll = poll_source(app.source, PollTime{now_wall, now_monotonic});
+        if (app.paused) {
+            app.held_events.reserve(app.held_events.size() + poll.events.size());
+            for (Event& event : poll.events) app.held_events.push_back(std::move(event));
+            break;  // held events take memory: one slice a turn
+        }
         for (Event& event : poll.events) app.state.apply_event(std::move(event));
+        if (!poll.more || (go_on && !go_on())) break;
+    }
+    if (!poll.more) {
+        app.catch_up.reset();
+    } else if (!app.catch_up) {
+        const Progress now = source_progress(app.source);
+        if (now.total >= before.done && now.total - before.done >= catch_up_shown_from) {
+            app.catch_up = Progress{before.done, now.total};
+        }
     }
 
     // A replay's clock may be infinite or NaN (a fixed clock of +inf plays everything); the
@@ -31,6 +44,17 @@ void tick(App& app, double now_wall, MonoTime now_monotonic) {
     app.state.set_now(app.ended_at ? *app.ended_at : clock);
 
     tick_status(app, now_monotonic);
+    return poll.more;
+}
+
+unsigned catch_up_percent(const App& app) {
+    if (!app.catch_up) return 0;
+    const Progress now = source_progress(app.source);
+    const std::uint64_t start = app.catch_up->done;
+    const std::uint64_t end = app.catch_up->total;
+    if (end <= start || now.done <= start) return 0;
+    if (now.done >= end) return 100;
+    return static_cast<unsigned>((now.done - start) * 100 / (end - start));
 }
 
 void toggle_pause(App& app, MonoTime now) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/app.hpp"
@@ -11,11 +13,19 @@
 namespace vw {
 
 // `now_wall` (seconds since the Unix epoch) and `now_monotonic` are read once by the caller's
-// loop. One intake step: new events from the source, applied or held while paused; the first tick
-// that finds the source ended with no held events records `ended_at` and carries out the
+// loop. One intake step: new events from the source, slice after slice while more are ready and
+// `go_on` (when given) allows another, applied or held while paused (one slice then); the first
+// tick that finds the source ended with no held events records `ended_at` and carries out the
 // dashboard's end of the run, and from then on the state's clock stays there; an old status
-// message is dropped.
-void tick(App& app, double now_wall, MonoTime now_monotonic);
+// message is dropped. A backlog left for later ticks is noted in `catch_up`, for the header.
+// True when more is ready to be taken in at once.
+bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function<bool()>& go_on = {});
+
+// A backlog at least this big, left over by a tick, shows its progress.
+inline constexpr std::uint64_t catch_up_shown_from = std::uint64_t{4} << 20;
+
+// How far a catch-up has come, in whole percent (0 to 100).
+unsigned catch_up_percent(const App& app);
 
 // Pauses with its footer message, or resumes: applies every held event in arrival order, empties
 // the held list and says "Resumed.".

@@ -72,6 +72,9 @@ Status act_on_signals(App& app, Terminal& terminal, const DashboardEnv& env, int
     return ok_status();
 }
 
+// The time a turn may spend taking in a backlog before it draws and reads keys again.
+constexpr milliseconds kIntakeBudget{50};
+
 LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
     Grid grid;
     for (;;) {
@@ -80,7 +83,8 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         if (end.signal != 0 || app.quit) return end;
 
         const PollTime now = poll_time_now();
-        tick(app, now.wall, now.monotonic);
+        const Clock::time_point deadline = now.monotonic + kIntakeBudget;
+        const bool more = tick(app, now.wall, now.monotonic, [deadline] { return Clock::now() < deadline; });
 
         const TerminalSize size = terminal.size();
         if (grid.width() != size.columns || grid.height() != size.rows) grid.resize(size.columns, size.rows);
@@ -89,7 +93,8 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
 
         // Everything that is ready is handled before the next frame, so a burst of keys (a key
         // held down) never queues frames.
-        Result<std::optional<TerminalInput>> input = terminal.read_input(env.input_wait);
+        // A backlog goes on at once after the keys; otherwise the loop waits at its pace.
+        Result<std::optional<TerminalInput>> input = terminal.read_input(more ? milliseconds(0) : env.input_wait);
         for (;;) {
             if (!input) return terminal_lost(input.error());
             if (!input->has_value()) break;

@@ -22,8 +22,6 @@ namespace vw {
 
 namespace {
 
-// Events taken from a replay at a time.
-constexpr size_t kSlice = 4096;
 // Plain lines of a launched program go to standard error after this, apart from its own output.
 constexpr std::string_view kProgramPrefix = "vorda  ";
 
@@ -63,6 +61,7 @@ public:
     // Applies and prints each event in order. False when the run must end now: a stop signal
     // arrived or the reader of the lines has gone.
     bool handle(std::vector<Event>& events, WatchState& state) {
+        if (stop_signal() != 0) return false;  // a slice may bring no event at all
         for (Event& event : events) {
             if (stop_signal() != 0) return false;
             line_.clear();
@@ -124,16 +123,11 @@ std::uint32_t run_plain(App& app) {
         return interrupted_status(SIGPIPE);
     };
 
-    // One turn's poll, taken in slices: a replay played all at once hands out its whole recording
-    // in one poll, which as decoded events would take several times the file's size in memory.
+    // One turn's poll, taken in slices: a backlog (a big file, a recording played all at once)
+    // as decoded events would take several times its size in memory.
     auto take_in = [&]() -> bool {
-        const PollTime now = poll_time_now();
-        for (;;) {
-            SourcePoll polled = poll_source(app.source, now, kSlice);
-            const bool more = app.source.kind() == SourceKind::Replay && polled.events.size() == kSlice;
-            if (!printer.handle(polled.events, app.state)) return false;
-            if (!more) return true;
-        }
+        return poll_source_all(app.source, poll_time_now(),
+                               [&](SourcePoll& polled) { return printer.handle(polled.events, app.state); });
     };
 
     // The first poll happens at once; the loop paces itself at ten turns a second.

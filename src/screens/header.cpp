@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/run_control.hpp"
 #include "kit/text.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
@@ -56,6 +57,9 @@ SourceStatus source_status(const App& app) {
         s.tone = Tone::Info;
         s.detail = replay_detail(*replay);
     }
+    // A backlog taken in over many turns: how far it has come (a replay's count tells it already).
+    if (app.catch_up && src.kind() != SourceKind::Replay)
+        s.detail += fmt::format("  ·  reading {}%", catch_up_percent(app));
     if (app.paused) {
         s.status = fmt::format("paused, {} waiting", app.held_events.size());
         s.tone = Tone::Warn;

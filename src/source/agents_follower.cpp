@@ -45,26 +45,58 @@ AgentsFollower::AgentsFollower(fs::path dir) : dir_(std::move(dir)) {}
 
 std::vector<Event> AgentsFollower::poll() { return poll(Clock::now(), system_wall_seconds()); }
 
-std::vector<Event> AgentsFollower::poll(Clock::time_point now, double wall_now) {
+bool AgentsFollower::read_tail(SessionTail& tail, std::vector<Event>& out, Budget& budget) {
+    if (budget.spent()) return false;
+    const uint64_t before = tail.follower.offset();
+    const size_t lines = tail.follower.poll_each(
+        [&](std::string_view line) {
+            for (Event& ev : tail.decoder.decode_session_line(json_, line)) out.push_back(std::move(ev));
+        },
+        budget.left);
+    const uint64_t read = tail.follower.offset() >= before ? tail.follower.offset() - before : tail.follower.offset();
+    budget.left.bytes -= std::min<uint64_t>(budget.left.bytes, read);
+    budget.left.lines -= std::min(budget.left.lines, lines);
+    if (tail.follower.more()) {
+        budget.left.bytes = 0;  // this record goes on at the next poll
+        return false;
+    }
+    return true;
+}
+
+std::vector<Event> AgentsFollower::poll(Clock::time_point now, double wall_now, ReadLimit limit) {
     std::vector<Event> out;
+    Budget budget{limit};
+    more_ = false;
 
     // 1. Scan, at most once a second.
     if (!last_scan_ || std::chrono::duration_cast<std::chrono::milliseconds>(now - *last_scan_).count() >= 1000) {
-        scan(out);
+        scan(out, budget);
         last_scan_ = now;
     }
 
     // 2. Follow the live records, in ascending path order (those just taken up included, unless
-    // their first lines finished them).
+    // their first lines finished them), from the one where the last poll's budget ran out.
     const auto finished = [](TailIt it) { return it->second.decoder.finished(); };
     std::erase_if(live_, finished);
     const std::vector<TailIt>& live = live_;
-    for (TailIt it : live) {
-        SessionTail& tail = it->second;
-        for (const std::string& line : tail.follower.poll()) {
-            for (Event& ev : tail.decoder.decode_session_line(json_, line)) out.push_back(std::move(ev));
+    size_t first = 0;
+    if (resume_at_) {
+        first = static_cast<size_t>(std::lower_bound(live.begin(), live.end(), *resume_at_,
+                                                     [](TailIt a, const fs::path& p) { return a->first < p; }) -
+                                    live.begin());
+        if (first == live.size()) first = 0;
+        resume_at_.reset();
+    }
+    for (size_t i = 0; i < live.size(); ++i) {
+        TailIt it = live[(first + i) % live.size()];
+        if (!read_tail(it->second, out, budget)) {
+            more_ = true;
+            resume_at_ = it->first;
+            break;
         }
     }
+    // Records not read to their end yet may hold their own end: the liveness checks wait.
+    if (more_) return out;
 
     // 3 and 4. A started, unfinished run counts as running only while it is its agent's newest
     // record and the agent's .lock names a running process; two misses in a row end it.
@@ -89,7 +121,7 @@ std::vector<Event> AgentsFollower::poll(Clock::time_point now, double wall_now) 
     return out;
 }
 
-void AgentsFollower::scan(std::vector<Event>& out) {
+void AgentsFollower::scan(std::vector<Event>& out, Budget& budget) {
     std::optional<std::vector<std::string>> entries = list_names(dir_.native());
     if (!entries) return;
 
@@ -116,10 +148,10 @@ void AgentsFollower::scan(std::vector<Event>& out) {
     std::sort(found.begin(), found.end(), [](const NewSession& a, const NewSession& b) {
         return std::tie(a.path, a.agent_dir, a.agent) < std::tie(b.path, b.agent_dir, b.agent);
     });
-    for (NewSession& session : found) take_up(std::move(session), out);
+    for (NewSession& session : found) take_up(std::move(session), out, budget);
 }
 
-void AgentsFollower::take_up(NewSession session, std::vector<Event>& out) {
+void AgentsFollower::take_up(NewSession session, std::vector<Event>& out, Budget& budget) {
     // The same record reached twice in one scan is taken up once.
     if (!known_.insert(session.path.native()).second) return;
     auto [it, inserted] =
@@ -128,9 +160,8 @@ void AgentsFollower::take_up(NewSession session, std::vector<Event>& out) {
     SessionTail& tail = it->second;
     live_.insert(
         std::upper_bound(live_.begin(), live_.end(), it, [](TailIt a, TailIt b) { return a->first < b->first; }), it);
-    for (const std::string& line : tail.follower.poll()) {
-        for (Event& ev : tail.decoder.decode_session_line(json_, line)) out.push_back(std::move(ev));
-    }
+    // What the budget leaves unread is read by the live records' turn.
+    read_tail(tail, out, budget);
     auto [newest, fresh] = newest_.try_emplace(session.agent_dir.native(), it);
     if (!fresh && newest->second->first < it->first) newest->second = it;
 }

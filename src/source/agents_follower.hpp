@@ -45,10 +45,17 @@ public:
     // of every live record, then the ends made up for runs whose process has gone; records in
     // ascending path order within each group. The directory is scanned when `now` is at least one
     // second after the last scan. `wall_now` (seconds since the Unix epoch) is the time of a made-up end.
-    std::vector<Event> poll(Clock::time_point now, double wall_now);
+    // At most `limit` in all is read from the records by one poll; more() then says that more is
+    // ready, and the next poll goes on from the record where this one stopped (so a record
+    // written faster than it can be read does not starve the others), and the liveness checks
+    // wait until everything ready has been read.
+    std::vector<Event> poll(Clock::time_point now, double wall_now, ReadLimit limit = ReadLimit::unlimited());
 
     // poll() on the system's monotonic and wall clocks.
     std::vector<Event> poll();
+
+    // Whether the last poll stopped at its limit with more ready.
+    bool more() const { return more_; }
 
     // How many agents the last scan found (0 before the first).
     std::uint64_t agent_count() const { return agent_count_; }
@@ -65,8 +72,16 @@ private:
         std::string agent;
     };
 
-    void scan(std::vector<Event>& out);
-    void take_up(NewSession session, std::vector<Event>& out);
+    // What one poll may still read.
+    struct Budget {
+        ReadLimit left;
+        bool spent() const { return left.bytes == 0 || left.lines == 0; }
+    };
+
+    void scan(std::vector<Event>& out, Budget& budget);
+    void take_up(NewSession session, std::vector<Event>& out, Budget& budget);
+    // Reads the record's new lines within the budget; false when the budget ran out first.
+    bool read_tail(SessionTail& tail, std::vector<Event>& out, Budget& budget);
 
     std::filesystem::path dir_;
     std::optional<Clock::time_point> last_scan_;
@@ -84,7 +99,9 @@ private:
     std::vector<TailIt> live_;
     ProcessProbe probe_;
     std::uint64_t agent_count_ = 0;
-    JsonReader json_;  // parser buffers shared by every record and agent.json
+    bool more_ = false;
+    std::optional<std::filesystem::path> resume_at_;  // the record where a poll's budget ran out
+    JsonReader json_;                                 // parser buffers shared by every record and agent.json
 };
 
 // The line written at start-up when the agents directory is missing or not a directory, else

@@ -5,6 +5,11 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <string_view>
+
+#include <algorithm>
+#include <string_view>
 #include <type_traits>
 
 namespace vw {
@@ -22,30 +27,57 @@ double wall_clock_seconds() { return posix::wall_clock_seconds(); }
 
 PollTime poll_time_now() { return PollTime{wall_clock_seconds(), std::chrono::steady_clock::now()}; }
 
-SourcePoll poll_source(EventSource& source, const PollTime& now, std::size_t max_events) {
+SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
     SourcePoll out;
     out.clock = now.wall;
+    const ReadLimit limit{slice.bytes, slice.lines};
     if (ProgramRun* program = source.program()) {
-        out.events = program->poll(now.wall);
+        out.events = program->poll(now.wall, limit);
+        out.more = program->more();
     } else if (EventsFile* file = source.events_file()) {
-        for (const std::string& line : file->follower.poll()) {
-            if (std::optional<Event> event = file->decoder.parse_event_line(line)) {
-                out.events.push_back(std::move(*event));
-            }
-        }
+        file->follower.poll_each(
+            [&](std::string_view line) {
+                if (std::optional<Event> event = file->decoder.parse_event_line(line)) {
+                    out.events.push_back(std::move(*event));
+                }
+            },
+            limit);
+        out.more = file->follower.more();
     } else if (AgentsFollower* agents = source.agents()) {
-        out.events = agents->poll(now.monotonic, now.wall);
+        out.events = agents->poll(now.monotonic, now.wall, limit);
+        out.more = agents->more();
     } else if (Replay* replay = source.replay()) {
+        const std::size_t max_events = std::max<std::size_t>(slice.lines, 1);
         out.events = replay_poll(*replay, now.monotonic, max_events);
         out.clock = replay->clock;
+        // A full slice: more may be due (a poll that finds none says so).
+        out.more = out.events.size() == max_events && replay->remaining > 0;
     }
     return out;
 }
 
+bool poll_source_all(EventSource& source, const PollTime& now, const std::function<bool(SourcePoll&)>& take,
+                     Slice slice) {
+    for (;;) {
+        SourcePoll polled = poll_source(source, now, slice);
+        if (!take(polled)) return false;
+        if (!polled.more) return true;
+    }
+}
+
 bool source_ended(const EventSource& source) {
-    if (const ProgramRun* program = source.program()) return program->exit_code().has_value();
+    if (const ProgramRun* program = source.program()) return program->finished_reading();
     if (const Replay* replay = source.replay()) return replay->remaining == 0;
     return false;
+}
+
+Progress source_progress(const EventSource& source) {
+    if (const ProgramRun* program = source.program()) return program->read_progress();
+    if (const EventsFile* file = source.events_file()) {
+        return Progress{file->follower.taken(), std::max(file->follower.known_length(), file->follower.taken())};
+    }
+    if (const Replay* replay = source.replay()) return Progress{replay->total - replay->remaining, replay->total};
+    return {};
 }
 
 std::string closing_text(const EventSource& source) {

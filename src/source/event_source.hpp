@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -67,18 +68,38 @@ struct SourcePoll {
     std::vector<Event> events;  // in order
     // The clock that goes with them: the wall clock, or the replay clock after the poll.
     double clock = 0;
+    // The poll stopped at its slice: more is ready to be taken in now.
+    bool more = false;
+};
+
+// How much one poll takes in: at most `lines` lines of a file or events of a replay, from at most
+// `bytes` bytes read. A backlog (a big file to catch up on, a recording played all at once) is
+// taken in slice by slice, so that a loop can draw, answer keys and print between them, and
+// memory follows the slice rather than the backlog.
+struct Slice {
+    std::size_t lines = 4096;
+    std::size_t bytes = std::size_t{2} << 20;
 };
 
 // The new events: a program's exit check and its events file, an events file's new lines, the
 // agents directory's new records, or the events whose time has come on the replay clock.
-// Lines that do not decode are dropped. `max_events` bounds a replay's hand-out: the rest of the
-// events due stay at its front, and a poll at the same instant takes them (so a recording played
-// all at once can be taken in slices rather than all in memory). Other kinds ignore it.
-SourcePoll poll_source(EventSource& source, const PollTime& now, std::size_t max_events = static_cast<std::size_t>(-1));
+// Lines that do not decode are dropped. One slice at most: `more` then says that the rest is
+// ready for a poll at once (a replay's events due stay at its front for a poll at the same
+// instant).
+SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice = {});
 
-// A program whose exit has been seen, or a replay with nothing left to play. An events file and
-// an agents directory never end.
+// Every poll at `now` until the source has nothing more ready, each slice handed to `take`.
+// `take` returns false to stop early (a stop signal, a reader gone); so does this then.
+bool poll_source_all(EventSource& source, const PollTime& now, const std::function<bool(SourcePoll&)>& take,
+                     Slice slice = {});
+
+// A program whose exit has been seen and whose events file has been read to its end after it, or
+// a replay with nothing left to play. An events file and an agents directory never end.
 bool source_ended(const EventSource& source);
+
+// Where the source's reading stands: bytes of the events file taken in of its known length, or
+// events of a replay handed out of its total. Both 0 for an agents directory.
+Progress source_progress(const EventSource& source);
 
 // What the run report appends to its head line at the end of a run: for a launched program
 // "  ·  the program exited {code}" or "  ·  the program running"; empty for the others.

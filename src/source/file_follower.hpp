@@ -1,50 +1,74 @@
 // Follows one file that another process appends text lines to, by byte offset: each poll hands
-// back the complete lines that arrived since the previous one.
+// on the complete lines that arrived since the previous one, a bounded slice at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "source/line_buffer.hpp"
+
 namespace vw {
+
+// How much one poll may take in: a backlog of hundreds of megabytes is taken in slices, so that
+// the loops draw and answer keys between them and memory follows the slice, not the backlog.
+struct ReadLimit {
+    std::size_t bytes = std::size_t{2} << 20;          // new bytes read from the file
+    std::size_t lines = static_cast<std::size_t>(-1);  // lines handed on
+
+    static constexpr ReadLimit unlimited() { return {static_cast<std::size_t>(-1), static_cast<std::size_t>(-1)}; }
+};
+
+// How far a backlog has been taken in: bytes of a file, or events of a replay.
+struct Progress {
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+};
 
 class FileFollower {
 public:
     // No file access happens here; the file need not exist yet.
     explicit FileFollower(std::string path) : path_(std::move(path)) {}
 
-    // The new complete lines in file order, without their line ends: invalid UTF-8 shown as
-    // U+FFFD, trailing carriage returns removed, lines of white space only left out. Empty when
-    // nothing is new or the file could not be read this time (then nothing changes and the next
-    // poll tries the same bytes again). No handle is kept between polls; a poll that finds
-    // nothing new costs one stat.
+    // Hands the new complete lines to `each` in file order, without their line ends: invalid
+    // UTF-8 shown as U+FFFD, trailing carriage returns removed, lines of white space only left
+    // out. At most `limit.lines` lines, from at most `limit.bytes` bytes read by this poll (a line
+    // longer than that takes several polls); more() then says to poll again at once. Nothing
+    // happens when nothing is new or the file could not be read this time (the next poll tries
+    // the same bytes again). No handle is kept between polls; a poll that finds nothing new costs
+    // one stat. Returns the number of lines handed on.
+    std::size_t poll_each(const LineSink& each, ReadLimit limit = {});
+
+    // Every new line at once, as texts (for tests and small files).
     std::vector<std::string> poll();
 
+    // Whether the last poll stopped at its limit: lines or bytes are waiting to be taken in now.
+    bool more() const { return more_; }
+
     const std::string& path() const { return path_; }
-    // Bytes of the file consumed so far (delivered, dropped, or waiting in `pending`).
+    // Bytes of the file read so far (handed on, dropped, or held).
     uint64_t offset() const { return offset_; }
-    // The start of a line whose newline has not arrived yet.
-    std::string_view pending() const { return {buffer_.get(), held_}; }
-    // Bytes of memory held between polls: the pending partial line, nothing when there is none.
-    size_t buffer_capacity() const { return capacity_; }
+    // Bytes of the file handed on or dropped as white space: where the next line starts.
+    uint64_t taken() const { return offset_ - lines_.held().size(); }
+    // The file's length as the last poll that opened it saw it.
+    uint64_t known_length() const { return known_length_; }
+    // The bytes read but not handed on yet: the start of a line whose newline has not arrived,
+    // after any complete lines a limit held back.
+    std::string_view pending() const { return lines_.held(); }
+    // Bytes of memory held between polls: nothing when no bytes are held.
+    size_t buffer_capacity() const { return lines_.capacity(); }
 
 private:
-    // Makes room for `room` more bytes after the pending ones, keeping those.
-    void reserve_after_pending(size_t room);
-    // Gives memory back once a poll is over: an agents directory keeps thousands of followers
-    // that are mostly idle, so none may sit on a read-sized buffer.
-    void release_spare();
-
     std::string path_;
-    // The read buffer, allocated without being cleared: its first `held_` bytes are `pending`.
-    std::unique_ptr<char[]> buffer_;
-    size_t capacity_ = 0;
-    size_t held_ = 0;
+    LineBuffer lines_;
     uint64_t offset_ = 0;
+    uint64_t known_length_ = 0;
+    bool more_ = false;
 };
 
 }  // namespace vw

@@ -231,24 +231,41 @@ void ProgramRun::record_exit(int32_t code, double wall_now) {
     exit_seen_at_ = wall_now;
 }
 
-std::vector<Event> ProgramRun::poll() { return poll(posix::wall_clock_seconds()); }
-
-std::vector<Event> ProgramRun::poll(double wall_now) {
+std::vector<Event> ProgramRun::poll() {
     std::vector<Event> events;
-    // The exit test first: every line written before the exit is then in the file already.
+    do {
+        for (Event& e : poll(posix::wall_clock_seconds(), ReadLimit::unlimited())) events.push_back(std::move(e));
+    } while (more());
+    return events;
+}
+
+std::vector<Event> ProgramRun::poll(double wall_now, ReadLimit limit) {
+    std::vector<Event> events;
+    // The exit test first: every line written before the exit is then in the file already, and
+    // the file has been read to its end once a poll after the test leaves nothing more.
     check_exit_at(wall_now);
-    if (!follower_) return events;
-    for (const auto& line : follower_->poll()) {
-        if (auto event = decoder_.parse_event_line(line)) {
-            open_.note(*event);
-            events.push_back(std::move(*event));
-        }
+    const bool exited = exit_code_.has_value();
+    if (follower_) {
+        follower_->poll_each(
+            [&](std::string_view line) {
+                if (auto event = decoder_.parse_event_line(line)) {
+                    open_.note(*event);
+                    events.push_back(std::move(*event));
+                }
+            },
+            limit);
     }
+    if (exited && !more()) finished_reading_ = true;
     // Whatever the program left unfinished will never end by itself.
-    if (exit_code_ && !open_.empty()) {
+    if (finished_reading_ && !open_.empty()) {
         for (Event& end : open_.end_all(exit_seen_at_, program_exited_error)) events.push_back(std::move(end));
     }
     return events;
+}
+
+Progress ProgramRun::read_progress() const {
+    if (!follower_) return {};
+    return Progress{follower_->taken(), std::max(follower_->known_length(), follower_->taken())};
 }
 
 Status ProgramRun::stop() {

@@ -51,8 +51,18 @@ public:
     // Once the exit has been seen, every call and agent run still open gets a made-up failed end
     // (error "stopped without finishing: the program exited") at the time the exit was seen,
     // `wall_now` of that poll (seconds since the Unix epoch).
-    std::vector<Event> poll(double wall_now);
+    // At most one slice of the file (`limit`); more() then says that the rest is ready. The ends
+    // are made up once the file has been read to its end after the exit was seen.
+    std::vector<Event> poll(double wall_now, ReadLimit limit = {});
+    // Every event ready now, however many slices that takes.
     std::vector<Event> poll();
+
+    // Whether the last poll stopped at its slice.
+    bool more() const { return follower_ && follower_->more(); }
+    // The exit has been seen and the events file read to its end after it: nothing is to come.
+    bool finished_reading() const { return finished_reading_; }
+    // Bytes of the events file taken in, of its known length.
+    Progress read_progress() const;
 
     // Tests without waiting whether the program has exited, recording its exit code once seen.
     // Errors are ignored: the test is simply repeated later.
@@ -101,6 +111,7 @@ private:
     OpenWork open_;  // calls and runs started and not yet ended
     std::optional<int32_t> exit_code_;
     double exit_seen_at_ = 0;  // wall clock when the exit was first seen
+    bool finished_reading_ = false;
     std::shared_ptr<OutputStore> output_;
     std::string label_;
     bool captures_output_ = false;

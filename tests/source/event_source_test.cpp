@@ -101,7 +101,7 @@ TEST(EventSource, ReplayCanBeTakenInSlicesAtOneInstant) {
     std::vector<size_t> sizes;
     std::vector<std::string> keys;
     for (int i = 0; i < 5 && !source_ended(source); ++i) {
-        const SourcePoll polled = poll_source(source, kAt, 4);
+        const SourcePoll polled = poll_source(source, kAt, Slice{.lines = 4});
         sizes.push_back(polled.events.size());
         for (const Event& e : polled.events) keys.push_back(e.key);
     }
