@@ -10,13 +10,13 @@
 
 namespace vw {
 
-bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function<bool()>& go_on) {
+bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function<bool()>& go_on, Slice slice) {
     if (app.tick_count < std::numeric_limits<decltype(app.tick_count)>::max()) ++app.tick_count;
 
     const Progress before = source_progress(app.source);
     SourcePoll poll;
     for (;;) {
-        poll = poll_source(app.source, PollTime{now_wall, now_monotonic});
+        poll = poll_source(app.source, PollTime{now_wall, now_monotonic}, slice);
         if (app.paused) {
             app.held_events.reserve(app.held_events.size() + poll.events.size());
             for (Event& event : poll.events) app.held_events.push_back(std::move(event));

@@ -19,7 +19,7 @@ namespace vw {
 // dashboard's end of the run, and from then on the state's clock stays there; an old status
 // message is dropped. A backlog left for later ticks is noted in `catch_up`, for the header.
 // True when more is ready to be taken in at once.
-bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function<bool()>& go_on = {});
+bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function<bool()>& go_on = {}, Slice slice = {});
 
 // A backlog at least this big, left over by a tick, shows its progress.
 inline constexpr std::uint64_t catch_up_shown_from = std::uint64_t{4} << 20;
