@@ -179,7 +179,7 @@ idle_share() {  # idle_share PID SECONDS: percent of a core that PID used over S
 
 rows=()
 row() {  # row WHAT VORDA-WATCH JQ RESULT GOAL MET
-  rows+=("$(printf '%-44s %-22s %-9s %-15s %-16s %s' "$@")")
+  rows+=("$(printf '%-44s %-26s %-9s %-15s %-16s %s' "$@")")
 }
 verdict() { if meets "$@"; then echo met; else echo MISSED; fi; }
 
@@ -398,5 +398,5 @@ fi
 
 printf 'recording: %d events, %s MB; %s rounds, %s; memory cap %s; %s\n\n' "$events" "$mb" \
   "$rounds" "$(jq --version)" "$(mib "$cap_kb")" "$bin"
-printf '%-44s %-22s %-9s %-15s %-16s %s\n' "what" "vorda-watch" "jq" "result" "goal" ""
+printf '%-44s %-26s %-9s %-15s %-16s %s\n' "what" "vorda-watch" "jq" "result" "goal" ""
 printf '%s\n' "${rows[@]}"
