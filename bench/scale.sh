@@ -71,7 +71,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# --- helpers ------------------------------------------------------------------------------------
+# --- helpers -------------------------------------------------------------------------------------
 
 say() { printf '%s\n' "$*" >&2; }
 now_us() { now=${EPOCHREALTIME/./}; }           # sets now, in microseconds, without a fork
@@ -183,7 +183,7 @@ row() {  # row WHAT VORDA-WATCH JQ RESULT GOAL MET
 }
 verdict() { if meets "$@"; then echo met; else echo MISSED; fi; }
 
-# --- 1, 2, 3: replay and catch-up beside jq -----------------------------------------------------
+# --- replay and catch-up beside jq ---------------------------------------------------------------
 
 cat "$file" >/dev/null  # every tool reads the file from the page cache
 say "warm-up replay (its output size is what the events catch-up must reach)"
@@ -244,7 +244,7 @@ else
     "$(verdict "$x" '<=' 1.5)"
 fi
 
-# --- 4: screen dump -----------------------------------------------------------------------------
+# --- screen dump ---------------------------------------------------------------------------------
 
 say "screen dump"
 run_to_end "$catch_limit" "$bin" --replay "$file" --dump-screens "$geometry"
@@ -257,7 +257,7 @@ else
     "<= 1.5x file" "$(verdict "$x" '<=' 1.5)"
 fi
 
-# --- 4, 6: the dashboard replaying at speed 0, then idle on each screen ------------------------
+# --- the dashboard replaying at speed 0, then idle on each screen --------------------------------
 
 say "dashboard replay at speed 0, then idle ${idle_seconds}s on each screen"
 pane_open replay "$bin" --replay "$file" --speed 0
@@ -292,7 +292,7 @@ fi
 tm kill-session -t replay 2>/dev/null || true
 pid=""
 
-# --- 5: dashboard catching up: first frame; q pressed after 1 s ---------------------------------
+# --- dashboard catching up: first frame; q pressed after 1 s -------------------------------------
 
 # Two runs a round: a q pressed before the first frame would hide when that frame comes.
 first_s=() quit_s=() never=0
@@ -331,7 +331,7 @@ v=$(median "${quit_s[@]}")
 row "dashboard --events: q at 1 s, to exit" "$v s (worst $(maximum "${quit_s[@]}"))" "-" "-" \
   "<= 0.2 s" "$(verdict "$v" '<=' 0.2)"
 
-# --- 7: one huge text field ---------------------------------------------------------------------
+# --- one huge text field -------------------------------------------------------------------------
 
 say "a ${field_mb} MB text field"
 line=$(python3 "$here/bench/scale_inputs.py" field "$tmp/field.jsonl" "$field_mb")
@@ -346,7 +346,7 @@ else
     "< 3x line" "$(verdict "$x" '<' 3)"
 fi
 
-# --- 8: an agent session appended at 500 MB/s ---------------------------------------------------
+# --- an agent session appended at 500 MB/s -------------------------------------------------------
 
 # The session goes to memory-backed storage when there is room: a disk may not take 500 MB/s.
 need_kb=$(awk -v r="$agent_mbps" -v s="$agent_seconds" 'BEGIN { printf "%d", r * s * 1e6 / 1024 * 1.2 }')
@@ -394,7 +394,7 @@ else
   row "agent session: SIGINT to exit" "> 120 s" "-" "-" "<= 0.5 s" MISSED
 fi
 
-# --- the table ----------------------------------------------------------------------------------
+# --- the table -----------------------------------------------------------------------------------
 
 printf 'recording: %d events, %s MB; %s rounds, %s; memory cap %s; %s\n\n' "$events" "$mb" \
   "$rounds" "$(jq --version)" "$(mib "$cap_kb")" "$bin"
