@@ -20,6 +20,8 @@ Usage:
   vorda-watch --agents [DIR]                    follow agent runs in DIR, from any process
                                                 (default: VORDA_AGENTS_DIR or ./.vorda_agents)
   vorda-watch --events FILE                     follow a file written with VORDA_EVENTS=FILE
+                                                (a named pipe, or - for standard input, is read
+                                                to its end)
   vorda-watch --replay FILE [--speed N]         play back an events file or an agent's session record
 
 Options:

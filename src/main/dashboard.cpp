@@ -219,6 +219,9 @@ Result<std::uint32_t> run_dashboard(App& app) {
     if (Status installed = install_dashboard_signals(); !installed) return installed.error();
     TerminalOptions options;
     options.mouse = app.mouse;
+    // Events read from standard input leave the keys to the terminal itself.
+    const EventsFile* events = app.source.events_file();
+    options.keys_from_tty = events != nullptr && events->pipe && events->pipe->reads_standard_input();
     Result<std::unique_ptr<Terminal>> terminal = open_terminal(options);
     if (!terminal) return terminal.error().wrap("failed to initialize terminal");
     return run_dashboard(app, **terminal, DashboardEnv{});

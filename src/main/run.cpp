@@ -51,7 +51,11 @@ Result<EventSource> make_source(const RunConfig& config, bool inherit_streams,
         }
         return EventSource(AgentsFollower(*config.agents_dir));
     }
-    if (config.events_file) return EventSource(EventsFile(*config.events_file));
+    if (config.events_file) {
+        Result<EventsFile> file = open_events_file(*config.events_file);
+        if (!file) return file.error();
+        return EventSource(std::move(*file));
+    }
     if (config.replay_file) {
         Result<Replay> replay = load_replay(*config.replay_file, config.speed, stop_requested);
         if (!replay) return replay.error();

@@ -45,7 +45,7 @@ SourceStatus source_status(const App& app) {
             s.status = "running";
         }
     } else if (const EventsFile* file = src.events_file()) {
-        s.status = "following";
+        s.status = file->pipe && file->pipe->ended() ? "ended" : "following";
         s.detail = file->path;
     } else if (const AgentsFollower* agents = src.agents()) {
         s.status = "following";

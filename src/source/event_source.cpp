@@ -2,7 +2,9 @@
 #include "source/event_source.hpp"
 
 #include "source/posix.hpp"
+#include "text/utf8.hpp"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -23,6 +25,17 @@ static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(Sour
 static_assert(
     std::is_same_v<std::variant_alternative_t<static_cast<size_t>(SourceKind::Replay), EventSource::Kinds>, Replay>);
 
+Result<EventsFile> open_events_file(const std::string& path) {
+    if (path == "-") return EventsFile("standard input", PipeFollower::standard_input());
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        Result<PipeFollower> pipe = PipeFollower::open(path);
+        if (!pipe) return Error("can't read " + to_valid_utf8(path), pipe.error().message);
+        return EventsFile(path, std::move(*pipe));
+    }
+    return EventsFile(path);
+}
+
 double wall_clock_seconds() { return posix::wall_clock_seconds(); }
 
 PollTime poll_time_now() { return PollTime{wall_clock_seconds(), std::chrono::steady_clock::now()}; }
@@ -35,14 +48,17 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
         out.events = program->poll(now.wall, limit);
         out.more = program->more();
     } else if (EventsFile* file = source.events_file()) {
-        file->follower.poll_each(
-            [&](std::string_view line) {
-                if (std::optional<Event> event = file->decoder.parse_event_line(line)) {
-                    out.events.push_back(std::move(*event));
-                }
-            },
-            limit);
-        out.more = file->follower.more();
+        const LineSink decode = [&](std::string_view line) {
+            if (std::optional<Event> event = file->decoder.parse_event_line(line))
+                out.events.push_back(std::move(*event));
+        };
+        if (file->pipe) {
+            file->pipe->poll_each(decode, limit);
+            out.more = file->pipe->more();
+        } else {
+            file->follower.poll_each(decode, limit);
+            out.more = file->follower.more();
+        }
     } else if (AgentsFollower* agents = source.agents()) {
         out.events = agents->poll(now.monotonic, now.wall, limit);
         out.more = agents->more();
@@ -68,12 +84,14 @@ bool poll_source_all(EventSource& source, const PollTime& now, const std::functi
 bool source_ended(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return program->finished_reading();
     if (const Replay* replay = source.replay()) return replay->remaining == 0;
+    if (const EventsFile* file = source.events_file()) return file->pipe && file->pipe->ended();
     return false;
 }
 
 Progress source_progress(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return program->read_progress();
     if (const EventsFile* file = source.events_file()) {
+        if (file->pipe) return Progress{file->pipe->taken(), file->pipe->taken()};
         return Progress{file->follower.taken(), std::max(file->follower.known_length(), file->follower.taken())};
     }
     if (const Replay* replay = source.replay()) return Progress{replay->total - replay->remaining, replay->total};

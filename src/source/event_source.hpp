@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "source/agents_follower.hpp"
 #include "source/file_follower.hpp"
+#include "source/pipe_follower.hpp"
 #include "source/program_run.hpp"
 #include "source/replay.hpp"
 #include "state/event.hpp"
@@ -23,14 +25,21 @@ namespace vw {
 // The kinds, in the order of EventSource::Kinds.
 enum class SourceKind : std::uint8_t { ProgramRun, EventsFile, AgentsDir, Replay };
 
-// `--events FILE`: a follower on a file that another process appends event lines to.
+// `--events FILE`: a follower on a file that another process appends event lines to, or on a
+// pipe (`--events -` for standard input, or a named pipe), whose end of input ends the source.
 struct EventsFile {
     std::string path;  // as given, for display
     FileFollower follower;
+    std::optional<PipeFollower> pipe;  // read instead of the follower when set
     EventDecoder decoder;
 
     explicit EventsFile(std::string file) : path(file), follower(std::move(file)) {}
+    EventsFile(std::string shown, PipeFollower from) : path(shown), follower(std::move(shown)), pipe(std::move(from)) {}
 };
+
+// The source for `--events PATH`: standard input for "-", a pipe reader for a named pipe, else a
+// follower on the file (which need not exist yet). Error: a named pipe that cannot be opened.
+Result<EventsFile> open_events_file(const std::string& path);
 
 struct EventSource {
     using Kinds = std::variant<ProgramRun, EventsFile, AgentsFollower, Replay>;

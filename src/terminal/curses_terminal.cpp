@@ -343,9 +343,9 @@ TerminalRestore CursesTerminal::close() {
 
 // The descriptor to read keys from: standard input when it is the terminal, else the controlling
 // terminal (a dashboard whose input is redirected still takes keys from the keyboard).
-Result<int> input_descriptor(int wanted, int& opened) {
+Result<int> input_descriptor(int wanted, bool keys_from_tty, int& opened) {
     if (wanted >= 0) return wanted;
-    if (::isatty(STDIN_FILENO) == 1) return STDIN_FILENO;
+    if (!keys_from_tty && ::isatty(STDIN_FILENO) == 1) return STDIN_FILENO;
     opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (opened < 0) return Error("can't open the terminal for input", errno_text(errno));
     return opened;
@@ -358,7 +358,7 @@ Result<std::unique_ptr<Terminal>> open_terminal(const TerminalOptions& options) 
     if (::isatty(out_fd) != 1) return Error("can't set up the terminal", "standard output is not a terminal");
     if (g_terminal_open.exchange(true)) return Error("can't set up the terminal", "a terminal is already open");
     int opened = -1;
-    Result<int> in_fd = input_descriptor(options.input_fd, opened);
+    Result<int> in_fd = input_descriptor(options.input_fd, options.keys_from_tty, opened);
     if (!in_fd) {
         g_terminal_open.store(false);
         return in_fd.error();

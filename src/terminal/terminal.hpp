@@ -73,6 +73,8 @@ struct TerminalOptions {
     // the process's controlling terminal. The descriptors stay open after close().
     int input_fd = -1;
     int output_fd = -1;
+    // Standard input carries something else (events): keys come from the controlling terminal.
+    bool keys_from_tty = false;
     // The terminal type; none: $TERM.
     std::optional<std::string> term;
 };

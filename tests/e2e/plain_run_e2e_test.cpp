@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,6 +152,40 @@ TEST(PlainRunE2e, EventsFileIsFollowedAsItGrowsUntilInterrupted) {
               "01:00:01  call   f  → two  (1.0s)\n"
               "01:00:02  call   f  → three  (1.0s)\n");
     EXPECT_EQ(r.err, "");
+}
+
+// A pipe's end of input ends the run as a finished replay ends, with the report; a last line
+// without its newline still counts.
+TEST(PlainRunE2e, EventsFromStandardInputAndFromANamedPipeEndWithTheirInput) {
+    ScratchDir tmp;
+    const std::string both = call_line(1, 3600, "one") + "not an event\n" + call_line(2, 3601, "two");
+    const std::string expected_out =
+        "01:00:00  call   f  → one  (1.0s)\n"
+        "01:00:01  call   f  → two  (1.0s)\n";
+
+    RunOptions o = options_in(tmp);
+    o.stdin_data = both.substr(0, both.size() - 1);
+    const RunResult piped = run_binary({"--events", "-", "--plain"}, o);
+    ASSERT_TRUE(piped.exited_with(0)) << piped.err;
+    EXPECT_EQ(piped.out, expected_out);
+    EXPECT_NE(piped.err.find("CALLS"), std::string::npos) << piped.err;
+
+    // The named pipe is opened before its writer comes, and read until the writer has gone.
+    const std::string fifo = tmp / "events.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::ofstream out(fifo, std::ios::binary);
+        out << call_line(1, 3600, "one");
+        out.flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        out << call_line(2, 3601, "two");
+    });
+    const RunResult named = run_binary({"--events", fifo, "--plain"}, options_in(tmp));
+    writer.join();
+    ASSERT_TRUE(named.exited_with(0)) << named.err;
+    EXPECT_EQ(named.out, expected_out);
+    EXPECT_NE(named.err.find("CALLS"), std::string::npos) << named.err;
 }
 
 TEST(PlainRunE2e, ReplayOfTheDemoPrintsEveryLineThenTheReport) {
