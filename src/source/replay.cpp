@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -195,17 +199,91 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed,
     return replay;
 }
 
+// Lines decoded ahead per batch, and batches that may wait decoded: memory stays at a few
+// thousand events however long the recording.
+constexpr size_t kPrefetchBatch = 2048;
+constexpr size_t kPrefetchDepth = 4;
+
+struct Replay::Prefetch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<std::optional<Event>>> ready;  // batches in play order
+    bool stop = false;
+    std::vector<std::optional<Event>> front;  // the batch being handed out (consumer only)
+    size_t front_at = 0;
+    std::thread thread;
+
+    // Decodes lines [from, to) of the list, in order, in batches.
+    void run(std::string_view text, const Replay::Line* lines, size_t from, size_t to) {
+        EventDecoder decoder;
+        for (size_t at = from; at < to;) {
+            std::vector<std::optional<Event>> batch;
+            const size_t end = std::min(to, at + kPrefetchBatch);
+            batch.reserve(end - at);
+            for (; at < end; ++at)
+                batch.push_back(decoder.parse_event_line(text.substr(lines[at].offset, lines[at].length)));
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return stop || ready.size() < kPrefetchDepth; });
+            if (stop) return;
+            ready.push_back(std::move(batch));
+            changed.notify_all();
+        }
+    }
+
+    ~Prefetch() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+};
+
+Replay::Replay() = default;
+Replay::Replay(Replay&&) noexcept = default;
+Replay& Replay::operator=(Replay&&) noexcept = default;
+Replay::~Replay() = default;
+
+void Replay::hand_out_line(size_t index, std::vector<Event>& out) {
+    const Line& l = lines_[index];
+    if (!prefetch_ && index == next_ && lines_.size() - index >= 2 * kPrefetchBatch) {
+        auto prefetch = std::make_unique<Prefetch>();
+        try {
+            prefetch->thread = std::thread([p = prefetch.get(), text = text(), lines = lines_.data(), index,
+                                            end = lines_.size()] { p->run(text, lines, index, end); });
+            prefetch_ = std::move(prefetch);
+        } catch (const std::system_error&) {
+            // No thread to be had: every line is decoded here.
+        }
+    }
+    if (prefetch_) {
+        Prefetch& p = *prefetch_;
+        if (p.front_at == p.front.size()) {
+            std::unique_lock lock(p.mutex);
+            p.changed.wait(lock, [&] { return !p.ready.empty(); });
+            p.front = std::move(p.ready.front());
+            p.ready.pop_front();
+            p.front_at = 0;
+            p.changed.notify_all();
+        }
+        std::optional<Event>& ev = p.front[p.front_at++];
+        if (ev) out.push_back(std::move(*ev));
+        return;
+    }
+    // The line decoded when it was loaded, and decoding is a pure function of the line.
+    if (std::optional<Event> ev = decoder_.parse_event_line(text().substr(l.offset, l.length))) {
+        out.push_back(std::move(*ev));
+    }
+}
+
 double Replay::t_at(size_t index) const { return from_lines_ ? lines_[index].t : events_[index].t; }
 
 void Replay::hand_out(size_t count, std::vector<Event>& out) {
     out.reserve(out.size() + count);
     for (size_t i = next_; i < next_ + count; ++i) {
         if (from_lines_) {
-            const Line& l = lines_[i];
-            // The line decoded when it was loaded, and decoding is a pure function of the line.
-            if (std::optional<Event> ev = decoder_.parse_event_line(text().substr(l.offset, l.length))) {
-                out.push_back(std::move(*ev));
-            }
+            hand_out_line(i, out);
         } else {
             out.push_back(std::move(events_[i]));
         }
@@ -214,6 +292,7 @@ void Replay::hand_out(size_t count, std::vector<Event>& out) {
     remaining -= count;
     if (remaining == 0) {
         // A finished replay keeps only its counts and clock.
+        prefetch_.reset();
         text_.reset();
         std::vector<Line>().swap(lines_);
         std::vector<Event>().swap(events_);

@@ -37,7 +37,10 @@ public:
     std::optional<Anchor> anchor;  // set at the first poll
     std::optional<double> until;   // a fixed clock (the screen dump's --at)
 
-    Replay() = default;
+    Replay();
+    Replay(Replay&&) noexcept;
+    Replay& operator=(Replay&&) noexcept;
+    ~Replay();
 
 private:
     // An events-file line kept as a slice of the file's text: a million events as decoded
@@ -57,6 +60,12 @@ private:
                                  // decoder's state runs from line to line)
     std::size_t next_ = 0;       // index of the front event in whichever list is used
     EventDecoder decoder_;       // reused from line to line
+    // Decodes the events-file lines ahead, in play order, on a thread of its own, so that
+    // decoding and applying share two cores; started by the first hand-out of a long recording.
+    struct Prefetch;
+    std::unique_ptr<Prefetch> prefetch_;
+    // Hands out one line's event, decoded here or taken from the prefetch.
+    void hand_out_line(std::size_t index, std::vector<Event>& out);
 
     double t_at(std::size_t index) const;
     // Appends the events [next_, next_ + count) to `out` and moves the front past them.

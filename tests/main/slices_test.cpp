@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "scratch_dir.hpp"
 #include "screens/header.hpp"
 #include "source/event_source.hpp"
+#include "state/event_decoder.hpp"
 #include "summary/run_report.hpp"
 
 namespace vw {
@@ -126,6 +128,41 @@ TEST_F(Slices, PlainLinesAndStateAreThoseOfOneWholePass) {
         for (const Slice& slice : kSlices) {
             EXPECT_EQ(plain_pass(kind.make(), slice), whole)
                 << kind.name << ", slices of " << slice.lines << " lines, " << slice.bytes << " bytes";
+        }
+    }
+}
+
+// A long recording is decoded ahead on a thread of its own: the events are still every event
+// line of the file, in time order (file order among equal times), whatever the slice.
+TEST_F(Slices, ReplayDecodedAheadHandsOutEveryEventInTimeOrder) {
+    std::string big;
+    for (int i = 0; i < 8; ++i) big += recording();
+    std::ofstream(replay_path_, std::ios::binary | std::ios::trunc) << big;
+
+    std::vector<Event> expected;
+    std::istringstream in(big);
+    for (std::string line; std::getline(in, line);) {
+        if (std::optional<Event> e = parse_event_line(line)) expected.push_back(std::move(*e));
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+    ASSERT_GT(expected.size(), 6000u);  // past what is decoded ahead at once
+
+    for (const std::size_t lines : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, kAll}) {
+        EventSource source = replay();
+        std::vector<std::string> got;
+        poll_source_all(
+            source, kAt,
+            [&](SourcePoll& polled) {
+                for (const Event& e : polled.events)
+                    got.push_back(e.key + " " + std::to_string(e.t) + " " + e.value.value_or(""));
+                return true;
+            },
+            Slice{lines, kAll});
+        ASSERT_EQ(got.size(), expected.size()) << lines;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i],
+                      expected[i].key + " " + std::to_string(expected[i].t) + " " + expected[i].value.value_or(""))
+                << "event " << i << ", slices of " << lines;
         }
     }
 }
