@@ -14,6 +14,8 @@ void tick(App& app, double now_wall, MonoTime now_monotonic) {
     if (app.tick_count < std::numeric_limits<decltype(app.tick_count)>::max()) ++app.tick_count;
 
     SourcePoll poll = poll_source(app.source, PollTime{now_wall, now_monotonic});
+    const bool had_status = app.status_message.has_value();
+    bool changed = !poll.events.empty();
     if (app.paused) {
         app.held_events.reserve(app.held_events.size() + poll.events.size());
         for (Event& event : poll.events) app.held_events.push_back(std::move(event));
@@ -27,10 +29,13 @@ void tick(App& app, double now_wall, MonoTime now_monotonic) {
     if (!app.ended_at && app.held_events.empty() && source_ended(app.source)) {
         app.ended_at = clock;
         end_of_run(app, now_monotonic);
+        changed = true;
     }
     app.state.set_now(app.ended_at ? *app.ended_at : clock);
 
     tick_status(app, now_monotonic);
+    if (had_status != app.status_message.has_value()) changed = true;
+    if (changed) ++app.changes;
 }
 
 void toggle_pause(App& app, MonoTime now) {

@@ -14,7 +14,7 @@ namespace vw {
 // loop. One intake step: new events from the source, applied or held while paused; the first tick
 // that finds the source ended with no held events records `ended_at` and carries out the
 // dashboard's end of the run, and from then on the state's clock stays there; an old status
-// message is dropped.
+// message is dropped. Counts a change of the App when any of these happened.
 void tick(App& app, double now_wall, MonoTime now_monotonic);
 
 // Pauses with its footer message, or resumes: applies every held event in arrival order, empties
