@@ -11,6 +11,7 @@
 #include "app/action.hpp"
 #include "app/navigation.hpp"
 #include "app/screen.hpp"
+#include "app/view_cache.hpp"
 #include "source/event_source.hpp"
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
@@ -28,9 +29,13 @@ struct StatusMessage {
 
 struct App {
     // Core fields, shared by every display.
-    WatchState state;                             // everything learnt; its now() ages and times
-    EventSource source;                           // where events come from; released with the App
-    std::uint64_t tick_count = 0;                 // turns of the dashboard loop; drives animation
+    WatchState state;              // everything learnt; its now() ages and times
+    EventSource source;            // where events come from; released with the App
+    std::uint64_t tick_count = 0;  // turns of the dashboard loop; drives animation
+    // Counted up by the loop's entry points (handle_key, handle_mouse, and a tick that took in
+    // events, ended the run or dropped the status) whenever they may have changed the App, so that
+    // a turn that counts nothing new need not draw. The state counts its own changes.
+    std::uint64_t changes = 0;
     bool paused = false;                          // new events are held instead of applied
     std::vector<Event> held_events;               // arrived while paused, in arrival order
     std::optional<double> ended_at;               // when the source was seen to end
@@ -53,6 +58,9 @@ struct App {
     std::vector<BackEntry> back_stack;           // the views esc returns to, last on top
     bool mouse = true;                           // mouse capture; off with --no-mouse
     bool quit = false;                           // the dashboard ends
+    // What the frames take from the whole run, built again only when the state changed; kept
+    // here so that drawing, which reads the App, can reuse it.
+    mutable ViewCache cache;
 
     // A fresh run: a new watch state whose clock starts at `now` (the wall clock).
     App(EventSource src, double now) : state(now), source(std::move(src)) {}

@@ -157,6 +157,7 @@ void move_in_list(const std::vector<const Record*>& list, std::optional<std::str
 
 void handle_key(App& app, const KeyEvent& key, MonoTime now) {
     if (key.kind == KeyKind::Release) return;
+    ++app.changes;  // counted here, once for every action, so that none can be missed
     if (const KeyBinding* binding = find_key_binding(app, key)) act(app, binding->action, key, now);
 }
 
@@ -165,11 +166,14 @@ void handle_mouse(App& app, const MouseEvent& mouse, MonoTime now) {
         case MouseKind::WheelUp:
         case MouseKind::WheelDown:
             if (app.overlay != Overlay::None) return;
+            ++app.changes;
             move_selection(app, mouse.kind == MouseKind::WheelUp,
                            app.screen == Screen::Output ? wheel_output_lines : wheel_rows);
             return;
         case MouseKind::Press:
-            if (mouse.button == MouseButton::Left) click(app, mouse.column, mouse.row, now);
+            if (mouse.button != MouseButton::Left) return;
+            ++app.changes;
+            click(app, mouse.column, mouse.row, now);
             return;
         default: return;
     }

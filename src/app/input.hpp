@@ -1,5 +1,6 @@
 // The dashboard's answer to the user: keys (through the key table), mouse clicks and wheel turns,
 // buttons and moving the selection. Pure over the App; `now` (monotonic) stamps status messages.
+// handle_key and handle_mouse count a change of the App for every input they act on.
 #pragma once
 
 #include <cstdint>

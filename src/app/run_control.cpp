@@ -14,9 +14,12 @@ bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function
     if (app.tick_count < std::numeric_limits<decltype(app.tick_count)>::max()) ++app.tick_count;
 
     const Progress before = source_progress(app.source);
+    const bool had_status = app.status_message.has_value();
+    bool changed = false;
     SourcePoll poll;
     for (;;) {
         poll = poll_source(app.source, PollTime{now_wall, now_monotonic}, slice);
+        if (!poll.events.empty()) changed = true;
         if (app.paused) {
             app.held_events.reserve(app.held_events.size() + poll.events.size());
             for (Event& event : poll.events) app.held_events.push_back(std::move(event));
@@ -40,10 +43,13 @@ bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function
     if (!app.ended_at && app.held_events.empty() && source_ended(app.source)) {
         app.ended_at = clock;
         end_of_run(app, now_monotonic);
+        changed = true;
     }
     app.state.set_now(app.ended_at ? *app.ended_at : clock);
 
     tick_status(app, now_monotonic);
+    if (had_status != app.status_message.has_value()) changed = true;
+    if (changed) ++app.changes;
     return poll.more;
 }
 

@@ -18,7 +18,8 @@ namespace vw {
 // tick that finds the source ended with no held events records `ended_at` and carries out the
 // dashboard's end of the run, and from then on the state's clock stays there; an old status
 // message is dropped. A backlog left for later ticks is noted in `catch_up`, for the header.
-// True when more is ready to be taken in at once.
+// Counts a change of the App when any of these happened. True when more is ready to be taken in
+// at once.
 bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function<bool()>& go_on = {}, Slice slice = {});
 
 // A backlog at least this big, left over by a tick, shows its progress.

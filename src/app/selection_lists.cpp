@@ -54,8 +54,8 @@ std::vector<const CallRecord*> visible_calls(const WatchState& state, const std:
     return list;
 }
 
-std::vector<const CallRecord*> visible_calls(const App& app) {
-    return visible_calls(app.state, app.function_filter, app.failures_only);
+const std::vector<const CallRecord*>& visible_calls(const App& app) {
+    return app.cache.calls(app.state, app.function_filter, app.failures_only);
 }
 
 std::vector<const AgentRun*> visible_runs(const WatchState& state, bool failures_only) {
@@ -72,7 +72,9 @@ std::vector<const AgentRun*> visible_runs(const WatchState& state, bool failures
     return list;
 }
 
-std::vector<const AgentRun*> visible_runs(const App& app) { return visible_runs(app.state, app.failures_only); }
+const std::vector<const AgentRun*>& visible_runs(const App& app) {
+    return app.cache.runs(app.state, app.failures_only);
+}
 
 std::optional<std::size_t> current_position(const std::vector<const CallRecord*>& calls,
                                             const std::optional<std::string>& selected) {
@@ -85,13 +87,13 @@ std::optional<std::size_t> current_position(const std::vector<const AgentRun*>& 
 }
 
 const CallRecord* current_call(const App& app) {
-    const auto list = visible_calls(app);
+    const auto& list = visible_calls(app);
     const auto at = current_position(list, app.call_selection);
     return at ? list[*at] : nullptr;
 }
 
 const AgentRun* current_run(const App& app) {
-    const auto list = visible_runs(app);
+    const auto& list = visible_runs(app);
     const auto at = current_position(list, app.run_selection);
     return at ? list[*at] : nullptr;
 }

@@ -24,13 +24,14 @@ bool run_failed_or_denied(const AgentRun& run);
 // equal times keeping their order in the state. Pointers into `state`, valid until it changes.
 std::vector<const CallRecord*> visible_calls(const WatchState& state, const std::optional<std::string>& function_filter,
                                              bool failures_only);
-std::vector<const CallRecord*> visible_calls(const App& app);
+// The App's list is kept in its cache until the state or the filters change.
+const std::vector<const CallRecord*>& visible_calls(const App& app);
 
 // The runs the Agents screen lists: only the failed or denied ones with `failures_only`; running
 // runs first, then the ended ones, each group newest `started` first (total order), equal times
 // keeping their order in the state. Pointers into `state`, valid until it changes.
 std::vector<const AgentRun*> visible_runs(const WatchState& state, bool failures_only);
-std::vector<const AgentRun*> visible_runs(const App& app);
+const std::vector<const AgentRun*>& visible_runs(const App& app);
 
 // The position of the current item of a list: the one whose key is `selected`, else the first
 // (0). Absent for an empty list.

@@ -20,6 +20,7 @@
 #include "main/line_writer.hpp"
 #include "main/program_end.hpp"
 #include "screens/frame.hpp"
+#include "screens/frame_gate.hpp"
 #include "source/event_source.hpp"
 #include "summary/run_report.hpp"
 
@@ -56,7 +57,7 @@ void handle_input(App& app, const TerminalInput& input) {
 
 // Acts on the signals noted since the last turn. An interrupt from outside counts as Ctrl+C; a job
 // stop gives the terminal back before stopping and takes it again, redrawn, once continued.
-Status act_on_signals(App& app, Terminal& terminal, const DashboardEnv& env, int& terminate) {
+Status act_on_signals(App& app, Terminal& terminal, const DashboardEnv& env, FrameGate& gate, int& terminate) {
     PendingSignals pending = env.signals();
     if (pending.terminate != 0) {
         terminate = pending.terminate;
@@ -68,7 +69,10 @@ Status act_on_signals(App& app, Terminal& terminal, const DashboardEnv& env, int
         env.stop_process();
         pending.continued = true;
     }
-    if (pending.continued) return terminal.resume();
+    if (pending.continued) {
+        gate.forget();
+        return terminal.resume();
+    }
     return ok_status();
 }
 
@@ -77,9 +81,10 @@ constexpr milliseconds kIntakeBudget{50};
 
 LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
     Grid grid;
+    FrameGate gate;
     for (;;) {
         LoopEnd end;
-        if (Status s = act_on_signals(app, terminal, env, end.signal); !s) return terminal_lost(s.error());
+        if (Status s = act_on_signals(app, terminal, env, gate, end.signal); !s) return terminal_lost(s.error());
         if (end.signal != 0 || app.quit) return end;
 
         const PollTime now = poll_time_now();
@@ -87,13 +92,16 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         const bool more = tick(app, now.wall, now.monotonic, [deadline] { return Clock::now() < deadline; });
 
         const TerminalSize size = terminal.size();
-        if (grid.width() != size.columns || grid.height() != size.rows) grid.resize(size.columns, size.rows);
-        app.targets = draw_frame(app, grid);
-        if (Status s = terminal.draw(grid); !s) return terminal_lost(s.error());
+        if (gate.must_draw(app, size.columns, size.rows)) {
+            if (grid.width() != size.columns || grid.height() != size.rows) grid.resize(size.columns, size.rows);
+            app.targets = draw_frame(app, grid);
+            gate.drawn(app, size.columns, size.rows);
+            if (Status s = terminal.draw(grid); !s) return terminal_lost(s.error());
+        }
 
         // Everything that is ready is handled before the next frame, so a burst of keys (a key
-        // held down) never queues frames.
-        // A backlog goes on at once after the keys; otherwise the loop waits at its pace.
+        // held down) never queues frames. A backlog goes on at once after the keys; otherwise the
+        // loop waits at its pace.
         Result<std::optional<TerminalInput>> input = terminal.read_input(more ? milliseconds(0) : env.input_wait);
         for (;;) {
             if (!input) return terminal_lost(input.error());

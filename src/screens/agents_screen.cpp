@@ -260,7 +260,7 @@ Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
     Body body;
     const Columns cols = run_columns(width);
     body.push(header_line(app, cols));
-    const std::vector<const AgentRun*> runs = visible_runs(app);
+    const std::vector<const AgentRun*>& runs = visible_runs(app);
     if (runs.empty()) {
         body.push(Line(Span::borrowed("   no agent runs yet", Tone::Faint)));
         body.push(Line(Span::borrowed("   Runs appear here as soon as an agent starts one.", Tone::Faint)));

@@ -191,7 +191,7 @@ std::size_t calls_window_start(std::size_t count, std::size_t rows, std::size_t 
 
 Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
     Body body;
-    const std::vector<const CallRecord*> calls = visible_calls(app);
+    const std::vector<const CallRecord*>& calls = visible_calls(app);
     body.push(section_title("CALLS", title_detail(app, calls.size())));
     if (calls.empty()) {
         body.push(Line(Span::borrowed("   no calls match", Tone::Faint)));

@@ -77,17 +77,18 @@ std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
     const std::string rule = separator(width);
     lines.emplace_back(Span::borrowed(rule, Tone::Faint));
 
-    // The report lives until the frame is drawn: the Summary body borrows its texts.
-    ReportLines report;
     Body body;
     switch (app.screen) {
         case Screen::Overview: body = draw_overview(app, width, body_height); break;
         case Screen::Agents: body = draw_agents(app, width, body_height); break;
         case Screen::Calls: body = draw_calls(app, width, body_height); break;
-        case Screen::Summary:
-            report = build_report(app.state, summary_suffix(app.source), shows_wall_time(app.source));
+        case Screen::Summary: {
+            // Kept in the App's cache until the frame is drawn: the Summary body borrows its texts.
+            const ReportLines& report =
+                app.cache.report(app.state, summary_suffix(app.source), shows_wall_time(app.source));
             body = summary_body(report, app.selection, body_height);
             break;
+        }
         case Screen::Output: body = draw_output(app, width, body_height); break;
     }
     body.set_height(body_height);

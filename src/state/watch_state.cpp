@@ -67,6 +67,7 @@ void WatchState::change_spanned(Record& record, Change change) {
 std::uint32_t CallRecord::waiting_attempt() const { return count_u32(attempts.size() + 1); }
 
 void WatchState::apply_event(Event&& event) {
+    ++changes_;
     if (event.t > 0) {
         first_time_ = first_time_ ? std::min(*first_time_, event.t) : event.t;
         last_time_ = std::max(last_time_, event.t);

@@ -178,6 +178,10 @@ public:
     void apply_event(Event&& event);
     void apply_event(const Event& event) { apply_event(Event(event)); }
 
+    // How many events have been applied: what a display caches against, since nothing else changes
+    // the records. The clock below is not counted.
+    std::uint64_t changes() const { return changes_; }
+
     // The current time on the events' clock, kept current by the display loops.
     double now() const { return now_; }
     void set_now(double now) { now_ = now; }
@@ -230,6 +234,7 @@ private:
     void apply_agent_step(Event& e);
     void apply_agent_end(Event& e);
 
+    std::uint64_t changes_ = 0;
     double now_ = 0;
     std::optional<double> first_time_;
     double last_time_ = 0;

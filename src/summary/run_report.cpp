@@ -69,12 +69,6 @@ std::string group_text(const AgentRun& run) {
     return text;
 }
 
-struct RunGroup {
-    std::string text;
-    std::vector<const AgentRun*> runs;
-    double total = 0;
-};
-
 void calls_table(ReportLines& lines, const WatchState& state) {
     struct Row {
         const FunctionStats* f;
@@ -118,27 +112,42 @@ void calls_table(ReportLines& lines, const WatchState& state) {
     }
 }
 
-void runs_table(ReportLines& lines, const WatchState& state) {
-    const double now = state.now();
-    std::map<std::string, RunGroup> by_text;  // byte order of the texts
+// The runs grouped by their text, in byte order of the texts; the totals are the clock's.
+std::vector<ReportRunGroup> run_groups(const WatchState& state) {
+    std::map<std::string, ReportRunGroup> by_text;  // byte order of the texts
     for (const auto& run : state.runs()) {
         std::string text = group_text(run);
         auto it = by_text.find(text);
-        if (it == by_text.end()) it = by_text.emplace(text, RunGroup{text, {}, 0}).first;
+        if (it == by_text.end()) it = by_text.emplace(text, ReportRunGroup{text, {}}).first;
         it->second.runs.push_back(&run);
-        it->second.total += run_duration(run, now);
+    }
+    std::vector<ReportRunGroup> groups;
+    groups.reserve(by_text.size());
+    for (auto& [text, g] : by_text) groups.push_back(std::move(g));
+    return groups;
+}
+
+void runs_table(ReportLines& lines, const std::vector<ReportRunGroup>& run_groups, double now) {
+    struct RunGroup {
+        const ReportRunGroup* group;
+        double total = 0;
+    };
+    std::vector<RunGroup> totals;
+    totals.reserve(run_groups.size());
+    for (const ReportRunGroup& g : run_groups) {
+        RunGroup& t = totals.emplace_back(RunGroup{&g, 0});
+        for (const AgentRun* run : g.runs) t.total += run_duration(*run, now);
     }
     std::vector<RunGroup*> groups;
-    groups.reserve(by_text.size());
-    for (auto& [text, g] : by_text) groups.push_back(&g);
+    groups.reserve(totals.size());
+    for (auto& g : totals) groups.push_back(&g);
     std::stable_sort(groups.begin(), groups.end(), [](const RunGroup* a, const RunGroup* b) {
         return total_order_key(a->total) > total_order_key(b->total);
     });
 
     size_t w = 4;
-    for (const auto* g : groups) w = std::max(w, char_count(g->text));
+    for (const auto* g : groups) w = std::max(w, char_count(g->group->text));
     w = std::min<size_t>(w, 36);
-
     const Columns cols({{.title = "AGENT · TASK", .width = w},
                         figure("RUNS", 4),
                         figure("STEPS", 5),
@@ -158,7 +167,7 @@ void runs_table(ReportLines& lines, const WatchState& state) {
         double model = 0;
         double tools = 0;
         bool timed = true;  // every run has its model time apart
-        for (const AgentRun* run : g->runs) {
+        for (const AgentRun* run : g->group->runs) {
             steps += run->outcome ? run->outcome->steps : run->steps.size();
             if (run->outcome && !run->outcome->ok) ++failed;
             const double d = run_duration(*run, now);
@@ -167,12 +176,12 @@ void runs_table(ReportLines& lines, const WatchState& state) {
             model += run->model_seconds;
             tools += run->tool_seconds;
         }
-        std::string text = cols.row({g->text, std::to_string(g->runs.size()), std::to_string(steps),
+        std::string text = cols.row({g->group->text, std::to_string(g->group->runs.size()), std::to_string(steps),
                                      std::to_string(failed), format_duration(g->total), format_duration(longest),
                                      timed ? format_duration(model) : std::string("-"),
                                      timed ? format_duration(tools) : std::string("-")});
         lines.push_back(ReportLine{std::move(text), failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
-                                   ReportRow{ReportRow::Kind::Run, g->runs.front()->key}});
+                                   ReportRow{ReportRow::Kind::Run, g->group->runs.front()->key}});
     }
 }
 
@@ -215,7 +224,7 @@ void tools_table(ReportLines& lines, const WatchState& state) {
     }
 }
 
-void closing_lines(ReportLines& lines, const WatchState& state, bool show_wall_time, double wall) {
+void closing_lines(ReportLines& lines, const WatchState& state, double model, bool show_wall_time, double wall) {
     const BusyTime busy = state.busy_time();
     const double now = state.now();
     add(lines, "", ReportStyle::Empty);
@@ -226,11 +235,6 @@ void closing_lines(ReportLines& lines, const WatchState& state, bool show_wall_t
                                format_duration(wall), share));
     }
 
-    double model = 0;
-    for (const auto& f : state.functions()) model += f.model_seconds;
-    for (const auto& run : state.runs()) {
-        if (run.model_rounds != 0) model += run.model_seconds;
-    }
     if (model > 0) {
         const std::string share = busy.sum_seconds > 0 ? whole_percent(100.0 * model / busy.sum_seconds) : "-";
         add(lines, fmt::format("Model time:    {}, {} of the time in calls and runs", format_duration(model), share));
@@ -278,7 +282,23 @@ void closing_lines(ReportLines& lines, const WatchState& state, bool show_wall_t
 
 }  // namespace
 
-ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time) {
+ReportBasis report_basis(const WatchState& state) {
+    ReportBasis basis;
+    if (state.functions().empty() && state.runs().empty()) return basis;
+    calls_table(basis.calls, state);
+    if (!state.runs().empty()) {
+        basis.groups = run_groups(state);
+        tools_table(basis.tools, state);
+    }
+    for (const auto& f : state.functions()) basis.model_seconds += f.model_seconds;
+    for (const auto& run : state.runs()) {
+        if (run.model_rounds != 0) basis.model_seconds += run.model_seconds;
+    }
+    return basis;
+}
+
+ReportLines build_report(const ReportBasis& basis, const WatchState& state, std::string_view suffix,
+                         bool show_wall_time) {
     ReportLines lines;
     const auto first = state.first_time();
     const double wall = first ? std::max(state.now(), state.last_time()) - *first : 0.0;
@@ -299,13 +319,17 @@ ReportLines build_report(const WatchState& state, std::string_view suffix, bool 
         return lines;
     }
 
-    calls_table(lines, state);
+    lines.insert(lines.end(), basis.calls.begin(), basis.calls.end());
     if (!state.runs().empty()) {
-        runs_table(lines, state);
-        tools_table(lines, state);
+        runs_table(lines, basis.groups, state.now());
+        lines.insert(lines.end(), basis.tools.begin(), basis.tools.end());
     }
-    closing_lines(lines, state, show_wall_time, wall);
+    closing_lines(lines, state, basis.model_seconds, show_wall_time, wall);
     return lines;
+}
+
+ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time) {
+    return build_report(report_basis(state), state, suffix, show_wall_time);
 }
 
 std::string report_text(const ReportLines& lines) {

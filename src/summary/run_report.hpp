@@ -1,5 +1,5 @@
 // The run report: a head line, the calls, agent runs and agent tools tables and closing lines,
-// built afresh from the watch state for the end of a run and for the Summary screen.
+// built from the watch state for the end of a run and for the Summary screen.
 #pragma once
 
 #include <cstdint>
@@ -43,10 +43,32 @@ struct ReportLine {
 
 using ReportLines = std::vector<ReportLine>;
 
+// One group of the agent runs table: the runs, in the state's order, whose agent and task read the
+// same `text`.
+struct ReportRunGroup {
+    std::string text;
+    std::vector<const AgentRun*> runs;
+};
+
+// What the report takes from the whole run apart from the clock, so that a report at a later
+// clock need not walk every record again. Points into the state's records: valid until the state
+// changes (WatchState::changes).
+struct ReportBasis {
+    ReportLines calls;                   // the calls table
+    std::vector<ReportRunGroup> groups;  // the agent runs table's groups, in byte order of their texts
+    ReportLines tools;                   // the agent tools table
+    double model_seconds = 0;            // of the functions, then of the runs that time it apart
+};
+ReportBasis report_basis(const WatchState& state);
+
 // `suffix` is appended to the head line as it is (callers pass only their own texts).
 // `show_wall_time` picks the wall-time head line and adds the "In vorda:" line.
 // Every text that comes from the events is cleaned before it is placed.
 ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time);
+
+// The same report from a basis taken of `state` as it stands, at the state's clock.
+ReportLines build_report(const ReportBasis& basis, const WatchState& state, std::string_view suffix,
+                         bool show_wall_time);
 
 // The printed form: each line's text followed by a line feed.
 std::string report_text(const ReportLines& lines);

@@ -1,0 +1,38 @@
+#include "app/view_cache.hpp"
+
+#include "app/selection_lists.hpp"
+
+namespace vw {
+
+const ReportLines& ViewCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time) {
+    return report_.report(state, suffix, show_wall_time);
+}
+
+const std::vector<const CallRecord*>& ViewCache::calls(const WatchState& state,
+                                                       const std::optional<std::string>& function_filter,
+                                                       bool failures_only) {
+    if (!calls_key_ || calls_key_->changes != state.changes() || calls_key_->function_filter != function_filter ||
+        calls_key_->failures_only != failures_only) {
+        calls_ = visible_calls(state, function_filter, failures_only);
+        calls_key_ = CallsKey{state.changes(), function_filter, failures_only};
+    }
+    return calls_;
+}
+
+const std::vector<const AgentRun*>& ViewCache::runs(const WatchState& state, bool failures_only) {
+    if (!runs_key_ || runs_key_->changes != state.changes() || runs_key_->failures_only != failures_only) {
+        runs_ = visible_runs(state, failures_only);
+        runs_key_ = RunsKey{state.changes(), failures_only};
+    }
+    return runs_;
+}
+
+void ViewCache::clear() {
+    report_.clear();
+    calls_key_.reset();
+    calls_.clear();
+    runs_key_.reset();
+    runs_.clear();
+}
+
+}  // namespace vw

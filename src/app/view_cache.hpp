@@ -1,0 +1,54 @@
+// What the screens take from the whole run, kept against the state's change count so that a frame
+// with nothing new rebuilds none of it: the run report, and the Calls and Agents screens' lists.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/watch_state.hpp"
+#include "summary/report_cache.hpp"
+
+namespace vw {
+
+class ViewCache {
+public:
+    ViewCache() = default;
+    // A copy or a move starts empty: the lists point into one state's records.
+    ViewCache(const ViewCache&) {}
+    ViewCache& operator=(const ViewCache&) {
+        clear();
+        return *this;
+    }
+
+    // Each equal to what its builder gives for the state as it stands (build_report, and
+    // visible_calls and visible_runs over the state). `state` must be the one used before, changed only through
+    // apply_event and set_now, or clear() comes first.
+    const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time);
+    const std::vector<const CallRecord*>& calls(const WatchState& state,
+                                                const std::optional<std::string>& function_filter, bool failures_only);
+    const std::vector<const AgentRun*>& runs(const WatchState& state, bool failures_only);
+
+    void clear();
+
+private:
+    struct CallsKey {
+        std::uint64_t changes = 0;
+        std::optional<std::string> function_filter;
+        bool failures_only = false;
+    };
+    struct RunsKey {
+        std::uint64_t changes = 0;
+        bool failures_only = false;
+    };
+
+    ReportCache report_;
+    std::optional<CallsKey> calls_key_;
+    std::vector<const CallRecord*> calls_;
+    std::optional<RunsKey> runs_key_;
+    std::vector<const AgentRun*> runs_;
+};
+
+}  // namespace vw

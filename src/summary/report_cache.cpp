@@ -1,0 +1,30 @@
+#include "summary/report_cache.hpp"
+
+#include <bit>
+
+namespace vw {
+
+const ReportLines& ReportCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time) {
+    if (basis_changes_ != state.changes()) {
+        basis_ = report_basis(state);
+        basis_changes_ = state.changes();
+    }
+    const bool same = lines_key_ && lines_key_->changes == state.changes() &&
+                      lines_key_->now_bits == std::bit_cast<std::uint64_t>(state.now()) &&
+                      lines_key_->suffix == suffix && lines_key_->show_wall_time == show_wall_time;
+    if (!same) {
+        lines_ = build_report(basis_, state, suffix, show_wall_time);
+        lines_key_ =
+            LinesKey{state.changes(), std::bit_cast<std::uint64_t>(state.now()), std::string(suffix), show_wall_time};
+    }
+    return lines_;
+}
+
+void ReportCache::clear() {
+    basis_changes_.reset();
+    basis_ = ReportBasis{};
+    lines_key_.reset();
+    lines_.clear();
+}
+
+}  // namespace vw

@@ -1,0 +1,46 @@
+// The run report kept for the Summary screen's frames: its basis built again only when the state
+// changed, its lines only when the state, the clock or the head line's texts did.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "summary/run_report.hpp"
+
+namespace vw {
+
+class ReportCache {
+public:
+    ReportCache() = default;
+    // A copy or a move starts empty: the basis points into one state's records.
+    ReportCache(const ReportCache&) {}
+    ReportCache& operator=(const ReportCache&) {
+        clear();
+        return *this;
+    }
+
+    // Equal to build_report(state, suffix, show_wall_time). `state` must be the state the cache
+    // was used with before, changed only through apply_event and set_now, or clear() comes first.
+    const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time);
+
+    void clear();
+
+private:
+    struct LinesKey {
+        std::uint64_t changes = 0;
+        std::uint64_t now_bits = 0;
+        std::string suffix;
+        bool show_wall_time = false;
+
+        bool operator==(const LinesKey&) const = default;
+    };
+
+    std::optional<std::uint64_t> basis_changes_;
+    ReportBasis basis_;
+    std::optional<LinesKey> lines_key_;
+    ReportLines lines_;
+};
+
+}  // namespace vw
