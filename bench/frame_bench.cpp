@@ -241,7 +241,7 @@ WatchState recording_state() {
             en.seconds = 0.001;
             en.value = "'refund'";
         } else {
-            const std::uint32_t attempts = 1 + (next() < 0.2 ? 1 : 0) + (next() < 0.05 ? 1 : 0);
+            const std::uint32_t attempts = 1u + (next() < 0.2 ? 1u : 0u) + (next() < 0.05 ? 1u : 0u);
             double total = 0;
             for (std::uint32_t n = 1; n <= attempts; ++n) {
                 const double secs = 0.1 + 2.9 * next();

@@ -115,11 +115,20 @@ void calls_table(ReportLines& lines, const WatchState& state) {
 // The runs grouped by their text, in byte order of the texts; the totals are the clock's.
 std::vector<ReportRunGroup> run_groups(const WatchState& state) {
     std::map<std::string, ReportRunGroup> by_text;  // byte order of the texts
+    // Runs come in long stretches of one agent and task: such a run joins the group of the run
+    // before it without its text made and looked up again (a third of a Summary rebuild for the
+    // 1M-event recording in frame_bench).
+    const AgentRun* previous = nullptr;
+    ReportRunGroup* group = nullptr;
     for (const auto& run : state.runs()) {
-        std::string text = group_text(run);
-        auto it = by_text.find(text);
-        if (it == by_text.end()) it = by_text.emplace(text, ReportRunGroup{text, {}}).first;
-        it->second.runs.push_back(&run);
+        if (previous == nullptr || previous->agent != run.agent || previous->task != run.task) {
+            std::string text = group_text(run);
+            auto it = by_text.find(text);
+            if (it == by_text.end()) it = by_text.emplace(text, ReportRunGroup{text, {}}).first;
+            group = &it->second;
+        }
+        group->runs.push_back(&run);
+        previous = &run;
     }
     std::vector<ReportRunGroup> groups;
     groups.reserve(by_text.size());
