@@ -102,7 +102,10 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         // Everything that is ready is handled before the next frame, so a burst of keys (a key
         // held down) never queues frames. A backlog goes on at once after the keys; otherwise the
         // loop waits at its pace.
-        Result<std::optional<TerminalInput>> input = terminal.read_input(more ? milliseconds(0) : env.input_wait);
+        // A run that has ended changes only with keys, which wake the wait at once: a longer
+        // wait then costs nothing but a late status expiry.
+        const milliseconds wait = more ? milliseconds(0) : app.ended_at ? env.input_wait * 4 : env.input_wait;
+        Result<std::optional<TerminalInput>> input = terminal.read_input(wait);
         for (;;) {
             if (!input) return terminal_lost(input.error());
             if (!input->has_value()) break;

@@ -25,6 +25,8 @@ const char* const expected_help =
     "  vorda-watch --agents [DIR]                    follow agent runs in DIR, from any process\n"
     "                                                (default: VORDA_AGENTS_DIR or ./.vorda_agents)\n"
     "  vorda-watch --events FILE                     follow a file written with VORDA_EVENTS=FILE\n"
+    "                                                (a named pipe, or - for standard input, is read\n"
+    "                                                to its end)\n"
     "  vorda-watch --replay FILE [--speed N]         play back an events file or an agent's session record\n"
     "\n"
     "Options:\n"

@@ -208,17 +208,18 @@ TEST(DashboardLoop, DrawsThenWaitsThenDrainsReadyInputBeforeTheNextFrame) {
     EXPECT_EQ(files.err(), "") << "no calls: no report";
 }
 
-// A replay that has ended shows a still frame: turns with nothing new draw nothing, a key draws.
+// A replay that has ended shows a still frame: turns with nothing new draw nothing, a key draws;
+// the loop waits four times as long between its turns, since only keys can change anything.
 TEST(DashboardLoop, TurnsWithNothingNewDrawNothing) {
     Captured files;
     App app = app_for(SourceKind::Replay);
     FakeTerminal terminal(script({Input{}, Input{}, key('3'), Input{}, Input{}, key('q'), Input{}}));
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
     ASSERT_TRUE(status.ok()) << status.error().text();
-    const std::vector<std::string> expected = {"draw",     "read 100",            // the first frame
-                                               "read 100", "read 100", "read 0",  // nothing new, then 3
-                                               "draw",     "read 100",            // the Calls screen
-                                               "read 100", "read 0",              // nothing new, then q
+    const std::vector<std::string> expected = {"draw",     "read 400",            // the first frame
+                                               "read 400", "read 400", "read 0",  // nothing new, then 3
+                                               "draw",     "read 400",            // the Calls screen
+                                               "read 400", "read 0",              // nothing new, then q
                                                "close"};
     EXPECT_EQ(terminal.log, expected);
     EXPECT_EQ(app.screen, Screen::Calls);
