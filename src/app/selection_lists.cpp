@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "app/search.hpp"
+
 namespace vw {
 
 namespace {
@@ -40,12 +42,14 @@ bool run_failed_or_denied(const AgentRun& run) {
 }
 
 std::vector<const CallRecord*> visible_calls(const WatchState& state, const std::optional<std::string>& function_filter,
-                                             bool failures_only) {
+                                             bool failures_only, std::string_view search) {
+    const FoldedSearch found(search);
     std::vector<const CallRecord*> list;
     list.reserve(state.calls().size());
     for (const CallRecord& call : state.calls()) {
         if (function_filter && call.function != *function_filter) continue;
         if (failures_only && !call_failed_or_retried(call)) continue;
+        if (!call_found(call, found)) continue;
         list.push_back(&call);
     }
     std::stable_sort(list.begin(), list.end(), [](const CallRecord* a, const CallRecord* b) {
@@ -55,14 +59,16 @@ std::vector<const CallRecord*> visible_calls(const WatchState& state, const std:
 }
 
 std::vector<const CallRecord*> visible_calls(const App& app) {
-    return visible_calls(app.state, app.function_filter, app.failures_only);
+    return visible_calls(app.state, app.function_filter, app.failures_only, active_search(app));
 }
 
-std::vector<const AgentRun*> visible_runs(const WatchState& state, bool failures_only) {
+std::vector<const AgentRun*> visible_runs(const WatchState& state, bool failures_only, std::string_view search) {
+    const FoldedSearch found(search);
     std::vector<const AgentRun*> list;
     list.reserve(state.runs().size());
     for (const AgentRun& run : state.runs()) {
         if (failures_only && !run_failed_or_denied(run)) continue;
+        if (!run_found(run, found)) continue;
         list.push_back(&run);
     }
     std::stable_sort(list.begin(), list.end(), [](const AgentRun* a, const AgentRun* b) {
@@ -72,7 +78,9 @@ std::vector<const AgentRun*> visible_runs(const WatchState& state, bool failures
     return list;
 }
 
-std::vector<const AgentRun*> visible_runs(const App& app) { return visible_runs(app.state, app.failures_only); }
+std::vector<const AgentRun*> visible_runs(const App& app) {
+    return visible_runs(app.state, app.failures_only, active_search(app));
+}
 
 std::optional<std::size_t> current_position(const std::vector<const CallRecord*>& calls,
                                             const std::optional<std::string>& selected) {
@@ -95,6 +103,20 @@ const AgentRun* current_run(const App& app) {
     const auto at = current_position(list, app.run_selection);
     return at ? list[*at] : nullptr;
 }
+
+std::optional<std::size_t> selected_step_index(const App& app) {
+    if (!app.step_cursor) return std::nullopt;
+    const AgentRun* run = current_run(app);
+    if (run == nullptr || run->steps.empty()) return std::nullopt;
+    return std::min(*app.step_cursor, run->steps.size() - 1);
+}
+
+const StepRecord* selected_step(const App& app) {
+    const std::optional<std::size_t> at = selected_step_index(app);
+    return at ? &current_run(app)->steps[*at] : nullptr;
+}
+
+const CallRecord* open_call(const App& app) { return app.call_open ? current_call(app) : nullptr; }
 
 std::vector<const Action*> selectable_rows(const std::vector<ClickTarget>& targets) {
     std::vector<const ClickTarget*> rows;

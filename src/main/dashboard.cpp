@@ -84,7 +84,9 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
 
         const TerminalSize size = terminal.size();
         if (grid.width() != size.columns || grid.height() != size.rows) grid.resize(size.columns, size.rows);
-        app.targets = draw_frame(app, grid);
+        FrameView view;
+        app.targets = draw_frame(app, grid, view);
+        app.view = view;
         if (Status s = terminal.draw(grid); !s) return terminal_lost(s.error());
 
         // Everything that is ready is handled before the next frame, so a burst of keys (a key

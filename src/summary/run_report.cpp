@@ -75,7 +75,19 @@ struct RunGroup {
     double total = 0;
 };
 
-void calls_table(ReportLines& lines, const WatchState& state) {
+// The calls table's column whose heading carries the sort mark, if the order has one.
+std::optional<size_t> sorted_column(FunctionOrder order) {
+    switch (order) {
+        case FunctionOrder::FirstSeen: return std::nullopt;  // the report's own order
+        case FunctionOrder::Calls: return 1;
+        case FunctionOrder::Total: return 5;
+        case FunctionOrder::P95: return 7;
+        case FunctionOrder::Failures: return 4;
+    }
+    return std::nullopt;
+}
+
+void calls_table(ReportLines& lines, const WatchState& state, FunctionOrder order) {
     struct Row {
         const FunctionStats* f;
         std::string label;  // cleaned short name
@@ -85,9 +97,20 @@ void calls_table(ReportLines& lines, const WatchState& state) {
         if (f.calls > 0) rows.push_back(Row{&f, clean_text(short_name(f.name))});
     }
     if (rows.empty()) return;
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return total_order_key(a.f->total_seconds) > total_order_key(b.f->total_seconds);
-    });
+    if (order == FunctionOrder::FirstSeen) {
+        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            return total_order_key(a.f->total_seconds) > total_order_key(b.f->total_seconds);
+        });
+    } else {
+        std::vector<const FunctionStats*> sorted;
+        sorted.reserve(rows.size());
+        for (const Row& r : rows) sorted.push_back(r.f);
+        sort_functions(sorted, order);
+        std::vector<Row> by_order;
+        by_order.reserve(rows.size());
+        for (const FunctionStats* f : sorted) by_order.push_back(Row{f, clean_text(short_name(f->name))});
+        rows = std::move(by_order);
+    }
 
     size_t w = 8;
     for (const auto& r : rows) w = std::max(w, char_count(r.label));
@@ -105,7 +128,7 @@ void calls_table(ReportLines& lines, const WatchState& state) {
                         figure("MODEL", 8)});
     add(lines, "", ReportStyle::Empty);
     add(lines, "CALLS", ReportStyle::Section);
-    add(lines, cols.heading_text(), ReportStyle::Headings);
+    add(lines, cols.heading_text(sorted_column(order)), ReportStyle::Headings);
 
     for (const auto& r : rows) {
         const FunctionStats& f = *r.f;
@@ -278,7 +301,7 @@ void closing_lines(ReportLines& lines, const WatchState& state, bool show_wall_t
 
 }  // namespace
 
-ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time) {
+ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time, FunctionOrder order) {
     ReportLines lines;
     const auto first = state.first_time();
     const double wall = first ? std::max(state.now(), state.last_time()) - *first : 0.0;
@@ -299,7 +322,7 @@ ReportLines build_report(const WatchState& state, std::string_view suffix, bool 
         return lines;
     }
 
-    calls_table(lines, state);
+    calls_table(lines, state, order);
     if (!state.runs().empty()) {
         runs_table(lines, state);
         tools_table(lines, state);

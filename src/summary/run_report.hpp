@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "state/watch_state.hpp"
+#include "summary/function_order.hpp"
 
 namespace vw {
 
@@ -45,8 +46,10 @@ using ReportLines = std::vector<ReportLine>;
 
 // `suffix` is appended to the head line as it is (callers pass only their own texts).
 // `show_wall_time` picks the wall-time head line and adds the "In vorda:" line.
-// Every text that comes from the events is cleaned before it is placed.
-ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time);
+// Every text that comes from the events is cleaned before it is placed. `order` sorts the calls
+// table, its column heading marked "▼"; FirstSeen keeps the report's own order, by total time.
+ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time,
+                         FunctionOrder order = FunctionOrder::FirstSeen);
 
 // The printed form: each line's text followed by a line feed.
 std::string report_text(const ReportLines& lines);

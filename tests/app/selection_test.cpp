@@ -194,7 +194,18 @@ TEST(MoveSelection, OverviewRowsFromNothingSelectedAndFromARow) {
             SCOPED_TRACE(c.name);
             App app = app_for(SourceKind::EventsFile);
             app.screen = screen;
+            // The Overview's rows are the last frame's; the Summary's the report's table rows, here
+            // a b c d by their total times.
             app.targets = {{sel("c"), 5, 0, 80}, {sel("a"), 3, 0, 80}, {sel("b"), 4, 0, 80}, {sel("d"), 6, 0, 80}};
+            if (screen == Screen::Summary) {
+                app.targets.clear();
+                double seconds = 4;
+                for (const char* name : {"a", "b", "c", "d"}) {
+                    app.state.apply_event(call_start(name, 10, name));
+                    app.state.apply_event(call_end(name, 10 + seconds, EndFields{.seconds = seconds}));
+                    seconds -= 1;
+                }
+            }
             app.selection = c.from;
             move_selection(app, c.move.up, c.move.n);
             EXPECT_EQ(app.selection, c.to);
