@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_test_support.hpp"
+#include "app/input.hpp"
 #include "app/key_table.hpp"
 #include "kit/palette.hpp"
 #include "screens/dialogs.hpp"
@@ -215,6 +216,54 @@ TEST(FrameTabs, ChipShowsAWholeNameWithoutLocals) {
     app.function_filter = "pkg.summarize";
     const auto d = draw(app, 100, 20);
     EXPECT_TRUE(d.rows[1].ends_with("  function pkg.summarize ✕  ")) << d.rows[1];
+}
+
+TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
+    App app = one_call_app();
+    app.screen = Screen::Calls;
+    app.failures_only = true;
+    app.search = "customer\x1b[2J 42";
+    const auto d = draw(app, 100, 20);
+    EXPECT_TRUE(d.rows[1].ends_with(" only failures ✕   / customer 42 ✕  ")) << d.rows[1];
+    const auto chip = std::find_if(d.targets.begin(), d.targets.end(), [](const ClickTarget& t) {
+        return t.action == Action::button(ButtonId::ClearSearch);
+    });
+    ASSERT_NE(chip, d.targets.end());
+    EXPECT_EQ(d.at(chip->first_column, 1).style, look_style(Look::FilterChip));
+    EXPECT_EQ(chip->end_column, 99);
+    app.targets = d.targets;
+    handle_mouse(app, MouseEvent::left_press(chip->first_column, 1), test::t0());
+    EXPECT_FALSE(app.search.has_value());
+
+    // While the prompt is open the footer shows it instead of the chip.
+    app.search = "old";
+    app.search_prompt = "cust";
+    const auto typing = draw(app, 100, 20);
+    EXPECT_EQ(typing.rows[1].find(" / old"), std::string::npos) << typing.rows[1];
+    EXPECT_TRUE(typing.rows[19].starts_with(" / cust█   ⏎ keep · esc cancel ")) << typing.rows[19];
+    EXPECT_EQ(typing.at(1, 19).style, tone_style(Tone::Accent));
+    EXPECT_EQ(typing.at(3, 19).style, Style{});
+    // A long text shows its end, where the typing is.
+    app.search_prompt = std::string(80, 'a') + "xyz";
+    const auto long_text = draw(app, 100, 20);
+    EXPECT_TRUE(long_text.rows[19].starts_with(" / aaa")) << long_text.rows[19];
+    EXPECT_NE(long_text.rows[19].find("axyz█ "), std::string::npos) << long_text.rows[19];
+}
+
+TEST(FrameFooter, TheViewsBelowTheListsHintAtTheirKeys) {
+    App app = one_call_app();
+    app.screen = Screen::Calls;
+    app.call_open = true;
+    EXPECT_TRUE(draw(app, 100, 20).rows[19].starts_with(" ↑↓ scroll the call · esc back to the list "));
+
+    App agents = one_call_app();
+    agents.screen = Screen::Agents;
+    agents.state.apply_event(test::agent_start("r", 100, "a", "t"));
+    for (std::uint32_t n = 1; n <= 3; ++n) agents.state.apply_event(test::agent_step("r", 100 + n, n, "read", "f", 1));
+    agents.step_cursor = 1;
+    EXPECT_TRUE(draw(agents, 100, 20).rows[19].starts_with(" ↑↓ step 2 of 3 · ⏎ or click again to open it  esc back"));
+    agents.step_open = true;
+    EXPECT_TRUE(draw(agents, 100, 20).rows[19].starts_with(" ↑↓ scroll the step · esc back to its run's steps"));
 }
 
 TEST(FrameFooter, HintOnTheLeftButtonsOnTheRight) {
