@@ -52,9 +52,22 @@ std::vector<const CallRecord*> visible_calls(const WatchState& state, const std:
         if (!call_found(call, found)) continue;
         list.push_back(&call);
     }
-    std::stable_sort(list.begin(), list.end(), [](const CallRecord* a, const CallRecord* b) {
-        return total_order_key(a->started) > total_order_key(b->started);
-    });
+    // Calls nearly always arrive in the order they started: then newest first is the list turned
+    // round, each run of equal times turned back. That is one pass instead of a sort, which with
+    // 100 000 calls listed costs as much as the search itself (bench/search_bench.cpp).
+    const auto key = [](const CallRecord* c) { return total_order_key(c->started); };
+    if (std::is_sorted(list.begin(), list.end(),
+                       [&](const CallRecord* a, const CallRecord* b) { return key(a) < key(b); })) {
+        std::reverse(list.begin(), list.end());
+        for (auto run = list.begin(); run != list.end();) {
+            const auto end = std::find_if(run, list.end(), [&](const CallRecord* c) { return key(c) != key(*run); });
+            std::reverse(run, end);
+            run = end;
+        }
+        return list;
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const CallRecord* a, const CallRecord* b) { return key(a) > key(b); });
     return list;
 }
 
