@@ -31,14 +31,15 @@ namespace {
 
 // The hint of a view below a list, which the table above does not name; empty for the lists.
 std::string focus_hint(const App& app) {
-    if (app.screen == Screen::Agents && app.step_open) return " ↑↓ scroll the step · esc back to its run's steps";
+    // Short enough for an 80-column footer beside the buttons.
+    if (app.screen == Screen::Agents && app.step_open) return " ↑↓ scroll the step  esc back";
     if (app.screen == Screen::Agents && app.step_cursor) {
         const AgentRun* run = current_run(app);
         const std::optional<std::size_t> at = selected_step_index(app);
         if (run == nullptr || !at) return {};
-        return fmt::format(" ↑↓ step {} of {} · ⏎ or click again to open it  esc back", *at + 1, run->steps.size());
+        return fmt::format(" ↑↓ step {} of {} · ⏎ open it  esc back", *at + 1, run->steps.size());
     }
-    if (app.screen == Screen::Calls && app.call_open) return " ↑↓ scroll the call · esc back to the list";
+    if (app.screen == Screen::Calls && app.call_open) return " ↑↓ scroll the call  esc back";
     return {};
 }
 

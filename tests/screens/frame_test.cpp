@@ -250,20 +250,22 @@ TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
     EXPECT_NE(long_text.rows[19].find("axyz█ "), std::string::npos) << long_text.rows[19];
 }
 
+// Whole beside the buttons at 80 columns.
 TEST(FrameFooter, TheViewsBelowTheListsHintAtTheirKeys) {
     App app = one_call_app();
     app.screen = Screen::Calls;
     app.call_open = true;
-    EXPECT_TRUE(draw(app, 100, 20).rows[19].starts_with(" ↑↓ scroll the call · esc back to the list "));
+    EXPECT_TRUE(draw(app, 80, 20).rows[19].starts_with(padded(" ↑↓ scroll the call  esc back", 38) + "  p Pause"));
 
     App agents = one_call_app();
     agents.screen = Screen::Agents;
     agents.state.apply_event(test::agent_start("r", 100, "a", "t"));
     for (std::uint32_t n = 1; n <= 3; ++n) agents.state.apply_event(test::agent_step("r", 100 + n, n, "read", "f", 1));
     agents.step_cursor = 1;
-    EXPECT_TRUE(draw(agents, 100, 20).rows[19].starts_with(" ↑↓ step 2 of 3 · ⏎ or click again to open it  esc back"));
+    EXPECT_TRUE(
+        draw(agents, 80, 20).rows[19].starts_with(padded(" ↑↓ step 2 of 3 · ⏎ open it  esc back", 38) + "  p Pause"));
     agents.step_open = true;
-    EXPECT_TRUE(draw(agents, 100, 20).rows[19].starts_with(" ↑↓ scroll the step · esc back to its run's steps"));
+    EXPECT_TRUE(draw(agents, 80, 20).rows[19].starts_with(padded(" ↑↓ scroll the step  esc back", 38) + "  p Pause"));
 }
 
 TEST(FrameFooter, HintOnTheLeftButtonsOnTheRight) {
