@@ -24,6 +24,7 @@ enum class ButtonId : uint8_t {
     StopAndQuit = 5,
     CloseOverlay = 6,
     Inside = 7,
+    ClearSearch = 8,
 };
 
 class Action {

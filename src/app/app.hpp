@@ -15,6 +15,7 @@
 #include "source/event_source.hpp"
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
+#include "summary/function_order.hpp"
 
 namespace vw {
 
@@ -25,6 +26,16 @@ using MonoTime = std::chrono::steady_clock::time_point;
 struct StatusMessage {
     std::string text;
     MonoTime set_at;
+};
+
+// What the last frame drawn tells the moves that scroll: the rows of its body, and how far the
+// view being scrolled (the help, an open step or call, the Summary) can go before its last line
+// stands at the foot. The dashboard loop keeps it with the frame's targets.
+struct FrameView {
+    std::uint16_t body_rows = 0;
+    std::size_t scroll_limit = 0;
+
+    bool operator==(const FrameView&) const = default;
 };
 
 struct App {
@@ -61,6 +72,26 @@ struct App {
     // What the frames take from the whole run, built again only when the state changed; kept
     // here so that drawing, which reads the App, can reuse it.
     mutable ViewCache cache;
+
+    // Below a screen's list. On Agents, Enter takes the focus into the current run's steps (a
+    // cursor over them), Enter again opens the step under the cursor; on Calls, Enter opens the
+    // current call in full. Esc comes back one level at a time. Read them through selected_step
+    // and open_call (selection_lists.hpp).
+    std::optional<std::size_t> step_cursor;  // set while the focus is in the steps: an index into them
+    bool step_open = false;                  // the step under the cursor is shown in full
+    std::size_t step_scroll = 0;             // lines the open step is scrolled by
+    bool call_open = false;                  // the current call is shown in full
+    std::size_t call_scroll = 0;             // lines the open call is scrolled by
+
+    // The search of the Calls and Agents lists: the text kept with Enter, and the prompt's text
+    // while it is open (the lists follow what is typed at once).
+    std::optional<std::string> search;
+    std::optional<std::string> search_prompt;
+
+    FunctionOrder function_order = FunctionOrder::FirstSeen;  // the function tables' order ("s")
+    std::size_t summary_top = 0;                              // the first report line the Summary shows
+    std::size_t help_scroll = 0;                              // lines the help is scrolled by
+    FrameView view;                                           // of the last frame drawn
 
     // A fresh run: a new watch state whose clock starts at `now` (the wall clock).
     App(EventSource src, double now) : state(now), source(std::move(src)) {}

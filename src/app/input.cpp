@@ -8,7 +8,10 @@
 
 #include "app/key_table.hpp"
 #include "app/run_control.hpp"
+#include "app/search.hpp"
 #include "app/selection_lists.hpp"
+#include "summary/run_report.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 
@@ -42,7 +45,7 @@ void interrupt(App& app, MonoTime now) {
 void home(App& app) {
     move_selection(app, true, move_all);
     // The Output screen's oldest line: the drawing clamps the scroll to the lines there are.
-    if (app.screen == Screen::Output) app.output_scroll = move_all;
+    if (app.screen == Screen::Output && app.overlay == Overlay::None) app.output_scroll = move_all;
 }
 
 void open_selected(App& app) {
@@ -55,6 +58,44 @@ void numbered_screen(App& app, char32_t digit) {
     const auto screens = visible_screens(app.source.kind());
     const auto at = static_cast<std::size_t>(digit - U'1');
     if (at < screens.size()) go_to_screen(app, screens[at]);
+}
+
+void sort_functions_next(App& app, MonoTime now) {
+    app.function_order = next_function_order(app.function_order);
+    if (app.function_order == FunctionOrder::FirstSeen) {
+        set_status(app, "Functions in their own order again.", now);
+    } else {
+        set_status(app, "Functions sorted by " + std::string(function_order_name(app.function_order)) + ".", now);
+    }
+}
+
+// The prompt opens empty over the list it narrows; the kept search waits until Enter or Esc.
+void open_search(App& app) {
+    leave_focus(app);
+    app.search_prompt.emplace();
+}
+
+void type_into_search(App& app, char32_t c) {
+    std::string& text = *app.search_prompt;
+    std::string more;
+    append_utf8(more, c);
+    if (text.size() + more.size() <= search_prompt_limit) text += more;
+}
+
+void erase_from_search(App& app) {
+    std::string& text = *app.search_prompt;
+    // Back over the continuation bytes of the last character.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty()) text.pop_back();
+}
+
+void keep_search(App& app) {
+    if (app.search_prompt->empty()) {
+        app.search.reset();
+    } else {
+        app.search = std::move(*app.search_prompt);
+    }
+    app.search_prompt.reset();
 }
 
 void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
@@ -72,6 +113,7 @@ void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
         case KeyAction::Top: home(app); break;
         case KeyAction::Bottom: move_selection(app, false, move_all); break;
         case KeyAction::Open: open_selected(app); break;
+        case KeyAction::GoInside: go_inside(app); break;
         case KeyAction::Back: go_back(app); break;
         case KeyAction::Failures: press(app, ButtonId::FailuresToggle, now); break;
         case KeyAction::Pause: press(app, ButtonId::PauseToggle, now); break;
@@ -80,15 +122,40 @@ void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
             if (app.source.kind() == SourceKind::ProgramRun) go_to_screen(app, Screen::Output);
             break;
         case KeyAction::Quit: quit_or_ask(app); break;
+        case KeyAction::Sort: sort_functions_next(app, now); break;
+        case KeyAction::Search: open_search(app); break;
+        case KeyAction::SearchType: type_into_search(app, key.ch); break;
+        case KeyAction::SearchErase: erase_from_search(app); break;
+        case KeyAction::SearchKeep: keep_search(app); break;
+        case KeyAction::SearchCancel: app.search_prompt.reset(); break;
     }
 }
 
-// A click on a selectable row: the Agents and Calls screens select runs and calls at once;
-// elsewhere the first click selects and a click on the selected row opens it.
+// A click on a step of the run shown: the focus goes into its steps with the cursor on it; a
+// click on the step under the cursor opens it.
+void click_step(App& app, const RowKey& key) {
+    if (app.step_cursor && !app.step_open && selected_step_index(app) == key.index) {
+        app.step_open = true;
+        app.step_scroll = 0;
+        return;
+    }
+    app.run_selection = key.text;
+    app.step_cursor = key.index;
+    app.step_open = false;
+    app.step_scroll = 0;
+}
+
+// A click on a selectable row: the Agents and Calls screens select runs and calls at once (and
+// steps of the run shown, see click_step); elsewhere the first click selects and a click on the
+// selected row opens it.
 void click_row(App& app, const Action& action) {
     const RowKey& key = *action.row_key();
     if (app.screen == Screen::Agents && key.kind == RowKey::Kind::Run) {
+        // Another run leaves the focus in the steps of the one before.
+        if (const AgentRun* run = current_run(app); run == nullptr || run->key != key.text) leave_focus(app);
         app.run_selection = key.text;
+    } else if (app.screen == Screen::Agents && key.kind == RowKey::Kind::Step) {
+        click_step(app, key);
     } else if (app.screen == Screen::Calls && key.kind == RowKey::Kind::Call) {
         app.call_selection = key.text;
     } else if (app.selection == action) {
@@ -142,6 +209,74 @@ void move_row_selection(App& app, bool up, std::uint64_t n) {
     app.selection = *rows[next];
 }
 
+// A scroll offset moved by n lines, within 0 to `limit` (an offset beyond it counts as the limit).
+std::size_t scrolled(std::size_t at, bool up, std::uint64_t n, std::size_t limit) {
+    at = std::min(at, limit);
+    if (up) return n >= at ? 0 : at - static_cast<std::size_t>(n);
+    return n >= limit - at ? limit : at + static_cast<std::size_t>(n);
+}
+
+void move_step_cursor(App& app, bool up, std::uint64_t n) {
+    const AgentRun* run = current_run(app);
+    if (run == nullptr || run->steps.empty()) return;
+    const std::size_t at = std::min(*app.step_cursor, run->steps.size() - 1);
+    app.step_cursor = moved(at, run->steps.size(), up, n);
+}
+
+// The Summary's rows are the report's table rows, all of them and not only those on screen: the
+// selection moves over them and the report scrolls to keep it in view. Moving on past the first
+// or the last row scrolls on to the report's first or last line.
+void move_summary_selection(App& app, bool up, std::uint64_t n) {
+    const ReportLines report = build_report(app.state, "", shows_wall_time(app.source), app.function_order);
+    struct Row {
+        std::size_t line;
+        RowKey key;
+    };
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        if (!report[i].row) continue;
+        const ReportRow& r = *report[i].row;
+        rows.push_back(Row{i, r.kind == ReportRow::Kind::Function ? RowKey::function(r.text) : RowKey::run(r.text)});
+    }
+    const std::size_t height = app.view.body_rows > 0 ? app.view.body_rows : report.size();
+    const std::size_t limit = report.size() > height ? report.size() - height : 0;
+    std::size_t top = std::min(app.summary_top, limit);
+    if (rows.empty()) {
+        app.summary_top = scrolled(top, up, n, limit);
+        return;
+    }
+
+    std::optional<std::size_t> at;
+    if (app.selection) {
+        if (const RowKey* key = app.selection->row_key()) {
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i].key == *key) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+    }
+    std::size_t next = 0;
+    std::uint64_t beyond = 0;  // the lines the move goes past the first or last row
+    const std::size_t last = rows.size() - 1;
+    if (!at) {
+        next = up ? last : 0;
+    } else if (up) {
+        next = moved(*at, rows.size(), true, n);
+        beyond = n > *at ? n - *at : 0;
+    } else {
+        next = moved(*at, rows.size(), false, n);
+        beyond = n > last - *at ? n - (last - *at) : 0;
+    }
+    app.selection = Action::select(rows[next].key);
+    const std::size_t line = rows[next].line;
+    if (line < top) top = line;
+    if (line >= top + height) top = line - height + 1;
+    if (beyond > 0) top = scrolled(top, up, beyond, limit);
+    app.summary_top = top;
+}
+
 template <typename Record>
 void move_in_list(const std::vector<const Record*>& list, std::optional<std::string>& selected, bool up,
                   std::uint64_t n) {
@@ -183,6 +318,8 @@ void press(App& app, ButtonId button, MonoTime now) {
     switch (button) {
         case ButtonId::PauseToggle: toggle_pause(app, now); break;
         case ButtonId::FailuresToggle:
+            // The lists change under the focus: back to them.
+            leave_focus(app);
             app.failures_only = !app.failures_only;
             set_status(app, app.failures_only ? "Showing only retries and failures." : "Showing everything.", now);
             break;
@@ -192,15 +329,34 @@ void press(App& app, ButtonId button, MonoTime now) {
         case ButtonId::StopAndQuit: stop_and_quit(app); break;
         case ButtonId::CloseOverlay: app.overlay = Overlay::None; break;
         case ButtonId::Inside: break;
+        case ButtonId::ClearSearch: app.search.reset(); break;
     }
 }
 
 void move_selection(App& app, bool up, std::uint64_t n) {
+    if (app.overlay == Overlay::Help) {
+        app.help_scroll = scrolled(app.help_scroll, up, n, app.view.scroll_limit);
+        return;
+    }
     switch (app.screen) {
-        case Screen::Overview:
-        case Screen::Summary: move_row_selection(app, up, n); break;
-        case Screen::Calls: move_in_list(visible_calls(app), app.call_selection, up, n); break;
-        case Screen::Agents: move_in_list(visible_runs(app), app.run_selection, up, n); break;
+        case Screen::Overview: move_row_selection(app, up, n); break;
+        case Screen::Summary: move_summary_selection(app, up, n); break;
+        case Screen::Calls:
+            if (app.call_open) {
+                app.call_scroll = scrolled(app.call_scroll, up, n, app.view.scroll_limit);
+            } else {
+                move_in_list(visible_calls(app), app.call_selection, up, n);
+            }
+            break;
+        case Screen::Agents:
+            if (app.step_open) {
+                app.step_scroll = scrolled(app.step_scroll, up, n, app.view.scroll_limit);
+            } else if (app.step_cursor) {
+                move_step_cursor(app, up, n);
+            } else {
+                move_in_list(visible_runs(app), app.run_selection, up, n);
+            }
+            break;
         case Screen::Output:
             if (up) {
                 app.output_scroll = n > UINT64_MAX - app.output_scroll ? UINT64_MAX : app.output_scroll + n;

@@ -24,7 +24,13 @@ constexpr KeyHelp switch_help{"1–5  ← →  tab", "switch screens"};
 constexpr KeyHelp move_help{"↑ ↓  j k", "move the selection (PgUp PgDn, Home End)"};
 constexpr KeyHelp letters_help{"h l  g G", "the same as ← → and Home End"};
 constexpr KeyHelp open_help{"⏎", "open it: a function's calls, a call, an agent run"};
+constexpr KeyHelp steps_help{"⏎ on Agents", "into the run's steps, then open the step"};
+constexpr KeyHelp call_help{"⏎ on Calls", "the whole call, every text in full"};
 constexpr KeyHelp back_help{"esc", "go back, or clear the filters"};
+constexpr KeyHelp backspace_help{"backspace", "the same as esc"};
+constexpr KeyHelp search_help{"/", "search calls or runs: ⏎ keeps it, esc cancels"};
+constexpr KeyHelp sort_help{"s", "sort functions: calls, total, p95, failures"};
+constexpr KeyHelp help_help{"?", "this help; ↑↓ scroll it, esc closes it"};
 constexpr KeyHelp failures_help{"f", "show only retries and failures"};
 constexpr KeyHelp pause_help{"p  space", "pause the display (the program keeps running)"};
 constexpr KeyHelp output_help{"o", "what the program printed"};
@@ -36,6 +42,9 @@ constexpr KeyMatch digits{KeyCode::Char, U'1', U'5', {}, "1–5"};
 constexpr KeyMatch back_tab = named(KeyCode::BackTab, "tab");
 constexpr KeyMatch shift_tab = named(KeyCode::Tab, "tab", shift);
 constexpr ScreenSet with_rows = screen_set({Screen::Overview, Screen::Summary});
+constexpr ScreenSet with_lists = screen_set({Screen::Agents, Screen::Calls});
+// Every character a prompt takes: from the space up (Ctrl+C comes first, everywhere).
+constexpr KeyMatch typed{KeyCode::Char, U' ', U'\U0010FFFF', {}, ""};
 
 using enum KeyAction;
 using enum KeyScope;
@@ -57,35 +66,42 @@ constexpr KeyBinding table[] = {
     {{named(U'g', "g")},                                            Top,            Screens,    letters_help},
     {{named(U'G', "G")},                                            Bottom,         Screens,    letters_help},
     {{named(KeyCode::Enter, "⏎")},                                  Open,           Screens,    open_help, with_rows},
-    // Backspace does as esc; the help names esc only.
-    {{named(KeyCode::Esc, "esc"), unnamed(KeyCode::Backspace)},     Back,           Screens,    back_help},
+    {{named(KeyCode::Enter, "⏎")},                                  GoInside,       Screens,    steps_help,
+                                                                                    screen_set({Screen::Agents})},
+    {{named(KeyCode::Enter, "⏎")},                                  GoInside,       Screens,    call_help,
+                                                                                    screen_set({Screen::Calls})},
+    {{named(KeyCode::Esc, "esc")},                                  Back,           Screens,    back_help},
+    {{named(KeyCode::Backspace, "backspace")},                      Back,           Screens,    backspace_help},
+    {{named(U'/', "/")},                                            Search,         Screens,    search_help, with_lists},
+    {{named(U's', "s")},                                            Sort,           Screens,    sort_help, with_rows},
     {{named(U'f', "f")},                                            Failures,       Screens,    failures_help},
     {{named(U'p', "p"), named(U' ', "space")},                      Pause,          Screens,    pause_help},
     {{named(U'o', "o")},                                            Output,         Screens,    output_help},
     {{named(U'q', "q")},                                            Quit,           Screens,    quit_help},
     {{named(U'c', "Ctrl+C", ctrl)},                                 Interrupt,      Everywhere, quit_help},
-    // The footer's Help button names ?.
-    {{unnamed(U'?')},                                               Help,           Screens,    no_help},
+    {{named(U'?', "?")},                                            Help,           Screens,    help_help},
+    // The prompt's own keys: the help's row for / tells them.
+    {{unnamed(KeyCode::Enter)},                                     SearchKeep,     SearchPrompt, no_help},
+    {{unnamed(KeyCode::Esc)},                                       SearchCancel,   SearchPrompt, no_help},
+    {{unnamed(KeyCode::Backspace)},                                 SearchErase,    SearchPrompt, no_help},
+    {{typed},                                                       SearchType,     SearchPrompt, no_help},
     {{unnamed(KeyCode::Esc), unnamed(KeyCode::Enter), unnamed(U'?'), unnamed(U'q'), unnamed(U'n')},
                                                                     CloseDialog,    HelpDialog, no_help},
+    // The help scrolls when it is taller than the terminal.
+    {{unnamed(KeyCode::Up), unnamed(U'k')},                         Up,             HelpDialog, no_help},
+    {{unnamed(KeyCode::Down), unnamed(U'j')},                       Down,           HelpDialog, no_help},
+    {{unnamed(KeyCode::PageUp)},                                    PageUp,         HelpDialog, no_help},
+    {{unnamed(KeyCode::PageDown)},                                  PageDown,       HelpDialog, no_help},
+    {{unnamed(KeyCode::Home), unnamed(U'g')},                       Top,            HelpDialog, no_help},
+    {{unnamed(KeyCode::End), unnamed(U'G')},                        Bottom,         HelpDialog, no_help},
     {{unnamed(KeyCode::Enter), unnamed(U'q'), unnamed(U's'), unnamed(U'y')},
                                                                     StopAndQuit,    QuitDialog, no_help},
     {{unnamed(KeyCode::Esc), unnamed(U'n'), unnamed(U'?')},         CloseDialog,    QuitDialog, no_help},
 };
 // clang-format on
 
-bool in_scope(KeyScope scope, Overlay overlay) {
-    switch (scope) {
-        case Everywhere: return true;
-        case Screens: return overlay == Overlay::None;
-        case HelpDialog: return overlay == Overlay::Help;
-        case QuitDialog: return overlay == Overlay::QuitDialog;
-    }
-    return false;
-}
-
 bool acts_on(const KeyBinding& binding, const App& app, const KeyEvent& key) {
-    if (!in_scope(binding.scope, app.overlay)) return false;
+    if (!scope_active(binding.scope, app)) return false;
     if ((binding.screens & screen_set({app.screen})) == 0) return false;
     return std::any_of(binding.keys.begin(), binding.keys.end(), [&](const KeyMatch& k) { return k.matches(key); });
 }
@@ -100,6 +116,17 @@ bool KeyMatch::matches(const KeyEvent& key) const {
 }
 
 std::span<const KeyBinding> key_table() { return table; }
+
+bool scope_active(KeyScope scope, const App& app) {
+    switch (scope) {
+        case Everywhere: return true;
+        case Screens: return app.overlay == Overlay::None && !app.search_prompt;
+        case SearchPrompt: return app.overlay == Overlay::None && app.search_prompt.has_value();
+        case HelpDialog: return app.overlay == Overlay::Help;
+        case QuitDialog: return app.overlay == Overlay::QuitDialog;
+    }
+    return false;
+}
 
 const KeyBinding* find_key_binding(const App& app, const KeyEvent& key) {
     for (const bool everywhere : {true, false}) {

@@ -30,17 +30,24 @@ enum class KeyAction : std::uint8_t {
     Top,             // the first row, or the output's oldest line
     Bottom,          // the last row, or the output's newest line
     Open,            // opens the selected row
+    GoInside,        // go_inside: into a run's steps, a step, or a whole call
     Back,            // go_back
     Failures,        // toggles showing only retries and failures
     Pause,           // toggles the pause
     Help,            // opens the help
     Output,          // the Output screen, for a launched program
     Quit,            // quits, or asks first while a launched program runs
+    Sort,            // the function tables' next order
+    Search,          // opens the search prompt
+    SearchType,      // the character typed goes into the prompt
+    SearchErase,     // the prompt's last character goes
+    SearchKeep,      // keeps what the prompt holds as the search (none when it is empty)
+    SearchCancel,    // closes the prompt, the search as it was before
 };
 
-// Where a key acts: everywhere (before anything else), on the screens with no dialog open, or
-// in one of the dialogs.
-enum class KeyScope : std::uint8_t { Everywhere, Screens, HelpDialog, QuitDialog };
+// Where a key acts: everywhere (before anything else), on the screens with no dialog or prompt
+// open, in the search prompt, or in one of the dialogs.
+enum class KeyScope : std::uint8_t { Everywhere, Screens, SearchPrompt, HelpDialog, QuitDialog };
 
 // A key, or a run of characters; the modifiers in `held` must be held, others are not looked at.
 struct KeyMatch {
@@ -103,5 +110,8 @@ const KeyBinding* find_key_binding(const App& app, const KeyEvent& key);
 
 // The help's rows: each binding's help once, in table order.
 std::vector<KeyHelp> key_help();
+
+// Whether a binding of `scope` can act in the App's state (dialogs, the prompt).
+bool scope_active(KeyScope scope, const App& app);
 
 }  // namespace vw

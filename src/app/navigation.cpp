@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/selection_lists.hpp"
 
 namespace vw {
 
@@ -34,15 +35,53 @@ void step_screen(App& app, int delta) {
 void go_to_screen(App& app, Screen screen) {
     if (screen == app.screen) return;
     app.back_stack.clear();
+    app.search_prompt.reset();
     app.screen = screen;
+}
+
+void leave_focus(App& app) {
+    app.step_cursor.reset();
+    app.step_open = false;
+    app.step_scroll = 0;
+    app.call_open = false;
+    app.call_scroll = 0;
+}
+
+void go_inside(App& app) {
+    if (app.screen == Screen::Agents) {
+        if (app.step_open) return;
+        if (app.step_cursor) {
+            if (selected_step(app) == nullptr) return;
+            app.step_open = true;
+            app.step_scroll = 0;
+            return;
+        }
+        const AgentRun* run = current_run(app);
+        if (run == nullptr || run->steps.empty()) return;
+        app.run_selection = run->key;
+        app.step_cursor = run->steps.size() - 1;
+    } else if (app.screen == Screen::Calls) {
+        if (app.call_open) return;
+        const CallRecord* call = current_call(app);
+        if (call == nullptr) return;
+        app.call_selection = call->key;
+        app.call_open = true;
+        app.call_scroll = 0;
+    }
 }
 
 void open(App& app, const RowKey& key) {
     app.back_stack.push_back(BackEntry{key, app.function_filter, app.failures_only, app.screen});
     app.failures_only = false;
+    leave_focus(app);
     switch (key.kind) {
         case RowKey::Kind::Run:
             app.run_selection = key.text;
+            app.screen = Screen::Agents;
+            break;
+        case RowKey::Kind::Step:
+            app.run_selection = key.text;
+            app.step_cursor = key.index;
             app.screen = Screen::Agents;
             break;
         case RowKey::Kind::Call:
@@ -59,7 +98,15 @@ void open(App& app, const RowKey& key) {
 }
 
 void go_back(App& app) {
-    if (!app.back_stack.empty()) {
+    if (app.screen == Screen::Agents && app.step_open) {
+        app.step_open = false;
+        app.step_scroll = 0;
+    } else if (app.screen == Screen::Agents && app.step_cursor) {
+        app.step_cursor.reset();
+    } else if (app.screen == Screen::Calls && app.call_open) {
+        app.call_open = false;
+        app.call_scroll = 0;
+    } else if (!app.back_stack.empty()) {
         BackEntry entry = std::move(app.back_stack.back());
         app.back_stack.pop_back();
         app.screen = entry.screen;
@@ -71,6 +118,8 @@ void go_back(App& app) {
         app.failures_only = false;
     } else if (app.failures_only) {
         app.failures_only = false;
+    } else if (app.search) {
+        app.search.reset();
     } else if (app.selection) {
         app.selection.reset();
     } else if (app.screen != Screen::Overview) {

@@ -36,15 +36,27 @@ std::span<const Screen> visible_screens(SourceKind kind);
 // screen has none), wrapping around at both ends.
 void step_screen(App& app, int delta);
 
-// Shows `screen`. Changing the screen empties the back stack; filters and selections stay.
+// Shows `screen`. Changing the screen empties the back stack and cancels an open search prompt;
+// filters, selections and the focus below a list stay.
 void go_to_screen(App& app, Screen screen);
 
 // Opens a row: remembers the view on the back stack, turns failures only off and shows the row's
 // screen with the row selected (a run on Agents, a call on Calls) or filtered (a function's calls).
 void open(App& app, const RowKey& key);
 
-// Esc and Backspace: undoes the last opening, else drops the function filter (with failures
-// only), else failures only, else the selection, else returns to the Overview.
+// Esc and Backspace: on Agents, closes the open step, else takes the focus out of the steps; on
+// Calls, closes the open call; else undoes the last opening, else drops the function filter (with
+// failures only), else failures only, else the search, else the selection, else returns to the
+// Overview.
 void go_back(App& app);
+
+// Enter on the Agents screen takes the focus into the current run's steps, the cursor on its
+// newest step, and then opens the step under the cursor; on the Calls screen it opens the current
+// call in full. The focused run or call becomes the selection, so that new arrivals do not change
+// what is shown. Nothing on an empty list or a run without steps.
+void go_inside(App& app);
+
+// Back to the lists: no step cursor, no open step or call.
+void leave_focus(App& app);
 
 }  // namespace vw

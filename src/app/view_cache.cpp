@@ -4,25 +4,28 @@
 
 namespace vw {
 
-const ReportLines& ViewCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time) {
-    return report_.report(state, suffix, show_wall_time);
+const ReportLines& ViewCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time,
+                                     FunctionOrder order) {
+    return report_.report(state, suffix, show_wall_time, order);
 }
 
 const std::vector<const CallRecord*>& ViewCache::calls(const WatchState& state,
                                                        const std::optional<std::string>& function_filter,
-                                                       bool failures_only) {
+                                                       bool failures_only, std::string_view search) {
     if (!calls_key_ || calls_key_->changes != state.changes() || calls_key_->function_filter != function_filter ||
-        calls_key_->failures_only != failures_only) {
-        calls_ = visible_calls(state, function_filter, failures_only);
-        calls_key_ = CallsKey{state.changes(), function_filter, failures_only};
+        calls_key_->failures_only != failures_only || calls_key_->search != search) {
+        calls_ = visible_calls(state, function_filter, failures_only, search);
+        calls_key_ = CallsKey{state.changes(), function_filter, failures_only, std::string(search)};
     }
     return calls_;
 }
 
-const std::vector<const AgentRun*>& ViewCache::runs(const WatchState& state, bool failures_only) {
-    if (!runs_key_ || runs_key_->changes != state.changes() || runs_key_->failures_only != failures_only) {
-        runs_ = visible_runs(state, failures_only);
-        runs_key_ = RunsKey{state.changes(), failures_only};
+const std::vector<const AgentRun*>& ViewCache::runs(const WatchState& state, bool failures_only,
+                                                    std::string_view search) {
+    if (!runs_key_ || runs_key_->changes != state.changes() || runs_key_->failures_only != failures_only ||
+        runs_key_->search != search) {
+        runs_ = visible_runs(state, failures_only, search);
+        runs_key_ = RunsKey{state.changes(), failures_only, std::string(search)};
     }
     return runs_;
 }

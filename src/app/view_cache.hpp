@@ -26,10 +26,12 @@ public:
     // Each equal to what its builder gives for the state as it stands (build_report, and
     // visible_calls and visible_runs over the state). `state` must be the one used before, changed only through
     // apply_event and set_now, or clear() comes first.
-    const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time);
+    const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time,
+                              FunctionOrder order = FunctionOrder::FirstSeen);
     const std::vector<const CallRecord*>& calls(const WatchState& state,
-                                                const std::optional<std::string>& function_filter, bool failures_only);
-    const std::vector<const AgentRun*>& runs(const WatchState& state, bool failures_only);
+                                                const std::optional<std::string>& function_filter, bool failures_only,
+                                                std::string_view search = {});
+    const std::vector<const AgentRun*>& runs(const WatchState& state, bool failures_only, std::string_view search = {});
 
     void clear();
 
@@ -38,10 +40,12 @@ private:
         std::uint64_t changes = 0;
         std::optional<std::string> function_filter;
         bool failures_only = false;
+        std::string search;
     };
     struct RunsKey {
         std::uint64_t changes = 0;
         bool failures_only = false;
+        std::string search;
     };
 
     ReportCache report_;

@@ -45,6 +45,11 @@ public:
         }
     }
 
+    // How far a body that scrolls can go: the largest offset that still fills it (0 for a body
+    // that does not scroll). The drawer sets it; the moves that scroll stop there.
+    void set_scroll_limit(size_t limit) { scroll_limit_ = limit; }
+    size_t scroll_limit() const { return scroll_limit_; }
+
     const std::vector<Line>& lines() const { return lines_; }
     std::vector<Line>& lines() { return lines_; }
     const std::vector<RowTarget>& targets() const { return targets_; }
@@ -53,6 +58,7 @@ public:
 private:
     std::vector<Line> lines_;
     std::vector<RowTarget> targets_;
+    size_t scroll_limit_ = 0;
 };
 
 }  // namespace vw

@@ -92,31 +92,46 @@ std::string Columns::row(std::initializer_list<std::string_view> cells) const {
     return out;
 }
 
-std::vector<std::string> Columns::heading_parts() const {
+std::vector<std::string> Columns::heading_parts(std::optional<std::size_t> marked) const {
+    constexpr std::string_view kMark = "▼";
     std::vector<std::string> parts;
     std::string part;
-    for (const Column& c : columns_) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const Column& c = columns_[i];
         part.append(c.gap, ' ');
         if (c.title.empty()) {
             part.append(c.width, ' ');
             continue;
         }
-        cell_into(part, c, c.title);
+        std::string cell;
+        cell_into(cell, c, c.title);
+        if (marked == i) {
+            // The blank just before the title: the cell's own padding when right-aligned, else the
+            // last blank of what stands before the cell.
+            const std::size_t lead = cell.find_first_not_of(' ');
+            if (lead != std::string::npos && lead > 0) {
+                cell.replace(lead - 1, 1, kMark);
+            } else if (!part.empty() && part.back() == ' ') {
+                part.pop_back();
+                part += kMark;
+            }
+        }
+        part += cell;
         parts.push_back(std::move(part));
         part.clear();
     }
     return parts;
 }
 
-Line Columns::heading(Style style) const {
+Line Columns::heading(Style style, std::optional<std::size_t> marked) const {
     Line line;
-    for (std::string& part : heading_parts()) line.push(Span(std::move(part), style));
+    for (std::string& part : heading_parts(marked)) line.push(Span(std::move(part), style));
     return line;
 }
 
-std::string Columns::heading_text() const {
+std::string Columns::heading_text(std::optional<std::size_t> marked) const {
     std::string out;
-    for (const std::string& part : heading_parts()) out += part;
+    for (const std::string& part : heading_parts(marked)) out += part;
     return out;
 }
 

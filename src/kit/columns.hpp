@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,11 @@ public:
     std::size_t width(std::size_t i) const { return columns_[i].width; }
 
     // The heading: one span per titled column, holding the blanks of the untitled columns before
-    // it, its gap and its title fitted like a cell. It stops after the last title.
-    Line heading(Style style) const;
-    std::string heading_text() const;
+    // it, its gap and its title fitted like a cell. It stops after the last title. The `marked`
+    // column's title gets "▼" in the cell just before it (its padding, else its gap), so that the
+    // mark moves nothing; without such a cell it goes unmarked.
+    Line heading(Style style, std::optional<std::size_t> marked = std::nullopt) const;
+    std::string heading_text(std::optional<std::size_t> marked = std::nullopt) const;
 
     // Appends column i's gap and `text` fitted to the column.
     void put(std::string& out, std::size_t i, std::string_view text) const;
@@ -65,7 +68,7 @@ public:
 
 private:
     void cell_into(std::string& out, const Column& c, std::string_view text) const;
-    std::vector<std::string> heading_parts() const;
+    std::vector<std::string> heading_parts(std::optional<std::size_t> marked) const;
 
     std::vector<Column> columns_;
 };

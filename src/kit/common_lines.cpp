@@ -22,7 +22,7 @@ Line key_row(std::string_view key, std::string_view description) {
     Line line;
     line.spans.reserve(2);
     std::string k = " ";
-    fit_into(k, key, 16);
+    fit_into(k, key, key_row_key_width);
     line.push(Span(std::move(k), Tone::Accent));
     line.push(Span(std::string(description), Tone::Plain));
     return line;

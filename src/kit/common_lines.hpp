@@ -1,6 +1,7 @@
 // Ready-made lines shared by the screens and dialogs: section titles and key rows.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "kit/line.hpp"
@@ -10,7 +11,10 @@ namespace vw {
 // " " (Plain), the title in the heading style, "  {detail}" in Muted.
 Line section_title(std::string_view title, std::string_view detail);
 
-// " " followed by the key fitted to 16 cells, in Accent; then the description, Plain.
+// The cells a key row gives its key.
+inline constexpr std::size_t key_row_key_width = 16;
+
+// " " followed by the key fitted to key_row_key_width cells, in Accent; then the description, Plain.
 Line key_row(std::string_view key, std::string_view description);
 
 }  // namespace vw

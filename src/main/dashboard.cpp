@@ -94,7 +94,9 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         const TerminalSize size = terminal.size();
         if (gate.must_draw(app, size.columns, size.rows)) {
             if (grid.width() != size.columns || grid.height() != size.rows) grid.resize(size.columns, size.rows);
-            app.targets = draw_frame(app, grid);
+            FrameView view;
+            app.targets = draw_frame(app, grid, view);
+            app.view = view;
             gate.drawn(app, size.columns, size.rows);
             if (Status s = terminal.draw(grid); !s) return terminal_lost(s.error());
         }

@@ -6,11 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "app/search.hpp"
 #include "app/selection_lists.hpp"
 #include "kit/columns.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
 #include "screens/call_text.hpp"
+#include "screens/full_view.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
 
@@ -44,6 +46,9 @@ Columns run_columns(std::uint16_t width) {
 Line header_line(const App& app, const Columns& cols) {
     Line line = cols.heading(heading());
     if (app.failures_only) line.push(Span::borrowed("  ·  only failures and denials", Tone::Warn));
+    if (const std::string_view search = active_search(app); !search.empty()) {
+        line.push(Span("  ·  / " + clean_text(search), Tone::Warn));
+    }
     return line;
 }
 
@@ -94,20 +99,34 @@ Columns step_columns(std::uint16_t width) {
                    width);
 }
 
-Line step_line(const Columns& cols, const StepRecord& step) {
-    const bool finish = step.tool == "finish";
+Tone tool_tone(const StepRecord& step) {
+    if (step.denied) return Tone::Bad;
+    return step.tool == "finish" ? Tone::Good : Tone::Accent;
+}
+
+// The tone of a step's result; `plain` is the tone of an ordinary one.
+Tone result_tone(const StepRecord& step, Tone plain) {
+    if (step.denied) return Tone::Bad;
+    if (step.tool == "finish") return Tone::Good;
+    if (step.result.starts_with("error")) return Tone::Warn;
+    return plain;
+}
+
+// `cursor`: the step under the cursor of the steps' focus, marked like a selected row.
+Line step_line(const Columns& cols, const StepRecord& step, bool cursor) {
     Line line;
-    cols.put(line, step_column::step, std::to_string(step.n));
-    cols.put(line, step_column::tool, step.tool, step.denied ? Tone::Bad : finish ? Tone::Good : Tone::Accent);
+    if (cursor) {
+        constexpr std::size_t kMarker = 3;
+        line.push(Span::borrowed(" ▸ ", Tone::Accent));
+        line.push(Span(fit_right(std::to_string(step.n), cols.width(step_column::step) - kMarker), Tone::Muted));
+        line.style = look_style(Look::SelectedRow);
+    } else {
+        cols.put(line, step_column::step, std::to_string(step.n));
+    }
+    cols.put(line, step_column::tool, step.tool, tool_tone(step));
     cols.put(line, step_column::target, step.target);
-    Tone result_tone = Tone::Muted;
-    if (step.denied)
-        result_tone = Tone::Bad;
-    else if (finish)
-        result_tone = Tone::Good;
-    else if (step.result.starts_with("error"))
-        result_tone = Tone::Warn;
-    cols.put(line, step_column::result, step.denied ? "denied: " + step.result : step.result, result_tone);
+    cols.put(line, step_column::result, step.denied ? "denied: " + step.result : step.result,
+             result_tone(step, Tone::Muted));
     cols.put(line, step_column::time, format_duration(step.seconds));
     return line;
 }
@@ -209,12 +228,17 @@ void push_closing_lines(Body& body, const App& app, const AgentRun& run) {
     }
 }
 
-void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t width, std::uint16_t height) {
-    const Columns cols = step_columns(width);
+// The run's title: agent, signature and what it returns.
+Line run_title(const AgentRun& run) {
     std::string title = run_signature(run);
     if (!run.returns.empty()) title += " -> " + run.returns;
-    body.push(Line({Span::borrowed(" ", Tone::Plain), Span(clean_text(run.agent), Tone::Accent),
-                    Span::borrowed("  ·  ", Tone::Faint), Span(clean_text(title), bold())}));
+    return Line({Span::borrowed(" ", Tone::Plain), Span(clean_text(run.agent), Tone::Accent),
+                 Span::borrowed("  ·  ", Tone::Faint), Span(clean_text(title), bold())});
+}
+
+void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t width, std::uint16_t height) {
+    const Columns cols = step_columns(width);
+    body.push(run_title(run));
     if (run.session) {
         body.push(Line({Span::borrowed(" session  ", Tone::Muted), Span(clean_text(*run.session), Tone::Info)}));
     }
@@ -227,13 +251,22 @@ void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t 
     const std::size_t taken = header_index + 1 + kClosingLines;
     const std::size_t room = height > taken ? height - taken : 0;
     const std::size_t shown = std::max<std::size_t>(room, 1) - (in_progress ? 1 : 0);
-    const std::size_t first = steps > shown ? steps - shown : 0;
-    if (first > 0) {
+    // With the focus in the steps, the rows follow the cursor over all of them; else they show the
+    // newest, saying how many are above.
+    const std::optional<std::size_t> cursor = selected_step_index(app);
+    std::size_t first = steps > shown ? steps - shown : 0;
+    if (cursor) {
+        first = std::min(first, *cursor > shown / 2 ? *cursor - shown / 2 : 0);
+        body.push(cols.heading(heading()));
+    } else if (first > 0) {
         body.push(Line(Span(fmt::format("   … {} earlier steps", first), Tone::Faint)));
     } else {
         body.push(cols.heading(heading()));
     }
-    for (std::size_t i = first; i < steps; ++i) body.push(step_line(cols, run.steps[i]));
+    const std::size_t end = std::min(steps, first + shown);
+    for (std::size_t i = first; i < end; ++i) {
+        body.push(step_line(cols, run.steps[i], cursor == i), Action::select(RowKey::step(run.key, i)));
+    }
     if (in_progress) body.push(step_in_progress(app, cols, run));
 
     // The closing lines stand at the foot of the body.
@@ -244,6 +277,34 @@ void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t 
         body.set_height(before_closing);
     }
     push_closing_lines(body, app, run);
+}
+
+// One step in full: its run above, then the tool, the whole target, the time, whether it was
+// denied, and the whole result, wrapped; all but the first two lines scroll.
+Body step_view(const App& app, const AgentRun& run, std::size_t index, std::uint16_t width, std::uint16_t height) {
+    const StepRecord& step = run.steps[index];
+    std::vector<Line> head;
+    head.push_back(run_title(run));
+    std::string where =
+        fmt::format(" step {}  ·  {} of {}  ·  {}", step.n, index + 1, run.steps.size(), format_duration(step.seconds));
+    Line status(Span(std::move(where), Tone::Muted));
+    if (step.denied) status.push(Span::borrowed("  ·  denied", Tone::Bad));
+    head.push_back(std::move(status));
+    head.emplace_back();
+
+    std::vector<Line> lines;
+    const Style label = heading();
+    push_wrapped(lines, " TOOL     ", label, step.tool, tone_style(tool_tone(step)), width);
+    push_wrapped(lines, " TARGET   ", label, step.target, tone_style(Tone::Plain), width);
+    push_wrapped(lines, " TIME     ", label, format_duration(step.seconds), tone_style(Tone::Plain), width);
+    Line denied = labelled("DENIED");
+    denied.push(step.denied ? Span::borrowed("yes: the agent was refused this tool", Tone::Bad)
+                            : Span::borrowed("no", Tone::Muted));
+    lines.push_back(std::move(denied));
+    lines.emplace_back();
+    lines.emplace_back(Span::borrowed(" RESULT", label));
+    push_wrapped(lines, "   ", Style{}, step.result, tone_style(result_tone(step, Tone::Plain)), width);
+    return scrolled_body(std::move(head), std::move(lines), height, app.step_scroll);
 }
 
 }  // namespace
@@ -267,6 +328,11 @@ Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
         return body;
     }
     const std::size_t selected = current_position(runs, app.run_selection).value_or(0);
+    if (app.step_open) {
+        if (const std::optional<std::size_t> step = selected_step_index(app)) {
+            return step_view(app, *runs[selected], *step, width, height);
+        }
+    }
     const std::size_t rows = runs_table_rows(height);
     const std::size_t start = runs_window_start(runs.size(), rows, selected);
     const std::size_t end = std::min(runs.size(), start + rows);

@@ -6,11 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "app/search.hpp"
 #include "app/selection_lists.hpp"
 #include "kit/columns.hpp"
 #include "kit/common_lines.hpp"
 #include "kit/palette.hpp"
 #include "screens/call_text.hpp"
+#include "screens/full_view.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
 
@@ -20,12 +22,18 @@ namespace {
 Style bold() { return attr_style(kBold); }
 
 std::string title_detail(const App& app, std::size_t count) {
-    if (!app.function_filter && !app.failures_only) return fmt::format("{} calls", count);
+    const std::string_view search = active_search(app);
+    if (!app.function_filter && !app.failures_only && search.empty()) return fmt::format("{} calls", count);
     std::string filters;
     if (app.function_filter) filters = fmt::format("function {}", short_name(*app.function_filter));
     if (app.failures_only) {
         if (!filters.empty()) filters += ", ";
         filters += "only retries and failures";
+    }
+    if (!search.empty()) {
+        if (!filters.empty()) filters += ", ";
+        filters += "/ ";
+        filters += search;
     }
     // The filter comes from event data: the title must not carry control characters.
     return fmt::format("{} calls  ·  {}", count, clean_text(filters));
@@ -163,17 +171,66 @@ void push_inputs(Body& body, const CallRecord& call) {
     }
 }
 
-void push_detail(Body& body, const App& app, const CallRecord& call, std::uint16_t width) {
+Line call_title(const CallRecord& call) {
     // Appended rather than "(" + text: g++ 12 warns falsely (-Wrestrict) on that form at -O3.
     std::string arguments = "(";
     arguments.append(clean_text(inputs_text(call.inputs))).push_back(')');
-    body.push(Line({Span::borrowed(" ", Tone::Plain), Span(clean_text(short_name(call.function)), Tone::Accent),
-                    Span(std::move(arguments), bold())}));
+    return Line({Span::borrowed(" ", Tone::Plain), Span(clean_text(short_name(call.function)), Tone::Accent),
+                 Span(std::move(arguments), bold())});
+}
+
+void push_detail(Body& body, const App& app, const CallRecord& call, std::uint16_t width) {
+    body.push(call_title(call));
     push_status_line(body, app, call);
     body.push(Line());
     push_attempts(body, call, width);
     push_result(body, call);
     push_inputs(body, call);
+}
+
+// One call in full: its title and status line stay; below them every attempt with its whole reply
+// and problem, what it returned or raised, and its inputs, each text wrapped with its own line
+// breaks kept, scroll.
+Body call_view(const App& app, const CallRecord& call, std::uint16_t width, std::uint16_t height) {
+    Body status;
+    push_status_line(status, app, call);
+    std::vector<Line> head;
+    head.push_back(call_title(call));
+    head.push_back(std::move(status.lines().front()));
+    head.emplace_back();
+
+    const Style label = look_style(Look::Heading);
+    const Style muted = tone_style(Tone::Muted);
+    std::vector<Line> lines;
+    if (!call.attempts.empty()) {
+        lines.emplace_back(Span::borrowed(" ATTEMPTS", label));
+        for (const AttemptRecord& a : call.attempts) {
+            Line line(Span(fmt::format("   attempt {}  ·  {}  ·  ", a.n, format_duration(a.seconds)), Tone::Muted));
+            line.push(a.ok ? Span::borrowed("✓ accepted", Tone::Good) : Span::borrowed("✗ rejected", Tone::Bad));
+            lines.push_back(std::move(line));
+            if (a.problem) push_wrapped(lines, "     problem  ", muted, *a.problem, tone_style(Tone::Bad), width);
+            if (a.reply) push_wrapped(lines, "     reply    ", muted, *a.reply, tone_style(Tone::Plain), width);
+        }
+        lines.emplace_back();
+    }
+    if (call.outcome && call.outcome->error) {
+        lines.emplace_back(Span::borrowed(" RAISED", label));
+        push_wrapped(lines, "   ", Style{}, "VordaError: " + *call.outcome->error, tone_style(Tone::Bad), width);
+        lines.emplace_back();
+    } else if (call.outcome && call.outcome->value) {
+        lines.emplace_back(Span::borrowed(" RETURNED", label));
+        push_wrapped(lines, "   ", Style{}, *call.outcome->value, tone_style(Tone::Good), width);
+        lines.emplace_back();
+    }
+    if (!call.inputs.empty()) {
+        lines.push_back(Line({Span::borrowed(" ", Tone::Plain), Span::borrowed("INPUTS", label),
+                              Span::borrowed("  previews; run with --capture to see them whole", Tone::Faint)}));
+        for (const auto& [name, text] : call.inputs) {
+            lines.emplace_back(Span(fmt::format("   {}", clean_text(name)), Tone::Info));
+            push_wrapped(lines, "     ", Style{}, text, tone_style(Tone::Plain), width);
+        }
+    }
+    return scrolled_body(std::move(head), std::move(lines), height, app.call_scroll);
 }
 
 }  // namespace
@@ -198,6 +255,7 @@ Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
         return body;
     }
     const std::size_t current = current_position(calls, app.call_selection).value_or(0);
+    if (app.call_open) return call_view(app, *calls[current], width, height);
     const std::size_t rows = calls_list_rows(height);
     const std::size_t start = calls_window_start(calls.size(), rows, current);
     const std::size_t end = std::min(calls.size(), start + rows);

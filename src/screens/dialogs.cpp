@@ -1,6 +1,9 @@
 #include "screens/dialogs.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -8,6 +11,8 @@
 #include "app/key_table.hpp"
 #include "kit/common_lines.hpp"
 #include "kit/palette.hpp"
+#include "kit/text.hpp"
+#include "screens/symbol_legend.hpp"
 
 namespace vw {
 
@@ -32,6 +37,17 @@ Dialog help_dialog(bool mouse) {
         c.emplace_back(Span::borrowed(" To select text, hold Shift (Option on macOS) while you drag.", Tone::Muted));
     }
     c.emplace_back();
+    // What the screens show, after the keys: the symbols, then the colours.
+    const auto legend = [&c](std::string_view title, std::span<const LegendEntry> entries) {
+        c.emplace_back(Span::borrowed(title, look_style(Look::Heading)));
+        for (const LegendEntry& e : entries) {
+            c.push_back(Line({Span::borrowed(" ", Tone::Plain), Span(fit(e.shown, key_row_key_width), e.tone),
+                              Span::borrowed(e.what, Tone::Plain)}));
+        }
+        c.emplace_back();
+    };
+    legend(" Symbols", symbol_legend());
+    legend(" Colours", colour_legend());
     return d;
 }
 
@@ -61,14 +77,23 @@ Rect dialog_rect(const Dialog& dialog, std::uint16_t width, std::uint16_t height
     return Rect{static_cast<uint16_t>((width - dw) / 2), static_cast<uint16_t>((height - dh) / 2), dw, dh};
 }
 
-void draw_dialog(Dialog dialog, Grid& grid, Rect area, std::vector<ClickTarget>& targets) {
+std::size_t draw_dialog(Dialog dialog, Grid& grid, Rect area, std::vector<ClickTarget>& targets, std::size_t scroll) {
     targets.clear();
     const Rect box = dialog_rect(dialog, area.width, area.height);
     const uint16_t inner = box.width >= 2 ? static_cast<uint16_t>(box.width - 2) : 0;
 
-    // The content, then an empty line at least, then the button row as the last line inside.
+    // The content, then an empty line at least, then the button row as the last line inside. What
+    // does not fit scrolls; while there is more below, the last row says so.
     std::vector<Line>& lines = dialog.content;
-    lines.resize(box.height >= 3 ? box.height - 3u : 0u);
+    const size_t rows = box.height >= 3 ? box.height - 3u : 0u;
+    const size_t limit = lines.size() > rows ? lines.size() - rows : 0;
+    scroll = std::min(scroll, limit);
+    if (scroll > 0) lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(scroll));
+    const size_t below = lines.size() > rows ? lines.size() - rows + 1 : 0;
+    lines.resize(rows);
+    if (below > 0 && rows > 0) {
+        lines.back() = Line(Span(fmt::format(" ↓ {} more lines: ↑↓ scroll", below), Tone::Muted));
+    }
     RowBuilder row(static_cast<uint16_t>(box.y + box.height - 2));  // only used when the box has rows
     for (size_t i = 0; i < dialog.buttons.size(); ++i) {
         const Look look = i == 0 ? Look::DialogButtonFirst : Look::DialogButtonOther;
@@ -109,6 +134,7 @@ void draw_dialog(Dialog dialog, Grid& grid, Rect area, std::vector<ClickTarget>&
     if (box.width >= 2 && box.height >= 2) {
         grid.draw_lines(Rect{add16(left, 1), add16(top, 1), inner, static_cast<uint16_t>(box.height - 2)}, lines);
     }
+    return limit;
 }
 
 }  // namespace vw

@@ -34,6 +34,10 @@ Rect dialog_rect(const Dialog& dialog, std::uint16_t width, std::uint16_t height
 
 // Draws `dialog` centred over the frame at `area` of `grid` and replaces `targets` with one
 // Inside target per dialog row, top to bottom, then the buttons in order (grid coordinates).
-void draw_dialog(Dialog dialog, Grid& grid, Rect area, std::vector<ClickTarget>& targets);
+// Content taller than the dialog shows from line `scroll` on (held to the last place where it
+// still fills the dialog), its last row then telling how much more there is; returns that last
+// place, the dialog's scroll limit (0 when everything shows).
+std::size_t draw_dialog(Dialog dialog, Grid& grid, Rect area, std::vector<ClickTarget>& targets,
+                        std::size_t scroll = 0);
 
 }  // namespace vw

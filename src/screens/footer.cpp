@@ -1,11 +1,18 @@
 #include "screens/footer.hpp"
 
+#include <fmt/format.h>
+
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/action.hpp"
+#include "app/selection_lists.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
+#include "text/clean_text.hpp"
+#include "text/utf8.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 
@@ -21,6 +28,44 @@ std::string_view screen_hint(Screen screen) {
 }
 
 namespace {
+
+// The hint of a view below a list, which the table above does not name; empty for the lists.
+std::string focus_hint(const App& app) {
+    // Short enough for an 80-column footer beside the buttons.
+    if (app.screen == Screen::Agents && app.step_open) return " ↑↓ scroll the step  esc back";
+    if (app.screen == Screen::Agents && app.step_cursor) {
+        const AgentRun* run = current_run(app);
+        const std::optional<std::size_t> at = selected_step_index(app);
+        if (run == nullptr || !at) return {};
+        return fmt::format(" ↑↓ step {} of {} · ⏎ open it  esc back", *at + 1, run->steps.size());
+    }
+    if (app.screen == Screen::Calls && app.call_open) return " ↑↓ scroll the call  esc back";
+    return {};
+}
+
+// The search prompt: what has been typed, a block for the cursor, and the keys that end it. A
+// text too long for the room shows its end, where the typing is.
+Line prompt_line(const App& app, std::size_t room) {
+    constexpr std::string_view lead = " / ";
+    constexpr std::string_view cursor = "█";
+    constexpr std::string_view keys = "   ⏎ keep · esc cancel";
+    std::string typed = clean_text(*app.search_prompt);
+    const std::size_t fixed = text_width(lead) + text_width(cursor);
+    const std::size_t keys_width = text_width(keys);
+    const std::size_t text_room = room > fixed ? room - fixed : 0;
+    while (!typed.empty() && text_width(typed) > text_room) {
+        std::size_t pos = 0;
+        decode_utf8(typed, pos);
+        typed.erase(0, pos);
+    }
+    Line line;
+    line.push(Span::borrowed(lead, Tone::Accent));
+    line.push(Span(typed, Tone::Plain));
+    line.push(Span::borrowed(cursor, Tone::Accent));
+    const std::size_t used = fixed + text_width(typed);
+    if (used + keys_width <= room) line.push(Span::borrowed(keys, Tone::Muted));
+    return line;
+}
 
 struct Button {
     std::string_view key;
@@ -54,8 +99,13 @@ Line footer_row(const App& app, std::uint16_t width, std::uint16_t row, std::vec
     const int room = static_cast<int>(width) - static_cast<int>(right.width()) - 1;
     const size_t hint_width = room > 0 ? static_cast<size_t>(room) : 0;
     RowBuilder left(row);
-    if (app.status_message) {
+    std::string hint = focus_hint(app);
+    if (app.search_prompt) {
+        for (Span& span : prompt_line(app, hint_width).spans) left.push(std::move(span));
+    } else if (app.status_message) {
         left.push(Span(fit(" " + app.status_message->text, hint_width), Tone::Warn));
+    } else if (!hint.empty()) {
+        left.push(Span(fit(hint, hint_width), Tone::Muted));
     } else {
         left.push(Span(fit(screen_hint(app.screen), hint_width), Tone::Muted));
     }

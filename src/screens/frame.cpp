@@ -49,9 +49,7 @@ struct FrameRows {
           body_height(static_cast<uint16_t>(bottom_rule - body)) {}
 };
 
-}  // namespace
-
-std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
+std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, FrameView& view) {
     // Clipped to the grid, so that the layout below matches what is drawn.
     area.x = std::min(area.x, grid.width());
     area.y = std::min(area.y, grid.height());
@@ -84,13 +82,15 @@ std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
         case Screen::Calls: body = draw_calls(app, width, body_height); break;
         case Screen::Summary: {
             // Kept in the App's cache until the frame is drawn: the Summary body borrows its texts.
-            const ReportLines& report =
-                app.cache.report(app.state, summary_suffix(app.source), shows_wall_time(app.source));
-            body = summary_body(report, app.selection, body_height);
+            const ReportLines& report = app.cache.report(app.state, summary_suffix(app.source),
+                                                         shows_wall_time(app.source), app.function_order);
+            body = summary_body(report, app.selection, body_height, app.summary_top);
             break;
         }
         case Screen::Output: body = draw_output(app, width, body_height); break;
     }
+    view.body_rows = body_height;
+    view.scroll_limit = body.scroll_limit();
     body.set_height(body_height);
     for (const RowTarget& t : body.targets()) {
         targets.push_back(ClickTarget{t.action, add16(rows.body, t.row), 0, width});
@@ -104,7 +104,9 @@ std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
 
     switch (app.overlay) {
         case Overlay::None: break;
-        case Overlay::Help: draw_dialog(help_dialog(app.mouse), grid, area, targets); return targets;
+        case Overlay::Help:
+            view.scroll_limit = draw_dialog(help_dialog(app.mouse), grid, area, targets, app.help_scroll);
+            return targets;
         case Overlay::QuitDialog: draw_dialog(quit_dialog(), grid, area, targets); return targets;
     }
 
@@ -119,6 +121,18 @@ std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
     return targets;
 }
 
+}  // namespace
+
+std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
+    FrameView view;
+    return draw_frame_into(app, grid, area, view);
+}
+
 std::vector<ClickTarget> draw_frame(const App& app, Grid& grid) { return draw_frame(app, grid, grid.area()); }
+
+std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, FrameView& view) {
+    view = FrameView{};
+    return draw_frame_into(app, grid, grid.area(), view);
+}
 
 }  // namespace vw

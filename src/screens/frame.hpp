@@ -26,4 +26,7 @@ std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area);
 // The frame over the whole grid.
 std::vector<ClickTarget> draw_frame(const App& app, Grid& grid);
 
+// The same, also telling what the moves that scroll need of it (the App keeps it as its view).
+std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, FrameView& view);
+
 }  // namespace vw

@@ -17,6 +17,7 @@
 #include "kit/text.hpp"
 #include "screens/call_text.hpp"
 #include "state/durations.hpp"
+#include "summary/function_order.hpp"
 #include "summary/words.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
@@ -155,12 +156,29 @@ namespace function_column {
 enum : std::size_t { marker, name, calls, cached, retries, failed, mean, p95, model, recent };
 }
 
-Columns function_columns() {
+// The column whose heading carries the sort mark. Total time has no column here: the FUNCTION
+// heading names it instead (function_title).
+std::optional<std::size_t> sorted_column(FunctionOrder order) {
+    switch (order) {
+        case FunctionOrder::Calls: return function_column::calls;
+        case FunctionOrder::P95: return function_column::p95;
+        case FunctionOrder::Failures: return function_column::failed;
+        case FunctionOrder::FirstSeen:
+        case FunctionOrder::Total: break;
+    }
+    return std::nullopt;
+}
+
+std::string_view function_title(FunctionOrder order) {
+    return order == FunctionOrder::Total ? "FUNCTION ▼total" : "FUNCTION";
+}
+
+Columns function_columns(FunctionOrder order) {
     const auto figure = [](std::string_view title, std::size_t width, Tone tone) {
         return Column{.title = title, .width = width, .align = Align::Right, .style = tone_style(tone)};
     };
     return Columns({{.width = kMarkerWidth},  // pushed by the row
-                    {.title = "FUNCTION", .width = kFunctionWidth, .style = bold()},
+                    {.title = function_title(order), .width = kFunctionWidth, .style = bold()},
                     figure("CALLS", 6, Tone::Plain),
                     figure("CACHED", 8, Tone::Info),
                     figure("RETRIES", 9, Tone::Warn),
@@ -197,17 +215,21 @@ Line function_row(const App& app, const Columns& cols, const FunctionStats& f) {
 }
 
 void push_functions(Body& body, const App& app) {
-    const Columns cols = function_columns();
-    body.push(cols.heading(look_style(Look::Heading)));
-    const RecordList<FunctionStats> functions = app.state.functions();
-    if (functions.empty()) {
+    const Columns cols = function_columns(app.function_order);
+    body.push(cols.heading(look_style(Look::Heading), sorted_column(app.function_order)));
+    if (app.state.functions().empty()) {
         body.push(Line(Span::borrowed("   no calls yet", Tone::Faint)));
         return;
     }
+    // Functions are few (one per decorated function of the program): sorting them per frame is cheap.
+    std::vector<const FunctionStats*> functions;
+    functions.reserve(app.state.functions().size());
+    for (const FunctionStats& f : app.state.functions()) functions.push_back(&f);
+    sort_functions(functions, app.function_order);
     std::optional<std::size_t> selected;
     if (functions.size() > overview_function_rows) {
         for (std::size_t i = 0; i < functions.size(); ++i) {
-            if (is_selected(app, RowKey::Kind::Function, functions[i].name)) {
+            if (is_selected(app, RowKey::Kind::Function, functions[i]->name)) {
                 selected = i;
                 break;
             }
@@ -216,7 +238,7 @@ void push_functions(Body& body, const App& app) {
     const std::size_t start = function_window_start(functions.size(), selected);
     const std::size_t end = std::min(functions.size(), start + overview_function_rows);
     for (std::size_t i = start; i < end; ++i) {
-        const FunctionStats& f = functions[i];
+        const FunctionStats& f = *functions[i];
         body.push(function_row(app, cols, f), Action::select(RowKey::function(f.name)));
     }
 }

@@ -40,12 +40,16 @@ std::string summary_suffix(const EventSource& source) {
     return "  ·  so far; the program is still running";
 }
 
-Body summary_body(const ReportLines& report, const std::optional<Action>& selection, std::uint16_t height) {
+Body summary_body(const ReportLines& report, const std::optional<Action>& selection, std::uint16_t height,
+                  std::size_t top) {
     Body body;
-    const size_t shown = std::min<size_t>(report.size(), height);
-    body.lines().reserve(shown);
+    const size_t limit = report.size() > height ? report.size() - height : 0;
+    top = std::min(top, limit);
+    body.set_scroll_limit(limit);
+    const size_t end = std::min<size_t>(report.size(), top + height);
+    body.lines().reserve(end - top);
     const RowKey* selected = selection ? selection->row_key() : nullptr;
-    for (size_t i = 0; i < shown; ++i) {
+    for (size_t i = top; i < end; ++i) {
         const ReportLine& r = report[i];
         Span text = Span::borrowed(r.text, report_line_style(r.style));
         if (!r.row) {

@@ -20,9 +20,11 @@ Style report_line_style(ReportStyle style);
 // while it runs, nothing for the other sources.
 std::string summary_suffix(const EventSource& source);
 
-// The report lines that fit in `height` rows (the screen does not scroll): a three-cell prefix,
+// The report lines that fit in `height` rows from line `top` on (held to the last place where the
+// report still fills the body, which the body gives as its scroll limit): a three-cell prefix,
 // " ▸ " on the selected row, and the text in its line style; table rows carry Select targets.
 // `report` must outlive the body, whose spans borrow its texts.
-Body summary_body(const ReportLines& report, const std::optional<Action>& selection, std::uint16_t height);
+Body summary_body(const ReportLines& report, const std::optional<Action>& selection, std::uint16_t height,
+                  std::size_t top = 0);
 
 }  // namespace vw

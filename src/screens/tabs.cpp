@@ -32,6 +32,11 @@ Line tab_row(const App& app, std::uint16_t width, std::uint16_t row, std::vector
         chips.push(Span::borrowed(" only failures ✕ ", look_style(Look::FilterChip)), ButtonId::FailuresToggle);
         chips.push(Span::borrowed(" ", Tone::Plain));
     }
+    // The kept search; while the prompt is open the footer shows what is typed instead.
+    if (app.search && !app.search_prompt) {
+        chips.push(Span(" / " + clean_text(*app.search) + " ✕ ", look_style(Look::FilterChip)), ButtonId::ClearSearch);
+        chips.push(Span::borrowed(" ", Tone::Plain));
+    }
     return two_sided(std::move(tabs), std::move(chips), width, targets);
 }
 

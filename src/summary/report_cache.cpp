@@ -4,12 +4,16 @@
 
 namespace vw {
 
-const ReportLines& ReportCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time) {
-    if (basis_changes_ != state.changes()) {
-        basis_ = report_basis(state);
+const ReportLines& ReportCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time,
+                                       FunctionOrder order) {
+    bool rebuilt = false;
+    if (basis_changes_ != state.changes() || basis_order_ != order) {
+        basis_ = report_basis(state, order);
         basis_changes_ = state.changes();
+        basis_order_ = order;
+        rebuilt = true;
     }
-    const bool same = lines_key_ && lines_key_->changes == state.changes() &&
+    const bool same = !rebuilt && lines_key_ && lines_key_->changes == state.changes() &&
                       lines_key_->now_bits == std::bit_cast<std::uint64_t>(state.now()) &&
                       lines_key_->suffix == suffix && lines_key_->show_wall_time == show_wall_time;
     if (!same) {

@@ -23,7 +23,8 @@ public:
 
     // Equal to build_report(state, suffix, show_wall_time). `state` must be the state the cache
     // was used with before, changed only through apply_event and set_now, or clear() comes first.
-    const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time);
+    const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time,
+                              FunctionOrder order = FunctionOrder::FirstSeen);
 
     void clear();
 
@@ -38,6 +39,7 @@ private:
     };
 
     std::optional<std::uint64_t> basis_changes_;
+    FunctionOrder basis_order_ = FunctionOrder::FirstSeen;
     ReportBasis basis_;
     std::optional<LinesKey> lines_key_;
     ReportLines lines_;

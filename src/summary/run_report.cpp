@@ -69,7 +69,19 @@ std::string group_text(const AgentRun& run) {
     return text;
 }
 
-void calls_table(ReportLines& lines, const WatchState& state) {
+// The calls table's column whose heading carries the sort mark, if the order has one.
+std::optional<size_t> sorted_column(FunctionOrder order) {
+    switch (order) {
+        case FunctionOrder::FirstSeen: return std::nullopt;  // the report's own order
+        case FunctionOrder::Calls: return 1;
+        case FunctionOrder::Total: return 5;
+        case FunctionOrder::P95: return 7;
+        case FunctionOrder::Failures: return 4;
+    }
+    return std::nullopt;
+}
+
+void calls_table(ReportLines& lines, const WatchState& state, FunctionOrder order) {
     struct Row {
         const FunctionStats* f;
         std::string label;  // cleaned short name
@@ -79,9 +91,20 @@ void calls_table(ReportLines& lines, const WatchState& state) {
         if (f.calls > 0) rows.push_back(Row{&f, clean_text(short_name(f.name))});
     }
     if (rows.empty()) return;
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return total_order_key(a.f->total_seconds) > total_order_key(b.f->total_seconds);
-    });
+    if (order == FunctionOrder::FirstSeen) {
+        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            return total_order_key(a.f->total_seconds) > total_order_key(b.f->total_seconds);
+        });
+    } else {
+        std::vector<const FunctionStats*> sorted;
+        sorted.reserve(rows.size());
+        for (const Row& r : rows) sorted.push_back(r.f);
+        sort_functions(sorted, order);
+        std::vector<Row> by_order;
+        by_order.reserve(rows.size());
+        for (const FunctionStats* f : sorted) by_order.push_back(Row{f, clean_text(short_name(f->name))});
+        rows = std::move(by_order);
+    }
 
     size_t w = 8;
     for (const auto& r : rows) w = std::max(w, char_count(r.label));
@@ -99,7 +122,7 @@ void calls_table(ReportLines& lines, const WatchState& state) {
                         figure("MODEL", 8)});
     add(lines, "", ReportStyle::Empty);
     add(lines, "CALLS", ReportStyle::Section);
-    add(lines, cols.heading_text(), ReportStyle::Headings);
+    add(lines, cols.heading_text(sorted_column(order)), ReportStyle::Headings);
 
     for (const auto& r : rows) {
         const FunctionStats& f = *r.f;
@@ -291,10 +314,10 @@ void closing_lines(ReportLines& lines, const WatchState& state, double model, bo
 
 }  // namespace
 
-ReportBasis report_basis(const WatchState& state) {
+ReportBasis report_basis(const WatchState& state, FunctionOrder order) {
     ReportBasis basis;
     if (state.functions().empty() && state.runs().empty()) return basis;
-    calls_table(basis.calls, state);
+    calls_table(basis.calls, state, order);
     if (!state.runs().empty()) {
         basis.groups = run_groups(state);
         tools_table(basis.tools, state);
@@ -304,6 +327,10 @@ ReportBasis report_basis(const WatchState& state) {
         if (run.model_rounds != 0) basis.model_seconds += run.model_seconds;
     }
     return basis;
+}
+
+ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time, FunctionOrder order) {
+    return build_report(report_basis(state, order), state, suffix, show_wall_time);
 }
 
 ReportLines build_report(const ReportBasis& basis, const WatchState& state, std::string_view suffix,
@@ -335,10 +362,6 @@ ReportLines build_report(const ReportBasis& basis, const WatchState& state, std:
     }
     closing_lines(lines, state, basis.model_seconds, show_wall_time, wall);
     return lines;
-}
-
-ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time) {
-    return build_report(report_basis(state), state, suffix, show_wall_time);
 }
 
 std::string report_text(const ReportLines& lines) {

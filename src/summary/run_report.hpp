@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "state/watch_state.hpp"
+#include "summary/function_order.hpp"
 
 namespace vw {
 
@@ -59,12 +60,15 @@ struct ReportBasis {
     ReportLines tools;                   // the agent tools table
     double model_seconds = 0;            // of the functions, then of the runs that time it apart
 };
-ReportBasis report_basis(const WatchState& state);
+// The calls table sorted by `order` (see build_report).
+ReportBasis report_basis(const WatchState& state, FunctionOrder order = FunctionOrder::FirstSeen);
 
 // `suffix` is appended to the head line as it is (callers pass only their own texts).
 // `show_wall_time` picks the wall-time head line and adds the "In vorda:" line.
-// Every text that comes from the events is cleaned before it is placed.
-ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time);
+// Every text that comes from the events is cleaned before it is placed. `order` sorts the calls
+// table, its column heading marked "▼"; FirstSeen keeps the report's own order, by total time.
+ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time,
+                         FunctionOrder order = FunctionOrder::FirstSeen);
 
 // The same report from a basis taken of `state` as it stands, at the state's clock.
 ReportLines build_report(const ReportBasis& basis, const WatchState& state, std::string_view suffix,

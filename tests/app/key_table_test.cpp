@@ -10,16 +10,24 @@
 
 #include "app/input.hpp"
 #include "app_test_support.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 namespace {
 
 using namespace vw::test;
 
-// The key events a match stands for: each character of its run, with the modifiers it needs.
+// The key events a match stands for: each character of its run, with the modifiers it needs; of
+// a long run (every character a prompt takes), its ends and a few between them.
 std::vector<KeyEvent> events_of(const KeyMatch& match) {
     if (match.code != KeyCode::Char) return {KeyEvent::key(match.code, match.held)};
     std::vector<KeyEvent> events;
+    if (match.last - match.first > 10) {
+        for (const char32_t c : {match.first, U'x', U'é', U'界', match.last}) {
+            if (c >= match.first && c <= match.last) events.push_back(KeyEvent::character(c, match.held));
+        }
+        return events;
+    }
     for (char32_t c = match.first; c <= match.last; ++c) events.push_back(KeyEvent::character(c, match.held));
     return events;
 }
@@ -28,6 +36,7 @@ std::vector<Overlay> overlays_of(KeyScope scope) {
     switch (scope) {
         case KeyScope::Everywhere: return {Overlay::None, Overlay::Help, Overlay::QuitDialog};
         case KeyScope::Screens: return {Overlay::None};
+        case KeyScope::SearchPrompt: return {Overlay::None};
         case KeyScope::HelpDialog: return {Overlay::Help};
         case KeyScope::QuitDialog: return {Overlay::QuitDialog};
     }
@@ -41,16 +50,36 @@ bool acts_on_a_program(KeyAction action) {
            action == KeyAction::Output || action == KeyAction::NumberedScreen;
 }
 
-// Sets off `action` with `key` over `overlay` and checks the action's own effect: one that no
-// other action has in the same App. The moves start from row 15 of thirty selectable rows on the
-// Overview, so that each lands on a row of its own; the actions on a launched program have its
-// five tabs.
-void expect_action(KeyAction action, const KeyEvent& key, Overlay overlay) {
+// Sets off the binding's action with `key` over `overlay` and checks the action's own effect: one
+// that no other action has in the same App. The moves start from row 15 of thirty selectable rows
+// on the Overview (or line 15 of a help that scrolls by 30), so that each lands on a row of its
+// own; the actions on a launched program have its five tabs; the prompt holds "ab" over a kept
+// search "old"; a run with three steps and a call stand on the Agents and Calls screens.
+void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overlay) {
+    const KeyAction action = binding.action;
     App app = acts_on_a_program(action) ? launched_app("exec sleep 1000") : app_for(SourceKind::EventsFile);
     ProgramReaper reaper(app);
     app.overlay = overlay;
     for (uint16_t row = 0; row < 30; ++row) app.targets.push_back(ClickTarget{Action::select(row_key(row)), row, 0, 9});
     app.selection = Action::select(row_key(15));
+    app.view.scroll_limit = 30;
+    app.help_scroll = 15;
+    if (binding.scope == KeyScope::SearchPrompt) {
+        app.search = "old";
+        app.search_prompt = "ab";
+    }
+    app.state.apply_event(agent_start("r", 100, "coder", "fix"));
+    for (std::uint32_t n = 1; n <= 3; ++n) app.state.apply_event(agent_step("r", 100 + n, n, "read", "f", 1));
+    app.state.apply_event(call_start("c", 100, "mod.f"));
+    // A binding for some screens only is tried on the first of them.
+    if ((binding.screens & screen_set({app.screen})) == 0) {
+        for (const Screen s : all_screens) {
+            if ((binding.screens & screen_set({s})) != 0) {
+                app.screen = s;
+                break;
+            }
+        }
+    }
     const auto screens = visible_screens(app.source.kind());
     const auto digit_at = static_cast<size_t>(key.ch - U'1');
     switch (action) {
@@ -67,8 +96,19 @@ void expect_action(KeyAction action, const KeyEvent& key, Overlay overlay) {
 
     handle_key(app, key, t0());
 
-    const auto selected = [&](int row) { EXPECT_EQ(app.selection, Action::select(row_key(row))); };
+    // In the help the moves scroll it; on the screens they move the selection.
+    const auto selected = [&](int row) {
+        if (overlay == Overlay::Help) {
+            EXPECT_EQ(app.help_scroll, static_cast<std::size_t>(row == 29 ? 30 : row));
+            EXPECT_EQ(app.selection, Action::select(row_key(15)));
+        } else {
+            EXPECT_EQ(app.selection, Action::select(row_key(row)));
+            EXPECT_EQ(app.help_scroll, 15u);
+        }
+    };
     const auto stops = [&] { return app.source.program()->stop_count(); };
+    std::string typed = "ab";
+    append_utf8(typed, key.ch);
     switch (action) {
         case KeyAction::Up: selected(14); break;
         case KeyAction::Down: selected(16); break;
@@ -76,6 +116,25 @@ void expect_action(KeyAction action, const KeyEvent& key, Overlay overlay) {
         case KeyAction::PageDown: selected(25); break;
         case KeyAction::Top: selected(0); break;
         case KeyAction::Bottom: selected(29); break;
+        case KeyAction::GoInside:
+            if (app.screen == Screen::Agents) {
+                EXPECT_EQ(app.step_cursor, 2u);
+            } else {
+                EXPECT_TRUE(app.call_open);
+            }
+            break;
+        case KeyAction::Sort: EXPECT_EQ(app.function_order, FunctionOrder::Calls); break;
+        case KeyAction::Search: EXPECT_EQ(app.search_prompt, ""); break;
+        case KeyAction::SearchType: EXPECT_EQ(app.search_prompt, typed); break;
+        case KeyAction::SearchErase: EXPECT_EQ(app.search_prompt, "a"); break;
+        case KeyAction::SearchKeep:
+            EXPECT_EQ(app.search, "ab");
+            EXPECT_FALSE(app.search_prompt.has_value());
+            break;
+        case KeyAction::SearchCancel:
+            EXPECT_EQ(app.search, "old");
+            EXPECT_FALSE(app.search_prompt.has_value());
+            break;
         case KeyAction::PreviousScreen: EXPECT_EQ(app.screen, Screen::Agents); break;
         case KeyAction::NextScreen: EXPECT_EQ(app.screen, Screen::Summary); break;
         case KeyAction::NumberedScreen: EXPECT_EQ(app.screen, screens[digit_at]); break;
@@ -118,7 +177,7 @@ TEST(KeyTable, EveryKeyOfABindingSetsOffItsActionWhereverTheBindingActs) {
                                  std::to_string(static_cast<int>(key.code)) + " char " +
                                  std::to_string(static_cast<uint32_t>(key.ch)) + ", overlay " +
                                  std::to_string(static_cast<int>(overlay)));
-                    expect_action(binding.action, key, overlay);
+                    expect_action(binding, key, overlay);
                 }
             }
         }

@@ -51,6 +51,16 @@ App calls_app() {
     return app;
 }
 
+TEST(VisibleCalls, CallsThatArriveInTheOrderTheyStartedKeepTiesInThatOrder) {
+    // Already in starting order (the usual case), with runs of equal times at both ends and inside.
+    App app = app_for(SourceKind::EventsFile);
+    const std::vector<std::pair<std::string, double>> calls = {{"a1", 1}, {"a2", 1}, {"b", 2},  {"c1", 3}, {"c2", 3},
+                                                               {"c3", 3}, {"d", 4},  {"e1", 5}, {"e2", 5}};
+    for (const auto& [key, t] : calls) app.state.apply_event(call_start(key, t, "f"));
+    EXPECT_EQ(keys_of(visible_calls(app)),
+              (std::vector<std::string>{"e1", "e2", "d", "c1", "c2", "c3", "b", "a1", "a2"}));
+}
+
 TEST(VisibleCalls, NewestFirstTiesInCreationOrderWithTheFilters) {
     App app = calls_app();
     struct Case {
@@ -194,7 +204,18 @@ TEST(MoveSelection, OverviewRowsFromNothingSelectedAndFromARow) {
             SCOPED_TRACE(c.name);
             App app = app_for(SourceKind::EventsFile);
             app.screen = screen;
+            // The Overview's rows are the last frame's; the Summary's the report's table rows, here
+            // a b c d by their total times.
             app.targets = {{sel("c"), 5, 0, 80}, {sel("a"), 3, 0, 80}, {sel("b"), 4, 0, 80}, {sel("d"), 6, 0, 80}};
+            if (screen == Screen::Summary) {
+                app.targets.clear();
+                double seconds = 4;
+                for (const char* name : {"a", "b", "c", "d"}) {
+                    app.state.apply_event(call_start(name, 10, name));
+                    app.state.apply_event(call_end(name, 10 + seconds, EndFields{.seconds = seconds}));
+                    seconds -= 1;
+                }
+            }
             app.selection = c.from;
             move_selection(app, c.move.up, c.move.n);
             EXPECT_EQ(app.selection, c.to);

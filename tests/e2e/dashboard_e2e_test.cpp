@@ -347,6 +347,70 @@ TEST(DashboardE2E, ClickOnATabAndReplayEnd) {
     expect_terminal_restored(pane, dir);
 }
 
+// At 80x24: to a run's first step by keys (Agents, Enter into its steps, Home, Enter), and its
+// whole result on screen, wrapped over as many rows as it needs.
+TEST(DashboardE2E, OpenARunsStepByKeysAndReadItsWholeResult) {
+    ScratchDir dir;
+    std::string result;
+    for (int i = 1; i <= 60; ++i) result += "chunk-" + std::to_string(i) + " ";
+    result += "the-end";
+    const std::string head = R"({"v": 1, "pid": 7, "id": 1, )";
+    std::string events = head + R"("event": "agent.start", "t": 1000, "agent": "fixer", "task": "repair"})"
+                                "\n";
+    events += head + R"("event": "agent.step", "t": 1001, "n": 1, "tool": "read", "target": "notes.txt", "result": ")" +
+              result +
+              R"(", "seconds": 1, "denied": false})"
+              "\n";
+    for (int n = 2; n <= 3; ++n) {
+        events += head + R"("event": "agent.step", "t": )" + std::to_string(1000 + n) + R"(, "n": )" +
+                  std::to_string(n) +
+                  R"(, "tool": "edit", "target": "a.py", "result": "ok", "seconds": 1, "denied": false})"
+                  "\n";
+    }
+    events += head + R"("event": "agent.end", "t": 1004, "ok": true, "steps": 3, "value": "done"})"
+                     "\n";
+    {
+        std::ofstream out(dir / "run.jsonl", std::ios::binary);
+        out << events;
+    }
+    Pane pane(dir, {"--replay", (dir / "run.jsonl").string(), "--speed", "1000"}, false, 80, 24);
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for("The program has ended")) << pane.last();
+
+    pane.keys({"2"});
+    ASSERT_TRUE(pane.wait_for("click a run to see its steps")) << pane.last();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for("step 3 of 3")) << "the cursor on the newest step\n" << pane.last();
+    pane.keys({"Home"});
+    ASSERT_TRUE(pane.wait_for("step 1 of 3")) << pane.last();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for(" RESULT")) << "the step opened\n" << pane.last();
+    ASSERT_TRUE(pane.wait_for("the-end")) << pane.last();
+
+    // The rows under RESULT, joined again where they were wrapped.
+    std::istringstream lines(pane.last());
+    std::string line;
+    while (std::getline(lines, line) && line.find(" RESULT") != 0) {}
+    std::string shown;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (line.empty() || line.starts_with("─")) break;
+        ASSERT_TRUE(line.starts_with("   ")) << line;
+        if (!shown.empty()) shown += ' ';
+        shown += line.substr(3);
+    }
+    EXPECT_EQ(shown, result) << pane.last();
+    EXPECT_NE(pane.last().find(" TARGET   notes.txt"), std::string::npos) << pane.last();
+
+    // Esc goes back a level at a time: the steps, then the runs.
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for(" ↑↓ step 1 of 3 · ⏎ open it  esc back")) << pane.last();
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for("click a run to see its steps")) << pane.last();
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
+}
+
 TEST(DashboardE2E, NoMouseLeavesMouseReportingOff) {
     ScratchDir dir;
     Pane pane(dir, {"--no-mouse", "--events", (dir / "none.jsonl").string()});

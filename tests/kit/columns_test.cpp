@@ -2,6 +2,7 @@
 // over their cells.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,29 @@ TEST(Columns, HeadingStandsOverItsCells) {
         }
         EXPECT_EQ(parts, (std::vector<std::string>{"   NAME  ", fit("TEXT", cols.width(2)), "   COUNT", "   LAST"}))
             << width;
+    }
+}
+
+TEST(Columns, TheMarkedHeadingTakesTheBlankBeforeItsTitle) {
+    const Columns cols({{.width = 3},
+                        {.title = "NAME", .width = 8},
+                        {.title = "CALLS", .width = 5, .gap = 2, .align = Align::Right},
+                        {.title = "P95", .width = 7, .gap = 2, .align = Align::Right},
+                        {.title = "LAST", .width = 4, .align = Align::Right}});
+    struct Case {
+        std::optional<std::size_t> marked;
+        std::string heading;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, "   NAME      CALLS      P95LAST"},
+        {1, "  ▼NAME      CALLS      P95LAST"},  // from the untitled column before it
+        {2, "   NAME     ▼CALLS      P95LAST"},  // no padding: from the gap
+        {3, "   NAME      CALLS     ▼P95LAST"},  // from its own padding
+        {4, "   NAME      CALLS      P95LAST"},  // no blank before it: unmarked
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cols.heading_text(c.marked), c.heading) << c.marked.value_or(99);
+        EXPECT_EQ(text_width(line_text(cols.heading(Style{}, c.marked))), text_width(c.heading));
     }
 }
 

@@ -1,9 +1,11 @@
 // The Agents screen: the run table and its window, the step fitting rule and the closing lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "kit/palette.hpp"
+#include "kit/text.hpp"
 #include "screens/agents_screen.hpp"
 #include "state/event_builders.hpp"
 #include "text/width.hpp"
@@ -156,6 +158,114 @@ TEST(AgentsScreen, SessionRecordRunIsTimedAsAWhole) {
     std::vector<std::string> t = texts(body);
     EXPECT_EQ(t[4], " session  s1.jsonl");
     EXPECT_EQ(t[26].substr(0, 22), " TIME     4.0s in all ");
+}
+
+// A run of `steps` steps, finished or not, its focus in them with the cursor on step `cursor`
+// (from 1).
+App focused_on_step(std::uint32_t steps, std::uint32_t cursor, bool finished = true) {
+    App app = empty_app();
+    app.state.apply_event(agent_start("r", 100, "coder", "fix"));
+    for (std::uint32_t n = 1; n <= steps; ++n) {
+        app.state.apply_event(agent_step("r", 100 + n, n, "read", "file" + std::to_string(n), 1));
+    }
+    if (finished) app.state.apply_event(agent_end("r", 1000, true, steps, "done"));
+    app.screen = Screen::Agents;
+    app.run_selection = "r";
+    app.step_cursor = cursor - 1;
+    return app;
+}
+
+TEST(AgentsScreen, TheStepCursorBringsAnyOfTwoHundredStepsIntoViewMarked) {
+    // A body of 19 rows (an 80x24 terminal): the table takes 3 rows with its rule, the title 2, the
+    // steps' heading 1, the closing lines 4; 9 rows for steps.
+    for (const std::uint32_t cursor : {1u, 2u, 100u, 199u, 200u}) {
+        SCOPED_TRACE(cursor);
+        const App app = focused_on_step(200, cursor);
+        const Body body = draw_agents(app, 80, 19);
+        std::vector<std::string> t = texts(body);
+        ASSERT_EQ(body.size(), 19u);
+        // The column heading stays above the steps: nothing hides behind "earlier steps".
+        EXPECT_TRUE(t[5].starts_with("   STEP  TOOL")) << t[5];
+        std::size_t marked = 0;
+        for (std::size_t i = 6; i < 15; ++i) {
+            const RowKey* key = nullptr;
+            for (const auto& target : body.targets())
+                if (target.row == i) key = target.action.row_key();
+            ASSERT_NE(key, nullptr) << i;  // every step row can be clicked
+            EXPECT_EQ(key->kind, RowKey::Kind::Step);
+            if (!t[i].starts_with(" ▸ ")) continue;
+            ++marked;
+            EXPECT_TRUE(t[i].starts_with(" ▸ " + fit_right(std::to_string(cursor), 4) + "  read")) << t[i];
+            EXPECT_EQ(body.lines()[i].style, look_style(Look::SelectedRow));
+            EXPECT_EQ(*key, RowKey::step("r", cursor - 1));
+        }
+        EXPECT_EQ(marked, 1u);
+        EXPECT_TRUE(t[15].starts_with(" TIME     ")) << t[15];  // the closing lines stay at the foot
+    }
+}
+
+TEST(AgentsScreen, AnOpenStepShowsItsWholeTargetAndResultWrapped) {
+    App app = focused_on_step(3, 2, false);
+    std::string result;
+    for (int i = 0; result.size() < 2000; ++i) result += "word" + std::to_string(i) + " ";
+    result.resize(2000);
+    while (result.ends_with(' ')) result.pop_back();
+    const std::string target = "a/target/that/is/long/" + std::string(100, 'x') + "/end.py";
+    Event e = agent_step("r", 110, 4, "grep", target, 2);
+    e.result = result;
+    app.state.apply_event(std::move(e));
+    app.step_cursor = 3;
+    app.step_open = true;
+
+    // Tall enough for everything: the whole target and result, each row within the width.
+    const Body all = draw_agents(app, 80, 200);
+    std::vector<std::string> t = texts(all);
+    EXPECT_EQ(all.scroll_limit(), 0u);
+    EXPECT_EQ(t[0], " coder  ·  fix() -> str");
+    EXPECT_EQ(t[1], " step 4  ·  4 of 4  ·  2.0s");
+    EXPECT_EQ(t[3], " TOOL     grep");
+    EXPECT_EQ(all.lines()[3].spans[1].style, tone_style(Tone::Accent));
+    std::string target_shown;
+    std::size_t row = 4;
+    for (; !t[row].starts_with(" TIME"); ++row) target_shown += t[row].substr(10);
+    EXPECT_EQ(target_shown, target);
+    EXPECT_EQ(t[row], " TIME     2.0s");
+    EXPECT_EQ(t[row + 1], " DENIED   no");
+    EXPECT_EQ(t[row + 3], " RESULT");
+    std::string result_shown;
+    std::size_t last = row + 4;
+    for (std::size_t i = row + 4; i < t.size() && !t[i].empty(); ++i) {
+        EXPECT_LE(text_width(t[i]), 80u) << t[i];
+        EXPECT_TRUE(t[i].starts_with("   ")) << t[i];
+        if (!result_shown.empty()) result_shown += ' ';
+        result_shown += t[i].substr(3);
+        last = i;
+    }
+    EXPECT_EQ(result_shown, result);
+    EXPECT_GT(last - (row + 4), 25u);  // many rows, not one cut at the edge
+
+    // On 19 rows it scrolls: the first page says what is below, the last ends with the result's end.
+    app.step_scroll = 0;
+    const Body first = draw_agents(app, 80, 19);
+    ASSERT_EQ(first.size(), 19u);
+    EXPECT_EQ(first.scroll_limit(), last + 1 - 19);
+    EXPECT_TRUE(line_text(first.lines().back()).starts_with("   ↓ ")) << line_text(first.lines().back());
+    app.step_scroll = 1000;  // beyond the end: held at the limit
+    const Body end = draw_agents(app, 80, 19);
+    EXPECT_EQ(line_text(end.lines().back()), t[last]);
+    EXPECT_EQ(line_text(end.lines()[1]), t[1]);  // the head stays
+}
+
+TEST(AgentsScreen, AnOpenDeniedStepSaysSo) {
+    App app = focused_on_step(1, 1, false);
+    app.state.apply_event(agent_step("r", 120, 2, "shell", "rm -rf /", 0.5, true));
+    app.step_cursor = 1;
+    app.step_open = true;
+    const Body body = draw_agents(app, 80, 30);
+    std::vector<std::string> t = texts(body);
+    EXPECT_EQ(t[1], " step 2  ·  2 of 2  ·  500ms  ·  denied");
+    EXPECT_EQ(body.lines()[1].spans.back().style, tone_style(Tone::Bad));
+    EXPECT_NE(std::find(t.begin(), t.end(), " DENIED   yes: the agent was refused this tool"), t.end());
 }
 
 }  // namespace

@@ -159,5 +159,69 @@ TEST(CallsScreen, FailedCallShowsWhatItRaised) {
     EXPECT_NE(span_with(body, "raised VordaError"), nullptr);
 }
 
+TEST(CallsScreen, AnOpenCallShowsEveryTextWholeWithItsLineBreaks) {
+    App app = empty_app();
+    const std::string long_input(150, 'i');
+    app.state.apply_event(
+        call_start("c", 100, "mod.review", {{"code", "def f():\n    return 1\n"}, {"note", long_input}}));
+    app.state.apply_event(call_attempt("c", 101, 1, 0.5, false, "line one\nline two"));
+    app.state.apply_event(call_attempt("c", 102, 2, 0.5, true));
+    app.state.apply_event(call_end(
+        "c", 103, {.seconds = 3.0, .ok = false, .attempts = 2, .error = "Traceback:\n  File x\r\nValueError: bad"}));
+    app.screen = Screen::Calls;
+    app.call_open = true;
+    const Body body = draw_calls(app, 60, 60);
+    const std::vector<std::string> t = texts(body);
+    const std::vector<std::string> expected = {
+        " mod.review(code=def f():     return 1 , note=" + long_input + ")",
+        " backend/model  ·  2 attempts  ·  3.0s  ·  raised VordaError",
+        "",
+        " ATTEMPTS",
+        "   attempt 1  ·  500ms  ·  ✗ rejected",
+        "     problem  line one",
+        "              line two",
+        "   attempt 2  ·  500ms  ·  ✓ accepted",
+        "",
+        " RAISED",
+        "   VordaError: Traceback:",
+        "     File x",
+        "   ValueError: bad",
+        "",
+        " INPUTS  previews; run with --capture to see them whole",
+        "   code",
+        "     def f():",
+        "         return 1",
+        "     ",
+        "   note",
+        "     " + long_input.substr(0, 55),
+        "     " + long_input.substr(55, 55),
+        "     " + long_input.substr(110),
+    };
+    ASSERT_GE(t.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(t[i], expected[i]) << i;
+    EXPECT_EQ(body.scroll_limit(), 0u);
+    EXPECT_EQ(body.lines()[5].spans.back().style, tone_style(Tone::Bad));
+}
+
+TEST(CallsScreen, AnOpenCallScrollsBelowItsTitleAndStatus) {
+    App app = empty_app();
+    std::string value;
+    for (int i = 0; i < 40; ++i) value += "row " + std::to_string(i) + "\n";
+    app.state.apply_event(call_start("c", 100, "f"));
+    app.state.apply_event(call_end("c", 101, {.value = value}));
+    app.call_open = true;
+    const Body top = draw_calls(app, 80, 20);
+    ASSERT_EQ(top.size(), 20u);
+    // RETURNED, 40 rows and the empty row the last line break leaves, then an empty line: 43 lines
+    // under 3 that stay.
+    EXPECT_EQ(top.scroll_limit(), 43u - 17u);
+    EXPECT_EQ(line_text(top.lines()[3]), " RETURNED");
+    EXPECT_EQ(line_text(top.lines()[19]), "   ↓ 27 more lines");
+    app.call_scroll = 5;
+    const Body down = draw_calls(app, 80, 20);
+    EXPECT_EQ(line_text(down.lines()[0]), " f()");
+    EXPECT_EQ(line_text(down.lines()[3]), "   row 4");
+}
+
 }  // namespace
 }  // namespace vw

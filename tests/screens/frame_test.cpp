@@ -1,6 +1,7 @@
 // The dashboard frame: header, tabs and chips, separators, footer, the too-small notice, the
 // dialogs and the click targets, on hand-built Apps.
 #include "screens/frame.hpp"
+#include "screens/symbol_legend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/app_test_support.hpp"
+#include "app/input.hpp"
 #include "app/key_table.hpp"
 #include "kit/palette.hpp"
 #include "screens/dialogs.hpp"
@@ -216,6 +218,56 @@ TEST(FrameTabs, ChipShowsAWholeNameWithoutLocals) {
     EXPECT_TRUE(d.rows[1].ends_with("  function pkg.summarize ✕  ")) << d.rows[1];
 }
 
+TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
+    App app = one_call_app();
+    app.screen = Screen::Calls;
+    app.failures_only = true;
+    app.search = "customer\x1b[2J 42";
+    const auto d = draw(app, 100, 20);
+    EXPECT_TRUE(d.rows[1].ends_with(" only failures ✕   / customer 42 ✕  ")) << d.rows[1];
+    const auto chip = std::find_if(d.targets.begin(), d.targets.end(), [](const ClickTarget& t) {
+        return t.action == Action::button(ButtonId::ClearSearch);
+    });
+    ASSERT_NE(chip, d.targets.end());
+    EXPECT_EQ(d.at(chip->first_column, 1).style, look_style(Look::FilterChip));
+    EXPECT_EQ(chip->end_column, 99);
+    app.targets = d.targets;
+    handle_mouse(app, MouseEvent::left_press(chip->first_column, 1), test::t0());
+    EXPECT_FALSE(app.search.has_value());
+
+    // While the prompt is open the footer shows it instead of the chip.
+    app.search = "old";
+    app.search_prompt = "cust";
+    const auto typing = draw(app, 100, 20);
+    EXPECT_EQ(typing.rows[1].find(" / old"), std::string::npos) << typing.rows[1];
+    EXPECT_TRUE(typing.rows[19].starts_with(" / cust█   ⏎ keep · esc cancel ")) << typing.rows[19];
+    EXPECT_EQ(typing.at(1, 19).style, tone_style(Tone::Accent));
+    EXPECT_EQ(typing.at(3, 19).style, Style{});
+    // A long text shows its end, where the typing is.
+    app.search_prompt = std::string(80, 'a') + "xyz";
+    const auto long_text = draw(app, 100, 20);
+    EXPECT_TRUE(long_text.rows[19].starts_with(" / aaa")) << long_text.rows[19];
+    EXPECT_NE(long_text.rows[19].find("axyz█ "), std::string::npos) << long_text.rows[19];
+}
+
+// Whole beside the buttons at 80 columns.
+TEST(FrameFooter, TheViewsBelowTheListsHintAtTheirKeys) {
+    App app = one_call_app();
+    app.screen = Screen::Calls;
+    app.call_open = true;
+    EXPECT_TRUE(draw(app, 80, 20).rows[19].starts_with(padded(" ↑↓ scroll the call  esc back", 38) + "  p Pause"));
+
+    App agents = one_call_app();
+    agents.screen = Screen::Agents;
+    agents.state.apply_event(test::agent_start("r", 100, "a", "t"));
+    for (std::uint32_t n = 1; n <= 3; ++n) agents.state.apply_event(test::agent_step("r", 100 + n, n, "read", "f", 1));
+    agents.step_cursor = 1;
+    EXPECT_TRUE(
+        draw(agents, 80, 20).rows[19].starts_with(padded(" ↑↓ step 2 of 3 · ⏎ open it  esc back", 38) + "  p Pause"));
+    agents.step_open = true;
+    EXPECT_TRUE(draw(agents, 80, 20).rows[19].starts_with(padded(" ↑↓ scroll the step  esc back", 38) + "  p Pause"));
+}
+
 TEST(FrameFooter, HintOnTheLeftButtonsOnTheRight) {
     App app = one_call_app();
     const auto d = draw(app, 100, 20);
@@ -385,25 +437,42 @@ TEST(FrameDialogs, HelpIsSeventyWideWithTheMouseLineAndCentred) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     const auto d = draw(app, 120, 40);
-    // 18 content lines + 4 = 22 rows; the ⏎ row (66 cells) makes it 70 wide.
-    expect_dialog(d, {Rect{25, 9, 70, 22}, {{" Close ", {ButtonId::CloseOverlay, 29, 85, 92}}}}, "Help");
-    EXPECT_EQ(d.cells(26, 10, 6), " Mouse");
-    EXPECT_EQ(d.at(27, 10).style, look_style(Look::Heading));
-    EXPECT_EQ(d.cells(26, 11, 17), " click           ");
-    EXPECT_EQ(d.at(27, 11).style, tone_style(Tone::Accent));
-    EXPECT_EQ(d.cells(26, 26, 20), " To select text, hol");
-    EXPECT_EQ(d.at(27, 26).style, tone_style(Tone::Muted));
-    EXPECT_EQ(d.cells(26, 27, 68), padded("", 68));
-    EXPECT_EQ(d.cells(26, 28, 68), padded("", 68));  // the empty line above the button
+    // 49 content lines + 4 rows are more than 38 (40 − 2): 38 rows, 35 of them for the content,
+    // the last of those telling what is below; the ⏎ row (66 cells) makes it 70 wide.
+    ASSERT_EQ(help_dialog(true).content.size(), 49u);
+    expect_dialog(d, {Rect{25, 1, 70, 38}, {{" Close ", {ButtonId::CloseOverlay, 37, 85, 92}}}}, "Help");
+    EXPECT_EQ(d.cells(26, 2, 6), " Mouse");
+    EXPECT_EQ(d.at(27, 2).style, look_style(Look::Heading));
+    EXPECT_EQ(d.cells(26, 3, 17), " click           ");
+    EXPECT_EQ(d.at(27, 3).style, tone_style(Tone::Accent));
+    EXPECT_EQ(d.cells(26, 24, 20), " To select text, hol");
+    EXPECT_EQ(d.at(27, 24).style, tone_style(Tone::Muted));
+    EXPECT_EQ(d.cells(26, 25, 68), padded("", 68));
+    EXPECT_EQ(d.cells(26, 26, 8), " Symbols");
+    EXPECT_EQ(d.cells(26, 36, 68), padded(" ↓ 15 more lines: ↑↓ scroll", 68));
 }
 
-TEST(FrameDialogs, HelpWithoutMouseCaptureHasSixteenLines) {
+TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
+    App app = one_call_app();
+    app.overlay = Overlay::Help;
+    app.help_scroll = 1000;  // beyond the end: held where the last line stands at the foot
+    FrameView view;
+    Grid grid(120, 40);
+    (void)draw_frame(app, grid, view);
+    EXPECT_EQ(view.scroll_limit, 49u - 35u);
+    // The colours come last, then the empty line above the button row.
+    const auto d = draw(app, 120, 40);
+    EXPECT_EQ(d.cells(26, 35, 7), " grey  ");
+    EXPECT_EQ(d.cells(26, 36, 68), padded("", 68));
+}
+
+TEST(FrameDialogs, HelpWithoutMouseCaptureHasNoLineAboutSelectingText) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     app.mouse = false;
-    EXPECT_EQ(help_dialog(false).content.size(), 16u);
+    EXPECT_EQ(help_dialog(false).content.size(), 47u);
     const auto d = draw(app, 120, 40);
-    expect_dialog(d, {Rect{25, 10, 70, 20}, {{" Close ", {ButtonId::CloseOverlay, 28, 85, 92}}}}, "Help");
+    expect_dialog(d, {Rect{25, 1, 70, 38}, {{" Close ", {ButtonId::CloseOverlay, 37, 85, 92}}}}, "Help");
     for (const auto& row : d.rows) EXPECT_EQ(row.find("To select text"), std::string::npos);
 }
 
@@ -411,19 +480,44 @@ TEST(FrameDialogs, NarrowFrameCutsHelpRowsAtTheBorder) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     const auto d = draw(app, 60, 30);
-    // 58 wide (60 − 2) and 22 high, from column 1 and row 4.
-    expect_dialog(d, {Rect{1, 4, 58, 22}, {{" Close ", {ButtonId::CloseOverlay, 24, 49, 56}}}}, "Help");
+    // 58 wide (60 − 2) and 28 high, from column 1 and row 1.
+    expect_dialog(d, {Rect{1, 1, 58, 28}, {{" Close ", {ButtonId::CloseOverlay, 27, 49, 56}}}}, "Help");
     // The ⏎ row runs past the inner width and stops at the border.
-    EXPECT_EQ(d.cells(2, 14, 57), " " + padded("⏎", 16) + "open it: a function's calls, a call, an│");
+    EXPECT_EQ(d.cells(2, 11, 57), " " + padded("⏎", 16) + "open it: a function's calls, a call, an│");
 }
 
 TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     const auto d = draw(app, 80, 12);
-    // At most 10 rows: 7 content lines and the button row inside the border.
+    // At most 10 rows: 7 content rows (the last telling what is below) and the button row.
     expect_dialog(d, {Rect{5, 1, 70, 10}, {{" Close ", {ButtonId::CloseOverlay, 9, 65, 72}}}}, "Help");
-    EXPECT_EQ(d.cells(6, 8, 20), " " + padded("1–5  ← →  tab", 16) + "swi");
+    EXPECT_EQ(d.cells(6, 7, 20), " " + padded("Keys", 19));
+    EXPECT_EQ(d.cells(6, 8, 27), " ↓ 43 more lines: ↑↓ scroll");
+    // Scrolled by six lines, the first row is the first key row.
+    app.help_scroll = 6;
+    const auto scrolled = draw(app, 80, 12);
+    EXPECT_EQ(scrolled.cells(6, 2, 20), " " + padded("1–5  ← →  tab", 16) + "swi");
+}
+
+TEST(FrameDialogs, HelpNamesEverySymbolAndColourInItsTone) {
+    const Dialog help = help_dialog(false);
+    for (const auto& part : {symbol_legend(), colour_legend()}) {
+        for (const LegendEntry& e : part) {
+            SCOPED_TRACE(std::string(e.shown));
+            const auto found = std::find_if(help.content.begin(), help.content.end(), [&](const Line& line) {
+                return line_text(line) == " " + padded(std::string(e.shown), 16) + std::string(e.what);
+            });
+            ASSERT_NE(found, help.content.end());
+            EXPECT_EQ(found->spans[1].style, tone_style(e.tone));
+        }
+    }
+    // The symbols the screens draw, each named.
+    for (const std::string_view symbol : {"✓", "◆", "↻", "✗", "⊘", "▶", "·", "▸", "▼"}) {
+        const auto& legend = symbol_legend();
+        EXPECT_TRUE(std::any_of(legend.begin(), legend.end(), [&](const LegendEntry& e) { return e.shown == symbol; }))
+            << symbol;
+    }
 }
 
 // The words of a help row, split at spaces and the punctuation between key names.
@@ -454,6 +548,17 @@ TEST(FrameDialogs, HelpShowsEveryKeyTableRowAndNamesEachKeyOnItsBindingsRow) {
             if (key.name.empty()) continue;  // left out of the help on purpose
             EXPECT_NE(std::find(words.begin(), words.end(), key.name), words.end()) << key.name;
         }
+    }
+}
+
+TEST(FrameDialogs, EveryKeyThatActsOnTheScreensHasAHelpRow) {
+    const auto rows = key_help();
+    for (const KeyBinding& binding : key_table()) {
+        if (binding.scope != KeyScope::Screens && binding.scope != KeyScope::Everywhere) continue;
+        SCOPED_TRACE(static_cast<int>(binding.action));
+        EXPECT_FALSE(binding.help.keys.empty());
+        for (const KeyMatch& key : binding.keys) EXPECT_FALSE(key.name.empty());
+        EXPECT_NE(std::find(rows.begin(), rows.end(), binding.help), rows.end());
     }
 }
 

@@ -16,6 +16,7 @@
 #include "screens/frame_test_support.hpp"
 #include "screens/overview_screen.hpp"
 #include "state/event_builders.hpp"
+#include "summary/function_order.hpp"
 #include "summary/words.hpp"
 #include "text/width.hpp"
 
@@ -206,6 +207,53 @@ TEST(OverviewScreen, FunctionWindowFollowsTheSelection) {
             EXPECT_EQ(row.style, marked ? look_style(Look::SelectedRow) : Style{}) << name;
         }
         EXPECT_EQ(line_text(body.lines()[header + 9]), "");
+    }
+}
+
+// The function table in each order: its rows, its heading's mark, and the window of eight rows
+// following the selection through the sorted list. Function i has i + 1 calls, so sorting by calls
+// turns the list round; by p95 the older functions (slower here) stay first.
+TEST(OverviewScreen, SortKeyOrdersTheFunctionTableAndMarksItsColumn) {
+    App app = empty_app();
+    for (int i = 0; i < 12; ++i) {
+        for (int k = 0; k <= i; ++k) {
+            const std::string key = fmt::format("1:{}:{}", i, k);
+            app.state.apply_event(call_start(key, 100, fmt::format("mod.f{:02}", i)));
+            app.state.apply_event(call_end(key, 101, {.seconds = 12.0 - i}));
+        }
+    }
+    app.selection = Action::select(RowKey::function("mod.f00"));
+    struct Case {
+        FunctionOrder order;
+        std::string mark;         // in the heading
+        std::vector<int> window;  // the functions shown, top to bottom
+    };
+    const std::vector<Case> cases = {
+        {FunctionOrder::Calls, " ▼CALLS", {7, 6, 5, 4, 3, 2, 1, 0}},  // f00 is last: the window ends with it
+        // Totals (i + 1) × (12 − i) tie in pairs, kept as first seen; f00 is eleventh of twelve.
+        {FunctionOrder::Total, "FUNCTION ▼total", {3, 8, 2, 9, 1, 10, 0, 11}},
+        {FunctionOrder::P95, "      ▼P95", {0, 1, 2, 3, 4, 5, 6, 7}},
+        {FunctionOrder::Failures, " ▼FAILED", {0, 1, 2, 3, 4, 5, 6, 7}},  // no failures: as first seen
+        {FunctionOrder::FirstSeen, "", {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(function_order_name(c.order));
+        handle_key(app, KeyEvent::character(U's'), MonoTime{});
+        ASSERT_EQ(app.function_order, c.order);
+        const Body body = draw_overview(app, 100, 40);
+        const size_t header = line_starting(body, "   FUNCTION");
+        const std::string heading = line_text(body.lines()[header]);
+        if (c.mark.empty()) {
+            EXPECT_EQ(heading, kFunctionHeader);
+        } else {
+            EXPECT_NE(heading.find(c.mark), std::string::npos) << heading;
+        }
+        EXPECT_EQ(text_width(heading), text_width(kFunctionHeader));
+        for (size_t i = 0; i < c.window.size(); ++i) {
+            const Action* a = target_on(body, header + 1 + i);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(*a->row_key(), RowKey::function(fmt::format("mod.f{:02}", c.window[i]))) << i;
+        }
     }
 }
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/app_test_support.hpp"
+#include "app/input.hpp"
 #include "kit/palette.hpp"
 #include "screens/frame_test_support.hpp"
 #include "state/event_builders.hpp"
@@ -109,7 +111,7 @@ TEST(SummaryScreen, SelectedRowHasTheMarkerAndTheSelectedRowStyle) {
     EXPECT_EQ(draw(app, 100, 30).cells(0, 8, 3), "   ");
 }
 
-TEST(SummaryScreen, DoesNotScrollRowsBeyondTheBodyAreNeitherShownNorClickable) {
+TEST(SummaryScreen, RowsBeyondTheBodyAreNeitherShownNorClickable) {
     App app = two_function_app();
     const auto d = draw(app, 50, 10);  // five body rows: the head line to the first table row
     const ReportLines report = build_report(app.state, "", false);
@@ -160,6 +162,75 @@ TEST(SummaryScreen, ExitedProgramShowsItsCodeInTheHeaderAndTheReport) {
         // Its label is the detail.
         EXPECT_EQ(d.rows[0].substr(14, 20), "/bin/sh -c exit " + std::to_string(code) + "   ");
     }
+}
+
+// A report longer than an 80x24 body: ten functions, runs of three agents with timed tools, and
+// the closing lines. Drawn as the dashboard loop does, the App keeping each frame's targets and view.
+TEST(SummaryScreen, TheReportsLastLineCanBeReachedAt80x24) {
+    App app = app_for(SourceKind::Replay);
+    for (int i = 0; i < 10; ++i) {
+        const std::string key = "c" + std::to_string(i);
+        app.state.apply_event(test::call_start(key, 1000 + i, "app.f" + std::to_string(i)));
+        app.state.apply_event(test::call_end(key, 1001 + i, {.seconds = 1.0 + i}));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const std::string key = "r" + std::to_string(i);
+        app.state.apply_event(test::agent_start(key, 1000, "agent" + std::to_string(i), "task"));
+        app.state.apply_event(test::agent_reply(key, 1001, 1, 1));
+        app.state.apply_event(test::agent_step(key, 1002, 1, "tool" + std::to_string(i), "x", 1));
+        app.state.apply_event(test::agent_end(key, 1003, true, 1));
+    }
+    app.state.set_now(1020);
+    app.screen = Screen::Summary;
+    const ReportLines report = build_report(app.state, "", true);
+    ASSERT_GT(report.size(), 30u);
+    const std::string last_line = "   " + report.back().text;
+    ASSERT_TRUE(report.back().text.starts_with("Slowest:")) << report.back().text;
+
+    const auto frame = [&app] {
+        auto d = draw(app, 80, 24);
+        FrameView view;
+        Grid grid(80, 24);
+        app.targets = draw_frame(app, grid, view);
+        app.view = view;
+        return d;
+    };
+    const auto shows = [](const test::Drawn& d, const std::string& text) {
+        return std::any_of(d.rows.begin(), d.rows.end(), [&](const std::string& r) { return r.starts_with(text); });
+    };
+    auto d = frame();
+    EXPECT_FALSE(shows(d, last_line));
+    EXPECT_EQ(app.view.body_rows, 19u);
+    EXPECT_EQ(app.view.scroll_limit, report.size() - 19);
+
+    // Down through every table row: the selection stays in view all the way.
+    for (int i = 0; i < 40; ++i) {
+        handle_key(app, KeyEvent::key(KeyCode::Down), test::t0());
+        d = frame();
+        if (app.selection) {
+            EXPECT_TRUE(std::any_of(d.rows.begin(), d.rows.end(), [](const std::string& r) {
+                return r.starts_with(" ▸ ");
+            })) << i;
+        }
+    }
+    // Past the last row, the report has scrolled on to its last line, at the foot of the body.
+    EXPECT_EQ(d.rows[21], padded(last_line, 80));
+    EXPECT_EQ(app.selection, Action::select(RowKey::run("r2")));
+
+    // Home takes it back to the top, the head line showing again; End to the last line at once.
+    handle_key(app, KeyEvent::key(KeyCode::Home), test::t0());
+    d = frame();
+    EXPECT_TRUE(d.rows[3].starts_with("   vorda watch: ")) << d.rows[3];
+    handle_key(app, KeyEvent::key(KeyCode::End), test::t0());
+    d = frame();
+    EXPECT_EQ(d.rows[21], padded(last_line, 80));
+    // Up from there moves back through the rows, and up past the first scrolls to the head line.
+    for (int i = 0; i < 40; ++i) {
+        handle_key(app, KeyEvent::key(KeyCode::Up), test::t0());
+        d = frame();
+    }
+    EXPECT_TRUE(d.rows[3].starts_with("   vorda watch: ")) << d.rows[3];
+    EXPECT_EQ(app.selection, Action::select(RowKey::function("app.f9")));
 }
 
 }  // namespace
