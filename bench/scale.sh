@@ -24,20 +24,9 @@ rounds="${ROUNDS:-3}"
 file="${BENCH_FILE:-${TMPDIR:-/tmp}/vorda-replay-bench-${events}.jsonl}"
 geometry=200x60
 
-need_apt=()
-command -v jq >/dev/null || need_apt+=(jq)
-[ -x /usr/bin/time ] || need_apt+=(time)
-command -v tmux >/dev/null || need_apt+=(tmux)
-command -v python3 >/dev/null || need_apt+=(python3)
-command -v pgrep >/dev/null || need_apt+=(procps)
-if [ ${#need_apt[@]} -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  echo "Installing: ${need_apt[*]}" >&2
-  "${sudo_cmd[@]}" apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-    "${need_apt[@]}" >/dev/null
-fi
+# shellcheck source=bench/need_tools.sh
+. "$here/bench/need_tools.sh"
+need_tools jq=jq /usr/bin/time=time tmux=tmux python3=python3 pgrep=procps
 
 # shellcheck source=bench/release_binary.sh
 . "$here/bench/release_binary.sh"

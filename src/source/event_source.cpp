@@ -92,7 +92,7 @@ Progress source_progress(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return program->read_progress();
     if (const EventsFile* file = source.events_file()) {
         if (file->pipe) return Progress{file->pipe->taken(), file->pipe->taken()};
-        return Progress{file->follower.taken(), std::max(file->follower.known_length(), file->follower.taken())};
+        return file->follower.progress();
     }
     if (const Replay* replay = source.replay()) return Progress{replay->total - replay->remaining, replay->total};
     return {};

@@ -2,6 +2,7 @@
 // on the complete lines that arrived since the previous one, a bounded slice at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,8 @@ public:
     uint64_t taken() const { return offset_ - lines_.held().size(); }
     // The file's length as the last poll that opened it saw it.
     uint64_t known_length() const { return known_length_; }
+    // Bytes taken of the length known (never less than those taken).
+    Progress progress() const { return Progress{taken(), std::max(known_length_, taken())}; }
     // The bytes read but not handed on yet: the start of a line whose newline has not arrived,
     // after any complete lines a limit held back.
     std::string_view pending() const { return lines_.held(); }

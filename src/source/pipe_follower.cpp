@@ -45,12 +45,7 @@ std::size_t PipeFollower::poll_each(const LineSink& each, ReadLimit limit) {
     more_ = false;
     if (ended_) return 0;
 
-    auto handed = [&](std::size_t before_held, std::size_t count) {
-        taken_ += before_held - lines_.held().size();
-        return count;
-    };
-    std::size_t held = lines_.held().size();
-    std::size_t count = handed(held, lines_.hand_on(max_lines, each));
+    std::size_t count = lines_.hand_on(max_lines, each);
     if (count == max_lines) {
         more_ = lines_.holds_line() || !at_end_;
         return count;
@@ -81,11 +76,9 @@ std::size_t PipeFollower::poll_each(const LineSink& each, ReadLimit limit) {
         filled += n;
     }
 
-    held = lines_.held().size();
-    count += handed(held, lines_.hand_on(max_lines - count, each));
+    count += lines_.hand_on(max_lines - count, each);
     if (count < max_lines && at_end_) {
-        held = lines_.held().size();
-        count += handed(held, lines_.hand_on_rest(each));
+        count += lines_.hand_on_rest(each);
         ended_ = true;
     }
     more_ = !ended_ && (lines_.holds_line() || filled >= max_bytes);

@@ -33,7 +33,7 @@ public:
     // Whether it reads standard input.
     bool reads_standard_input() const { return !fd_.valid(); }
     // Bytes handed on so far.
-    std::uint64_t taken() const { return taken_; }
+    std::uint64_t taken() const { return read_ - lines_.held().size(); }
 
 private:
     explicit PipeFollower(int borrowed) : read_fd_(borrowed) {}
@@ -42,7 +42,6 @@ private:
     int read_fd_ = -1;
     LineBuffer lines_;
     std::uint64_t read_ = 0;
-    std::uint64_t taken_ = 0;
     bool at_end_ = false;  // the input has ended; held bytes may remain
     bool ended_ = false;
     bool more_ = false;

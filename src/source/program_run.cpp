@@ -265,7 +265,7 @@ std::vector<Event> ProgramRun::poll(double wall_now, ReadLimit limit) {
 
 Progress ProgramRun::read_progress() const {
     if (!follower_) return {};
-    return Progress{follower_->taken(), std::max(follower_->known_length(), follower_->taken())};
+    return follower_->progress();
 }
 
 Status ProgramRun::stop() {
