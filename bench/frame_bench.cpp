@@ -1,10 +1,13 @@
 // The cost of one redraw: draw_frame of a 200x60 Summary screen for a large state, then a
 // cell-by-cell comparison with the previous frame (the terminal sends only what changed); and a
-// frame of every screen for a state like the 1M-event recording's, warm and right after a change.
+// frame of every screen for a state like the 1M-event recording's: warm, right after a change, and
+// with its cache emptied.
 #include <benchmark/benchmark.h>
 
+#include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/screen.hpp"
@@ -171,91 +174,106 @@ BENCHMARK(BM_OverviewFrame200x60)->Unit(benchmark::kMicrosecond);
 
 // What bench/replay_bench.sh records, rebuilt without a file: a dozen functions and about 270 000
 // calls (some cached, some retried, a few failed; all but the last few thousand compacted away),
-// with about 16 000 agent runs of two to six steps among them.
-WatchState recording_state() {
-    WatchState s(1700000000.0);
-    const char* functions[] = {"classify_ticket",         "summarise",    "extract_entities", "translate",
-                               "main.<locals>.score",     "rank_results", "draft_reply",      "detect_language",
-                               "pipeline.<locals>.clean", "tag_topics",   "route_ticket",     "grade_answer"};
-    const char* tools[] = {"read", "edit", "shell", "search", "reply", "finish"};
-    double t = 1700000000.0;
-    std::uint64_t rng = 1234;
-    const auto next = [&rng] {
-        rng = rng * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(rng >> 11) / 9007199254740992.0;  // [0, 1)
-    };
-    for (std::uint64_t id = 1; s.changes() < 1000000; ++id) {
+// with about 16 000 agent runs of two to six steps among them. Each next() gives the events of one
+// more call or run, so that the recording can go on past its end.
+class RecordingEvents {
+public:
+    std::vector<Event> next() {
+        std::vector<Event> out;
+        const std::uint64_t id = id_++;
         const std::string key = "4120:" + std::to_string(id);
-        t += 0.001 + 0.019 * next();
-        if (next() < 0.06) {
-            Event a = make(EventKind::AgentStart, key, t);
-            a.agent = "fixer";
-            a.task = "main.<locals>.repair";
-            a.session = "s-" + std::to_string(id);
-            a.inputs = {{"goal", "'the order arrived broken'"}, {"repo", "'./shop'"}};
-            s.apply_event(std::move(a));
-            const auto steps = static_cast<std::uint32_t>(2 + next() * 5);
-            for (std::uint32_t n = 1; n <= steps; ++n) {
-                t += 0.01 + 0.04 * next();
-                Event r = make(EventKind::AgentReply, key, t);
-                r.n = n;
-                r.seconds = 0.2 + 1.8 * next();
-                s.apply_event(std::move(r));
-                const std::string tool = tools[static_cast<std::size_t>(next() * 6)];
-                Event u = make(EventKind::AgentTool, key, t);
-                u.tool = tool;
-                u.target = "src/cart.py";
-                s.apply_event(std::move(u));
-                t += 0.01 + 0.04 * next();
-                Event st = make(EventKind::AgentStep, key, t);
-                st.n = n;
-                st.tool = tool;
-                st.target = "src/cart.py";
-                st.result = "the parcel was handed over on time";
-                st.seconds = 0.3 + 2.7 * next();
-                st.denied = next() < 0.05;
-                s.apply_event(std::move(st));
-            }
-            Event e = make(EventKind::AgentEnd, key, t);
-            e.ok = next() < 0.9;
-            e.steps = steps;
-            e.files_changed = {"src/cart.py"};
-            if (e.ok)
-                e.value = "Report(fixed=1)";
-            else
-                e.error = "ToolError: the delivery service";
-            s.apply_event(std::move(e));
-            continue;
+        t_ += 0.001 + 0.019 * random();
+        if (random() < 0.06) {
+            run(out, key, id);
+        } else {
+            call(out, key);
         }
-        Event st = make(EventKind::CallStart, key, t);
-        st.function = functions[static_cast<std::size_t>(next() * 12)];
+        return out;
+    }
+    double t() const { return t_; }
+
+private:
+    double random() {
+        rng_ = rng_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(rng_ >> 11) / 9007199254740992.0;  // [0, 1)
+    }
+
+    void run(std::vector<Event>& out, const std::string& key, std::uint64_t id) {
+        static const char* const tools[] = {"read", "edit", "shell", "search", "reply", "finish"};
+        Event a = make(EventKind::AgentStart, key, t_);
+        a.agent = "fixer";
+        a.task = "main.<locals>.repair";
+        a.session = "s-" + std::to_string(id);
+        a.inputs = {{"goal", "'the order arrived broken'"}, {"repo", "'./shop'"}};
+        out.push_back(std::move(a));
+        const auto steps = static_cast<std::uint32_t>(2 + random() * 5);
+        for (std::uint32_t n = 1; n <= steps; ++n) {
+            t_ += 0.01 + 0.04 * random();
+            Event r = make(EventKind::AgentReply, key, t_);
+            r.n = n;
+            r.seconds = 0.2 + 1.8 * random();
+            out.push_back(std::move(r));
+            const std::string tool = tools[static_cast<std::size_t>(random() * 6)];
+            Event u = make(EventKind::AgentTool, key, t_);
+            u.tool = tool;
+            u.target = "src/cart.py";
+            out.push_back(std::move(u));
+            t_ += 0.01 + 0.04 * random();
+            Event st = make(EventKind::AgentStep, key, t_);
+            st.n = n;
+            st.tool = tool;
+            st.target = "src/cart.py";
+            st.result = "the parcel was handed over on time";
+            st.seconds = 0.3 + 2.7 * random();
+            st.denied = random() < 0.05;
+            out.push_back(std::move(st));
+        }
+        Event e = make(EventKind::AgentEnd, key, t_);
+        e.ok = random() < 0.9;
+        e.steps = steps;
+        e.files_changed = {"src/cart.py"};
+        if (e.ok)
+            e.value = "Report(fixed=1)";
+        else
+            e.error = "ToolError: the delivery service";
+        out.push_back(std::move(e));
+    }
+
+    void call(std::vector<Event>& out, const std::string& key) {
+        static const char* const functions[] = {"classify_ticket",         "summarise",    "extract_entities",
+                                                "translate",               "main.<locals>.score",
+                                                "rank_results",            "draft_reply",  "detect_language",
+                                                "pipeline.<locals>.clean", "tag_topics",   "route_ticket",
+                                                "grade_answer"};
+        Event st = make(EventKind::CallStart, key, t_);
+        st.function = functions[static_cast<std::size_t>(random() * 12)];
         st.backend = "local";
         st.model = "small-1";
         st.inputs = {{"text", "'the customer wants a refund before the weekend'"}, {"limit", "7"}};
-        s.apply_event(std::move(st));
-        Event en = make(EventKind::CallEnd, key, t);
-        if (next() < 0.15) {
-            en.t = t + 0.001;
+        out.push_back(std::move(st));
+        Event en = make(EventKind::CallEnd, key, t_);
+        if (random() < 0.15) {
+            en.t = t_ + 0.001;
             en.ok = true;
             en.cached = true;
             en.seconds = 0.001;
             en.value = "'refund'";
         } else {
-            const std::uint32_t attempts = 1u + (next() < 0.2 ? 1u : 0u) + (next() < 0.05 ? 1u : 0u);
+            const std::uint32_t attempts = 1u + (random() < 0.2 ? 1u : 0u) + (random() < 0.05 ? 1u : 0u);
             double total = 0;
             for (std::uint32_t n = 1; n <= attempts; ++n) {
-                const double secs = 0.1 + 2.9 * next();
+                const double secs = 0.1 + 2.9 * random();
                 total += secs;
-                Event at = make(EventKind::CallAttempt, key, t + total);
+                Event at = make(EventKind::CallAttempt, key, t_ + total);
                 at.n = n;
                 at.seconds = secs;
                 at.ok = n == attempts;
                 if (!at.ok) at.problem = "reply did not match the schema";
                 at.reply = "{\"label\": \"the\"}";
-                s.apply_event(std::move(at));
+                out.push_back(std::move(at));
             }
-            en.t = t + total;
-            en.ok = next() >= 0.02;
+            en.t = t_ + total;
+            en.ok = random() >= 0.02;
             en.attempts = attempts;
             en.seconds = total;
             if (en.ok)
@@ -263,35 +281,65 @@ WatchState recording_state() {
             else
                 en.error = "VordaError: the order arrived";
         }
-        s.apply_event(std::move(en));
+        out.push_back(std::move(en));
     }
-    s.set_now(t);
-    return s;
-}
 
-// The recording played to its end, shown as the dashboard shows it then. Built once.
-App& recording_app() {
-    static App* app = [] {
-        auto* a = new App(EventSource(Replay()), 1700000000.0);
-        a->state = recording_state();
-        a->ended_at = a->state.now();
-        return a;
-    }();
-    return *app;
+    double t_ = 1700000000.0;
+    std::uint64_t rng_ = 1234;
+    std::uint64_t id_ = 1;
+};
+
+// The recording played to its end, shown as the dashboard shows it then, and the events that
+// would come next. Built once.
+struct Recording {
+    App app{EventSource(Replay()), 1700000000.0};
+    RecordingEvents source;
+    std::deque<Event> waiting;
+
+    Recording() {
+        WatchState s(1700000000.0);
+        while (s.changes() < 1000000) {
+            for (Event& e : source.next()) s.apply_event(std::move(e));
+        }
+        s.set_now(source.t());
+        app.state = std::move(s);
+        app.ended_at = app.state.now();
+    }
+
+    // Applies the next event of the recording, the clock following it.
+    void apply_next() {
+        if (waiting.empty()) {
+            for (Event& e : source.next()) waiting.push_back(std::move(e));
+        }
+        Event e = std::move(waiting.front());
+        waiting.pop_front();
+        const double t = e.t;
+        app.state.apply_event(std::move(e));
+        if (t > app.state.now()) app.state.set_now(t);
+    }
+};
+
+Recording& recording() {
+    static Recording* r = new Recording();
+    return *r;
 }
 
 constexpr Screen kScreens[] = {Screen::Overview, Screen::Calls, Screen::Agents, Screen::Summary, Screen::Output};
 
 // One frame of screen `range(0)` (in the order of kScreens) at 200x60: with nothing changed since
-// the last (what the cache keeps is reused), or, with `rebuilt`, right after a change of the state
-// (the cache built again once, as the first frame after new events builds it).
-void screen_frame(benchmark::State& st, bool rebuilt) {
-    App& app = recording_app();
+// the last (what the cache keeps is reused), or, with `changed`, right after the next event of
+// the recording (a call's or a run's, in the recording's own mix) has been applied.
+void screen_frame(benchmark::State& st, bool changed) {
+    Recording& r = recording();
+    App& app = r.app;
     app.screen = kScreens[st.range(0)];
-    app.cache.clear();
     Grid grid(200, 60);
     for (auto _ : st) {
-        if (rebuilt) app.cache.clear();
+        if (changed) {
+            st.PauseTiming();
+            r.apply_next();
+            st.ResumeTiming();
+        }
         std::vector<ClickTarget> targets = draw_frame(app, grid);
         benchmark::DoNotOptimize(targets.data());
         ++app.tick_count;
@@ -304,6 +352,22 @@ BENCHMARK(BM_RecordingFrame200x60)->DenseRange(0, 4)->Unit(benchmark::kMicroseco
 
 void BM_RecordingFrameAfterChange200x60(benchmark::State& st) { screen_frame(st, true); }
 BENCHMARK(BM_RecordingFrameAfterChange200x60)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The first frame of each screen once the cache is emptied: what the frame takes from the whole
+// run is then made again from the state as it stands.
+void BM_RecordingFrameCacheEmptied200x60(benchmark::State& st) {
+    App& app = recording().app;
+    app.screen = kScreens[st.range(0)];
+    Grid grid(200, 60);
+    for (auto _ : st) {
+        app.cache.clear();
+        std::vector<ClickTarget> targets = draw_frame(app, grid);
+        benchmark::DoNotOptimize(targets.data());
+        ++app.tick_count;
+    }
+    st.SetLabel(std::string(tab_name(app.screen)));
+}
+BENCHMARK(BM_RecordingFrameCacheEmptied200x60)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

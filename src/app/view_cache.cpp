@@ -22,6 +22,13 @@ const std::vector<const CallRecord*>& ViewCache::calls(const WatchState& state,
 
 const std::vector<const AgentRun*>& ViewCache::runs(const WatchState& state, bool failures_only,
                                                     std::string_view search) {
+    if (!failures_only && search.empty()) {
+        if (all_runs_changes_ != state.changes()) {
+            all_runs_.update(state);
+            all_runs_changes_ = state.changes();
+        }
+        return all_runs_.list();
+    }
     if (!runs_key_ || runs_key_->changes != state.changes() || runs_key_->failures_only != failures_only ||
         runs_key_->search != search) {
         runs_ = visible_runs(state, failures_only, search);
@@ -36,6 +43,8 @@ void ViewCache::clear() {
     calls_.clear();
     runs_key_.reset();
     runs_.clear();
+    all_runs_changes_.reset();
+    all_runs_.clear();
 }
 
 }  // namespace vw

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_list.hpp"
 #include "state/watch_state.hpp"
 #include "summary/report_cache.hpp"
 
@@ -53,6 +54,9 @@ private:
     std::vector<const CallRecord*> calls_;
     std::optional<RunsKey> runs_key_;
     std::vector<const AgentRun*> runs_;
+    // Without a filter or a search the list is kept up to date rather than sorted again.
+    std::optional<std::uint64_t> all_runs_changes_;
+    RunList all_runs_;
 };
 
 }  // namespace vw

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -49,8 +48,7 @@ SourceStatus source_status(const App& app) {
         s.detail = file->path;
     } else if (const AgentsFollower* agents = src.agents()) {
         s.status = "following";
-        const auto running = std::count_if(app.state.runs().begin(), app.state.runs().end(),
-                                           [](const AgentRun& r) { return r.running(); });
+        const std::size_t running = app.state.running_runs().size();
         s.detail = fmt::format("{}  ·  {} agents, {} running", agents->dir().string(), agents->agent_count(), running);
     } else if (const Replay* replay = src.replay()) {
         s.status = replay->remaining != 0 ? fmt::format("replay ×{}", replay->speed) : std::string("replayed");
@@ -68,19 +66,13 @@ SourceStatus source_status(const App& app) {
 }
 
 std::string models_part(const WatchState& state) {
-    // Distinct pairs first (a run has thousands of calls but few models), then their texts.
-    std::set<std::pair<std::string_view, std::string_view>> pairs;
-    const CallRecord* previous = nullptr;
-    for (const CallRecord& call : state.calls()) {
-        if (call.backend.empty()) continue;
-        if (previous != nullptr && previous->backend == call.backend && previous->model == call.model) continue;
-        pairs.emplace(call.backend, call.model);
-        previous = &call;
-    }
+    // The state keeps the distinct pairs (a run has thousands of calls but few models).
+    const auto& pairs = state.models();
     if (pairs.empty()) return {};
     std::vector<std::string> names;
     names.reserve(pairs.size());
-    for (const auto& [backend, model] : pairs) {
+    for (const auto& [pair, count] : pairs) {
+        const auto& [backend, model] = pair;
         std::string name(backend);
         if (!model.empty()) {
             name += '/';

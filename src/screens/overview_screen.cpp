@@ -64,7 +64,7 @@ std::string duration_or_dash(const std::optional<double>& seconds) {
 
 // ---- calls in flight -------------------------------------------------------------------------
 
-// The oldest in-flight calls, found in one pass over the calls: a short list kept in order by
+// The oldest in-flight calls, found in one pass over them: a short list kept in order by
 // `started` (total order), a later call going after the ones with an equal time.
 struct OldestInFlight {
     std::array<const CallRecord*, overview_in_flight_rows> calls{};
@@ -85,9 +85,7 @@ struct OldestInFlight {
 
 OldestInFlight oldest_in_flight(const WatchState& state) {
     OldestInFlight found;
-    for (const CallRecord& call : state.calls()) {
-        if (call.in_flight()) found.offer(call);
-    }
+    for (const auto& [order, call] : state.calls_in_flight()) found.offer(*call);
     return found;
 }
 
@@ -309,11 +307,10 @@ void push_agents(Body& body, const App& app, std::uint16_t width) {
     const RecordList<AgentRun> runs = app.state.runs();
     std::array<const AgentRun*, overview_agent_rows> shown{};
     std::size_t count = 0;
-    std::size_t running = 0;
-    for (const AgentRun& run : runs) {
-        if (!run.running()) continue;
-        if (count < shown.size()) shown[count++] = &run;
-        ++running;
+    const std::size_t running = app.state.running_runs().size();
+    for (const auto& [order, run] : app.state.running_runs()) {
+        if (count == shown.size()) break;
+        shown[count++] = run;
     }
     if (running == 0 && !runs.empty()) shown[count++] = &runs.back();
 

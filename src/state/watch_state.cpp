@@ -97,8 +97,10 @@ CallRecord& WatchState::call_for(Event& event) {
     CallRecord& call = *calls_.emplace_back(std::move(fresh));
     call.key = std::move(event.key);
     call.started = event.t;
+    call.order = next_call_order_++;
     call_index_.insert(&call, h);
     busy_.add(span_of(call));
+    in_flight_.emplace_hint(in_flight_.end(), call.order, &call);
     return call;
 }
 
@@ -109,8 +111,11 @@ AgentRun& WatchState::run_for(Event& event) {
     run.key = std::move(event.key);
     run.started = event.t;
     run.last_active = event.t;
+    run.order = runs_.size() - 1;
     run_index_.insert(&run, h);
     busy_.add(span_of(run));
+    run_models_.emplace_back();
+    run_moves_.push_back(run.order);
     return run;
 }
 
@@ -169,12 +174,35 @@ void WatchState::count_activity(double t) {
     add_saturating(activity_.try_emplace(second, 0).first->second, 1);
 }
 
+void WatchState::count_model(const CallRecord& call, int delta) {
+    if (call.backend.empty()) return;
+    if (delta > 0) {
+        ++models_[{call.backend, call.model}];
+        return;
+    }
+    const auto it = models_.find({call.backend, call.model});
+    if (it != models_.end() && --it->second == 0) models_.erase(it);
+}
+
+void WatchState::run_changed(const AgentRun& run, bool regroup) {
+    groups_.update(run, run.order, regroup);
+    slowest_.update_run(run, run.order);
+    if (run.outcome) {
+        running_.erase(run.order);
+    } else {
+        running_.emplace(run.order, &run);
+    }
+    run_models_[run.order] = RunModel{run.model_seconds, run.model_rounds != 0};
+}
+
 void WatchState::apply_call_start(Event& e) {
     CallRecord& call = call_for(e);
     change_spanned(call, [&] { call.started = e.t; });
     call.function = std::move(e.function);
+    count_model(call, -1);
     call.backend = std::move(e.backend);
     call.model = std::move(e.model);
+    count_model(call, +1);
     call.inputs = std::move(e.inputs);
     function_for(call.function);
 }
@@ -200,6 +228,8 @@ void WatchState::apply_call_end(Event& e) {
         call.outcome = CallOutcome{std::move(e.value), std::move(e.error), e.seconds, e.attempts, e.ok, e.cached};
     });
     const CallOutcome& out = *call.outcome;
+    in_flight_.erase(call.order);
+    slowest_.update_call(call, call.order);
 
     double model_time = 0.0;
     for (const AttemptRecord& a : call.attempts) model_time += a.seconds;
@@ -241,14 +271,19 @@ void WatchState::apply_agent_start(Event& e) {
         push_feed(FeedKind::RunStarted, e.t, run.agent, std::nullopt, LinkKind::Run, run.key, std::nullopt);
     entry.task.assign(run.task);
     entry.inputs = run.inputs;
+    run_moves_.push_back(run.order);
+    run_changed(run, true);
 }
 
 void WatchState::apply_agent_reply(Event& e) {
     AgentRun& run = run_for(e);
+    const bool was_timed = run.model_rounds != 0;
     run.model_rounds = std::max(run.model_rounds, e.n);
     run.model_seconds += e.seconds;
     run.last_active = e.t;
     run.waiting_for_model = false;
+    if (!was_timed && run.model_rounds != 0) tools_.add_run(run, run.order);
+    run_changed(run, false);
 }
 
 void WatchState::apply_agent_tool(Event& e) {
@@ -256,6 +291,7 @@ void WatchState::apply_agent_tool(Event& e) {
     run.current_tool = ToolUse{std::move(e.tool), std::move(e.target)};
     run.waiting_for_model = false;
     run.last_active = e.t;
+    run_changed(run, false);
 }
 
 void WatchState::apply_agent_step(Event& e) {
@@ -267,6 +303,8 @@ void WatchState::apply_agent_step(Event& e) {
     if (run.model_rounds != 0) run.tool_seconds += step.seconds;
     run.last_active = e.t;
     run.waiting_for_model = true;
+    tools_.add_step(run, run.order);
+    run_changed(run, false);
 
     const FeedKind kind = step.denied ? FeedKind::StepDenied : FeedKind::StepDone;
     FeedEntry& entry = push_feed(kind, e.t, run.agent, step.seconds, LinkKind::Run, run.key, std::nullopt);
@@ -288,6 +326,8 @@ void WatchState::apply_agent_end(Event& e) {
     FeedEntry& entry =
         push_feed(kind, e.t, run.agent, e.t - run.started, LinkKind::Run, run.key, out.ok ? out.value : out.error);
     if (out.ok) entry.number = steps;
+    run_moves_.push_back(run.order);
+    run_changed(run, false);
 }
 
 void WatchState::compact_calls() {
@@ -302,6 +342,8 @@ void WatchState::compact_calls() {
         if (removed < to_remove && !call->in_flight()) {
             call_index_.erase(call.get());
             busy_.remove(span_of(*call));
+            slowest_.remove_call(call->order);
+            count_model(*call, -1);
             // Compaction frees about a thousand records that the next thousand calls need again.
             reset_for_reuse(*call);
             if (spare_calls_.size() < compact_calls_above - compact_calls_down_to) {
@@ -326,6 +368,21 @@ const AgentRun* WatchState::find_run(std::string_view key) const { return run_in
 const FunctionStats* WatchState::find_function(std::string_view name) const { return function_index_.find(name); }
 
 BusyTime WatchState::busy_time() const { return busy_.busy_time(now_); }
+
+std::optional<Slowest> WatchState::slowest() const {
+    const CallRecord* last_call = calls_.empty() ? nullptr : calls_.back().get();
+    const AgentRun* last_run = runs_.empty() ? nullptr : runs_.back().get();
+    return slowest_.slowest(now_, in_flight_, running_, last_call, last_run);
+}
+
+double WatchState::model_seconds() const {
+    double total = 0;
+    for (const auto& f : functions_) total += f->model_seconds;
+    for (const RunModel& m : run_models_) {
+        if (m.timed) total += m.seconds;
+    }
+    return total;
+}
 
 std::string_view short_name(std::string_view name) {
     constexpr std::string_view marker = "<locals>.";

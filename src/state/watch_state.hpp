@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "state/busy_spans.hpp"
@@ -17,6 +18,9 @@
 #include "state/event.hpp"
 #include "state/key_index.hpp"
 #include "state/record_list.hpp"
+#include "state/run_groups.hpp"
+#include "state/slowest.hpp"
+#include "state/tool_tallies.hpp"
 
 namespace vw {
 
@@ -56,6 +60,7 @@ struct CallRecord {
     std::vector<AttemptRecord> attempts;  // in arrival order
     std::optional<CallOutcome> outcome;   // absent while the call is in flight
     double started = 0;
+    std::uint64_t order = 0;  // its place among all calls ever created, from 0
 
     bool in_flight() const { return !outcome.has_value(); }
     // The attempt an in-flight call waits for: one more than the attempts seen.
@@ -126,6 +131,7 @@ struct AgentRun {
     double tool_seconds = 0;
     std::uint32_t model_rounds = 0;
     bool waiting_for_model = true;
+    std::uint64_t order = 0;  // its place in runs(), from 0
 
     bool running() const { return !outcome.has_value(); }
 };
@@ -211,6 +217,25 @@ public:
     // spans are kept in order as records change, so this costs one pass over them.
     BusyTime busy_time() const;
 
+    // Figures of the whole run kept up to date as events arrive, so that a display need not walk
+    // every record after each change.
+    // The calls in flight and the runs still running, by their order.
+    const OpenCalls& calls_in_flight() const { return in_flight_; }
+    const OpenRuns& running_runs() const { return running_; }
+    // The order of a run each time it is created, starts or ends: what can move it in a list of
+    // runs sorted by running or not, then by start. A few entries per run.
+    const std::vector<std::uint64_t>& run_moves() const { return run_moves_; }
+    // The distinct backend and model pairs of the listed calls that name a backend, with how many
+    // calls name each.
+    const std::map<std::pair<std::string, std::string>, std::uint64_t>& models() const { return models_; }
+    const ToolTallies& tool_tallies() const { return tools_; }
+    const RunGroups& run_groups() const { return groups_; }
+    // The longest call or run at now() (see SlowestTally); absent with neither.
+    std::optional<Slowest> slowest() const;
+    // The model seconds of every function, then of every run that times model and tools apart,
+    // added in that order, from 0.
+    double model_seconds() const;
+
 private:
     // Applies `change` to a call or run, keeping its span in `busy_` up to date.
     template <typename Record, typename Change>
@@ -224,6 +249,10 @@ private:
                          std::string_view key, const std::optional<std::string>& detail);
     void count_activity(double t);
     void compact_calls();
+    // Brings the figures kept for `run` up to date after a change; `regroup` when its agent or
+    // task may have changed.
+    void run_changed(const AgentRun& run, bool regroup);
+    void count_model(const CallRecord& call, int delta);
 
     void apply_call_start(Event& e);
     void apply_call_attempt(Event& e);
@@ -249,6 +278,19 @@ private:
     std::map<std::int64_t, std::uint32_t> activity_;
     std::uint64_t dropped_calls_ = 0;
     BusySpans busy_;  // one span per call and per run, for busy_time()
+    std::uint64_t next_call_order_ = 0;
+    OpenCalls in_flight_;
+    OpenRuns running_;
+    std::map<std::pair<std::string, std::string>, std::uint64_t> models_;
+    ToolTallies tools_;
+    RunGroups groups_;
+    SlowestTally slowest_;
+    struct RunModel {
+        double seconds = 0;
+        bool timed = false;  // model_rounds != 0
+    };
+    std::vector<RunModel> run_models_;  // by run order
+    std::vector<std::uint64_t> run_moves_;
 };
 
 // The part of a qualified name after the last "<locals>.", or the name itself: a nested Python

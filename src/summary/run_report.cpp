@@ -55,20 +55,6 @@ void add(ReportLines& lines, std::string text, ReportStyle style = ReportStyle::
     lines.push_back(ReportLine{std::move(text), style, std::nullopt});
 }
 
-double run_duration(const AgentRun& run, double now) { return (run.outcome ? run.outcome->ended : now) - run.started; }
-
-double call_duration(const CallRecord& call, double now) {
-    return call.outcome ? call.outcome->seconds : now - call.started;
-}
-
-std::string group_text(const AgentRun& run) {
-    // Each part cleaned on its own, so that a broken escape sequence in one cannot eat the other.
-    std::string text = clean_text(run.agent);
-    text += " · ";
-    text += clean_text(short_name(run.task));
-    return text;
-}
-
 // The calls table's column whose heading carries the sort mark, if the order has one.
 std::optional<size_t> sorted_column(FunctionOrder order) {
     switch (order) {
@@ -135,50 +121,22 @@ void calls_table(ReportLines& lines, const WatchState& state, FunctionOrder orde
     }
 }
 
-// The runs grouped by their text, in byte order of the texts; the totals are the clock's.
-std::vector<ReportRunGroup> run_groups(const WatchState& state) {
-    std::map<std::string, ReportRunGroup> by_text;  // byte order of the texts
-    // Runs come in long stretches of one agent and task: such a run joins the group of the run
-    // before it without its text made and looked up again (a third of a Summary rebuild for the
-    // 1M-event recording in frame_bench).
-    const AgentRun* previous = nullptr;
-    ReportRunGroup* group = nullptr;
-    for (const auto& run : state.runs()) {
-        if (previous == nullptr || previous->agent != run.agent || previous->task != run.task) {
-            std::string text = group_text(run);
-            auto it = by_text.find(text);
-            if (it == by_text.end()) it = by_text.emplace(text, ReportRunGroup{text, {}}).first;
-            group = &it->second;
-        }
-        group->runs.push_back(&run);
-        previous = &run;
-    }
-    std::vector<ReportRunGroup> groups;
-    groups.reserve(by_text.size());
-    for (auto& [text, g] : by_text) groups.push_back(std::move(g));
-    return groups;
-}
-
-void runs_table(ReportLines& lines, const std::vector<ReportRunGroup>& run_groups, double now) {
-    struct RunGroup {
-        const ReportRunGroup* group;
+// The groups come kept up to date by the state; only their times at the clock are figured here.
+void runs_table(ReportLines& lines, const WatchState& state) {
+    const double now = state.now();
+    struct Total {
+        const RunGroup* group;
         double total = 0;
     };
-    std::vector<RunGroup> totals;
-    totals.reserve(run_groups.size());
-    for (const ReportRunGroup& g : run_groups) {
-        RunGroup& t = totals.emplace_back(RunGroup{&g, 0});
-        for (const AgentRun* run : g.runs) t.total += run_duration(*run, now);
-    }
-    std::vector<RunGroup*> groups;
-    groups.reserve(totals.size());
-    for (auto& g : totals) groups.push_back(&g);
-    std::stable_sort(groups.begin(), groups.end(), [](const RunGroup* a, const RunGroup* b) {
-        return total_order_key(a->total) > total_order_key(b->total);
+    std::vector<Total> groups;
+    groups.reserve(state.run_groups().groups().size());
+    for (const auto& [text, g] : state.run_groups().groups()) groups.push_back(Total{&g, g.total(now)});
+    std::stable_sort(groups.begin(), groups.end(), [](const Total& a, const Total& b) {
+        return total_order_key(a.total) > total_order_key(b.total);
     });
 
     size_t w = 4;
-    for (const auto* g : groups) w = std::max(w, char_count(g->group->text));
+    for (const Total& g : groups) w = std::max(w, char_count(g.group->text));
     w = std::min<size_t>(w, 36);
     const Columns cols({{.title = "AGENT · TASK", .width = w},
                         figure("RUNS", 4),
@@ -192,56 +150,32 @@ void runs_table(ReportLines& lines, const std::vector<ReportRunGroup>& run_group
     add(lines, "AGENT RUNS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);
 
-    for (const auto* g : groups) {
-        uint64_t steps = 0;
-        uint64_t failed = 0;
-        double longest = 0;
-        double model = 0;
-        double tools = 0;
-        bool timed = true;  // every run has its model time apart
-        for (const AgentRun* run : g->group->runs) {
-            steps += run->outcome ? run->outcome->steps : run->steps.size();
-            if (run->outcome && !run->outcome->ok) ++failed;
-            const double d = run_duration(*run, now);
-            if (d > longest) longest = d;
-            if (run->model_rounds == 0) timed = false;
-            model += run->model_seconds;
-            tools += run->tool_seconds;
-        }
-        std::string text = cols.row({g->group->text, std::to_string(g->group->runs.size()), std::to_string(steps),
-                                     std::to_string(failed), format_duration(g->total), format_duration(longest),
-                                     timed ? format_duration(model) : std::string("-"),
-                                     timed ? format_duration(tools) : std::string("-")});
-        lines.push_back(ReportLine{std::move(text), failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
-                                   ReportRow{ReportRow::Kind::Run, g->group->runs.front()->key}});
+    for (const Total& t : groups) {
+        const RunGroup& g = *t.group;
+        const bool timed = g.untimed == 0;  // every run has its model time apart
+        std::string text =
+            cols.row({g.text, std::to_string(g.runs.size()), std::to_string(g.steps), std::to_string(g.failed),
+                      format_duration(t.total), format_duration(g.longest(now)),
+                      timed ? format_duration(g.model_seconds.sum(now)) : std::string("-"),
+                      timed ? format_duration(g.tool_seconds.sum(now)) : std::string("-")});
+        lines.push_back(ReportLine{std::move(text), g.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
+                                   ReportRow{ReportRow::Kind::Run, g.runs.begin()->second->key}});
     }
 }
 
 void tools_table(ReportLines& lines, const WatchState& state) {
+    const auto& by_name = state.tool_tallies().tools();  // byte order
+    if (by_name.empty()) return;
     struct Tool {
         std::string_view name;
-        uint64_t count = 0;
+        const ToolTally* tally;
         double total = 0;
-        double longest = 0;
     };
-    std::map<std::string_view, Tool> by_name;  // byte order; views into the state's steps
-    for (const auto& run : state.runs()) {
-        if (run.model_rounds == 0) continue;  // model and tool times are not known apart
-        for (const auto& step : run.steps) {
-            if (step.tool == "reply" || step.tool == "finish") continue;
-            Tool& t = by_name[step.tool];
-            t.name = step.tool;
-            ++t.count;
-            t.total += step.seconds;
-            if (step.seconds > t.longest) t.longest = step.seconds;
-        }
-    }
-    if (by_name.empty()) return;
-    std::vector<const Tool*> tools;
+    std::vector<Tool> tools;
     tools.reserve(by_name.size());
-    for (const auto& [name, t] : by_name) tools.push_back(&t);
-    std::stable_sort(tools.begin(), tools.end(), [](const Tool* a, const Tool* b) {
-        return total_order_key(a->total) > total_order_key(b->total);
+    for (const auto& [name, t] : by_name) tools.push_back(Tool{name, &t, t.total()});
+    std::stable_sort(tools.begin(), tools.end(), [](const Tool& a, const Tool& b) {
+        return total_order_key(a.total) > total_order_key(b.total);
     });
 
     const Columns cols(
@@ -250,15 +184,15 @@ void tools_table(ReportLines& lines, const WatchState& state) {
     add(lines, "AGENT TOOLS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);
 
-    for (const Tool* t : tools) {
-        add(lines, cols.row({t->name, std::to_string(t->count), format_duration(t->total),
-                             format_duration(t->total / static_cast<double>(t->count)), format_duration(t->longest)}));
+    for (const Tool& t : tools) {
+        add(lines, cols.row({t.name, std::to_string(t.tally->count), format_duration(t.total),
+                             format_duration(t.total / static_cast<double>(t.tally->count)),
+                             format_duration(t.tally->longest)}));
     }
 }
 
 void closing_lines(ReportLines& lines, const WatchState& state, double model, bool show_wall_time, double wall) {
     const BusyTime busy = state.busy_time();
-    const double now = state.now();
     add(lines, "", ReportStyle::Empty);
 
     if (show_wall_time) {
@@ -277,33 +211,10 @@ void closing_lines(ReportLines& lines, const WatchState& state, double model, bo
                                busy.sum_seconds / busy.union_seconds));
     }
 
-    // The longest call or run; among equal ones the last in the walk (calls, then runs).
-    const CallRecord* slow_call = nullptr;
-    const AgentRun* slow_run = nullptr;
-    double slowest = 0;
-    bool found = false;
-    auto better = [&](double d) { return !found || d >= slowest || std::isnan(slowest); };
-    for (const auto& call : state.calls()) {
-        const double d = call_duration(call, now);
-        if (better(d)) {
-            slow_call = &call;
-            slow_run = nullptr;
-            slowest = d;
-            found = true;
-        }
-    }
-    for (const auto& run : state.runs()) {
-        const double d = run_duration(run, now);
-        if (better(d)) {
-            slow_call = nullptr;
-            slow_run = &run;
-            slowest = d;
-            found = true;
-        }
-    }
-    if (found) {
-        const std::string label = slow_run ? group_text(*slow_run) : clean_text(short_name(slow_call->function));
-        add(lines, fmt::format("Slowest:       {} took {}", label, format_duration(slowest)));
+    // The longest call or run; among equal ones the last in a walk over the calls, then the runs.
+    if (const std::optional<Slowest> slow = state.slowest()) {
+        const std::string label = slow->run ? group_text(*slow->run) : clean_text(short_name(slow->call->function));
+        add(lines, fmt::format("Slowest:       {} took {}", label, format_duration(slow->seconds)));
     }
 
     if (state.dropped_calls() > 0) {
@@ -318,14 +229,8 @@ ReportBasis report_basis(const WatchState& state, FunctionOrder order) {
     ReportBasis basis;
     if (state.functions().empty() && state.runs().empty()) return basis;
     calls_table(basis.calls, state, order);
-    if (!state.runs().empty()) {
-        basis.groups = run_groups(state);
-        tools_table(basis.tools, state);
-    }
-    for (const auto& f : state.functions()) basis.model_seconds += f.model_seconds;
-    for (const auto& run : state.runs()) {
-        if (run.model_rounds != 0) basis.model_seconds += run.model_seconds;
-    }
+    if (!state.runs().empty()) tools_table(basis.tools, state);
+    basis.model_seconds = state.model_seconds();
     return basis;
 }
 
@@ -357,7 +262,7 @@ ReportLines build_report(const ReportBasis& basis, const WatchState& state, std:
 
     lines.insert(lines.end(), basis.calls.begin(), basis.calls.end());
     if (!state.runs().empty()) {
-        runs_table(lines, basis.groups, state.now());
+        runs_table(lines, state);
         lines.insert(lines.end(), basis.tools.begin(), basis.tools.end());
     }
     closing_lines(lines, state, basis.model_seconds, show_wall_time, wall);

@@ -44,21 +44,12 @@ struct ReportLine {
 
 using ReportLines = std::vector<ReportLine>;
 
-// One group of the agent runs table: the runs, in the state's order, whose agent and task read the
-// same `text`.
-struct ReportRunGroup {
-    std::string text;
-    std::vector<const AgentRun*> runs;
-};
-
-// What the report takes from the whole run apart from the clock, so that a report at a later
-// clock need not walk every record again. Points into the state's records: valid until the state
-// changes (WatchState::changes).
+// What the report takes from the state apart from the clock, so that a report at a later clock
+// need not format it again. Valid until the state changes (WatchState::changes).
 struct ReportBasis {
-    ReportLines calls;                   // the calls table
-    std::vector<ReportRunGroup> groups;  // the agent runs table's groups, in byte order of their texts
-    ReportLines tools;                   // the agent tools table
-    double model_seconds = 0;            // of the functions, then of the runs that time it apart
+    ReportLines calls;         // the calls table
+    ReportLines tools;         // the agent tools table
+    double model_seconds = 0;  // of the functions, then of the runs that time it apart
 };
 // The calls table sorted by `order` (see build_report).
 ReportBasis report_basis(const WatchState& state, FunctionOrder order = FunctionOrder::FirstSeen);

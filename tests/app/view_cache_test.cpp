@@ -48,6 +48,30 @@ TEST(ViewCache, ListsReadAsFreshOnesAfterEveryStep) {
     }
 }
 
+// The list of every run is kept up to date rather than sorted again: runs starting out of order,
+// with equal starts, ending in any order, starting again after they ended, and many at once.
+TEST(ViewCache, RunsListReadsAsAFreshOneAsRunsMove) {
+    WatchState state(100);
+    ViewCache cache;
+    std::uint64_t rng = 11;
+    const auto next = [&rng](std::uint64_t n) {
+        rng = rng * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (rng >> 33) % n;
+    };
+    for (int i = 0; i < 600; ++i) {
+        const std::string key = "r" + std::to_string(next(120));
+        const double t = 100 + static_cast<double>(next(50));  // equal starts are common
+        switch (next(4)) {
+            case 0: state.apply_event(test::agent_start(key, t, "fixer", "repair")); break;
+            case 1: state.apply_event(test::agent_step(key, t, 1, "read", "a", 0.5)); break;
+            default: state.apply_event(test::agent_end(key, t, next(2) == 0, 1)); break;
+        }
+        // Now and then some changes come between two frames, once more than are re-placed one by one.
+        if ((i % 97 > 60 && i % 97 < 96) || (i >= 200 && i < 560)) continue;
+        ASSERT_EQ(cache.runs(state, false), visible_runs(state, false)) << "after change " << i;
+    }
+}
+
 TEST(ViewCache, ACopyStartsAfreshForItsOwnState) {
     WatchState first(100);
     first.apply_event(test::call_start("1", 100, "alpha"));

@@ -1,0 +1,68 @@
+// The agent runs grouped by agent and task, each group's figures kept as its runs change, for the
+// report's agent runs table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "state/ordered_sum.hpp"
+
+namespace vw {
+
+struct AgentRun;
+
+// "agent · task": each part cleaned on its own, so that a broken escape sequence in one cannot eat
+// the other; the task by its short name.
+std::string group_text(const AgentRun& run);
+
+// How long a run took, or has taken so far at `now`.
+double run_duration(const AgentRun& run, double now);
+
+struct RunGroup {
+    std::string text;
+    std::map<std::uint64_t, const AgentRun*> runs;     // by their order among all runs
+    std::map<std::uint64_t, const AgentRun*> running;  // those still running
+    std::uint64_t steps = 0;                           // the ended runs' counts, the others' steps so far
+    std::uint64_t failed = 0;
+    std::uint64_t untimed = 0;  // runs without a model round: model and tool times not known apart
+    OrderedSum durations;       // the running ones open, ending at the clock
+    OrderedSum model_seconds;
+    OrderedSum tool_seconds;
+    std::multiset<double> ended_times;  // each ended run's time, when above 0
+
+    // The sum of the runs' durations at `now`, added in their order.
+    double total(double now) const { return durations.sum(now); }
+    // The longest run at `now`; 0 when none took more.
+    double longest(double now) const;
+};
+
+class RunGroups {
+public:
+    // Brings what `run` adds to its group up to date after any change of it; `run_order` is its
+    // place among the runs. `regroup` when its agent or task may have changed.
+    void update(const AgentRun& run, std::uint64_t run_order, bool regroup);
+
+    // By text, in byte order.
+    const std::map<std::string, RunGroup, std::less<>>& groups() const { return groups_; }
+
+private:
+    // What one run adds to its group, kept to take it back.
+    struct Share {
+        RunGroup* group = nullptr;
+        std::uint64_t steps = 0;
+        bool failed = false;
+        bool untimed = false;
+        bool running = false;
+        double ended_time = 0;  // in ended_times when above 0
+    };
+    void take_back(const Share& share, std::uint64_t run_order);
+
+    std::map<std::string, RunGroup, std::less<>> groups_;
+    std::vector<Share> shares_;  // by run order
+};
+
+}  // namespace vw
