@@ -18,39 +18,7 @@ bool stored_less(const BusySpan& a, const BusySpan& b) {
     return a.end_key < b.end_key;
 }
 
-// The walk of the definition, given the spans one at a time in order.
-class Walk {
-public:
-    void feed(double start, double end) {
-        sum_ += end - start;
-        if (!started_) {
-            started_ = true;
-            seg_start_ = start;
-            seg_end_ = end;
-        } else if (start <= seg_end_) {
-            seg_end_ = std::max(seg_end_, end);
-        } else {
-            union_ += seg_end_ - seg_start_;
-            seg_start_ = start;
-            seg_end_ = end;
-        }
-    }
-
-    BusyTime result() const {
-        BusyTime busy;
-        if (!started_) return busy;
-        busy.union_seconds = union_ + (seg_end_ - seg_start_);
-        busy.sum_seconds = sum_;
-        return busy;
-    }
-
-private:
-    bool started_ = false;
-    double seg_start_ = 0;
-    double seg_end_ = 0;
-    double union_ = 0;
-    double sum_ = 0;
-};
+using Walk = BusySpans::Walk;
 
 // The spans [first, last) share one start, and some of them are open: feeds them in order of
 // their ends at `now`. The open calls all end at one value and the open runs at another.
@@ -82,6 +50,35 @@ void feed_group_with_open(Walk& walk, const std::vector<BusySpan>& spans, std::s
 }
 
 }  // namespace
+
+void BusySpans::Walk::feed(double start, double end) {
+    sum_ += end - start;
+    if (!started_) {
+        started_ = true;
+        seg_start_ = start;
+        seg_end_ = end;
+    } else if (start <= seg_end_) {
+        seg_end_ = std::max(seg_end_, end);
+    } else {
+        union_ += seg_end_ - seg_start_;
+        seg_start_ = start;
+        seg_end_ = end;
+    }
+}
+
+BusyTime BusySpans::Walk::result() const {
+    BusyTime busy;
+    if (!started_) return busy;
+    busy.union_seconds = union_ + (seg_end_ - seg_start_);
+    busy.sum_seconds = sum_;
+    return busy;
+}
+
+void BusySpans::changed_from(std::size_t index) const {
+    // A walk saved at `index` itself goes too: a changed span there may now share its start with
+    // the one before, and open spans reorder the closed ones of their start.
+    while (!checkpoints_.empty() && checkpoints_.back().index >= index) checkpoints_.pop_back();
+}
 
 BusyTime busy_time_of(std::vector<TimeSpan> spans) {
     std::sort(spans.begin(), spans.end(), [](const TimeSpan& a, const TimeSpan& b) {
@@ -131,12 +128,15 @@ std::vector<BusySpan>::iterator BusySpans::find_in_tail(const BusySpan& span) co
 
 void BusySpans::add(const BusySpan& span) {
     if (sorted_.empty() || !stored_less(span, sorted_.back())) {
+        changed_from(sorted_.size());
         sorted_.push_back(span);  // the newest start: the usual case
         return;
     }
     if (in_tail(span)) {
         const auto first = sorted_.begin() + static_cast<std::ptrdiff_t>(tail_start());
-        sorted_.insert(std::upper_bound(first, sorted_.end(), span, stored_less), span);
+        const auto at = std::upper_bound(first, sorted_.end(), span, stored_less);
+        changed_from(static_cast<std::size_t>(at - sorted_.begin()));
+        sorted_.insert(at, span);
         return;
     }
     added_.push_back(span);
@@ -147,6 +147,7 @@ void BusySpans::remove(const BusySpan& span) {
     if (in_tail(span)) {
         const auto it = find_in_tail(span);
         if (it != sorted_.end()) {
+            changed_from(static_cast<std::size_t>(it - sorted_.begin()));
             sorted_.erase(it);
             return;
         }
@@ -175,6 +176,7 @@ void BusySpans::replace(const BusySpan& before, const BusySpan& after) {
             const bool after_previous = it == sorted_.begin() || !stored_less(after, *std::prev(it));
             const bool before_next = std::next(it) == sorted_.end() || !stored_less(*std::next(it), after);
             if (after_previous && before_next) {
+                changed_from(static_cast<std::size_t>(it - sorted_.begin()));
                 *it = after;
                 return;
             }
@@ -215,13 +217,16 @@ void BusySpans::fold() const {
     auto kept = sorted_.cbegin();
     auto add = added_.cbegin();
     auto gone = removed_.cbegin();
+    std::size_t first_change = sorted_.size() + added_.size();
     while (kept != sorted_.cend() || add != added_.cend()) {
         const bool from_kept = add == added_.cend() || (kept != sorted_.cend() && !stored_less(*add, *kept));
         const BusySpan& next = from_kept ? *kept : *add;
         while (gone != removed_.cend() && stored_less(*gone, next)) ++gone;  // nothing to take out
         if (gone != removed_.cend() && gone->same_as(next)) {
             ++gone;
+            first_change = std::min(first_change, scratch_.size());
         } else {
+            if (!from_kept) first_change = std::min(first_change, scratch_.size());
             scratch_.push_back(next);
         }
         if (from_kept) {
@@ -230,6 +235,7 @@ void BusySpans::fold() const {
             ++add;
         }
     }
+    changed_from(first_change);
     sorted_.swap(scratch_);
     added_.clear();
     removed_.clear();
@@ -237,13 +243,23 @@ void BusySpans::fold() const {
 
 BusyTime BusySpans::busy_time(double now) const {
     fold();
-    Walk walk;
     const std::vector<BusySpan>& spans = sorted_;
     const std::size_t n = spans.size();
-    for (std::size_t i = 0; i < n;) {
+    Walk walk;
+    std::size_t i = 0;
+    if (!checkpoints_.empty()) {
+        walk = checkpoints_.back().walk;
+        i = checkpoints_.back().index;
+    }
+    bool all_closed = true;  // every span before i: the walk there does not depend on `now`
+    while (i < n) {
+        if (all_closed && i >= (checkpoints_.empty() ? 0 : checkpoints_.back().index) + checkpoint_every) {
+            checkpoints_.push_back(Checkpoint{i, walk});
+        }
         std::size_t j = i + 1;
         while (j < n && spans[j].start_key == spans[i].start_key) ++j;
         // Open spans sort last among those with the same start.
+        if (spans[j - 1].kind != BusySpan::Kind::Closed) all_closed = false;
         if (j == i + 1) {
             walk.feed(spans[i].start, spans[i].end_at(now));
         } else if (spans[j - 1].kind == BusySpan::Kind::Closed) {

@@ -52,7 +52,8 @@ struct BusySpan {
 // other changes wait in lists that are sorted and merged in when the spans are next read, or
 // when they grow as long as the set, so each change costs amortised O(log n). busy_time(now)
 // then walks the spans once and gives exactly what busy_time_of gives for the same spans with
-// their ends at `now`.
+// their ends at `now`; the walk resumes from where it stood after the last span left unchanged
+// before the first open one, so a frame walks only the newest spans.
 class BusySpans {
 public:
     void add(const BusySpan& span);
@@ -64,8 +65,32 @@ public:
     BusyTime busy_time(double now) const;
     std::size_t size() const;
 
+    // The walk of busy_time_of, given the spans one at a time in order.
+    class Walk {
+    public:
+        void feed(double start, double end);
+        BusyTime result() const;
+
+    private:
+        bool started_ = false;
+        double seg_start_ = 0;
+        double seg_end_ = 0;
+        double union_ = 0;
+        double sum_ = 0;
+    };
+
 private:
     static constexpr std::size_t tail_size = 64;
+    // Spans between two saved places of the walk.
+    static constexpr std::size_t checkpoint_every = 1024;
+
+    // The walk after the spans before `index`, all closed.
+    struct Checkpoint {
+        std::size_t index = 0;
+        Walk walk;
+    };
+    // The kept span at `index` and maybe those after it changed: walks saved past it are stale.
+    void changed_from(std::size_t index) const;
 
     std::size_t tail_start() const;
     bool in_tail(const BusySpan& span) const;
@@ -80,6 +105,7 @@ private:
     mutable std::vector<BusySpan> added_;
     mutable std::vector<BusySpan> removed_;
     mutable std::vector<BusySpan> scratch_;
+    mutable std::vector<Checkpoint> checkpoints_;  // by index
 };
 
 }  // namespace vw

@@ -3,6 +3,7 @@
 // record gives, after each event of a varied run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
