@@ -146,5 +146,46 @@ TEST(BusySpans, OpenSpansAmongClosedOnesOfTheSameStart) {
     EXPECT_EQ(set.size(), plain.size());
 }
 
+// A long run of closed spans in time order, read after every change, so that the walk resumes
+// from saved places: now and then a change lands far back (a span removed or added among the
+// oldest, an open span there, an old one replaced), or among the newest, with equal starts.
+TEST(BusySpans, ResumedWalksEqualAFreshOneWhereverAChangeLands) {
+    std::mt19937_64 rng(99);
+    auto quarter = [&](int n) { return static_cast<double>(rng() % static_cast<std::uint64_t>(n)) / 4; };
+    BusySpans set;
+    std::vector<BusySpan> kept;
+    double clock = 0;
+    const double now = 5000;
+    for (int i = 0; i < 4000; ++i) {
+        const std::uint64_t what = rng() % 100;
+        if (what < 3 && !kept.empty()) {
+            const std::size_t at = rng() % std::min<std::size_t>(kept.size(), 2000);
+            set.remove(kept[at]);
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (what < 6 && !kept.empty()) {
+            // An open span, if any, ends; else any span changes its end.
+            const auto open = std::find_if(kept.begin(), kept.end(),
+                                           [](const BusySpan& sp) { return sp.kind != BusySpan::Kind::Closed; });
+            const std::size_t at = open != kept.end() ? static_cast<std::size_t>(open - kept.begin()) : rng() % kept.size();
+            const BusySpan after = BusySpan::closed(kept[at].start, kept[at].start + quarter(40));
+            set.replace(kept[at], after);
+            kept[at] = after;
+        } else {
+            const double start = what < 9 ? quarter(static_cast<int>(clock * 4) + 1) : (clock += quarter(3));
+            const BusySpan span = what == 9 ? BusySpan::open_call(start) : BusySpan::closed(start, start + quarter(30));
+            set.add(span);
+            kept.push_back(span);
+        }
+        // Every change far back is checked; of the others, one in five.
+        if (what >= 9 && i % 5 != 0) {
+            (void)set.busy_time(now);
+            continue;
+        }
+        std::vector<TimeSpan> plain;
+        for (const BusySpan& sp : kept) plain.push_back({sp.start, sp.end_at(now)});
+        expect_same(set.busy_time(now), busy_time_of(plain), ("after change " + std::to_string(i)).c_str());
+    }
+}
+
 }  // namespace
 }  // namespace vw
