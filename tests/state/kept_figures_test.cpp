@@ -197,6 +197,27 @@ TEST(KeptFigures, EqualAFreshWalkAfterEveryEvent) {
     }
 }
 
+// Calls and runs, ended or open, all taking 5 seconds at the clock: the last in the walk wins.
+TEST(KeptFigures, TheSlowestAmongEqualsIsTheLastInTheWalk) {
+    using namespace test;
+    const std::vector<Event> events = {
+        call_start("b", 10, "beta"),                   // open, first in the walk
+        call_start("a", 10.5, "alpha"),                //
+        call_end("a", 15.5, {.seconds = 5.0}),         // ended, after b
+        agent_start("r", 10, "fixer", "task"),         // open, after every call
+        agent_end("r", 15, true, 0),                   // ended
+        call_start("c", 10, "gamma"),                  // open, a call: still before the run
+        agent_start("q", 11, "fixer", "task"),         // ended at once, 4 seconds
+        agent_end("q", 15, true, 0),                   //
+    };
+    WatchState state(15);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        state.apply_event(events[i]);
+        state.set_now(15);
+        expect_kept_fresh(state, "after event " + std::to_string(i));
+    }
+}
+
 TEST(KeptFigures, EqualAFreshWalkAcrossCompactionAndTies) {
     using namespace test;
     WatchState state(0);
