@@ -139,8 +139,8 @@ void BM_SummaryFrameWithHelp200x60(benchmark::State& st) {
 BENCHMARK(BM_SummaryFrameWithHelp200x60)->Unit(benchmark::kMicrosecond);
 
 // The Overview of the same state: its body alone (what the screen builds: only the shown rows), and
-// the whole frame around it. About 1000 calls are in flight, so the in-flight rows come from a full
-// pass over the calls.
+// the whole frame around it. About 1000 calls are in flight: the in-flight rows come from a pass
+// over those the state keeps open.
 void BM_OverviewBody200x60(benchmark::State& st) {
     App& app = big_app();
     for (auto _ : st) {

@@ -1,5 +1,6 @@
 // Everything learnt from the events so far: calls, per-function statistics, agent runs, the feed
-// of recent results, results per second and the events' clock. Built only through apply_event.
+// of recent results, results per second, the events' clock, and the figures of the whole run the
+// displays need, kept up to date as events arrive. Built only through apply_event.
 #pragma once
 
 #include <cstddef>
@@ -214,7 +215,8 @@ public:
     const FunctionStats* find_function(std::string_view name) const;
 
     // The union and the sum of the spans of all calls and runs at now() (see busy_time_of). The
-    // spans are kept in order as records change, so this costs one pass over them.
+    // spans are kept in order as records change, and the pass over them resumes after the last
+    // ones unchanged (see BusySpans).
     BusyTime busy_time() const;
 
     // Figures of the whole run kept up to date as events arrive, so that a display need not walk
@@ -233,7 +235,8 @@ public:
     // The longest call or run at now() (see SlowestTally); absent with neither.
     std::optional<Slowest> slowest() const;
     // The model seconds of every function, then of every run that times model and tools apart,
-    // added in that order, from 0.
+    // added in that order, from 0. The functions' part changes with most calls, and every later
+    // addition rounds from it, so the runs' part is added again each time: over one flat list.
     double model_seconds() const;
 
 private:
@@ -252,6 +255,7 @@ private:
     // Brings the figures kept for `run` up to date after a change; `regroup` when its agent or
     // task may have changed.
     void run_changed(const AgentRun& run, bool regroup);
+    // Counts the call's backend and model pair in models_ (delta > 0) or takes it out.
     void count_model(const CallRecord& call, int delta);
 
     void apply_call_start(Event& e);
