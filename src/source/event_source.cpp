@@ -16,6 +16,9 @@
 
 namespace vw {
 
+// A line handed on from a follower's buffer is parsed where it lies.
+static_assert(LineBuffer::min_slack >= json_padding);
+
 static_assert(std::is_same_v<
               std::variant_alternative_t<static_cast<size_t>(SourceKind::ProgramRun), EventSource::Kinds>, ProgramRun>);
 static_assert(std::is_same_v<
@@ -48,9 +51,10 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
         out.events = program->poll(now.wall, limit);
         out.more = program->more();
     } else if (EventsFile* file = source.events_file()) {
-        const LineSink decode = [&](std::string_view line) {
-            if (std::optional<Event> event = file->decoder.parse_event_line(line))
-                out.events.push_back(std::move(*event));
+        const LineSink decode = [&](const HandedLine& line) {
+            std::optional<Event> event =
+                file->decoder.parse_event_line(line.text, line.slack, [&line] { line.give_back(); });
+            if (event) out.events.push_back(std::move(*event));
         };
         if (file->pipe) {
             file->pipe->poll_each(decode, limit);

@@ -247,8 +247,8 @@ std::vector<Event> ProgramRun::poll(double wall_now, ReadLimit limit) {
     const bool exited = exit_code_.has_value();
     if (follower_) {
         follower_->poll_each(
-            [&](std::string_view line) {
-                if (auto event = decoder_.parse_event_line(line)) {
+            [&](const HandedLine& line) {
+                if (auto event = decoder_.parse_event_line(line.text, line.slack, [&line] { line.give_back(); })) {
                     open_.note(*event);
                     events.push_back(std::move(*event));
                 }

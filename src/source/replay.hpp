@@ -55,6 +55,10 @@ private:
     // The whole events file while `lines_` is used (not zero-filled before it is read into).
     FileBytes text_;
     std::string_view text() const { return text_.view(); }
+    // Readable bytes after a line of the text: the rest of the text and the slack after it.
+    std::size_t slack_after(std::string_view line) const {
+        return static_cast<std::size_t>(text().data() + text().size() - (line.data() + line.size())) + text_.slack();
+    }
     std::vector<Line> lines_;    // events-file events in play order
     std::vector<Event> events_;  // session-record events in play order (decoded once: the
                                  // decoder's state runs from line to line)

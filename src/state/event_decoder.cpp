@@ -276,9 +276,25 @@ std::optional<double> event_line_time(JsonReader& json, std::string_view line) {
     return seconds_value(m[T]);
 }
 
-std::optional<double> EventDecoder::event_line_time(std::string_view line) { return vw::event_line_time(json_, line); }
+std::optional<Event> EventDecoder::decode(JsonValue value) {
+    // Released as this returns: the Event is then built, in the caller's storage, and the parsed
+    // copy of a huge field need not outlive it.
+    struct ReleaseOnReturn {
+        JsonReader& json;
+        ~ReleaseOnReturn() { json.release_if_large(); }
+    } release{json_};
+    return decode_event(value);
+}
 
-std::optional<Event> EventDecoder::parse_event_line(std::string_view line) { return vw::parse_event_line(json_, line); }
+std::optional<double> EventDecoder::event_line_time(std::string_view line, std::size_t slack) {
+    auto value = json_.parse_line(line, slack);
+    if (!value) return std::nullopt;
+    Members m;
+    std::optional<double> t;
+    if (scan_members(*value, m)) t = seconds_value(m[T]);
+    json_.release_if_large();
+    return t;
+}
 
 std::optional<Event> parse_event_line(std::string_view line) {
     JsonReader json;

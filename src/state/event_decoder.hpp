@@ -1,6 +1,7 @@
 // Decoding one line of the events file into an Event; a line that does not decode is skipped.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -9,19 +10,42 @@
 
 namespace vw {
 
+// Decodes an already parsed value (steps 3 to 11 of decoding a line).
+std::optional<Event> decode_event(JsonValue value);
+
 // Holds the JSON parser's buffers so that decoding line after line allocates only for the
 // Event's own texts. Not for sharing between threads; make one per reader.
 class EventDecoder {
 public:
     // Absent when the line is skipped: not one JSON object, a refused version, a missing or
     // non-string "event", or an unknown event name.
-    std::optional<Event> parse_event_line(std::string_view line);
+    std::optional<Event> parse_event_line(std::string_view line) {
+        return parse_event_line(line, 0, [] {});
+    }
+
+    // The same for a line followed by `slack` readable bytes in its buffer (parsed where it lies
+    // when they are json_padding or more). `parsed()` is called once the line's bytes are no
+    // longer needed, before the Event's texts are made: the caller may give them back then, so
+    // that a huge field is not held by the line, the parser and the Event all at once.
+    template <typename Parsed>
+    std::optional<Event> parse_event_line(std::string_view line, std::size_t slack, Parsed&& parsed) {
+        const std::optional<JsonValue> value = json_.parse_line(line, slack);
+        parsed();
+        if (!value) {
+            json_.release_if_large();
+            return std::nullopt;
+        }
+        return decode(*value);
+    }
 
     // The "t" of the event the line decodes to, absent exactly when parse_event_line skips the
     // line: for a pass that only orders lines, at a fraction of the cost of building the Event.
-    std::optional<double> event_line_time(std::string_view line);
+    std::optional<double> event_line_time(std::string_view line, std::size_t slack = 0);
 
 private:
+    // decode_event, then the parser's buffers given back if the line was huge.
+    std::optional<Event> decode(JsonValue value);
+
     JsonReader json_;
 };
 
@@ -32,8 +56,5 @@ std::optional<double> event_line_time(JsonReader& json, std::string_view line);
 
 // The same with a fresh parser for this one call: for one-off uses; loops keep an EventDecoder.
 std::optional<Event> parse_event_line(std::string_view line);
-
-// Decodes an already parsed value (steps 3 to 11 of decoding a line).
-std::optional<Event> decode_event(JsonValue value);
 
 }  // namespace vw

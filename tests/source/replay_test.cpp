@@ -163,6 +163,33 @@ TEST(ReplayLoad, ABigRecordingScannedInPartsKeepsEveryLineWhole) {
     }
 }
 
+// A huge line gives its pages back once handed out, before the lines around it in the file are:
+// those still read whole, the last one too, which ends where the file does. Both when lines are
+// decoded as they are handed out and when a thread decodes them ahead.
+TEST(ReplayLoad, HugeLinesHandedOutLeaveTheirNeighboursWhole) {
+    const std::string big(std::size_t{3} << 19, 'v');
+    auto end_line = [](int id, int t, const std::string& value) {
+        return R"({"event":"call.end","pid":1,"id":)" + std::to_string(id) + R"(,"t":)" + std::to_string(t) +
+               R"(,"ok":true,"value":")" + value + "\"}";
+    };
+    for (const int small : {0, 5000}) {
+        SCOPED_TRACE(small);
+        ScratchDir dir;
+        std::string text;
+        for (int i = 0; i < small; ++i) text += call_line(100 + i, 10) + "\n";
+        text += end_line(1, 3, "a") + "\n" + end_line(2, 1, big) + "\n" + end_line(3, 2, big + "b");
+        write_file(dir / "ev.jsonl", text);
+        Replay r = load_ok(dir / "ev.jsonl", 0);
+        std::vector<Event> out = replay_poll(r, start);
+        ASSERT_EQ(out.size(), static_cast<size_t>(small) + 3);
+        EXPECT_EQ(keys({out.begin(), out.begin() + 3}), (std::vector<std::string>{"1:2", "1:3", "1:1"}));
+        EXPECT_TRUE(out[0].value == big);
+        EXPECT_TRUE(out[1].value == big + "b");
+        EXPECT_EQ(out[2].value, "a");
+        if (small > 0) EXPECT_EQ(out.back().key, "1:" + std::to_string(99 + small));
+    }
+}
+
 TEST(ReplayLoad, Errors) {
     ScratchDir dir;
     write_file(dir / "empty.jsonl", "");
