@@ -186,7 +186,9 @@ TEST(ReplayLoad, HugeLinesHandedOutLeaveTheirNeighboursWhole) {
         EXPECT_TRUE(out[0].value == big);
         EXPECT_TRUE(out[1].value == big + "b");
         EXPECT_EQ(out[2].value, "a");
-        if (small > 0) EXPECT_EQ(out.back().key, "1:" + std::to_string(99 + small));
+        if (small > 0) {
+            EXPECT_EQ(out.back().key, "1:" + std::to_string(99 + small));
+        }
     }
 }
 

@@ -245,7 +245,9 @@ TEST(JsonReader, ParsesALineWhereItLiesAsFromACopy) {
         for (std::size_t i = 0; i < json_padding; ++i) buffer[text.size() + i] = "\"}]"[i % 3];
         const std::optional<JsonValue> got = in_place.parse_line({buffer.get(), text.size()}, json_padding);
         ASSERT_EQ(got.has_value(), want.has_value());
-        if (got) EXPECT_EQ(compact_json(*got), compact_json(*want));
+        if (got) {
+            EXPECT_EQ(compact_json(*got), compact_json(*want));
+        }
         in_place.release_if_large();
     }
 }

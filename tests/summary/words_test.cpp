@@ -284,7 +284,8 @@ TEST(PlainLine, LongTextsDrainedAndTakenFromTheStateAsFromTheEvent) {
         };
         std::string rest;
         ASSERT_TRUE(append_plain_line(rest, taken, applied_plain_texts(taken, moved), moved, std::nullopt, drain));
-        EXPECT_FALSE(drained.empty());
+        // Only a step that is not denied shows a short preview, with nothing to drain.
+        EXPECT_EQ(drained.empty(), want->size() < 1000);
         EXPECT_TRUE(drained + rest == *want);
     }
 }

@@ -136,8 +136,9 @@ TEST(CleanText, PieceByPieceIsTheWholeText) {
         "\xE4\xB8\xAD\xE6\x96\x87\xC2\x9B" "1m\xE4\xB8 \xF0\x9F\x98\x80\xe2\x80\xa8\xe2\x80\xae",
         "tab\there\r\nline\x07\x7f end\x1b[12;34",
     };
+    const std::size_t budgets[] = {1, 2, 3, 5, 64};
     for (const std::string& text : texts) {
-        for (std::size_t budget : {1, 2, 3, 5, 64}) {
+        for (const std::size_t budget : budgets) {
             SCOPED_TRACE(testing::Message() << text << " budget " << budget);
             std::string out = "x";
             for (std::size_t at = 0; at < text.size();) {
