@@ -14,6 +14,12 @@ void tick(App& app, double now_wall, MonoTime now_monotonic) {
     if (app.tick_count < std::numeric_limits<decltype(app.tick_count)>::max()) ++app.tick_count;
 
     SourcePoll poll = poll_source(app.source, PollTime{now_wall, now_monotonic});
+    // The first line that was not an event, told once: a program writing the wrong format is
+    // noticed at once rather than by an empty dashboard.
+    if (SkippedLines* skipped = skipped_lines(app.source)) {
+        if (std::optional<std::string> notice = skipped->take_notice())
+            set_status(app, std::move(*notice), now_monotonic);
+    }
     if (app.paused) {
         app.held_events.reserve(app.held_events.size() + poll.events.size());
         for (Event& event : poll.events) app.held_events.push_back(std::move(event));

@@ -155,10 +155,12 @@ void print_output(const ProgramRun& program, const DashboardEnv& env) {
 }
 
 void print_report(const App& app, const DashboardEnv& env) {
-    if (app.state.calls().empty() && app.state.runs().empty()) return;
+    const std::uint64_t skipped = skipped_line_count(app.source);
+    if (app.state.calls().empty() && app.state.runs().empty() && skipped == 0) return;
     LineWriter err(env.err_fd);
     err.line("");
-    for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source))) {
+    for (const ReportLine& line :
+         build_report(app.state, closing_text(app.source), shows_wall_time(app.source), skipped)) {
         err.line(line.text);
     }
     err.flush();

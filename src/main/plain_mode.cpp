@@ -88,6 +88,18 @@ private:
     bool printed_any_ = false;
 };
 
+// The first line of the source that was not an event, told once on standard error, where
+// everything vorda-watch says itself goes.
+void tell_first_skipped_line(EventSource& source) {
+    SkippedLines* skipped = skipped_lines(source);
+    if (skipped == nullptr) return;
+    if (std::optional<std::string> notice = skipped->take_notice()) {
+        LineWriter err(STDERR_FILENO);
+        err.line(*notice);
+        err.flush();
+    }
+}
+
 std::uint32_t interrupted_status(int sig) { return 128u + static_cast<std::uint32_t>(sig); }
 
 // A launched program still running when the run ends early is stopped, as the dashboard's stop
@@ -130,6 +142,7 @@ std::uint32_t run_plain(App& app) {
         const PollTime now = poll_time_now();
         for (;;) {
             SourcePoll polled = poll_source(app.source, now, kSlice);
+            tell_first_skipped_line(app.source);
             const bool more = app.source.kind() == SourceKind::Replay && polled.events.size() == kSlice;
             if (!printer.handle(polled.events, app.state)) return false;
             if (!more) return true;
@@ -154,10 +167,12 @@ std::uint32_t run_plain(App& app) {
     }
 
     if (stop_signal() != 0) return end_early();
-    if (printer.printed_any() || !app.state.calls().empty()) {
+    const std::uint64_t skipped = skipped_line_count(app.source);
+    if (printer.printed_any() || !app.state.calls().empty() || skipped > 0) {
         LineWriter err(STDERR_FILENO);
         err.line("");
-        for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source))) {
+        for (const ReportLine& line :
+             build_report(app.state, closing_text(app.source), shows_wall_time(app.source), skipped)) {
             err.line(line.text);
         }
         err.flush();

@@ -85,7 +85,8 @@ std::vector<ClickTarget> draw_frame(const App& app, Grid& grid, Rect area) {
         case Screen::Agents: body = draw_agents(app, width, body_height); break;
         case Screen::Calls: body = draw_calls(app, width, body_height); break;
         case Screen::Summary:
-            report = build_report(app.state, summary_suffix(app.source), shows_wall_time(app.source));
+            report = build_report(app.state, summary_suffix(app.source), shows_wall_time(app.source),
+                                  skipped_line_count(app.source));
             body = summary_body(report, app.selection, body_height);
             break;
         case Screen::Output: body = draw_output(app, width, body_height); break;

@@ -28,8 +28,10 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, std::size_t max
     if (ProgramRun* program = source.program()) {
         out.events = program->poll(now.wall);
     } else if (EventsFile* file = source.events_file()) {
-        for (const std::string& line : file->follower.poll()) {
-            if (std::optional<Event> event = file->decoder.parse_event_line(line)) {
+        const std::vector<std::string> lines = file->follower.poll(file->line_numbers);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (std::optional<Event> event =
+                    file->decoder.parse_event_line(lines[i], file->line_numbers[i], file->skipped)) {
                 out.events.push_back(std::move(*event));
             }
         }
@@ -53,6 +55,25 @@ std::string closing_text(const EventSource& source) {
     if (program == nullptr) return {};
     const std::optional<int32_t> code = program->exit_code();
     return "  ·  the program " + (code ? "exited " + std::to_string(*code) : std::string("running"));
+}
+
+SkippedLines* skipped_lines(EventSource& source) {
+    if (ProgramRun* program = source.program()) return &program->skipped_lines();
+    if (EventsFile* file = source.events_file()) return &file->skipped;
+    if (Replay* replay = source.replay()) return &replay->skipped;
+    return nullptr;
+}
+
+const SkippedLines* skipped_lines(const EventSource& source) {
+    if (const ProgramRun* program = source.program()) return &program->skipped_lines();
+    if (const EventsFile* file = source.events_file()) return &file->skipped;
+    if (const Replay* replay = source.replay()) return &replay->skipped;
+    return nullptr;
+}
+
+std::uint64_t skipped_line_count(const EventSource& source) {
+    const SkippedLines* skipped = skipped_lines(source);
+    return skipped != nullptr ? skipped->count() : 0;
 }
 
 bool shows_wall_time(const EventSource& source) {

@@ -44,10 +44,11 @@ bool only_white_space(std::string_view s) {
 // are stripped before decoding: a CR is never part of an ill-formed sequence, so this is the same
 // as stripping trailing U+000D from the decoded text. Ill-formed bytes decode to U+FFFD, which is
 // not white space, so the white-space test on the raw bytes also matches the decoded text.
-void deliver(std::string_view raw, std::vector<std::string>& out) {
+bool deliver(std::string_view raw, std::vector<std::string>& out) {
     while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    if (only_white_space(raw)) return;
+    if (only_white_space(raw)) return false;
     out.push_back(to_valid_utf8(raw));
+    return true;
 }
 
 }  // namespace
@@ -76,7 +77,14 @@ void FileFollower::release_spare() {
     }
 }
 
-std::vector<std::string> FileFollower::poll() {
+std::vector<std::string> FileFollower::poll() { return poll_lines(nullptr); }
+
+std::vector<std::string> FileFollower::poll(std::vector<std::uint64_t>& numbers) {
+    numbers.clear();
+    return poll_lines(&numbers);
+}
+
+std::vector<std::string> FileFollower::poll_lines(std::vector<std::uint64_t>* numbers) {
     std::vector<std::string> lines;
 
     // The cheap check first: nothing new costs one stat and no open. An unreadable or missing
@@ -93,6 +101,7 @@ std::vector<std::string> FileFollower::poll() {
         // Truncated, or replaced by a shorter file: start again from its first byte.
         held_ = 0;
         offset_ = 0;
+        lines_ = 0;
     }
     if (length == offset_) {
         release_spare();
@@ -125,7 +134,8 @@ std::vector<std::string> FileFollower::poll() {
         const void* nl = std::memchr(text.data() + search, '\n', text.size() - search);
         if (nl == nullptr) break;
         const size_t at = static_cast<size_t>(static_cast<const char*>(nl) - text.data());
-        deliver(text.substr(start, at - start), lines);
+        ++lines_;
+        if (deliver(text.substr(start, at - start), lines) && numbers != nullptr) numbers->push_back(lines_);
         start = search = at + 1;
     }
     held_ = text.size() - start;

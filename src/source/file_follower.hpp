@@ -23,6 +23,9 @@ public:
     // poll tries the same bytes again). No handle is kept between polls; a poll that finds
     // nothing new costs one stat.
     std::vector<std::string> poll();
+    // The same, with each line's number in the file (from 1, blank lines counted, counting again
+    // from 1 after a truncation) in `numbers`, which is replaced.
+    std::vector<std::string> poll(std::vector<std::uint64_t>& numbers);
 
     const std::string& path() const { return path_; }
     // Bytes of the file consumed so far (delivered, dropped, or waiting in `pending`).
@@ -38,6 +41,7 @@ private:
     // Gives memory back once a poll is over: an agents directory keeps thousands of followers
     // that are mostly idle, so none may sit on a read-sized buffer.
     void release_spare();
+    std::vector<std::string> poll_lines(std::vector<std::uint64_t>* numbers);
 
     std::string path_;
     // The read buffer, allocated without being cleared: its first `held_` bytes are `pending`.
@@ -45,6 +49,7 @@ private:
     size_t capacity_ = 0;
     size_t held_ = 0;
     uint64_t offset_ = 0;
+    uint64_t lines_ = 0;  // complete lines consumed, blank ones included
 };
 
 }  // namespace vw

@@ -213,6 +213,7 @@ Result<ProgramRun> ProgramRun::start(const ProgramLaunch& launch) {
         start_reader(std::move(err_read), run.output_, OutputStream::Stderr);
     }
     run.follower_.emplace(run.events_file_.path());
+    run.skipped_ = SkippedLines(run.events_file_.path());
     return run;
 }
 
@@ -238,8 +239,9 @@ std::vector<Event> ProgramRun::poll(double wall_now) {
     // The exit test first: every line written before the exit is then in the file already.
     check_exit_at(wall_now);
     if (!follower_) return events;
-    for (const auto& line : follower_->poll()) {
-        if (auto event = decoder_.parse_event_line(line)) {
+    const std::vector<std::string> lines = follower_->poll(line_numbers_);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (auto event = decoder_.parse_event_line(lines[i], line_numbers_[i], skipped_)) {
             open_.note(*event);
             events.push_back(std::move(*event));
         }

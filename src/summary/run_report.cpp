@@ -5,26 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <utility>
 
 #include "kit/columns.hpp"
-#include "text/clean_text.hpp"
+#include "summary/report_figures.hpp"
 #include "text/format.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {
 
 namespace {
-
-// Maps a double onto an unsigned key in the IEEE 754 totalOrder
-// (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN), so that sorting never meets a NaN.
-uint64_t total_order_key(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
-}
 
 size_t char_count(std::string_view s) {
     size_t n = 0;
@@ -55,40 +45,8 @@ void add(ReportLines& lines, std::string text, ReportStyle style = ReportStyle::
     lines.push_back(ReportLine{std::move(text), style, std::nullopt});
 }
 
-double run_duration(const AgentRun& run, double now) { return (run.outcome ? run.outcome->ended : now) - run.started; }
-
-double call_duration(const CallRecord& call, double now) {
-    return call.outcome ? call.outcome->seconds : now - call.started;
-}
-
-std::string group_text(const AgentRun& run) {
-    // Each part cleaned on its own, so that a broken escape sequence in one cannot eat the other.
-    std::string text = clean_text(run.agent);
-    text += " · ";
-    text += clean_text(short_name(run.task));
-    return text;
-}
-
-struct RunGroup {
-    std::string text;
-    std::vector<const AgentRun*> runs;
-    double total = 0;
-};
-
-void calls_table(ReportLines& lines, const WatchState& state) {
-    struct Row {
-        const FunctionStats* f;
-        std::string label;  // cleaned short name
-    };
-    std::vector<Row> rows;
-    for (const auto& f : state.functions()) {
-        if (f.calls > 0) rows.push_back(Row{&f, clean_text(short_name(f.name))});
-    }
+void calls_table(ReportLines& lines, const std::vector<FunctionFigures>& rows) {
     if (rows.empty()) return;
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return total_order_key(a.f->total_seconds) > total_order_key(b.f->total_seconds);
-    });
-
     size_t w = 8;
     for (const auto& r : rows) w = std::max(w, char_count(r.label));
     w = std::min<size_t>(w, 28);
@@ -108,7 +66,7 @@ void calls_table(ReportLines& lines, const WatchState& state) {
     add(lines, cols.heading_text(), ReportStyle::Headings);
 
     for (const auto& r : rows) {
-        const FunctionStats& f = *r.f;
+        const FunctionStats& f = *r.stats;
         std::string text =
             cols.row({r.label, std::to_string(f.calls), std::to_string(f.cached), std::to_string(f.retries),
                       std::to_string(f.failed), format_duration(f.total_seconds), duration_or_dash(f.mean()),
@@ -118,25 +76,9 @@ void calls_table(ReportLines& lines, const WatchState& state) {
     }
 }
 
-void runs_table(ReportLines& lines, const WatchState& state) {
-    const double now = state.now();
-    std::map<std::string, RunGroup> by_text;  // byte order of the texts
-    for (const auto& run : state.runs()) {
-        std::string text = group_text(run);
-        auto it = by_text.find(text);
-        if (it == by_text.end()) it = by_text.emplace(text, RunGroup{text, {}, 0}).first;
-        it->second.runs.push_back(&run);
-        it->second.total += run_duration(run, now);
-    }
-    std::vector<RunGroup*> groups;
-    groups.reserve(by_text.size());
-    for (auto& [text, g] : by_text) groups.push_back(&g);
-    std::stable_sort(groups.begin(), groups.end(), [](const RunGroup* a, const RunGroup* b) {
-        return total_order_key(a->total) > total_order_key(b->total);
-    });
-
+void runs_table(ReportLines& lines, const std::vector<RunGroupFigures>& groups) {
     size_t w = 4;
-    for (const auto* g : groups) w = std::max(w, char_count(g->text));
+    for (const auto& g : groups) w = std::max(w, char_count(g.text));
     w = std::min<size_t>(w, 36);
 
     const Columns cols({{.title = "AGENT · TASK", .width = w},
@@ -151,89 +93,46 @@ void runs_table(ReportLines& lines, const WatchState& state) {
     add(lines, "AGENT RUNS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);
 
-    for (const auto* g : groups) {
-        uint64_t steps = 0;
-        uint64_t failed = 0;
-        double longest = 0;
-        double model = 0;
-        double tools = 0;
-        bool timed = true;  // every run has its model time apart
-        for (const AgentRun* run : g->runs) {
-            steps += run->outcome ? run->outcome->steps : run->steps.size();
-            if (run->outcome && !run->outcome->ok) ++failed;
-            const double d = run_duration(*run, now);
-            if (d > longest) longest = d;
-            if (run->model_rounds == 0) timed = false;
-            model += run->model_seconds;
-            tools += run->tool_seconds;
-        }
-        std::string text = cols.row({g->text, std::to_string(g->runs.size()), std::to_string(steps),
-                                     std::to_string(failed), format_duration(g->total), format_duration(longest),
-                                     timed ? format_duration(model) : std::string("-"),
-                                     timed ? format_duration(tools) : std::string("-")});
-        lines.push_back(ReportLine{std::move(text), failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
-                                   ReportRow{ReportRow::Kind::Run, g->runs.front()->key}});
+    for (const auto& g : groups) {
+        std::string text =
+            cols.row({g.text, std::to_string(g.runs.size()), std::to_string(g.steps), std::to_string(g.failed),
+                      format_duration(g.total_seconds), format_duration(g.max_seconds),
+                      duration_or_dash(g.model_seconds), duration_or_dash(g.tool_seconds)});
+        lines.push_back(ReportLine{std::move(text), g.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
+                                   ReportRow{ReportRow::Kind::Run, g.runs.front()->key}});
     }
 }
 
-void tools_table(ReportLines& lines, const WatchState& state) {
-    struct Tool {
-        std::string_view name;
-        uint64_t count = 0;
-        double total = 0;
-        double longest = 0;
-    };
-    std::map<std::string_view, Tool> by_name;  // byte order; views into the state's steps
-    for (const auto& run : state.runs()) {
-        if (run.model_rounds == 0) continue;  // model and tool times are not known apart
-        for (const auto& step : run.steps) {
-            if (step.tool == "reply" || step.tool == "finish") continue;
-            Tool& t = by_name[step.tool];
-            t.name = step.tool;
-            ++t.count;
-            t.total += step.seconds;
-            if (step.seconds > t.longest) t.longest = step.seconds;
-        }
-    }
-    if (by_name.empty()) return;
-    std::vector<const Tool*> tools;
-    tools.reserve(by_name.size());
-    for (const auto& [name, t] : by_name) tools.push_back(&t);
-    std::stable_sort(tools.begin(), tools.end(), [](const Tool* a, const Tool* b) {
-        return total_order_key(a->total) > total_order_key(b->total);
-    });
-
+void tools_table(ReportLines& lines, const std::vector<ToolFigures>& tools) {
+    if (tools.empty()) return;
     const Columns cols(
         {{.title = "TOOL", .width = 8}, figure("CALLS", 5), figure("TOTAL", 8), figure("MEAN", 8), figure("MAX", 8)});
     add(lines, "", ReportStyle::Empty);
     add(lines, "AGENT TOOLS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);
 
-    for (const Tool* t : tools) {
-        add(lines, cols.row({t->name, std::to_string(t->count), format_duration(t->total),
-                             format_duration(t->total / static_cast<double>(t->count)), format_duration(t->longest)}));
+    for (const ToolFigures& t : tools) {
+        add(lines, cols.row({t.tool, std::to_string(t.calls), format_duration(t.total_seconds),
+                             format_duration(t.mean_seconds()), format_duration(t.max_seconds)}));
     }
 }
 
-void closing_lines(ReportLines& lines, const WatchState& state, bool show_wall_time, double wall) {
-    const BusyTime busy = state.busy_time();
-    const double now = state.now();
+void closing_lines(ReportLines& lines, const WatchState& state, const ReportFigures& f, bool show_wall_time) {
+    const BusyTime& busy = f.busy;
     add(lines, "", ReportStyle::Empty);
 
     if (show_wall_time) {
+        const double wall = f.wall_seconds;
         const std::string share = wall > 0 ? whole_percent(100.0 * busy.union_seconds / wall) : "-";
         add(lines, fmt::format("In vorda:      {} of {} wall time ({})", format_duration(busy.union_seconds),
                                format_duration(wall), share));
     }
 
-    double model = 0;
-    for (const auto& f : state.functions()) model += f.model_seconds;
-    for (const auto& run : state.runs()) {
-        if (run.model_rounds != 0) model += run.model_seconds;
-    }
-    if (model > 0) {
-        const std::string share = busy.sum_seconds > 0 ? whole_percent(100.0 * model / busy.sum_seconds) : "-";
-        add(lines, fmt::format("Model time:    {}, {} of the time in calls and runs", format_duration(model), share));
+    if (f.model_seconds > 0) {
+        const std::string share =
+            busy.sum_seconds > 0 ? whole_percent(100.0 * f.model_seconds / busy.sum_seconds) : "-";
+        add(lines, fmt::format("Model time:    {}, {} of the time in calls and runs", format_duration(f.model_seconds),
+                               share));
     }
 
     if (busy.union_seconds > 0 && busy.sum_seconds > 1.05 * busy.union_seconds) {
@@ -241,33 +140,8 @@ void closing_lines(ReportLines& lines, const WatchState& state, bool show_wall_t
                                busy.sum_seconds / busy.union_seconds));
     }
 
-    // The longest call or run; among equal ones the last in the walk (calls, then runs).
-    const CallRecord* slow_call = nullptr;
-    const AgentRun* slow_run = nullptr;
-    double slowest = 0;
-    bool found = false;
-    auto better = [&](double d) { return !found || d >= slowest || std::isnan(slowest); };
-    for (const auto& call : state.calls()) {
-        const double d = call_duration(call, now);
-        if (better(d)) {
-            slow_call = &call;
-            slow_run = nullptr;
-            slowest = d;
-            found = true;
-        }
-    }
-    for (const auto& run : state.runs()) {
-        const double d = run_duration(run, now);
-        if (better(d)) {
-            slow_call = nullptr;
-            slow_run = &run;
-            slowest = d;
-            found = true;
-        }
-    }
-    if (found) {
-        const std::string label = slow_run ? group_text(*slow_run) : clean_text(short_name(slow_call->function));
-        add(lines, fmt::format("Slowest:       {} took {}", label, format_duration(slowest)));
+    if (f.slowest) {
+        add(lines, fmt::format("Slowest:       {} took {}", f.slowest->label, format_duration(f.slowest->seconds)));
     }
 
     if (state.dropped_calls() > 0) {
@@ -278,33 +152,37 @@ void closing_lines(ReportLines& lines, const WatchState& state, bool show_wall_t
 
 }  // namespace
 
-ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time) {
-    ReportLines lines;
-    const auto first = state.first_time();
-    const double wall = first ? std::max(state.now(), state.last_time()) - *first : 0.0;
+std::string report_head(const WatchState& state, double wall_seconds, std::string_view suffix, bool show_wall_time) {
+    if (show_wall_time) return fmt::format("vorda watch: {} wall time{}", format_duration(wall_seconds), suffix);
+    const size_t calls = state.calls().size();
+    const size_t runs = state.runs().size();
+    return fmt::format("vorda watch: {} {}, {} {}{}", calls, calls == 1 ? "call" : "calls", runs,
+                       runs == 1 ? "agent run" : "agent runs", suffix);
+}
 
-    if (show_wall_time) {
-        add(lines, fmt::format("vorda watch: {} wall time{}", format_duration(wall), suffix), ReportStyle::Head);
-    } else {
-        const size_t calls = state.calls().size();
-        const size_t runs = state.runs().size();
-        add(lines,
-            fmt::format("vorda watch: {} {}, {} {}{}", calls, calls == 1 ? "call" : "calls", runs,
-                        runs == 1 ? "agent run" : "agent runs", suffix),
-            ReportStyle::Head);
-    }
+std::string skipped_lines_text(std::uint64_t count) {
+    return count == 1 ? std::string("Skipped:       1 line that was not a vorda event")
+                      : fmt::format("Skipped:       {} lines that were not vorda events", count);
+}
+
+ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time,
+                         std::uint64_t skipped_lines) {
+    ReportLines lines;
+    const ReportFigures figures = report_figures(state);
+
+    add(lines, report_head(state, figures.wall_seconds, suffix, show_wall_time), ReportStyle::Head);
 
     if (state.functions().empty() && state.runs().empty()) {
         add(lines, "No vorda calls or agent runs yet.", ReportStyle::Note);
-        return lines;
+    } else {
+        calls_table(lines, figures.functions);
+        if (!state.runs().empty()) {
+            runs_table(lines, figures.groups);
+            tools_table(lines, figures.tools);
+        }
+        closing_lines(lines, state, figures, show_wall_time);
     }
-
-    calls_table(lines, state);
-    if (!state.runs().empty()) {
-        runs_table(lines, state);
-        tools_table(lines, state);
-    }
-    closing_lines(lines, state, show_wall_time, wall);
+    if (skipped_lines > 0) add(lines, skipped_lines_text(skipped_lines), ReportStyle::Note);
     return lines;
 }
 

@@ -19,7 +19,7 @@ enum class ReportStyle : uint8_t {
     Headings = 2,   // a table's column headings
     Row = 3,        // a table row without failures, and the closing lines
     FailedRow = 4,  // a table row counting at least one failure
-    Note = 5,       // "No vorda calls or agent runs yet." and the dropped-calls line
+    Note = 5,       // "No vorda calls or agent runs yet.", the dropped-calls and skipped-lines lines
     Empty = 6,      // an empty line
 };
 
@@ -45,8 +45,16 @@ using ReportLines = std::vector<ReportLine>;
 
 // `suffix` is appended to the head line as it is (callers pass only their own texts).
 // `show_wall_time` picks the wall-time head line and adds the "In vorda:" line.
-// Every text that comes from the events is cleaned before it is placed.
-ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time);
+// Every text that comes from the events is cleaned before it is placed. `skipped_lines`, the
+// source's lines that were not events, adds the "Skipped:" line at the end when it is not 0.
+ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time,
+                         std::uint64_t skipped_lines = 0);
+
+// The head line: the wall time with `show_wall_time`, else the numbers of calls and runs; then `suffix`.
+std::string report_head(const WatchState& state, double wall_seconds, std::string_view suffix, bool show_wall_time);
+
+// "Skipped:       {} lines that were not vorda events" (one line: "1 line that was not a vorda event").
+std::string skipped_lines_text(std::uint64_t count);
 
 // The printed form: each line's text followed by a line feed.
 std::string report_text(const ReportLines& lines);

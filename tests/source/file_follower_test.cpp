@@ -264,5 +264,23 @@ TEST_F(FileFollowerTest, ManyLinesArriveInOneListInFileOrder) {
     EXPECT_EQ(fresh.poll(), expected);
 }
 
+TEST_F(FileFollowerTest, LineNumbersCountBlankLinesAndStartAgainAfterATruncation) {
+    FileFollower follower(path_);
+    std::vector<std::uint64_t> numbers{99};
+    EXPECT_TRUE(follower.poll(numbers).empty());
+    EXPECT_TRUE(numbers.empty()) << "replaced, not appended to";
+
+    append("one\n\n \t\r\ntwo\r\nthr");
+    EXPECT_EQ(follower.poll(numbers), (Lines{"one", "two"}));
+    EXPECT_EQ(numbers, (std::vector<std::uint64_t>{1, 4}));
+    append("ee\n\nfour\n");
+    EXPECT_EQ(follower.poll(numbers), (Lines{"three", "four"}));
+    EXPECT_EQ(numbers, (std::vector<std::uint64_t>{5, 7}));
+
+    rewrite("new\n");
+    EXPECT_EQ(follower.poll(numbers), (Lines{"new"}));
+    EXPECT_EQ(numbers, (std::vector<std::uint64_t>{1}));
+}
+
 }  // namespace
 }  // namespace vw
