@@ -26,6 +26,13 @@ struct StatusMessage {
     MonoTime set_at;
 };
 
+// A call or run to be written to a new file in the current folder, for the loop to carry out.
+struct FileExport {
+    std::string what;  // "call {key}" or "run {key}", for the status message
+    std::string stem;  // the file name without ".json"
+    std::string json;
+};
+
 struct App {
     // Core fields, shared by every display.
     WatchState state;                             // everything learnt; its now() ages and times
@@ -50,6 +57,9 @@ struct App {
     std::vector<BackEntry> back_stack;           // the views esc returns to, last on top
     bool mouse = true;                           // mouse capture; off with --no-mouse
     bool quit = false;                           // the dashboard ends
+    // Asked for by keys and carried out by the loop, which owns the terminal and the files.
+    std::optional<std::string> clipboard;   // text for the terminal's clipboard
+    std::optional<FileExport> file_export;  // a file to write
 
     // A fresh run: a new watch state whose clock starts at `now` (the wall clock).
     App(EventSource src, double now) : state(now), source(std::move(src)) {}

@@ -28,6 +28,7 @@ constexpr KeyHelp back_help{"esc", "go back, or clear the filters"};
 constexpr KeyHelp failures_help{"f", "show only retries and failures"};
 constexpr KeyHelp pause_help{"p  space", "pause the display (the program keeps running)"};
 constexpr KeyHelp output_help{"o", "what the program printed"};
+constexpr KeyHelp copy_help{"y  e", "copy / save the selected call or run as JSON"};
 constexpr KeyHelp quit_help{"q", "quit; Ctrl+C stops the program"};
 constexpr KeyHelp no_help{};
 
@@ -36,6 +37,8 @@ constexpr KeyMatch digits{KeyCode::Char, U'1', U'5', {}, "1–5"};
 constexpr KeyMatch back_tab = named(KeyCode::BackTab, "tab");
 constexpr KeyMatch shift_tab = named(KeyCode::Tab, "tab", shift);
 constexpr ScreenSet with_rows = screen_set({Screen::Overview, Screen::Summary});
+// The screens whose selection can be a call or a run.
+constexpr ScreenSet with_records = screen_set({Screen::Overview, Screen::Agents, Screen::Calls});
 
 using enum KeyAction;
 using enum KeyScope;
@@ -62,6 +65,8 @@ constexpr KeyBinding table[] = {
     {{named(U'f', "f")},                                            Failures,       Screens,    failures_help},
     {{named(U'p', "p"), named(U' ', "space")},                      Pause,          Screens,    pause_help},
     {{named(U'o', "o")},                                            Output,         Screens,    output_help},
+    {{named(U'y', "y")},                                            Copy,           Screens,    copy_help, with_records},
+    {{named(U'e', "e")},                                            Export,         Screens,    copy_help, with_records},
     {{named(U'q', "q")},                                            Quit,           Screens,    quit_help},
     {{named(U'c', "Ctrl+C", ctrl)},                                 Interrupt,      Everywhere, quit_help},
     // The footer's Help button names ?.

@@ -19,6 +19,7 @@
 #include "main/error_report.hpp"
 #include "main/line_writer.hpp"
 #include "main/program_end.hpp"
+#include "main/record_requests.hpp"
 #include "screens/frame.hpp"
 #include "source/event_source.hpp"
 #include "summary/run_report.hpp"
@@ -96,6 +97,7 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
             handle_input(app, **input);
             input = terminal.read_input(milliseconds(0));
         }
+        if (Status s = carry_out_record_requests(app, terminal, Clock::now()); !s) return terminal_lost(s.error());
     }
 }
 

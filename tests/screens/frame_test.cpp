@@ -385,25 +385,25 @@ TEST(FrameDialogs, HelpIsSeventyWideWithTheMouseLineAndCentred) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     const auto d = draw(app, 120, 40);
-    // 18 content lines + 4 = 22 rows; the ⏎ row (66 cells) makes it 70 wide.
-    expect_dialog(d, {Rect{25, 9, 70, 22}, {{" Close ", {ButtonId::CloseOverlay, 29, 85, 92}}}}, "Help");
-    EXPECT_EQ(d.cells(26, 10, 6), " Mouse");
-    EXPECT_EQ(d.at(27, 10).style, look_style(Look::Heading));
-    EXPECT_EQ(d.cells(26, 11, 17), " click           ");
-    EXPECT_EQ(d.at(27, 11).style, tone_style(Tone::Accent));
+    // 19 content lines + 4 = 23 rows; the ⏎ row (66 cells) makes it 70 wide.
+    expect_dialog(d, {Rect{25, 8, 70, 23}, {{" Close ", {ButtonId::CloseOverlay, 29, 85, 92}}}}, "Help");
+    EXPECT_EQ(d.cells(26, 9, 6), " Mouse");
+    EXPECT_EQ(d.at(27, 9).style, look_style(Look::Heading));
+    EXPECT_EQ(d.cells(26, 10, 17), " click           ");
+    EXPECT_EQ(d.at(27, 10).style, tone_style(Tone::Accent));
     EXPECT_EQ(d.cells(26, 26, 20), " To select text, hol");
     EXPECT_EQ(d.at(27, 26).style, tone_style(Tone::Muted));
     EXPECT_EQ(d.cells(26, 27, 68), padded("", 68));
     EXPECT_EQ(d.cells(26, 28, 68), padded("", 68));  // the empty line above the button
 }
 
-TEST(FrameDialogs, HelpWithoutMouseCaptureHasSixteenLines) {
+TEST(FrameDialogs, HelpWithoutMouseCaptureHasSeventeenLines) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     app.mouse = false;
-    EXPECT_EQ(help_dialog(false).content.size(), 16u);
+    EXPECT_EQ(help_dialog(false).content.size(), 17u);
     const auto d = draw(app, 120, 40);
-    expect_dialog(d, {Rect{25, 10, 70, 20}, {{" Close ", {ButtonId::CloseOverlay, 28, 85, 92}}}}, "Help");
+    expect_dialog(d, {Rect{25, 9, 70, 21}, {{" Close ", {ButtonId::CloseOverlay, 28, 85, 92}}}}, "Help");
     for (const auto& row : d.rows) EXPECT_EQ(row.find("To select text"), std::string::npos);
 }
 
@@ -411,10 +411,10 @@ TEST(FrameDialogs, NarrowFrameCutsHelpRowsAtTheBorder) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     const auto d = draw(app, 60, 30);
-    // 58 wide (60 − 2) and 22 high, from column 1 and row 4.
-    expect_dialog(d, {Rect{1, 4, 58, 22}, {{" Close ", {ButtonId::CloseOverlay, 24, 49, 56}}}}, "Help");
+    // 58 wide (60 − 2) and 23 high, from column 1 and row 3.
+    expect_dialog(d, {Rect{1, 3, 58, 23}, {{" Close ", {ButtonId::CloseOverlay, 24, 49, 56}}}}, "Help");
     // The ⏎ row runs past the inner width and stops at the border.
-    EXPECT_EQ(d.cells(2, 14, 57), " " + padded("⏎", 16) + "open it: a function's calls, a call, an│");
+    EXPECT_EQ(d.cells(2, 13, 57), " " + padded("⏎", 16) + "open it: a function's calls, a call, an│");
 }
 
 TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
