@@ -49,7 +49,8 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
         out.more = program->more();
     } else if (EventsFile* file = source.events_file()) {
         const LineSink decode = [&](std::string_view line) {
-            if (std::optional<Event> event = file->decoder.parse_event_line(line))
+            const std::uint64_t number = file->pipe ? file->pipe->line_number() : file->follower.line_number();
+            if (std::optional<Event> event = file->decoder.parse_event_line(line, number, file->skipped))
                 out.events.push_back(std::move(*event));
         };
         if (file->pipe) {
@@ -103,6 +104,25 @@ std::string closing_text(const EventSource& source) {
     if (program == nullptr) return {};
     const std::optional<int32_t> code = program->exit_code();
     return "  ·  the program " + (code ? "exited " + std::to_string(*code) : std::string("running"));
+}
+
+SkippedLines* skipped_lines(EventSource& source) {
+    if (ProgramRun* program = source.program()) return &program->skipped_lines();
+    if (EventsFile* file = source.events_file()) return &file->skipped;
+    if (Replay* replay = source.replay()) return &replay->skipped;
+    return nullptr;
+}
+
+const SkippedLines* skipped_lines(const EventSource& source) {
+    if (const ProgramRun* program = source.program()) return &program->skipped_lines();
+    if (const EventsFile* file = source.events_file()) return &file->skipped;
+    if (const Replay* replay = source.replay()) return &replay->skipped;
+    return nullptr;
+}
+
+std::uint64_t skipped_line_count(const EventSource& source) {
+    const SkippedLines* skipped = skipped_lines(source);
+    return skipped != nullptr ? skipped->count() : 0;
 }
 
 bool shows_wall_time(const EventSource& source) {

@@ -57,6 +57,7 @@ void LineBuffer::reserve(size_t room) {
 // to U+FFFD, which is not white space, so the white-space test on the raw bytes also matches the
 // decoded text.
 void LineBuffer::deliver(std::string_view raw, const LineSink& each, size_t& count) {
+    ++line_number_;
     while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     if (only_white_space(raw)) return;
     ++count;
@@ -98,7 +99,9 @@ size_t LineBuffer::hand_on_rest(const LineSink& each) {
     size_t count = hand_on(static_cast<size_t>(-1), each);
     if (held_ > 0) {
         const std::string_view raw(buffer_.get() + begin_, held_);
-        clear();
+        begin_ = 0;
+        held_ = 0;
+        searched_ = 0;
         deliver(raw, each, count);  // the bytes stay in the buffer until the next reserve
     }
     return count;
@@ -108,6 +111,7 @@ void LineBuffer::clear() {
     begin_ = 0;
     held_ = 0;
     searched_ = 0;
+    line_number_ = 0;
 }
 
 void LineBuffer::release_spare() {

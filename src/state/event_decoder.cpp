@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "state/field_readers.hpp"
+#include "state/json_value.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 
@@ -276,7 +279,53 @@ std::optional<double> event_line_time(JsonReader& json, std::string_view line) {
     return seconds_value(m[T]);
 }
 
+std::optional<std::string> skip_reason(JsonReader& json, std::string_view line) {
+    const auto value = json.parse_line(line);
+    if (!value) {
+        if (trim_white_space(line).empty()) return std::nullopt;
+        return "invalid JSON";
+    }
+    if (value->type() != dom::element_type::OBJECT) return "not a JSON object";
+    const JsonObject object = value->get_object().value_unsafe();
+    if (const auto v = find_member(object, "v")) {
+        const auto version = as_non_negative_integer(*v);
+        if (version && *version != 1) return "unsupported version " + std::to_string(*version);
+    }
+    const auto name = find_member(object, "event");
+    if (!name) return "no \"event\" member";
+    if (name->type() != dom::element_type::STRING) return "\"event\" is not a string";
+    const std::string_view text = name->get_string().value_unsafe();
+    if (kind_of(text)) return std::nullopt;
+    // Cut by characters, so that the cut never splits one.
+    constexpr size_t shown = 40;
+    size_t pos = 0;
+    size_t chars = 0;
+    while (pos < text.size() && chars < shown) {
+        decode_utf8(text, pos);
+        ++chars;
+    }
+    std::string reason = "unknown event \"";
+    reason += text.substr(0, pos);
+    if (pos < text.size()) reason += "…";
+    reason += '"';
+    return reason;
+}
+
 std::optional<double> EventDecoder::event_line_time(std::string_view line) { return vw::event_line_time(json_, line); }
+
+std::optional<std::string> EventDecoder::skip_reason(std::string_view line) { return vw::skip_reason(json_, line); }
+
+std::optional<Event> EventDecoder::parse_event_line(std::string_view line, std::uint64_t number,
+                                                    SkippedLines& skipped) {
+    std::optional<Event> event = vw::parse_event_line(json_, line);
+    if (event) return event;
+    if (skipped.wants_reason()) {
+        if (std::optional<std::string> reason = vw::skip_reason(json_, line)) skipped.note(number, *reason);
+    } else if (!trim_white_space(line).empty()) {
+        skipped.note(number, {});
+    }
+    return event;
+}
 
 std::optional<Event> EventDecoder::parse_event_line(std::string_view line) { return vw::parse_event_line(json_, line); }
 

@@ -1,11 +1,14 @@
 // Decoding one line of the events file into an Event; a line that does not decode is skipped.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "state/event.hpp"
 #include "state/json_reader.hpp"
+#include "state/skipped_lines.hpp"
 
 namespace vw {
 
@@ -21,6 +24,13 @@ public:
     // line: for a pass that only orders lines, at a fraction of the cost of building the Event.
     std::optional<double> event_line_time(std::string_view line);
 
+    // Why parse_event_line skips the line, for telling the user; absent when it does not, and for
+    // a blank line (nothing was written there, so nothing is wrong).
+    std::optional<std::string> skip_reason(std::string_view line);
+
+    // parse_event_line, and a skipped line that is not blank counted in `skipped` as line `number`.
+    std::optional<Event> parse_event_line(std::string_view line, std::uint64_t number, SkippedLines& skipped);
+
 private:
     JsonReader json_;
 };
@@ -29,6 +39,11 @@ private:
 std::optional<Event> parse_event_line(JsonReader& json, std::string_view line);
 
 std::optional<double> event_line_time(JsonReader& json, std::string_view line);
+
+// Why the line is skipped: "invalid JSON", "not a JSON object", "unsupported version {v}",
+// "no \"event\" member", "\"event\" is not a string" or "unknown event \"{name}\"" (the name as
+// written, cut to 40 characters). Absent for a line that decodes and for a blank line.
+std::optional<std::string> skip_reason(JsonReader& json, std::string_view line);
 
 // The same with a fresh parser for this one call: for one-off uses; loops keep an EventDecoder.
 std::optional<Event> parse_event_line(std::string_view line);
