@@ -53,12 +53,24 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
             if (std::optional<Event> event = file->decoder.parse_event_line(line, number, file->skipped))
                 out.events.push_back(std::move(*event));
         };
-        if (file->pipe) {
+        if (file->ahead) {
+            file->ahead->take(slice.lines, out.events, file->skipped);
+            if (file->ahead->finished()) {
+                file->ahead->give_back(file->follower);
+                file->ahead.reset();
+            }
+            // Once the backlog is gone, a poll at once tells whether more arrived meanwhile.
+            out.more = true;
+        } else if (file->pipe) {
             file->pipe->poll_each(decode, limit);
             out.more = file->pipe->more();
         } else {
             file->follower.poll_each(decode, limit);
             out.more = file->follower.more();
+            const Progress read = file->follower.progress();
+            if (out.more && read.total - read.done >= file->decode_ahead_from) {
+                file->ahead = DecodeAhead::start(file->follower);
+            }
         }
     } else if (AgentsFollower* agents = source.agents()) {
         out.events = agents->poll(now.monotonic, now.wall, limit);
@@ -93,6 +105,7 @@ Progress source_progress(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return program->read_progress();
     if (const EventsFile* file = source.events_file()) {
         if (file->pipe) return Progress{file->pipe->taken(), file->pipe->taken()};
+        if (file->ahead) return file->ahead->progress();
         return file->follower.progress();
     }
     if (const Replay* replay = source.replay()) return Progress{replay->total - replay->remaining, replay->total};

@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "source/agents_follower.hpp"
+#include "source/decode_ahead.hpp"
 #include "source/file_follower.hpp"
 #include "source/pipe_follower.hpp"
 #include "source/program_run.hpp"
@@ -34,6 +36,10 @@ struct EventsFile {
     std::optional<PipeFollower> pipe;  // read instead of the follower when set
     EventDecoder decoder;
     SkippedLines skipped;
+    // While a backlog of at least `decode_ahead_from` bytes is caught up on, the follower reads and
+    // decodes on a second thread; it comes back once the backlog is gone.
+    std::unique_ptr<DecodeAhead> ahead;
+    std::uint64_t decode_ahead_from = std::uint64_t{8} << 20;
 
     explicit EventsFile(std::string file) : path(file), follower(file), skipped(std::move(file)) {}
     EventsFile(std::string shown, PipeFollower from)
