@@ -99,6 +99,18 @@ private:
     bool printed_any_ = false;
 };
 
+// The first line of the source that was not an event, told once on standard error, where
+// everything vorda-watch says itself goes.
+void tell_first_skipped_line(EventSource& source) {
+    SkippedLines* skipped = skipped_lines(source);
+    if (skipped == nullptr) return;
+    if (std::optional<std::string> notice = skipped->take_notice()) {
+        LineWriter err(STDERR_FILENO);
+        err.line(*notice);
+        err.flush();
+    }
+}
+
 std::uint32_t interrupted_status(int sig) { return 128u + static_cast<std::uint32_t>(sig); }
 
 // A launched program still running when the run ends early is stopped, as the dashboard's stop
@@ -138,8 +150,10 @@ std::uint32_t run_plain(App& app) {
     // One turn's poll, taken in slices: a backlog (a big file, a recording played all at once)
     // as decoded events would take several times its size in memory.
     auto take_in = [&]() -> bool {
-        return poll_source_all(app.source, poll_time_now(),
-                               [&](SourcePoll& polled) { return printer.handle(polled.events, app.state); });
+        return poll_source_all(app.source, poll_time_now(), [&](SourcePoll& polled) {
+            tell_first_skipped_line(app.source);
+            return printer.handle(polled.events, app.state);
+        });
     };
 
     // The first poll happens at once; the loop paces itself at ten turns a second.
@@ -160,10 +174,12 @@ std::uint32_t run_plain(App& app) {
     }
 
     if (stop_signal() != 0) return end_early();
-    if (printer.printed_any() || !app.state.calls().empty()) {
+    const std::uint64_t skipped = skipped_line_count(app.source);
+    if (printer.printed_any() || !app.state.calls().empty() || skipped > 0) {
         LineWriter err(STDERR_FILENO);
         err.line("");
-        for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source))) {
+        for (const ReportLine& line :
+             build_report(app.state, closing_text(app.source), shows_wall_time(app.source), FunctionOrder::FirstSeen, skipped)) {
             err.line(line.text);
         }
         err.flush();

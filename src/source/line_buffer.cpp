@@ -60,6 +60,7 @@ void LineBuffer::reserve(size_t room) {
 // to U+FFFD, which is not white space, so the white-space test on the raw bytes also matches the
 // decoded text.
 void LineBuffer::deliver(std::string_view raw, const LineSink& each, size_t& count) {
+    ++line_number_;
     while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     if (only_white_space(raw)) return;
     ++count;
@@ -145,6 +146,7 @@ void LineBuffer::clear() {
     begin_ = 0;
     held_ = 0;
     searched_ = 0;
+    line_number_ = 0;
 }
 
 void LineBuffer::release_spare() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,11 +54,15 @@ public:
     // Hands on what is held as a last line, though no newline ended it (the end of a pipe).
     size_t hand_on_rest(const LineSink& each);
 
+    // The number of the line being handed on, or of the last one taken: lines are counted from 1,
+    // dropped ones included, and again from 1 after clear().
+    std::uint64_t line_number() const { return line_number_; }
+
     // Bytes read and not handed on: a partial line after any complete ones a limit held back.
     std::string_view held() const { return {buffer_.get() + begin_, held_}; }
     size_t capacity() const { return capacity_; }
 
-    // Forgets every held byte (a truncated file).
+    // Forgets every held byte and the line count (a truncated file).
     void clear();
     // Gives memory back between reads: followers of an agents directory are mostly idle, so none
     // may sit on a read-sized buffer.
@@ -78,6 +83,7 @@ private:
     size_t begin_ = 0;
     size_t held_ = 0;
     size_t searched_ = 0;  // held bytes from begin_ known to hold no newline
+    std::uint64_t line_number_ = 0;
     std::string fixed_;    // a line whose invalid UTF-8 was replaced, while it is handed on
 };
 

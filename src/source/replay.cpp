@@ -134,13 +134,22 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed,
     for (size_t i = 0; i < parts.size(); ++i) first[i + 1] = first[i] + line_count(parts[i]);
     lines.resize(first.back());
     std::vector<size_t> found(parts.size(), 0);
+    std::vector<SkippedLines> skipped(parts.size());
     auto scan = [&](size_t i, EventDecoder& decoder) {
         const size_t base = static_cast<size_t>(parts[i].data() - text.data());
         Replay::Line* out = lines.data() + first[i];
         size_t n = 0;
+        // Every part but the last ends with a line feed, so the parts before this one hold
+        // first[i] - i lines (line_count counts one more than the line feeds).
+        std::uint64_t number = first[i] - i;
         for_each_line(parts[i], [&](std::string_view line, size_t offset) {
+            ++number;
             if (std::optional<double> t = decoder.event_line_time(line, replay.slack_after(line))) {
                 out[n++] = Replay::Line{base + offset, line.size(), *t};
+            } else if (skipped[i].wants_reason()) {
+                if (std::optional<std::string> reason = decoder.skip_reason(line)) skipped[i].note(number, *reason);
+            } else if (!trim_white_space(line).empty()) {
+                skipped[i].note(number, {});
             }
         });
         found[i] = n;
@@ -171,6 +180,10 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed,
 
     if (!lines.empty()) {
         replay.from_lines_ = true;
+        // Only an events file has lines that should have been events: a session record's lines
+        // are none of them.
+        replay.skipped = SkippedLines(shown);
+        for (const SkippedLines& part : skipped) replay.skipped.add(part);
         // By time, then by place in the file (unique): the order of a stable sort by time, without
         // the stable sort's buffer of half the list.
         auto before = [](const Replay::Line& a, const Replay::Line& b) {

@@ -16,6 +16,7 @@
 #include "source/file_bytes.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
+#include "state/skipped_lines.hpp"
 #include "text/error.hpp"
 
 namespace vw {
@@ -36,6 +37,7 @@ public:
     double clock = 0;              // event seconds: the replay's current time
     std::optional<Anchor> anchor;  // set at the first poll
     std::optional<double> until;   // a fixed clock (the screen dump's --at)
+    SkippedLines skipped;          // lines of an events file that were not events
 
     Replay();
     Replay(Replay&&) noexcept;

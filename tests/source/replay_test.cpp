@@ -152,6 +152,9 @@ TEST(ReplayLoad, ABigRecordingScannedInPartsKeepsEveryLineWhole) {
     write_file(dir / "big.jsonl", text);
     Replay r = load_ok(dir / "big.jsonl", 0);
     ASSERT_EQ(r.total, static_cast<std::uint64_t>(expected));
+    EXPECT_EQ(r.skipped.count(), static_cast<std::uint64_t>(count - expected));
+    EXPECT_EQ(r.skipped.first_line(), 4u);
+    EXPECT_EQ(r.skipped.first_reason(), "invalid JSON");
     std::vector<Event> out = replay_poll(r, start);
     ASSERT_EQ(out.size(), static_cast<size_t>(expected));
     int previous_id = count;
@@ -190,6 +193,31 @@ TEST(ReplayLoad, HugeLinesHandedOutLeaveTheirNeighboursWhole) {
             EXPECT_EQ(out.back().key, "1:" + std::to_string(99 + small));
         }
     }
+}
+
+TEST(ReplayLoad, TheOnlySkippedLineOfABigRecordingHasItsLineNumber) {
+    // Big enough to be scanned in parts: the number of a line in a later part counts every line
+    // of the parts before it, blank ones and CR LF ones included.
+    ScratchDir dir;
+    const std::string padding(480, 'x');
+    std::string text;
+    const int count = 24000;
+    for (int i = 0; i < count; ++i) {
+        if (i == count - 2) {
+            text += "[\"" + padding + "\"]\n";
+        } else if (i % 11 == 5) {
+            text += "\n";
+        } else {
+            std::string line = call_line(i, i);
+            line.insert(line.size() - 1, R"(,"pad":")" + padding + "\"");
+            text += line + (i % 5 == 0 ? "\r\n" : "\n");
+        }
+    }
+    write_file(dir / "big.jsonl", text);
+    Replay r = load_ok(dir / "big.jsonl", 0);
+    EXPECT_EQ(r.skipped.count(), 1u);
+    EXPECT_EQ(r.skipped.first_line(), static_cast<std::uint64_t>(count - 1));
+    EXPECT_EQ(r.skipped.first_reason(), "not a JSON object");
 }
 
 TEST(ReplayLoad, Errors) {
@@ -356,6 +384,15 @@ TEST_F(ReplayClock, UntilFixesTheClock) {
     r.until = 1e9;
     EXPECT_EQ(replay_poll(r, start).size(), 2u);
     EXPECT_EQ(r.clock, 1e9);
+}
+
+TEST(ReplaySession, ARecordCountsNoSkippedLines) {
+    // Its lines are not event lines, and are not meant to be: none is told as skipped.
+    ScratchDir dir;
+    write_file(dir / "s.jsonl", session_text() + "not json\n");
+    Replay r = load_ok(dir / "s.jsonl", 0);
+    EXPECT_GT(r.total, 0u);
+    EXPECT_EQ(r.skipped.count(), 0u);
 }
 
 }  // namespace
