@@ -3,7 +3,8 @@
 # recording beside jq on the same file (the two alternate, round after round, and the ratio is
 # the median of the rounds' ratios, so a busy machine slows both alike), peak memory as a share
 # of the input, how soon the dashboard draws and answers q while catching up, its idle CPU on each
-# screen after a replay, a huge text field, and an agent session written at 500 MB/s.
+# screen after a replay, a huge text field (replayed and followed), and an agent session written
+# at 500 MB/s.
 #
 #   bench/scale.sh                    # builds build-bench (Release) when needed, then measures
 #   VW_BIN=path/to/vorda-watch bench/scale.sh
@@ -325,13 +326,38 @@ row "dashboard --events: q at 1 s, to exit" "$v s (worst $(maximum "${quit_s[@]}
 say "a ${field_mb} MB text field"
 line=$(python3 "$here/bench/scale_inputs.py" field "$tmp/field.jsonl" "$field_mb")
 run_to_end "$catch_limit" "$bin" --replay "$tmp/field.jsonl" --speed 0 --plain
-rm -f "$tmp/field.jsonl"
 x=$(ratio "$((peak * 1024))" "$line")
 if [ "$over" = 1 ]; then
   row "${field_mb} MB field, replay --plain: peak" "> $(mib "$cap_kb") (stopped)" "-" "-" \
     "< 3x line" MISSED
 else
   row "${field_mb} MB field, replay --plain: peak" "$(mib "$peak")" "-" "${x}x line" \
+    "< 3x line" "$(verdict "$x" '<' 3)"
+fi
+
+# The same file followed: done when its output is as long as the replay's.
+"$bin" --replay "$tmp/field.jsonl" --speed 0 --plain >"$tmp/field.out" 2>/dev/null
+expect=$(stat -c %s "$tmp/field.out")
+: >"$tmp/field.out"
+over=0 done_s=""
+now_us; start=$now
+launch "$tmp/field.out" "$bin" --events "$tmp/field.jsonl" --plain
+while alive "$pid"; do
+  if [ "$(stat -c %s "$tmp/field.out")" -ge "$expect" ]; then done_s=1; break; fi
+  guard "$start" "$catch_limit" || break
+  sleep 0.01
+done
+stop_with INT 30
+settle
+rm -f "$tmp/field.jsonl" "$tmp/field.out"
+x=$(ratio "$((peak * 1024))" "$line")
+if [ "$over" = 1 ]; then
+  row "${field_mb} MB field, events --plain: peak" "> $(mib "$cap_kb") (stopped)" "-" "-" \
+    "< 3x line" MISSED
+elif [ -z "$done_s" ]; then
+  row "${field_mb} MB field, events --plain: peak" "no line in ${catch_limit}s" "-" "-" "< 3x line" MISSED
+else
+  row "${field_mb} MB field, events --plain: peak" "$(mib "$peak")" "-" "${x}x line" \
     "< 3x line" "$(verdict "$x" '<' 3)"
 fi
 

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and tests need, only those missing.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsimdjson-dev libncurses-dev libutf8proc-dev libfmt-dev
-          googletest libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev python3 tmux)
+          googletest libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev python3 tmux
+          man-db dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

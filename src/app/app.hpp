@@ -38,6 +38,13 @@ struct FrameView {
     bool operator==(const FrameView&) const = default;
 };
 
+// A call or run to be written to a new file in the current folder, for the loop to carry out.
+struct FileExport {
+    std::string what;  // "call {key}" or "run {key}", for the status message
+    std::string stem;  // the file name without ".json"
+    std::string json;
+};
+
 struct App {
     // Core fields, shared by every display.
     WatchState state;              // everything learnt; its now() ages and times
@@ -92,6 +99,10 @@ struct App {
     std::size_t summary_top = 0;                              // the first report line the Summary shows
     std::size_t help_scroll = 0;                              // lines the help is scrolled by
     FrameView view;                                           // of the last frame drawn
+
+    // Asked for by keys and carried out by the loop, which owns the terminal and the files.
+    std::optional<std::string> clipboard;   // text for the terminal's clipboard
+    std::optional<FileExport> file_export;  // a file to write
 
     // A fresh run: a new watch state whose clock starts at `now` (the wall clock).
     App(EventSource src, double now) : state(now), source(std::move(src)) {}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/key_table.hpp"
+#include "app/record_copy.hpp"
 #include "app/run_control.hpp"
 #include "app/search.hpp"
 #include "app/selection_lists.hpp"
@@ -121,6 +122,8 @@ void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
         case KeyAction::Output:
             if (app.source.kind() == SourceKind::ProgramRun) go_to_screen(app, Screen::Output);
             break;
+        case KeyAction::Copy: copy_selected(app, now); break;
+        case KeyAction::Export: export_selected(app, now); break;
         case KeyAction::Quit: quit_or_ask(app); break;
         case KeyAction::Sort: sort_functions_next(app, now); break;
         case KeyAction::Search: open_search(app); break;

@@ -34,6 +34,7 @@ constexpr KeyHelp help_help{"?", "this help; ↑↓ scroll it, esc closes it"};
 constexpr KeyHelp failures_help{"f", "show only retries and failures"};
 constexpr KeyHelp pause_help{"p  space", "pause the display (the program keeps running)"};
 constexpr KeyHelp output_help{"o", "what the program printed"};
+constexpr KeyHelp copy_help{"y  e", "copy / save the call, run or step as JSON"};
 constexpr KeyHelp quit_help{"q", "quit; Ctrl+C stops the program"};
 constexpr KeyHelp no_help{};
 
@@ -45,6 +46,8 @@ constexpr ScreenSet with_rows = screen_set({Screen::Overview, Screen::Summary});
 constexpr ScreenSet with_lists = screen_set({Screen::Agents, Screen::Calls});
 // Every character a prompt takes: from the space up (Ctrl+C comes first, everywhere).
 constexpr KeyMatch typed{KeyCode::Char, U' ', U'\U0010FFFF', {}, ""};
+// The screens whose selection can be a call or a run.
+constexpr ScreenSet with_records = screen_set({Screen::Overview, Screen::Agents, Screen::Calls});
 
 using enum KeyAction;
 using enum KeyScope;
@@ -77,6 +80,8 @@ constexpr KeyBinding table[] = {
     {{named(U'f', "f")},                                            Failures,       Screens,    failures_help},
     {{named(U'p', "p"), named(U' ', "space")},                      Pause,          Screens,    pause_help},
     {{named(U'o', "o")},                                            Output,         Screens,    output_help},
+    {{named(U'y', "y")},                                            Copy,           Screens,    copy_help, with_records},
+    {{named(U'e', "e")},                                            Export,         Screens,    copy_help, with_records},
     {{named(U'q', "q")},                                            Quit,           Screens,    quit_help},
     {{named(U'c', "Ctrl+C", ctrl)},                                 Interrupt,      Everywhere, quit_help},
     {{named(U'?', "?")},                                            Help,           Screens,    help_help},

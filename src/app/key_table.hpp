@@ -36,6 +36,8 @@ enum class KeyAction : std::uint8_t {
     Pause,           // toggles the pause
     Help,            // opens the help
     Output,          // the Output screen, for a launched program
+    Copy,            // the selected call or run as JSON to the clipboard
+    Export,          // the selected call or run as JSON to a new file
     Quit,            // quits, or asks first while a launched program runs
     Sort,            // the function tables' next order
     Search,          // opens the search prompt

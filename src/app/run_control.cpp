@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,14 @@ bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function
         }
         for (Event& event : poll.events) app.state.apply_event(std::move(event));
         if (!poll.more || (go_on && !go_on())) break;
+    }
+    // The first line that was not an event, told once: a program writing the wrong format is
+    // noticed at once rather than by an empty dashboard.
+    if (SkippedLines* skipped = skipped_lines(app.source)) {
+        if (std::optional<std::string> notice = skipped->take_notice()) {
+            set_status(app, std::move(*notice), now_monotonic);
+            changed = true;
+        }
     }
     if (!poll.more) {
         app.catch_up.reset();

@@ -15,6 +15,7 @@ namespace vw {
 // `now_wall` (seconds since the Unix epoch) and `now_monotonic` are read once by the caller's
 // loop. One intake step: new events from the source, slice after slice while more are ready and
 // `go_on` (when given) allows another, applied or held while paused (one slice then); the first
+// line of the source that was not an event becomes the status message, once; the first
 // tick that finds the source ended with no held events records `ended_at` and carries out the
 // dashboard's end of the run, and from then on the state's clock stays there; an old status
 // message is dropped. A backlog left for later ticks is noted in `catch_up`, for the header.

@@ -33,6 +33,7 @@ Options:
   --plain              print one line per event instead of the dashboard
   --no-mouse           leave the mouse to the terminal, for selecting text (keys still work)
   --speed N            playback speed for --replay (default 1; 0 plays it all at once)
+  --report-json FILE   also write the run report as JSON to FILE when the run ends
   -h, --help           show this
   -V, --version        show the version
 
@@ -107,7 +108,7 @@ ScanOutcome scan(const std::vector<std::string>& args, const Environment& env) {
             continue;
         }
         if (a == "--events" || a == "--replay" || a == "--save-events" || a == "--python" || a == "--speed" ||
-            a == "--at" || a == "--dump-screens") {
+            a == "--at" || a == "--dump-screens" || a == "--report-json") {
             if (auto err = take_value(value)) return *err;
             if (a == "--events") {
                 c.events_file = std::move(value);
@@ -117,6 +118,8 @@ ScanOutcome scan(const std::vector<std::string>& args, const Environment& env) {
                 c.save_events = std::move(value);
             } else if (a == "--python") {
                 c.python = std::move(value);
+            } else if (a == "--report-json") {
+                c.report_json = std::move(value);
             } else if (a == "--speed") {
                 const auto speed = parse_decimal_float(value);
                 if (!speed) return Error("--speed takes a number, like 2 or 0.5, not " + to_valid_utf8(value));

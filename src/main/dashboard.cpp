@@ -19,6 +19,7 @@
 #include "main/error_report.hpp"
 #include "main/line_writer.hpp"
 #include "main/program_end.hpp"
+#include "main/record_requests.hpp"
 #include "screens/frame.hpp"
 #include "screens/frame_gate.hpp"
 #include "source/event_source.hpp"
@@ -114,6 +115,7 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
             handle_input(app, **input);
             input = terminal.read_input(milliseconds(0));
         }
+        if (Status s = carry_out_record_requests(app, terminal, Clock::now()); !s) return terminal_lost(s.error());
     }
 }
 
@@ -173,10 +175,12 @@ void print_output(const ProgramRun& program, const DashboardEnv& env) {
 }
 
 void print_report(const App& app, const DashboardEnv& env) {
-    if (app.state.calls().empty() && app.state.runs().empty()) return;
+    const std::uint64_t skipped = skipped_line_count(app.source);
+    if (app.state.calls().empty() && app.state.runs().empty() && skipped == 0) return;
     LineWriter err(env.err_fd);
     err.line("");
-    for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source))) {
+    for (const ReportLine& line :
+         build_report(app.state, closing_text(app.source), shows_wall_time(app.source), FunctionOrder::FirstSeen, skipped)) {
         err.line(line.text);
     }
     err.flush();

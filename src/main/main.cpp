@@ -7,6 +7,10 @@
 #include <variant>
 #include <vector>
 
+#ifdef VW_WITH_MIMALLOC
+#include <mimalloc.h>
+#endif
+
 #include "kit/no_color.hpp"
 #include "main/command_line.hpp"
 #include "main/environment.hpp"
@@ -30,6 +34,12 @@ int write_out(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef VW_WITH_MIMALLOC
+    // Events are taken in a slice at a time, and what one slice frees the next one needs again:
+    // memory given back to the system at once (the default waits 25 ms) was faulted in again at
+    // once, a third of a big replay's time. A quarter of a second still gives it back when idle.
+    mi_option_set(mi_option_decommit_delay, 250);
+#endif
     // The one answer every display draws by: fixed here when NO_COLOR asks for no colour; otherwise
     // the terminal may still fix it (one with too few colours), else the first drawing does.
     if (vw::no_color_requested(std::getenv("NO_COLOR"))) vw::set_no_color(true);

@@ -26,8 +26,9 @@ namespace {
 constexpr std::string_view kProgramPrefix = "vorda  ";
 
 // Applies the event, then appends its plain line to `out` (nothing for the events that print
-// nothing); false when nothing was appended.
-bool apply_plain_into(std::string& out, Event&& event, WatchState& state) {
+// nothing); false when nothing was appended. With a `drain`, a line showing a long text goes out
+// in pieces.
+bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const LineDrain& drain = {}) {
     if (!has_plain_line(event)) {
         state.apply_event(std::move(event));
         return false;
@@ -37,8 +38,13 @@ bool apply_plain_into(std::string& out, Event&& event, WatchState& state) {
     if (event.kind == EventKind::CallEnd) {
         if (const CallRecord* call = state.find_call(event.key)) before = call->function;
     }
-    state.apply_event(event);
-    return append_plain_line(out, event, state, before);
+    // The event's texts move into the state and the line shows them from there, so that a huge
+    // field is never copied for its line. The key, which the state may take too, is kept: the line
+    // looks the call or run up by it.
+    std::string key = event.key;
+    state.apply_event(std::move(event));
+    event.key = std::move(key);
+    return append_plain_line(out, event, applied_plain_texts(event, state), state, before, drain);
 }
 
 }  // namespace
@@ -56,7 +62,12 @@ namespace {
 class PlainPrinter {
 public:
     explicit PlainPrinter(bool program)
-        : out_(program ? STDERR_FILENO : STDOUT_FILENO), prefix_(program ? kProgramPrefix : std::string_view{}) {}
+        : out_(program ? STDERR_FILENO : STDOUT_FILENO),
+          prefix_(program ? kProgramPrefix : std::string_view{}),
+          drain_([this](std::string& part) {
+              out_.text(part);
+              part.clear();
+          }) {}
 
     // Applies and prints each event in order. False when the run must end now: a stop signal
     // arrived or the reader of the lines has gone.
@@ -64,9 +75,9 @@ public:
         if (stop_signal() != 0) return false;  // a slice may bring no event at all
         for (Event& event : events) {
             if (stop_signal() != 0) return false;
-            line_.clear();
-            if (apply_plain_into(line_, std::move(event), state)) {
-                out_.line(prefix_, line_);
+            line_.assign(prefix_);
+            if (apply_plain_into(line_, std::move(event), state, drain_)) {
+                out_.line(line_);
                 printed_any_ = true;
                 if (out_.broken()) return false;
             }
@@ -83,9 +94,22 @@ public:
 private:
     LineWriter out_;
     std::string_view prefix_;
+    LineDrain drain_;   // writes out the start of a line that shows a long text
     std::string line_;  // reused from line to line
     bool printed_any_ = false;
 };
+
+// The first line of the source that was not an event, told once on standard error, where
+// everything vorda-watch says itself goes.
+void tell_first_skipped_line(EventSource& source) {
+    SkippedLines* skipped = skipped_lines(source);
+    if (skipped == nullptr) return;
+    if (std::optional<std::string> notice = skipped->take_notice()) {
+        LineWriter err(STDERR_FILENO);
+        err.line(*notice);
+        err.flush();
+    }
+}
 
 std::uint32_t interrupted_status(int sig) { return 128u + static_cast<std::uint32_t>(sig); }
 
@@ -126,8 +150,10 @@ std::uint32_t run_plain(App& app) {
     // One turn's poll, taken in slices: a backlog (a big file, a recording played all at once)
     // as decoded events would take several times its size in memory.
     auto take_in = [&]() -> bool {
-        return poll_source_all(app.source, poll_time_now(),
-                               [&](SourcePoll& polled) { return printer.handle(polled.events, app.state); });
+        return poll_source_all(app.source, poll_time_now(), [&](SourcePoll& polled) {
+            tell_first_skipped_line(app.source);
+            return printer.handle(polled.events, app.state);
+        });
     };
 
     // The first poll happens at once; the loop paces itself at ten turns a second.
@@ -148,10 +174,12 @@ std::uint32_t run_plain(App& app) {
     }
 
     if (stop_signal() != 0) return end_early();
-    if (printer.printed_any() || !app.state.calls().empty()) {
+    const std::uint64_t skipped = skipped_line_count(app.source);
+    if (printer.printed_any() || !app.state.calls().empty() || skipped > 0) {
         LineWriter err(STDERR_FILENO);
         err.line("");
-        for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source))) {
+        for (const ReportLine& line :
+             build_report(app.state, closing_text(app.source), shows_wall_time(app.source), FunctionOrder::FirstSeen, skipped)) {
             err.line(line.text);
         }
         err.flush();

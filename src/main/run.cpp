@@ -20,6 +20,7 @@
 #include "main/line_writer.hpp"
 #include "main/plain_mode.hpp"
 #include "main/program_end.hpp"
+#include "main/report_json_file.hpp"
 #include "main/stop_signals.hpp"
 #include "screens/screen_dump.hpp"
 #include "source/posix.hpp"
@@ -121,6 +122,9 @@ Result<std::uint32_t> watch(const RunConfig& config) {
     } else if (Status installed = install_stop_signals(); !installed) {
         return installed.error();
     }
+    if (config.report_json) {
+        if (Status writable = check_report_folder(*config.report_json); !writable) return writable.error();
+    }
     const auto stop_requested = [display] {
         return display == Display::Dashboard ? end_requested() : stop_signal() != 0;
     };
@@ -140,6 +144,16 @@ Result<std::uint32_t> watch(const RunConfig& config) {
         case Display::Plain: status = run_plain(app); break;
     }
     stop_program_left_running(app.source, display);
+    if (config.report_json) {
+        const std::uint32_t exit_status = status ? *status : static_cast<std::uint32_t>(error_exit_status);
+        if (Status written = write_report_json(app, *config.report_json, exit_status); !written) {
+            // A CI job must not pass without its report; a launched program's status stays its own.
+            report_error(written.error());
+            if (status && app.source.kind() != SourceKind::ProgramRun) {
+                return static_cast<std::uint32_t>(error_exit_status);
+            }
+        }
+    }
     return status;
 }
 

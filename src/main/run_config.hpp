@@ -24,7 +24,8 @@ struct RunConfig {
     std::optional<std::string> events_file;
     std::optional<std::string> replay_file;
     std::optional<std::string> save_events;
-    std::optional<std::string> python;  // the --python value, as given
+    std::optional<std::string> python;       // the --python value, as given
+    std::optional<std::string> report_json;  // write the report as JSON here at the end
     double speed = 1.0;
     std::optional<double> at;  // seconds on the replay clock, for the screen dump
     std::optional<DumpSize> dump_size;

@@ -34,6 +34,7 @@ SourceFigures source_figures(const EventSource& source) {
     } else if (const Replay* replay = source.replay()) {
         figures.replay_remaining = replay->remaining;
     }
+    figures.skipped_lines = skipped_line_count(source);
     return figures;
 }
 

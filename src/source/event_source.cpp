@@ -16,6 +16,9 @@
 
 namespace vw {
 
+// A line handed on from a follower's buffer is parsed where it lies.
+static_assert(LineBuffer::min_slack >= json_padding);
+
 static_assert(std::is_same_v<
               std::variant_alternative_t<static_cast<size_t>(SourceKind::ProgramRun), EventSource::Kinds>, ProgramRun>);
 static_assert(std::is_same_v<
@@ -48,16 +51,30 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
         out.events = program->poll(now.wall, limit);
         out.more = program->more();
     } else if (EventsFile* file = source.events_file()) {
-        const LineSink decode = [&](std::string_view line) {
-            if (std::optional<Event> event = file->decoder.parse_event_line(line))
-                out.events.push_back(std::move(*event));
+        const LineSink decode = [&](const HandedLine& line) {
+            const std::uint64_t number = file->pipe ? file->pipe->line_number() : file->follower.line_number();
+            std::optional<Event> event = file->decoder.parse_event_line(
+                line.text, line.slack, [&line] { line.give_back(); }, number, file->skipped);
+            if (event) out.events.push_back(std::move(*event));
         };
-        if (file->pipe) {
+        if (file->ahead) {
+            file->ahead->take(slice.lines, out.events, file->skipped);
+            if (file->ahead->finished()) {
+                file->ahead->give_back(file->follower);
+                file->ahead.reset();
+            }
+            // Once the backlog is gone, a poll at once tells whether more arrived meanwhile.
+            out.more = true;
+        } else if (file->pipe) {
             file->pipe->poll_each(decode, limit);
             out.more = file->pipe->more();
         } else {
             file->follower.poll_each(decode, limit);
             out.more = file->follower.more();
+            const Progress read = file->follower.progress();
+            if (out.more && read.total - read.done >= file->decode_ahead_from) {
+                file->ahead = DecodeAhead::start(file->follower);
+            }
         }
     } else if (AgentsFollower* agents = source.agents()) {
         out.events = agents->poll(now.monotonic, now.wall, limit);
@@ -92,6 +109,7 @@ Progress source_progress(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return program->read_progress();
     if (const EventsFile* file = source.events_file()) {
         if (file->pipe) return Progress{file->pipe->taken(), file->pipe->taken()};
+        if (file->ahead) return file->ahead->progress();
         return file->follower.progress();
     }
     if (const Replay* replay = source.replay()) return Progress{replay->total - replay->remaining, replay->total};
@@ -103,6 +121,25 @@ std::string closing_text(const EventSource& source) {
     if (program == nullptr) return {};
     const std::optional<int32_t> code = program->exit_code();
     return "  ·  the program " + (code ? "exited " + std::to_string(*code) : std::string("running"));
+}
+
+SkippedLines* skipped_lines(EventSource& source) {
+    if (ProgramRun* program = source.program()) return &program->skipped_lines();
+    if (EventsFile* file = source.events_file()) return &file->skipped;
+    if (Replay* replay = source.replay()) return &replay->skipped;
+    return nullptr;
+}
+
+const SkippedLines* skipped_lines(const EventSource& source) {
+    if (const ProgramRun* program = source.program()) return &program->skipped_lines();
+    if (const EventsFile* file = source.events_file()) return &file->skipped;
+    if (const Replay* replay = source.replay()) return &replay->skipped;
+    return nullptr;
+}
+
+std::uint64_t skipped_line_count(const EventSource& source) {
+    const SkippedLines* skipped = skipped_lines(source);
+    return skipped != nullptr ? skipped->count() : 0;
 }
 
 bool shows_wall_time(const EventSource& source) {

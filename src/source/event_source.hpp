@@ -7,18 +7,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "source/agents_follower.hpp"
+#include "source/decode_ahead.hpp"
 #include "source/file_follower.hpp"
 #include "source/pipe_follower.hpp"
 #include "source/program_run.hpp"
 #include "source/replay.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
+#include "state/skipped_lines.hpp"
 
 namespace vw {
 
@@ -32,9 +35,15 @@ struct EventsFile {
     FileFollower follower;
     std::optional<PipeFollower> pipe;  // read instead of the follower when set
     EventDecoder decoder;
+    SkippedLines skipped;
+    // While a backlog of at least `decode_ahead_from` bytes is caught up on, the follower reads and
+    // decodes on a second thread; it comes back once the backlog is gone.
+    std::unique_ptr<DecodeAhead> ahead;
+    std::uint64_t decode_ahead_from = std::uint64_t{8} << 20;
 
-    explicit EventsFile(std::string file) : path(file), follower(std::move(file)) {}
-    EventsFile(std::string shown, PipeFollower from) : path(shown), follower(std::move(shown)), pipe(std::move(from)) {}
+    explicit EventsFile(std::string file) : path(file), follower(file), skipped(std::move(file)) {}
+    EventsFile(std::string shown, PipeFollower from)
+        : path(shown), follower(shown), pipe(std::move(from)), skipped(std::move(shown)) {}
 };
 
 // The source for `--events PATH`: standard input for "-", a pipe reader for a named pipe, else a
@@ -113,6 +122,14 @@ Progress source_progress(const EventSource& source);
 // What the run report appends to its head line at the end of a run: for a launched program
 // "  ·  the program exited {code}" or "  ·  the program running"; empty for the others.
 std::string closing_text(const EventSource& source);
+
+// The lines of the source that were not events: those of a launched program's events file, an
+// events file and a replayed events file; null for an agents directory, whose session records
+// are read by their own rules.
+SkippedLines* skipped_lines(EventSource& source);
+const SkippedLines* skipped_lines(const EventSource& source);
+// How many there were; 0 for an agents directory.
+std::uint64_t skipped_line_count(const EventSource& source);
 
 // Whether the run report measures the wall time: for a launched program and a replay.
 bool shows_wall_time(const EventSource& source);

@@ -71,6 +71,15 @@ Result<bool> read_in_parts(int fd, char* data, std::size_t length) {
 
 }  // namespace
 
+void FileBytes::give_back(std::string_view part) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(part.data());
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + part.size()) / page * page;
+    // Only a saving: on failure the pages simply stay.
+    if (first < last) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 void FileBytes::reset() {
     if (data_ != nullptr) ::munmap(data_, capacity_);
     data_ = nullptr;
@@ -92,6 +101,11 @@ Status FileBytes::grow(std::size_t wanted) {
     size_ = kept;
     capacity_ = capacity;
     return ok_status();
+}
+
+Status FileBytes::keep_slack() {
+    if (data_ == nullptr || capacity_ - size_ >= min_slack) return ok_status();
+    return grow(size_ + min_slack);  // a file that grew while it was read: rare
 }
 
 Status FileBytes::read_pipe(int fd, const std::function<bool()>& stop_requested) {
@@ -132,6 +146,7 @@ Result<FileBytes> read_file_bytes(const std::filesystem::path& path, const std::
     if (S_ISFIFO(st.st_mode)) {
         FileBytes bytes;
         if (Status read = bytes.read_pipe(fd->get(), stop_requested); !read) return read.error();
+        if (Status kept = bytes.keep_slack(); !kept) return kept.error();
         return bytes;
     }
     // A device never ends (/dev/zero) or blocks; a directory or socket holds no recording.
@@ -142,7 +157,7 @@ Result<FileBytes> read_file_bytes(const std::filesystem::path& path, const std::
         announced = static_cast<std::size_t>(*size);
     }
     // One byte more than announced, so a file that ends at its length is done in one read of 0.
-    if (Status grown = bytes.grow(announced + 1); !grown) return grown.error();
+    if (Status grown = bytes.grow(announced + 1 + FileBytes::min_slack); !grown) return grown.error();
     if (announced >= kParallelBytes && std::thread::hardware_concurrency() > 1) {
         Result<bool> whole = read_in_parts(fd->get(), bytes.data_, announced);
         if (!whole) return whole.error();
@@ -161,6 +176,7 @@ Result<FileBytes> read_file_bytes(const std::filesystem::path& path, const std::
         if (*n == 0) break;
         bytes.size_ += *n;
     }
+    if (Status kept = bytes.keep_slack(); !kept) return kept.error();
     return bytes;
 }
 

@@ -48,6 +48,10 @@ public:
     // Every new line at once, as texts (for tests and small files).
     std::vector<std::string> poll();
 
+    // During a call of the sink: the number of the line handed on in the file, from 1, lines of
+    // white space counted, counting again from 1 after a truncation.
+    std::uint64_t line_number() const { return lines_.line_number(); }
+
     // Whether the last poll stopped at its limit: lines or bytes are waiting to be taken in now.
     bool more() const { return more_; }
 

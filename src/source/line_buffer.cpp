@@ -16,6 +16,9 @@ namespace {
 // buffer is cut down to them.
 constexpr size_t kKeepSpare = 4 * 1024;
 
+// A line at least this long has its memory given back as soon as it has been parsed.
+constexpr size_t kGiveBackBytes = size_t{1} << 20;
+
 bool is_ascii_white_space(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
 
 // Whether the text is nothing but Unicode White_Space (an empty text counts).
@@ -41,7 +44,7 @@ void LineBuffer::reserve(size_t room) {
         if (held_ > 0) std::memmove(buffer_.get(), buffer_.get() + begin_, held_);
         begin_ = 0;
     }
-    const size_t need = held_ + room;
+    const size_t need = held_ + room + min_slack;
     if (need <= capacity_) return;
     // At least doubling: a very long line that grows a little at each read is not copied whole
     // every time. Not cleared: every byte past the held ones is written by a read before use.
@@ -57,22 +60,53 @@ void LineBuffer::reserve(size_t room) {
 // to U+FFFD, which is not white space, so the white-space test on the raw bytes also matches the
 // decoded text.
 void LineBuffer::deliver(std::string_view raw, const LineSink& each, size_t& count) {
+    ++line_number_;
     while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     if (only_white_space(raw)) return;
     ++count;
     if (is_bulk_utf8(raw)) {
-        each(raw);
+        const auto end = static_cast<size_t>(raw.data() + raw.size() - buffer_.get());
+        each(HandedLine{raw, capacity_ - end, this});
         return;
     }
     fixed_ = to_valid_utf8(raw);
-    each(fixed_);
+    // The raw bytes are not needed once mended; the spaces after the mended text are its slack.
+    if (raw.size() >= kGiveBackBytes) drop_handed_bytes();
+    const size_t length = fixed_.size();
+    fixed_.append(min_slack, ' ');
+    each(HandedLine{std::string_view(fixed_).substr(0, length), min_slack, this});
     std::string().swap(fixed_);
+}
+
+void HandedLine::give_back() const {
+    if (from != nullptr && text.size() >= kGiveBackBytes) from->give_back_handed();
+}
+
+void LineBuffer::give_back_handed() {
+    std::string().swap(fixed_);
+    drop_handed_bytes();
+}
+
+void LineBuffer::drop_handed_bytes() {
+    if (begin_ == 0) return;
+    if (held_ == 0) {
+        buffer_.reset();
+        capacity_ = 0;
+        begin_ = 0;
+        return;
+    }
+    std::unique_ptr<char[]> fitted(new char[held_ + min_slack]);
+    std::memcpy(fitted.get(), buffer_.get() + begin_, held_);
+    buffer_ = std::move(fitted);
+    capacity_ = held_ + min_slack;
+    begin_ = 0;
 }
 
 size_t LineBuffer::hand_on(size_t max, const LineSink& each) {
     size_t count = 0;
-    const char* base = buffer_.get();
     while (count < max && searched_ < held_) {
+        // Read anew for each line: giving a line back may have moved the held bytes.
+        const char* base = buffer_.get();
         const char* from = base + begin_ + searched_;
         const void* nl = std::memchr(from, '\n', held_ - searched_);
         if (nl == nullptr) {
@@ -98,8 +132,12 @@ size_t LineBuffer::hand_on_rest(const LineSink& each) {
     size_t count = hand_on(static_cast<size_t>(-1), each);
     if (held_ > 0) {
         const std::string_view raw(buffer_.get() + begin_, held_);
-        clear();
-        deliver(raw, each, count);  // the bytes stay in the buffer until the next reserve
+        // Handed on: the bytes stay in the buffer until the next reserve, or until given back.
+        begin_ += held_;
+        held_ = 0;
+        searched_ = 0;
+        deliver(raw, each, count);
+        begin_ = 0;
     }
     return count;
 }
@@ -108,6 +146,7 @@ void LineBuffer::clear() {
     begin_ = 0;
     held_ = 0;
     searched_ = 0;
+    line_number_ = 0;
 }
 
 void LineBuffer::release_spare() {

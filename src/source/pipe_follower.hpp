@@ -28,6 +28,9 @@ public:
 
     // Whether the last poll stopped at its limit with more ready.
     bool more() const { return more_; }
+    // During a call of the sink: the number of the line handed on, from 1, lines of white space
+    // counted.
+    std::uint64_t line_number() const { return lines_.line_number(); }
     // The writers have gone and every line has been handed on.
     bool ended() const { return ended_; }
     // Whether it reads standard input.

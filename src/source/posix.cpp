@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +88,55 @@ Result<size_t> read_some(int fd, char* buf, size_t len) {
 Status remove_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0) return errno_error(errno);
     return ok_status();
+}
+
+Result<std::optional<UniqueFd>> create_new_file(const std::string& path, mode_t mode) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0) return std::optional<UniqueFd>(UniqueFd(fd));
+        if (errno == EEXIST) return std::optional<UniqueFd>();
+        if (errno != EINTR) return errno_error(errno);
+    }
+}
+
+Status write_all(int fd, const char* data, size_t len) {
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno_error(errno);
+        }
+        data += n;
+        len -= static_cast<size_t>(n);
+    }
+    return ok_status();
+}
+
+Status sync_file(int fd) {
+    for (;;) {
+        if (::fsync(fd) == 0) return ok_status();
+        if (errno != EINTR) return errno_error(errno);
+    }
+}
+
+Status rename_file(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno_error(errno);
+    return ok_status();
+}
+
+Result<uint64_t> random_u64() {
+    uint64_t value = 0;
+    auto* at = reinterpret_cast<unsigned char*>(&value);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    size_t got = 0;
+    while (got < sizeof value) {
+        const ssize_t n = ::getrandom(at + got, sizeof value - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno_error(errno);
+        }
+        got += static_cast<size_t>(n);
+    }
+    return value;
 }
 
 Result<std::string> canonical_path(const std::string& path) {

@@ -59,6 +59,23 @@ Result<size_t> read_some(int fd, char* buf, size_t len);
 // unlink(2).
 Status remove_file(const std::string& path);
 
+// Creates a new file for writing with open(2), O_CREAT | O_EXCL | O_NOFOLLOW: never an existing
+// file, nor through a link planted at `path`. The mode is subject to the umask. None when the name
+// is taken already.
+Result<std::optional<UniqueFd>> create_new_file(const std::string& path, mode_t mode);
+
+// write(2) until every byte is written.
+Status write_all(int fd, const char* data, size_t len);
+
+// fsync(2).
+Status sync_file(int fd);
+
+// rename(2): replaces `to`, atomically, when it exists (a link at `to` is replaced, not followed).
+Status rename_file(const std::string& from, const std::string& to);
+
+// 64 bits from the kernel's random source (getrandom(2)), for names nobody can guess.
+Result<uint64_t> random_u64();
+
 // realpath(3): the absolute path with every link, "." and ".." resolved.
 Result<std::string> canonical_path(const std::string& path);
 

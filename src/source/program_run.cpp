@@ -213,6 +213,7 @@ Result<ProgramRun> ProgramRun::start(const ProgramLaunch& launch) {
         start_reader(std::move(err_read), run.output_, OutputStream::Stderr);
     }
     run.follower_.emplace(run.events_file_.path());
+    run.skipped_ = SkippedLines(run.events_file_.path());
     return run;
 }
 
@@ -247,8 +248,9 @@ std::vector<Event> ProgramRun::poll(double wall_now, ReadLimit limit) {
     const bool exited = exit_code_.has_value();
     if (follower_) {
         follower_->poll_each(
-            [&](std::string_view line) {
-                if (auto event = decoder_.parse_event_line(line)) {
+            [&](const HandedLine& line) {
+                if (auto event = decoder_.parse_event_line(line.text, line.slack, [&line] { line.give_back(); },
+                                                           follower_->line_number(), skipped_)) {
                     open_.note(*event);
                     events.push_back(std::move(*event));
                 }

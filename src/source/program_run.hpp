@@ -16,6 +16,7 @@
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
 #include "state/open_work.hpp"
+#include "state/skipped_lines.hpp"
 #include "text/error.hpp"
 
 namespace vw {
@@ -97,6 +98,10 @@ public:
     const std::shared_ptr<OutputStore>& output() const { return output_; }
     pid_t pid() const { return child_.get(); }
 
+    // The lines of the events file that were not events.
+    SkippedLines& skipped_lines() { return skipped_; }
+    const SkippedLines& skipped_lines() const { return skipped_; }
+
 private:
     ProgramRun() = default;
     std::optional<int32_t> check_exit_at(double wall_now);
@@ -108,6 +113,7 @@ private:
     OwnedFile events_file_;  // declared before the follower, so it is deleted after it closes
     std::optional<FileFollower> follower_;
     EventDecoder decoder_;
+    SkippedLines skipped_;
     OpenWork open_;  // calls and runs started and not yet ended
     std::optional<int32_t> exit_code_;
     double exit_seen_at_ = 0;  // wall clock when the exit was first seen

@@ -134,13 +134,22 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed,
     for (size_t i = 0; i < parts.size(); ++i) first[i + 1] = first[i] + line_count(parts[i]);
     lines.resize(first.back());
     std::vector<size_t> found(parts.size(), 0);
+    std::vector<SkippedLines> skipped(parts.size());
     auto scan = [&](size_t i, EventDecoder& decoder) {
         const size_t base = static_cast<size_t>(parts[i].data() - text.data());
         Replay::Line* out = lines.data() + first[i];
         size_t n = 0;
+        // Every part but the last ends with a line feed, so the parts before this one hold
+        // first[i] - i lines (line_count counts one more than the line feeds).
+        std::uint64_t number = first[i] - i;
         for_each_line(parts[i], [&](std::string_view line, size_t offset) {
-            if (std::optional<double> t = decoder.event_line_time(line)) {
+            ++number;
+            if (std::optional<double> t = decoder.event_line_time(line, replay.slack_after(line))) {
                 out[n++] = Replay::Line{base + offset, line.size(), *t};
+            } else if (skipped[i].wants_reason()) {
+                if (std::optional<std::string> reason = decoder.skip_reason(line)) skipped[i].note(number, *reason);
+            } else if (!trim_white_space(line).empty()) {
+                skipped[i].note(number, {});
             }
         });
         found[i] = n;
@@ -171,6 +180,10 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed,
 
     if (!lines.empty()) {
         replay.from_lines_ = true;
+        // Only an events file has lines that should have been events: a session record's lines
+        // are none of them.
+        replay.skipped = SkippedLines(shown);
+        for (const SkippedLines& part : skipped) replay.skipped.add(part);
         // By time, then by place in the file (unique): the order of a stable sort by time, without
         // the stable sort's buffer of half the list.
         auto before = [](const Replay::Line& a, const Replay::Line& b) {
@@ -199,6 +212,25 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed,
     return replay;
 }
 
+namespace {
+
+// A line of a recording is parsed where it lies.
+static_assert(FileBytes::min_slack >= json_padding);
+
+// A line at least this long gives back its pages of the text once it has been parsed for handing
+// out: a huge field is then never held by the text, the parser and the Event all at once.
+constexpr size_t kGiveBackBytes = size_t{1} << 20;
+
+// Decodes a line of the text that is followed by `slack` readable bytes, giving back the line's
+// pages once parsed when it is huge. Each line is handed out once, so its bytes are not read again.
+std::optional<Event> decode_handed_out(EventDecoder& decoder, std::string_view line, size_t slack) {
+    return decoder.parse_event_line(line, slack, [line] {
+        if (line.size() >= kGiveBackBytes) FileBytes::give_back(line);
+    });
+}
+
+}  // namespace
+
 // Lines decoded ahead per batch, and batches that may wait decoded: memory stays at a few
 // thousand events however long the recording.
 constexpr size_t kPrefetchBatch = 2048;
@@ -213,15 +245,19 @@ struct Replay::Prefetch {
     size_t front_at = 0;
     std::thread thread;
 
-    // Decodes lines [from, to) of the list, in order, in batches.
-    void run(std::string_view text, const Replay::Line* lines, size_t from, size_t to) {
+    // Decodes lines [from, to) of the list, in order, in batches; `slack` readable bytes follow
+    // the end of `text`.
+    void run(std::string_view text, size_t slack, const Replay::Line* lines, size_t from, size_t to) {
         EventDecoder decoder;
         for (size_t at = from; at < to;) {
             std::vector<std::optional<Event>> batch;
             const size_t end = std::min(to, at + kPrefetchBatch);
             batch.reserve(end - at);
-            for (; at < end; ++at)
-                batch.push_back(decoder.parse_event_line(text.substr(lines[at].offset, lines[at].length)));
+            for (; at < end; ++at) {
+                const Replay::Line& l = lines[at];
+                batch.push_back(decode_handed_out(decoder, text.substr(l.offset, l.length),
+                                                  text.size() - (l.offset + l.length) + slack));
+            }
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return stop || ready.size() < kPrefetchDepth; });
             if (stop) return;
@@ -250,8 +286,9 @@ void Replay::hand_out_line(size_t index, std::vector<Event>& out) {
     if (!prefetch_ && index == next_ && lines_.size() - index >= 2 * kPrefetchBatch) {
         auto prefetch = std::make_unique<Prefetch>();
         try {
-            prefetch->thread = std::thread([p = prefetch.get(), text = text(), lines = lines_.data(), index,
-                                            end = lines_.size()] { p->run(text, lines, index, end); });
+            prefetch->thread =
+                std::thread([p = prefetch.get(), text = text(), slack = text_.slack(), lines = lines_.data(), index,
+                             end = lines_.size()] { p->run(text, slack, lines, index, end); });
             prefetch_ = std::move(prefetch);
         } catch (const std::system_error&) {
             // No thread to be had: every line is decoded here.
@@ -272,7 +309,8 @@ void Replay::hand_out_line(size_t index, std::vector<Event>& out) {
         return;
     }
     // The line decoded when it was loaded, and decoding is a pure function of the line.
-    if (std::optional<Event> ev = decoder_.parse_event_line(text().substr(l.offset, l.length))) {
+    const std::string_view line = text().substr(l.offset, l.length);
+    if (std::optional<Event> ev = decode_handed_out(decoder_, line, slack_after(line))) {
         out.push_back(std::move(*ev));
     }
 }

@@ -16,6 +16,7 @@
 #include "source/file_bytes.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
+#include "state/skipped_lines.hpp"
 #include "text/error.hpp"
 
 namespace vw {
@@ -36,6 +37,7 @@ public:
     double clock = 0;              // event seconds: the replay's current time
     std::optional<Anchor> anchor;  // set at the first poll
     std::optional<double> until;   // a fixed clock (the screen dump's --at)
+    SkippedLines skipped;          // lines of an events file that were not events
 
     Replay();
     Replay(Replay&&) noexcept;
@@ -55,6 +57,10 @@ private:
     // The whole events file while `lines_` is used (not zero-filled before it is read into).
     FileBytes text_;
     std::string_view text() const { return text_.view(); }
+    // Readable bytes after a line of the text: the rest of the text and the slack after it.
+    std::size_t slack_after(std::string_view line) const {
+        return static_cast<std::size_t>(text().data() + text().size() - (line.data() + line.size())) + text_.slack();
+    }
     std::vector<Line> lines_;    // events-file events in play order
     std::vector<Event> events_;  // session-record events in play order (decoded once: the
                                  // decoder's state runs from line to line)

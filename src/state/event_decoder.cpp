@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "state/field_readers.hpp"
+#include "state/json_value.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 
@@ -276,9 +279,80 @@ std::optional<double> event_line_time(JsonReader& json, std::string_view line) {
     return seconds_value(m[T]);
 }
 
-std::optional<double> EventDecoder::event_line_time(std::string_view line) { return vw::event_line_time(json_, line); }
+std::optional<Event> EventDecoder::decode(JsonValue value) {
+    // Released as this returns: the Event is then built, in the caller's storage, and the parsed
+    // copy of a huge field need not outlive it.
+    struct ReleaseOnReturn {
+        JsonReader& json;
+        ~ReleaseOnReturn() { json.release_if_large(); }
+    } release{json_};
+    return decode_event(value);
+}
 
-std::optional<Event> EventDecoder::parse_event_line(std::string_view line) { return vw::parse_event_line(json_, line); }
+std::optional<double> EventDecoder::event_line_time(std::string_view line, std::size_t slack) {
+    auto value = json_.parse_line(line, slack);
+    if (!value) return std::nullopt;
+    Members m;
+    std::optional<double> t;
+    if (scan_members(*value, m)) t = seconds_value(m[T]);
+    json_.release_if_large();
+    return t;
+}
+
+namespace {
+
+// Why a parsed value is not an event: the checks of scan_members, in its order.
+std::optional<std::string> value_skip_reason(JsonValue value) {
+    if (value.type() != dom::element_type::OBJECT) return "not a JSON object";
+    const JsonObject object = value.get_object().value_unsafe();
+    if (const auto v = find_member(object, "v")) {
+        const auto version = as_non_negative_integer(*v);
+        if (version && *version != 1) return "unsupported version " + std::to_string(*version);
+    }
+    const auto name = find_member(object, "event");
+    if (!name) return "no \"event\" member";
+    if (name->type() != dom::element_type::STRING) return "\"event\" is not a string";
+    const std::string_view text = name->get_string().value_unsafe();
+    if (kind_of(text)) return std::nullopt;
+    // Cut by characters, so that the cut never splits one.
+    constexpr size_t shown = 40;
+    size_t pos = 0;
+    size_t chars = 0;
+    while (pos < text.size() && chars < shown) {
+        decode_utf8(text, pos);
+        ++chars;
+    }
+    std::string reason = "unknown event \"";
+    reason += text.substr(0, pos);
+    if (pos < text.size()) reason += "…";
+    reason += '"';
+    return reason;
+}
+
+}  // namespace
+
+std::optional<std::string> skip_reason(JsonReader& json, std::string_view line) {
+    const auto value = json.parse_line(line);
+    if (!value) {
+        if (trim_white_space(line).empty()) return std::nullopt;
+        return "invalid JSON";
+    }
+    return value_skip_reason(*value);
+}
+
+std::optional<std::string> EventDecoder::skip_reason(std::string_view line) { return vw::skip_reason(json_, line); }
+
+void EventDecoder::note_unparsed(std::string_view line, std::uint64_t number, SkippedLines& skipped) {
+    if (!trim_white_space(line).empty()) skipped.note(number, "invalid JSON");
+}
+
+void EventDecoder::note_undecoded(JsonValue value, std::uint64_t number, SkippedLines& skipped) {
+    if (!skipped.wants_reason()) {
+        skipped.note(number, {});
+    } else if (std::optional<std::string> reason = value_skip_reason(value)) {
+        skipped.note(number, *reason);
+    }
+}
 
 std::optional<Event> parse_event_line(std::string_view line) {
     JsonReader json;

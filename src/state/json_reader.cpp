@@ -18,6 +18,8 @@ namespace dom = simdjson::dom;
 namespace {
 
 constexpr std::size_t initial_capacity = 4096;
+// Buffers larger than this are given back after the line that needed them.
+constexpr std::size_t kept_capacity = std::size_t{1} << 20;
 
 bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -197,34 +199,56 @@ JsonReader::JsonReader(JsonReader&&) noexcept = default;
 JsonReader& JsonReader::operator=(JsonReader&&) noexcept = default;
 JsonReader::~JsonReader() = default;
 
-std::optional<JsonValue> JsonReader::parse_line(std::string_view line) {
+std::optional<JsonValue> JsonReader::parse_line(std::string_view line, std::size_t slack) {
     // The usual line is an object with nothing around it: no trimming to do.
-    if (line.size() >= 2 && line.front() == '{' && line.back() == '}') return parse(line);
-    return parse(trim_white_space(line));
+    if (line.size() >= 2 && line.front() == '{' && line.back() == '}') return parse(line, slack);
+    const std::string_view trimmed = trim_white_space(line);
+    // The white space trimmed off the end is readable slack too.
+    const auto trimmed_end = static_cast<std::size_t>(line.data() + line.size() - (trimmed.data() + trimmed.size()));
+    return parse(trimmed, slack + trimmed_end);
 }
 
-std::optional<JsonValue> JsonReader::parse(std::string_view text) {
+std::optional<JsonValue> JsonReader::parse(std::string_view text, std::size_t slack) {
     // simdjson 3.0 reports an integer beyond 64 bits or a number beyond the float range as a
     // number error; such a line is still valid JSON, so rewrite those numbers and try again.
     simdjson::error_code error = simdjson::SUCCESS;
-    const dom::parser* parsed = parse_padded(text, error);
+    const dom::parser* parsed = parse_padded(text, slack, error);
     if (!parsed && error == simdjson::NUMBER_ERROR && rewrite_out_of_range_numbers(text, rewritten_)) {
-        parsed = parse_padded(rewritten_, error);
+        parsed = parse_padded(rewritten_, 0, error);
     }
     if (!parsed) return std::nullopt;
     return parsed->doc.root();
 }
 
-const dom::parser* JsonReader::parse_padded(std::string_view text, simdjson::error_code& error) {
-    const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
-    if (needed > buffer_size_) {
-        std::size_t size = std::max(needed, buffer_size_ * 2);
-        buffer_ = std::make_unique<char[]>(size);
-        buffer_size_ = size;
+void JsonReader::release_if_large() {
+    if (parser_.capacity() > kept_capacity) {
+        parser_ = dom::parser();
+        if (parser_.allocate(initial_capacity, max_json_depth) != simdjson::SUCCESS) {
+            // Not fatal: parse_padded() allocates again before the next parse.
+        }
     }
-    // The padding only has to be readable: it was zeroed when allocated and later holds
-    // bytes of earlier lines, which the parser never takes for part of this one.
-    if (!text.empty()) std::memcpy(buffer_.get(), text.data(), text.size());
+    if (deep_ && deep_->capacity() > kept_capacity) deep_.reset();
+    if (buffer_size_ > kept_capacity) {
+        buffer_.reset();
+        buffer_size_ = 0;
+    }
+    if (rewritten_.capacity() > kept_capacity) std::string().swap(rewritten_);
+}
+
+const dom::parser* JsonReader::parse_padded(std::string_view text, std::size_t slack, simdjson::error_code& error) {
+    const char* data = text.data();
+    if (slack < json_padding) {
+        const std::size_t needed = text.size() + json_padding;
+        if (needed > buffer_size_) {
+            std::size_t size = std::max(needed, buffer_size_ * 2);
+            buffer_ = std::make_unique<char[]>(size);
+            buffer_size_ = size;
+        }
+        // The padding only has to be readable: it was zeroed when allocated and later holds
+        // bytes of earlier lines, which the parser never takes for part of this one.
+        if (!text.empty()) std::memcpy(buffer_.get(), text.data(), text.size());
+        data = buffer_.get();
+    }
 
     if (text.size() > parser_.capacity() || parser_.max_depth() != max_json_depth) {
         // Grow geometrically so that slowly lengthening lines do not reallocate every time.
@@ -234,7 +258,7 @@ const dom::parser* JsonReader::parse_padded(std::string_view text, simdjson::err
             return nullptr;
         }
     }
-    error = parser_.parse(buffer_.get(), text.size(), false).error();
+    error = parser_.parse(data, text.size(), false).error();
     if (error == simdjson::SUCCESS) return &parser_;
     if (error != simdjson::DEPTH_ERROR) return nullptr;
 
@@ -249,7 +273,7 @@ const dom::parser* JsonReader::parse_padded(std::string_view text, simdjson::err
             return nullptr;
         }
     }
-    error = deep_->parse(buffer_.get(), text.size(), false).error();
+    error = deep_->parse(data, text.size(), false).error();
     if (error != simdjson::SUCCESS) return nullptr;
     if (json_depth(deep_->doc.root()) > max_json_depth) {
         error = simdjson::DEPTH_ERROR;

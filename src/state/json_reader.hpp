@@ -18,6 +18,10 @@ namespace vw {
 // Deepest nesting of arrays and objects a line may have.
 inline constexpr std::size_t max_json_depth = 127;
 
+// Readable bytes a text needs after its end to be parsed where it lies: the parser reads in
+// blocks past the end (what those bytes hold does not matter).
+inline constexpr std::size_t json_padding = simdjson::SIMDJSON_PADDING;
+
 class JsonReader {
 public:
     JsonReader();
@@ -29,16 +33,22 @@ public:
 
     // Removes leading and trailing Unicode white space, then parses the rest as exactly one JSON
     // value (only JSON white space may follow it). Absent on any failure. The value stays valid
-    // until the next call on this reader.
-    std::optional<JsonValue> parse_line(std::string_view line);
+    // until the next call on this reader, and needs nothing of the line's bytes: they may go once
+    // this returns. `slack` is how many readable bytes follow the line in its buffer: with
+    // json_padding of them the line is parsed where it lies instead of being copied first.
+    std::optional<JsonValue> parse_line(std::string_view line, std::size_t slack = 0);
 
     // As parse_line, without the Unicode trimming.
-    std::optional<JsonValue> parse(std::string_view text);
+    std::optional<JsonValue> parse(std::string_view text, std::size_t slack = 0);
+
+    // Gives the parser's buffers back once a line far longer than usual has been read: else a huge
+    // field would keep its parsed copy in memory for the rest of the run. Values go with them.
+    void release_if_large();
 
 private:
     // The parser that read the text, its document then holding the value; null on failure.
     // (Not the value itself: handing a value through memory costs a stalled load per line.)
-    const simdjson::dom::parser* parse_padded(std::string_view text, simdjson::error_code& error);
+    const simdjson::dom::parser* parse_padded(std::string_view text, std::size_t slack, simdjson::error_code& error);
 
     simdjson::dom::parser parser_;                 // refuses depth >= max_json_depth
     std::unique_ptr<simdjson::dom::parser> deep_;  // one level more, made on first need

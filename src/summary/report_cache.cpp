@@ -5,7 +5,7 @@
 namespace vw {
 
 const ReportLines& ReportCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time,
-                                       FunctionOrder order) {
+                                       FunctionOrder order, std::uint64_t skipped_lines) {
     bool rebuilt = false;
     if (basis_changes_ != state.changes() || basis_order_ != order) {
         basis_ = report_basis(state, order);
@@ -15,11 +15,12 @@ const ReportLines& ReportCache::report(const WatchState& state, std::string_view
     }
     const bool same = !rebuilt && lines_key_ && lines_key_->changes == state.changes() &&
                       lines_key_->now_bits == std::bit_cast<std::uint64_t>(state.now()) &&
-                      lines_key_->suffix == suffix && lines_key_->show_wall_time == show_wall_time;
+                      lines_key_->suffix == suffix && lines_key_->show_wall_time == show_wall_time &&
+                      lines_key_->skipped_lines == skipped_lines;
     if (!same) {
-        lines_ = build_report(basis_, state, suffix, show_wall_time);
-        lines_key_ =
-            LinesKey{state.changes(), std::bit_cast<std::uint64_t>(state.now()), std::string(suffix), show_wall_time};
+        lines_ = build_report(basis_, state, suffix, show_wall_time, skipped_lines);
+        lines_key_ = LinesKey{state.changes(), std::bit_cast<std::uint64_t>(state.now()), std::string(suffix),
+                              show_wall_time, skipped_lines};
     }
     return lines_;
 }

@@ -21,10 +21,10 @@ public:
         return *this;
     }
 
-    // Equal to build_report(state, suffix, show_wall_time). `state` must be the state the cache
+    // Equal to build_report(state, suffix, show_wall_time, order, skipped_lines). `state` must be the state the cache
     // was used with before, changed only through apply_event and set_now, or clear() comes first.
     const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time,
-                              FunctionOrder order = FunctionOrder::FirstSeen);
+                              FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0);
 
     void clear();
 
@@ -34,6 +34,7 @@ private:
         std::uint64_t now_bits = 0;
         std::string suffix;
         bool show_wall_time = false;
+        std::uint64_t skipped_lines = 0;
 
         bool operator==(const LinesKey&) const = default;
     };

@@ -233,38 +233,42 @@ ReportBasis report_basis(const WatchState& state, FunctionOrder order) {
     return basis;
 }
 
-ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time, FunctionOrder order) {
-    return build_report(report_basis(state, order), state, suffix, show_wall_time);
+std::string report_head(const WatchState& state, double wall_seconds, std::string_view suffix, bool show_wall_time) {
+    if (show_wall_time) return fmt::format("vorda watch: {} wall time{}", format_duration(wall_seconds), suffix);
+    const size_t calls = state.calls().size();
+    const size_t runs = state.runs().size();
+    return fmt::format("vorda watch: {} {}, {} {}{}", calls, calls == 1 ? "call" : "calls", runs,
+                       runs == 1 ? "agent run" : "agent runs", suffix);
+}
+
+std::string skipped_lines_text(std::uint64_t count) {
+    return count == 1 ? std::string("Skipped:       1 line that was not a vorda event")
+                      : fmt::format("Skipped:       {} lines that were not vorda events", count);
+}
+
+ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time, FunctionOrder order,
+                         std::uint64_t skipped_lines) {
+    return build_report(report_basis(state, order), state, suffix, show_wall_time, skipped_lines);
 }
 
 ReportLines build_report(const ReportBasis& basis, const WatchState& state, std::string_view suffix,
-                         bool show_wall_time) {
+                         bool show_wall_time, std::uint64_t skipped_lines) {
     ReportLines lines;
     const auto first = state.first_time();
     const double wall = first ? std::max(state.now(), state.last_time()) - *first : 0.0;
-
-    if (show_wall_time) {
-        add(lines, fmt::format("vorda watch: {} wall time{}", format_duration(wall), suffix), ReportStyle::Head);
-    } else {
-        const size_t calls = state.calls().size();
-        const size_t runs = state.runs().size();
-        add(lines,
-            fmt::format("vorda watch: {} {}, {} {}{}", calls, calls == 1 ? "call" : "calls", runs,
-                        runs == 1 ? "agent run" : "agent runs", suffix),
-            ReportStyle::Head);
-    }
+    add(lines, report_head(state, wall, suffix, show_wall_time), ReportStyle::Head);
 
     if (state.functions().empty() && state.runs().empty()) {
         add(lines, "No vorda calls or agent runs yet.", ReportStyle::Note);
-        return lines;
+    } else {
+        lines.insert(lines.end(), basis.calls.begin(), basis.calls.end());
+        if (!state.runs().empty()) {
+            runs_table(lines, state);
+            lines.insert(lines.end(), basis.tools.begin(), basis.tools.end());
+        }
+        closing_lines(lines, state, basis.model_seconds, show_wall_time, wall);
     }
-
-    lines.insert(lines.end(), basis.calls.begin(), basis.calls.end());
-    if (!state.runs().empty()) {
-        runs_table(lines, state);
-        lines.insert(lines.end(), basis.tools.begin(), basis.tools.end());
-    }
-    closing_lines(lines, state, basis.model_seconds, show_wall_time, wall);
+    if (skipped_lines > 0) add(lines, skipped_lines_text(skipped_lines), ReportStyle::Note);
     return lines;
 }
 

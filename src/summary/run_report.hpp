@@ -58,12 +58,20 @@ ReportBasis report_basis(const WatchState& state, FunctionOrder order = Function
 // `show_wall_time` picks the wall-time head line and adds the "In vorda:" line.
 // Every text that comes from the events is cleaned before it is placed. `order` sorts the calls
 // table, its column heading marked "▼"; FirstSeen keeps the report's own order, by total time.
+// `skipped_lines`, the source's lines that were not events, adds the "Skipped:" line at the end
+// when it is not 0.
 ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time,
-                         FunctionOrder order = FunctionOrder::FirstSeen);
+                         FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0);
 
 // The same report from a basis taken of `state` as it stands, at the state's clock.
 ReportLines build_report(const ReportBasis& basis, const WatchState& state, std::string_view suffix,
-                         bool show_wall_time);
+                         bool show_wall_time, std::uint64_t skipped_lines = 0);
+
+// The head line: the wall time with `show_wall_time`, else the numbers of calls and runs; then `suffix`.
+std::string report_head(const WatchState& state, double wall_seconds, std::string_view suffix, bool show_wall_time);
+
+// "Skipped:       {} lines that were not vorda events" (one line: "1 line that was not a vorda event").
+std::string skipped_lines_text(std::uint64_t count);
 
 // The printed form: each line's text followed by a line feed.
 std::string report_text(const ReportLines& lines);

@@ -122,9 +122,25 @@ void append_task_call(std::string& out, const Event& event, const WatchState& st
     out += ')';
 }
 
-void append_cleaned_or(std::string& out, const std::optional<std::string>& text, std::string_view fallback) {
+// Bytes of a long text cleaned between two drains of the line.
+constexpr std::size_t kDrainPiece = 64 * 1024;
+
+// An untrusted text of the event, cleaned: with a drain, a long one in pieces, each drained.
+void append_event_text(std::string& out, std::string_view text, const LineDrain& drain) {
+    if (!drain || text.size() <= kDrainPiece) {
+        append_clean_text(out, text);
+        return;
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        at = append_clean_text_part(out, text, at, kDrainPiece);
+        drain(out);
+    }
+}
+
+void append_cleaned_or(std::string& out, std::optional<std::string_view> text, std::string_view fallback,
+                       const LineDrain& drain) {
     if (text) {
-        append_clean_text(out, *text);
+        append_event_text(out, *text, drain);
     } else {
         out += fallback;
     }
@@ -152,8 +168,56 @@ bool has_plain_line(const Event& event) {
     return false;
 }
 
-bool append_plain_message(std::string& out, const Event& event, const WatchState& state,
-                          std::optional<std::string_view> function_before) {
+PlainTexts plain_texts(const Event& event) {
+    PlainTexts texts;
+    switch (event.kind) {
+        case EventKind::CallAttempt: texts.detail = event.problem; break;
+        case EventKind::CallEnd:
+        case EventKind::AgentEnd: texts.detail = event.ok ? event.value : event.error; break;
+        case EventKind::AgentStep:
+            texts.tool = event.tool;
+            texts.target = event.target;
+            texts.result = event.result;
+            break;
+        case EventKind::CallStart:
+        case EventKind::AgentStart:
+        case EventKind::AgentReply:
+        case EventKind::AgentTool: break;
+    }
+    return texts;
+}
+
+PlainTexts applied_plain_texts(const Event& event, const WatchState& state) {
+    PlainTexts texts;
+    switch (event.kind) {
+        case EventKind::CallAttempt:
+        case EventKind::CallEnd:
+        case EventKind::AgentEnd:
+            // Applying any of them adds a feed entry whose detail is the text the line shows (a
+            // rejected attempt's problem, the value of a success or the error of a failure).
+            if (!state.feed().empty() && state.feed().back().detail) texts.detail = *state.feed().back().detail;
+            break;
+        case EventKind::AgentStep:
+            if (const AgentRun* run = state.find_run(event.key); run != nullptr && !run->steps.empty()) {
+                const StepRecord& step = run->steps.back();
+                texts.tool = step.tool;
+                texts.target = step.target;
+                texts.result = step.result;
+            }
+            break;
+        case EventKind::CallStart:
+        case EventKind::AgentStart:
+        case EventKind::AgentReply:
+        case EventKind::AgentTool: break;
+    }
+    return texts;
+}
+
+namespace {
+
+// append_plain_message's message, its untrusted texts taken from `texts`.
+bool append_message(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state,
+                    std::optional<std::string_view> function_before, const LineDrain& drain) {
     if (!has_plain_line(event)) return false;
     switch (event.kind) {
         case EventKind::CallStart:
@@ -168,7 +232,7 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
             out += " rejected after ";
             out += format_duration(event.seconds);
             out += ": ";
-            append_cleaned_or(out, event.problem, "invalid");
+            append_cleaned_or(out, texts.detail, "invalid", drain);
             return true;
         case EventKind::CallEnd:
             if (!event.ok) {
@@ -176,7 +240,7 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
                 out += "FAIL   ";
                 append_call_name(out, event, state, function_before);
                 out += "  ";
-                append_cleaned_or(out, event.error, "failed");
+                append_cleaned_or(out, texts.detail, "failed", drain);
                 open_duration(out, event.seconds);
                 out += ')';
                 return true;
@@ -186,7 +250,7 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
             append_call_name(out, event, state, function_before);
             out += "  ";
             out += kArrow;
-            append_cleaned_or(out, event.value, "");
+            append_cleaned_or(out, texts.detail, "", drain);
             if (event.cached) {
                 out += "  (cached)";
                 return true;
@@ -213,15 +277,15 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
             out += "  #";
             append_number(out, event.n);
             out += ' ';
-            append_clean_text(out, event.tool);
+            append_event_text(out, texts.tool, drain);
             out += ' ';
-            append_clean_text(out, event.target);
+            append_event_text(out, texts.target, drain);
             out += "  ";
             if (event.denied) {
                 out += "DENIED ";
-                append_clean_text(out, event.result);
+                append_event_text(out, texts.result, drain);
             } else {
-                append_clean_text(out, first_chars(event.result, kResultChars));
+                append_clean_text(out, first_chars(texts.result, kResultChars));
             }
             open_duration(out, event.seconds);
             out += ')';
@@ -235,27 +299,38 @@ bool append_plain_message(std::string& out, const Event& event, const WatchState
                 append_number(out, event.steps);
                 out += " steps ";
                 out += kArrow;
-                append_cleaned_or(out, event.value, "");
+                append_cleaned_or(out, texts.detail, "", drain);
                 return true;
             }
             // "FAIL   {agent}  {error or failed}"
             out += "FAIL   ";
             append_agent_name(out, event, state);
             out += "  ";
-            append_cleaned_or(out, event.error, "failed");
+            append_cleaned_or(out, texts.detail, "failed", drain);
             return true;
     }
     return false;
 }
 
+}  // namespace
+
+bool append_plain_message(std::string& out, const Event& event, const WatchState& state,
+                          std::optional<std::string_view> function_before) {
+    return append_message(out, event, plain_texts(event), state, function_before, {});
+}
+
 bool append_plain_line(std::string& out, const Event& event, const WatchState& state,
                        std::optional<std::string_view> function_before) {
-    const std::size_t start = out.size();
+    return append_plain_line(out, event, plain_texts(event), state, function_before);
+}
+
+bool append_plain_line(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state,
+                       std::optional<std::string_view> function_before, const LineDrain& drain) {
+    // Silent events append nothing, and drain nothing either.
+    if (!has_plain_line(event)) return false;
     append_time_of_day(out, event.t);
     out += "  ";
-    if (append_plain_message(out, event, state, function_before)) return true;
-    out.resize(start);
-    return false;
+    return append_message(out, event, texts, state, function_before, drain);
 }
 
 std::optional<std::string> plain_message(const Event& event, const WatchState& state,

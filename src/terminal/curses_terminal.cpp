@@ -25,6 +25,7 @@
 #include "terminal/failsafe.hpp"
 #include "terminal/keys.hpp"
 #include "terminal/terminal.hpp"
+#include "text/base64.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {
@@ -96,6 +97,7 @@ public:
 
     Status draw(const Grid& grid) override;
     Result<std::optional<TerminalInput>> read_input(std::chrono::milliseconds wait) override;
+    Status copy_to_clipboard(std::string_view text) override;
     Status suspend() override;
     Status resume() override;
     TerminalRestore close() override;
@@ -257,6 +259,18 @@ Status CursesTerminal::draw(const Grid& grid) {
     repaint_ = false;
     if (!changed) return ok_status();
     if (wnoutrefresh(stdscr) == ERR || doupdate() == ERR) return Error("can't draw to the terminal");
+    return ok_status();
+}
+
+Status CursesTerminal::copy_to_clipboard(std::string_view text) {
+    if (closed_ || suspended_) return ok_status();
+    // "c": the clipboard selection. Written between frames on the stream the library draws
+    // through, after what it has buffered, so the sequence never lands inside a drawn cell.
+    const std::string sequence = "\x1b]52;c;" + base64_encode(text) + "\x07";
+    if (std::fflush(out_) != 0 || std::fwrite(sequence.data(), 1, sequence.size(), out_) != sequence.size() ||
+        std::fflush(out_) != 0) {
+        return Error("can't write to the terminal", errno_text(errno));
+    }
     return ok_status();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "kit/grid.hpp"
@@ -56,6 +57,11 @@ public:
     // Waits up to `wait` for one input event; none when nothing arrived in time (a zero wait
     // only looks). An error when the terminal can no longer be read.
     virtual Result<std::optional<TerminalInput>> read_input(std::chrono::milliseconds wait) = 0;
+
+    // Puts `text` on the system clipboard through the terminal's clipboard sequence (OSC 52, the
+    // text in base64). Terminals that do not know the sequence ignore it; whether it arrived
+    // cannot be learnt. An error when the terminal can no longer be written.
+    virtual Status copy_to_clipboard(std::string_view text) = 0;
 
     // Gives the terminal back as the shell left it, for a job stop (Ctrl+Z from outside), and
     // takes it again after the job continues, with a full repaint at the next draw.

@@ -1,6 +1,8 @@
 // The cleaning rule for text from the watched program; see clean_text.hpp.
 #include "text/clean_text.hpp"
 
+#include <algorithm>
+
 #include "text/utf8.hpp"
 
 namespace vw {
@@ -11,14 +13,18 @@ std::string clean_text(std::string_view s) {
     return out;
 }
 
-void append_clean_text(std::string& out, std::string_view s) {
-    out.reserve(out.size() + s.size());
+namespace {
+
+// Cleans from `i` until `out` reaches `limit` bytes or `s` ends; returns where it stopped, always
+// between two of the pieces below (a character, an escape sequence) or inside a run of printable
+// ASCII, where a later call can go on as if it had not stopped.
+size_t clean_until(std::string& out, std::string_view s, size_t i, size_t limit) {
     const size_t n = s.size();
-    size_t i = 0;
-    while (i < n) {
+    while (i < n && out.size() < limit) {
         // Printable ASCII passes through in runs.
+        const size_t run_end = limit - out.size() < n - i ? i + (limit - out.size()) : n;
         size_t j = i;
-        while (j < n) {
+        while (j < run_end) {
             const auto b = static_cast<unsigned char>(s[j]);
             if (b < 0x20 || b >= 0x7F) break;
             ++j;
@@ -26,7 +32,7 @@ void append_clean_text(std::string& out, std::string_view s) {
         if (j > i) {
             out.append(s.data() + i, j - i);
             i = j;
-            if (i >= n) break;
+            if (i >= n || out.size() >= limit) break;
         }
 
         const auto b = static_cast<unsigned char>(s[i]);
@@ -64,6 +70,20 @@ void append_clean_text(std::string& out, std::string_view s) {
             }
         }
     }
+    return i;
+}
+
+}  // namespace
+
+void append_clean_text(std::string& out, std::string_view s) {
+    out.reserve(out.size() + s.size());
+    clean_until(out, s, 0, static_cast<size_t>(-1));
+}
+
+size_t append_clean_text_part(std::string& out, std::string_view s, size_t from, size_t budget) {
+    const size_t limit = out.size() + budget;
+    out.reserve(out.size() + std::min(budget, s.size() - std::min(from, s.size())));
+    return clean_until(out, s, from, limit);
 }
 
 }  // namespace vw

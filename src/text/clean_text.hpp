@@ -1,6 +1,7 @@
 // Makes untrusted text safe for one terminal row: no control characters, no escape sequences.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,10 @@ std::string clean_text(std::string_view s);
 
 // The same, appended to `out`: for building a line without a string per piece.
 void append_clean_text(std::string& out, std::string_view s);
+
+// Cleans `s` from byte `from` on, appending to `out`, until about `budget` bytes have been
+// appended or `s` ends; returns the byte it stopped at. Calls that go on from each returned place
+// append what one call over the whole of `s` does: a huge text is cleaned piece by piece.
+std::size_t append_clean_text_part(std::string& out, std::string_view s, std::size_t from, std::size_t budget);
 
 }  // namespace vw

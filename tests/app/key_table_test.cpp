@@ -91,6 +91,15 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
             break;
         case KeyAction::Open: app.selection = Action::select(RowKey::function("mod.f")); break;
         case KeyAction::Back: app.function_filter = "mod.f"; break;
+        case KeyAction::Copy:
+        case KeyAction::Export: {
+            Event start;
+            start.kind = EventKind::CallStart;
+            start.key = "1:1";
+            app.state.apply_event(std::move(start));
+            app.selection = Action::select(RowKey::call("1:1"));
+            break;
+        }
         default: break;
     }
 
@@ -164,6 +173,16 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
         case KeyAction::StopAndQuit:
             EXPECT_EQ(stops(), 1);
             EXPECT_TRUE(app.quit);
+            break;
+        case KeyAction::Copy:
+            ASSERT_TRUE(app.clipboard.has_value());
+            EXPECT_NE(app.clipboard->find("\"key\": \"1:1\""), std::string::npos);
+            EXPECT_FALSE(app.file_export.has_value());
+            break;
+        case KeyAction::Export:
+            ASSERT_TRUE(app.file_export.has_value());
+            EXPECT_EQ(app.file_export->stem, "vorda-call-1-1");
+            EXPECT_FALSE(app.clipboard.has_value());
             break;
     }
 }

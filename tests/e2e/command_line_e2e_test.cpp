@@ -38,6 +38,7 @@ const char* const expected_help =
     "  --plain              print one line per event instead of the dashboard\n"
     "  --no-mouse           leave the mouse to the terminal, for selecting text (keys still work)\n"
     "  --speed N            playback speed for --replay (default 1; 0 plays it all at once)\n"
+    "  --report-json FILE   also write the run report as JSON to FILE when the run ends\n"
     "  -h, --help           show this\n"
     "  -V, --version        show the version\n"
     "\n"

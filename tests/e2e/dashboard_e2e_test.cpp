@@ -4,6 +4,7 @@
 // Summary screen, what is printed afterwards, the exit status, and a terminal left as the shell
 // needs it however the run ends (q, SIGTERM, SIGHUP, a job stop, a crash).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <simdjson.h>
 
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
@@ -62,8 +65,9 @@ public:
     // With `job_control`, the script runs vorda-watch as a job of its own, as an interactive shell
     // does: a job stop brings the script on (it shows "stopped prompt> " and reads a line), and
     // then `fg` continues the job.
+    // With `feed`, a shell command whose output is piped into vorda-watch's standard input.
     Pane(const ScratchDir& dir, const std::vector<std::string>& args, bool job_control = false, int columns = 120,
-         int rows = 40)
+         int rows = 40, const std::string& feed = {})
         : dir_(dir) {
         tmux_ = find_program("tmux");
         if (tmux_.empty()) return;
@@ -74,8 +78,10 @@ public:
         for (const std::string& a : args) quoted += " " + quote(a);
         // The inner script becomes vorda-watch (exec), in the pane's foreground, after noting its
         // process id for the signal tests.
-        write(dir / "inner.sh", "echo $$ > " + quote((dir / "vw.pid").string()) + "\nexec " + quote(VW_BINARY) +
-                                    quoted + " 2> " + quote((dir / "err.txt").string()) + "\n");
+        const std::string err = " 2> " + quote((dir / "err.txt").string()) + "\n";
+        write(dir / "inner.sh", "echo $$ > " + quote((dir / "vw.pid").string()) + "\n" +
+                                    (feed.empty() ? "exec " + quote(VW_BINARY) + quoted + err
+                                                  : feed + " | " + quote(VW_BINARY) + quoted + err));
         write(dir / "outer.sh",
               "export LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
               "unset NO_COLOR\n"
@@ -125,6 +131,9 @@ public:
     // Closes the terminal under whatever runs in it, as a closed window or a dropped ssh
     // connection does.
     void kill_session() { tmux({"kill-session", "-t", "t"}); }
+    // Appends every byte the pane's program writes from now on to `path`, escape sequences and
+    // all (the screen capture shows only their effect).
+    void pipe_output(const fs::path& path) { tmux({"pipe-pane", "-o", "-t", "t", "cat >> " + quote(path.string())}); }
     // Bytes as the terminal would send them (a mouse report, say).
     void literal(const std::string& bytes) { tmux({"send-keys", "-l", "-t", "t", bytes}); }
 
@@ -508,6 +517,174 @@ TEST(DashboardE2E, CrashRestoresTheTerminalBeforeTheReport) {
         EXPECT_EQ(pane.last().find("vorda-watch exit status: 0"), std::string::npos) << "a failure, not success";
         expect_terminal_restored(pane, dir);
     }
+}
+
+// ---- copy, export and the JSON report from the dashboard ----------------------------------
+
+std::string base64_decode(std::string_view text) {
+    const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned bits = 0;
+    int held = 0;
+    for (const char c : text) {
+        const size_t v = alphabet.find(c);
+        if (v == std::string_view::npos) break;  // padding
+        bits = (bits << 6) | static_cast<unsigned>(v);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            out += static_cast<char>((bits >> held) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// The texts of every clipboard sequence (OSC 52) in the bytes, decoded, in order.
+std::vector<std::string> clipboard_texts(const std::string& bytes) {
+    std::vector<std::string> texts;
+    const std::string start = "\x1b]52;c;";
+    for (size_t at = bytes.find(start); at != std::string::npos; at = bytes.find(start, at + 1)) {
+        const size_t end = bytes.find('\x07', at);
+        if (end == std::string::npos) break;
+        texts.push_back(base64_decode(std::string_view(bytes).substr(at + start.size(), end - at - start.size())));
+    }
+    return texts;
+}
+
+// The recording's lines for one call or run key ("{pid}:{id}"), parsed.
+std::vector<std::string> recording_lines_of(const std::string& key) {
+    const std::string pid = key.substr(0, key.find(':'));
+    const std::string id = key.substr(key.find(':') + 1);
+    std::vector<std::string> out;
+    std::istringstream lines(read_text(source_path("examples/demo.jsonl")));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"pid\": " + pid + ",") != std::string::npos &&
+            line.find("\"id\": " + id + ",") != std::string::npos) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+TEST(DashboardE2E, CopyAndExportACallAndARunThenTheJsonReport) {
+    ScratchDir dir;
+    Pane pane(dir, {"--replay", source_path("examples/demo.jsonl"), "--speed", "1000", "--report-json",
+                    (dir / "report.json").string()});
+    START_PANE(pane);
+    pane.pipe_output(dir / "pane.bytes");
+    ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
+
+    // The newest call on the Calls screen: copied, then exported.
+    pane.keys({"3"});
+    ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << pane.last();
+    pane.keys({"y"});
+    ASSERT_TRUE(pane.wait_for("Copied call ")) << pane.last();
+    pane.keys({"e"});
+    ASSERT_TRUE(pane.wait_for("Saved call ")) << pane.last();
+    // The run on the Agents screen.
+    pane.keys({"2"});
+    ASSERT_TRUE(pane.wait_gone("Saved call ")) << pane.last();
+    pane.keys({"y"});
+    ASSERT_TRUE(pane.wait_for("Copied run ")) << pane.last();
+    pane.keys({"e"});
+    ASSERT_TRUE(pane.wait_for("Saved run ")) << pane.last();
+
+    std::vector<std::string> copied;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while ((copied = clipboard_texts(read_text(dir / "pane.bytes"))).size() < 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(copied.size(), 2u) << "two clipboard sequences in the pane's output";
+
+    simdjson::dom::parser parser;
+    // The call: its fields are the recording's.
+    simdjson::dom::element call;
+    ASSERT_EQ(parser.parse(copied[0]).get(call), simdjson::SUCCESS) << copied[0];
+    const std::string call_key{std::string_view(call["key"])};
+    const std::vector<std::string> call_lines = recording_lines_of(call_key);
+    ASSERT_FALSE(call_lines.empty()) << call_key;
+    EXPECT_NE(call_lines.front().find("\"function\": \"" + std::string(std::string_view(call["function"])) + "\""),
+              std::string::npos)
+        << call_lines.front();
+    size_t attempt_lines = 0;
+    for (const std::string& line : call_lines) attempt_lines += line.find("call.attempt") != std::string::npos;
+    EXPECT_EQ(simdjson::dom::array(call["attempts"]).size(), attempt_lines);
+    const std::string call_file = "vorda-call-" + call_key.substr(0, call_key.find(':')) + "-" +
+                                  call_key.substr(call_key.find(':') + 1) + ".json";
+    EXPECT_EQ(read_text(dir / call_file), copied[0]) << "the export is the copied JSON";
+    EXPECT_NE(pane.last().find("Saved run "), std::string::npos);
+
+    simdjson::dom::element run;
+    ASSERT_EQ(parser.parse(copied[1]).get(run), simdjson::SUCCESS) << copied[1];
+    EXPECT_EQ(std::string_view(run["kind"]), "run");
+    EXPECT_EQ(std::string_view(run["agent"]), "fixer");
+    const std::string run_key{std::string_view(run["key"])};
+    size_t step_lines = 0;
+    for (const std::string& line : recording_lines_of(run_key))
+        step_lines += line.find("agent.step") != std::string::npos;
+    EXPECT_EQ(simdjson::dom::array(run["steps"]).size(), step_lines);
+    EXPECT_FALSE(run["outcome"].is_null());
+    EXPECT_EQ(read_text(dir / ("vorda-run-" + run_key.substr(0, run_key.find(':')) + "-" +
+                               run_key.substr(run_key.find(':') + 1) + ".json")),
+              copied[1]);
+
+    // The JSON report is written when the dashboard ends, its head line that of the text report.
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
+    simdjson::dom::element report;
+    ASSERT_EQ(parser.parse(read_text(dir / "report.json")).get(report), simdjson::SUCCESS);
+    const std::string err = read_text(dir / "err.txt");
+    EXPECT_NE(err.find(std::string(std::string_view(report["head"])) + "\n"), std::string::npos) << err;
+    EXPECT_GT(simdjson::dom::array(report["functions"]).size(), 0u);
+    expect_terminal_restored(pane, dir);
+}
+
+// Events piped into standard input: the keys come from the terminal meanwhile, and the end of the
+// input ends the run as a finished replay does.
+TEST(DashboardE2E, EventsFromStandardInputWhileKeysComeFromTheTerminal) {
+    ScratchDir dir;
+    const fs::path fifo = dir / "events.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open here for writing, so that the pipe stays open until the test closes it.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    Pane pane(dir, {"--events", "-"}, false, 120, 40, "cat '" + fifo.string() + "'");
+    START_PANE(pane);
+    const auto send = [&](const std::string& text) {
+        ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    send("{\"v\": 1, \"event\": \"call.start\", \"pid\": 5, \"id\": 1, \"t\": 100, "
+         "\"function\": \"app.summarise\", \"backend\": \"local\", \"model\": \"m\", \"inputs\": {}}\n");
+    ASSERT_TRUE(pane.wait_for("summarise")) << pane.last();
+    ASSERT_TRUE(pane.wait_for("following")) << pane.last();
+    pane.keys({"3"});
+    ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << "keys answered while the pipe is open\n"
+                                                                     << pane.last();
+    send("{\"v\": 1, \"event\": \"call.end\", \"pid\": 5, \"id\": 1, \"t\": 101, \"ok\": true, "
+         "\"seconds\": 1.0, \"attempts\": 1, \"cached\": false, \"value\": \"done\"}\n");
+    ::close(writer);
+    ASSERT_TRUE(pane.wait_for("ended")) << pane.last();
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
+    const std::string err = read_text(dir / "err.txt");
+    EXPECT_NE(err.find("vorda watch: 1 call, 0 agent runs"), std::string::npos) << err;
+    expect_terminal_restored(pane, dir);
+}
+
+TEST(DashboardE2E, TheFirstLineThatIsNotAnEventIsTold) {
+    ScratchDir dir;
+    const fs::path events = dir / "events.jsonl";
+    std::ofstream(events) << "{\"v\": 1, \"event\": \"call.start\", \"pid\": 1, \"id\": 1, \"t\": 1}\n"
+                          << "{\"v\": 7, \"event\": \"call.end\"}\n";
+    Pane pane(dir, {"--events", events.string()});
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for("line 2 of " + events.string() + " is not a vorda event: unsupported")) << pane.last();
+    pane.keys({"4"});
+    ASSERT_TRUE(pane.wait_for("Skipped:       1 line that was not a vorda event")) << "on the Summary\n" << pane.last();
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
+    EXPECT_NE(read_text(dir / "err.txt").find("Skipped:       1 line that was not a vorda event\n"), std::string::npos);
 }
 
 }  // namespace

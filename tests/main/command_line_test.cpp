@@ -82,6 +82,7 @@ TEST(CommandLineTest, UsageErrorsCarryTheExactMessageAndNoCause) {
         {{"--events"}, "--events needs a value"},
         {{"--replay"}, "--replay needs a value"},
         {{"--save-events"}, "--save-events needs a value"},
+        {{"--events", "e", "--report-json"}, "--report-json needs a value"},
         {{"--python"}, "--python needs a value"},
         {{"--speed"}, "--speed needs a value"},
         {{"--at"}, "--at needs a value"},
@@ -255,6 +256,16 @@ TEST(CommandLineTest, EveryOptionSetsItsField) {
              c.no_mouse = true;
              c.save_events = "s.jsonl";
              c.speed = 0;
+         }},
+        {{"--events", "e", "--report-json", "out/report.json"},
+         [](RunConfig& c) {
+             c.events_file = "e";
+             c.report_json = "out/report.json";
+         }},
+        {{"--report-json", "--plain", "--events", "e"},
+         [](RunConfig& c) {
+             c.report_json = "--plain";
+             c.events_file = "e";
          }},
         {{"--events", "e", "--python", ""},
          [](RunConfig& c) {

@@ -49,6 +49,11 @@ public:
         log.push_back("read " + std::to_string(wait.count()));
         return reader_(*this, wait);
     }
+    Status copy_to_clipboard(std::string_view text) override {
+        log.push_back("clipboard");
+        clipboard.emplace_back(text);
+        return ok_status();
+    }
     Status suspend() override {
         log.push_back("suspend");
         return ok_status();
@@ -73,6 +78,7 @@ public:
     bool draw_error = false;
     TerminalRestore restore;
     std::vector<std::string> log;
+    std::vector<std::string> clipboard;  // every text copied, in order
 
 private:
     Reader reader_;
@@ -189,6 +195,43 @@ std::string finished_call(int id, double t, const std::string& function) {
            "{\"v\": 1, \"event\": \"call.end\", \"pid\": 7, \"id\": " + std::to_string(id) +
            ", \"t\": " + std::to_string(t + 0.5) +
            ", \"ok\": true, \"attempts\": 1, \"seconds\": 0.5, \"value\": \"done\"}\n";
+}
+
+// y sends the selected call to the terminal's clipboard; e writes it to a new file in the
+// working folder, never over one that is there, and each says so in the status line.
+TEST(DashboardLoop, CopyGoesToTheTerminalAndExportToANewFileHere) {
+    Captured files;
+    char folder_template[] = "/tmp/vw-export-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    std::ofstream(folder + "/vorda-call-7-1.json") << "taken";
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+
+    App app = app_for(SourceKind::EventsFile);
+    Event start;
+    start.kind = EventKind::CallStart;
+    start.key = "7:1";
+    start.function = "classify";
+    app.state.apply_event(std::move(start));
+    app.screen = Screen::Calls;
+    FakeTerminal terminal(script({key('y'), Input{}, key('e'), Input{}, Input{}, key('q')}));
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_EQ(::chdir(before), 0);
+    ASSERT_TRUE(status.ok()) << status.error().text();
+
+    ASSERT_EQ(terminal.clipboard.size(), 1u);
+    EXPECT_NE(terminal.clipboard[0].find("\"function\": \"classify\""), std::string::npos) << terminal.clipboard[0];
+    std::ifstream exported(folder + "/vorda-call-7-1-2.json", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(exported), {}), terminal.clipboard[0]);
+    std::ifstream kept(folder + "/vorda-call-7-1.json", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "taken");
+    ASSERT_TRUE(app.status_message.has_value());
+    EXPECT_EQ(app.status_message->text, "Saved call 7:1 as JSON to vorda-call-7-1-2.json");
+    ::unlink((folder + "/vorda-call-7-1.json").c_str());
+    ::unlink((folder + "/vorda-call-7-1-2.json").c_str());
+    ::rmdir(folder.c_str());
 }
 
 TEST(DashboardLoop, DrawsThenWaitsThenDrainsReadyInputBeforeTheNextFrame) {

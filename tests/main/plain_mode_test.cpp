@@ -7,6 +7,7 @@
 #include <string>
 
 #include "state/event_decoder.hpp"
+#include "summary/words.hpp"
 
 namespace vw {
 namespace {
@@ -35,6 +36,27 @@ TEST(PlainLine, CallCompactedByItsOwnEndKeepsItsName) {
         "00:00:03  call   slow  → v  (2.0s)");
     EXPECT_EQ(state.find_call("1:0"), nullptr);
     EXPECT_EQ(state.dropped_calls(), 1u);
+}
+
+// Each event's line is worded from the texts the state took from it, named by the key the state
+// may have taken too (a call or run first seen at its end), as when worded from a copy.
+TEST(PlainLine, LinesOfEventsMovedIntoTheStateAreThoseOfACopy) {
+    const std::string lines[] = {
+        R"({"event":"call.attempt","pid":1,"id":5,"t":1,"n":1,"ok":false,"problem":"too long"})",
+        R"({"event":"call.end","pid":1,"id":6,"t":2,"ok":true,"seconds":2,"value":"v\u001b[1m"})",
+        R"({"event":"call.end","pid":1,"id":5,"t":3,"ok":false,"seconds":2})",
+        R"({"event":"agent.start","pid":2,"id":1,"t":4,"agent":"coder","task":"fix","inputs":{"a":"1"}})",
+        R"({"event":"agent.step","pid":2,"id":2,"t":5,"n":1,"tool":"read","target":"a","result":"r","denied":true})",
+        R"({"event":"agent.end","pid":2,"id":3,"t":6,"ok":true,"steps":1,"value":"done"})",
+    };
+    WatchState moved(0);
+    WatchState copied(0);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const Event event = decode(line);
+        copied.apply_event(event);
+        EXPECT_EQ(apply_plain(decode(line), moved), plain_line(event, copied));
+    }
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ Outcome plain_pass(EventSource source, Slice slice) {
         },
         slice);
     out.state = describe(state);
+    const SkippedLines* skipped = skipped_lines(source);
+    out.state.push_back("skipped " + std::to_string(skipped->count()) + " first " +
+                        std::to_string(skipped->first_line().value_or(0)) + " " + skipped->first_reason());
     return out;
 }
 
@@ -108,6 +111,12 @@ protected:
         return EventSource{std::move(*loaded)};
     }
     EventSource file() const { return EventSource{EventsFile(path_)}; }
+    // Decoded on a second thread from the first slice that leaves a backlog.
+    EventSource file_decoded_ahead() const {
+        EventsFile f(path_);
+        f.decode_ahead_from = 0;
+        return EventSource{std::move(f)};
+    }
 
     ScratchDir dir_;
     std::string path_ = (dir_ / "events.jsonl").string();
@@ -121,7 +130,9 @@ TEST_F(Slices, PlainLinesAndStateAreThoseOfOneWholePass) {
         const char* name;
         std::function<EventSource()> make;
     };
-    const std::vector<Kind> kinds = {{"replay", [&] { return replay(); }}, {"events file", [&] { return file(); }}};
+    const std::vector<Kind> kinds = {{"replay", [&] { return replay(); }},
+                                     {"events file", [&] { return file(); }},
+                                     {"events file decoded ahead", [&] { return file_decoded_ahead(); }}};
     for (const Kind& kind : kinds) {
         const Outcome whole = plain_pass(kind.make(), Slice{kAll, kAll});
         ASSERT_GT(whole.lines.size(), 300u) << kind.name;
@@ -167,6 +178,32 @@ TEST_F(Slices, ReplayDecodedAheadHandsOutEveryEventInTimeOrder) {
     }
 }
 
+// The second thread of a catch-up ends with its source, midway too; once the backlog is gone the
+// follower follows the file again, lines appended afterwards included.
+TEST_F(Slices, DecodingAheadEndsWithItsSourceAndHandsTheFileBack) {
+    {
+        EventSource midway = file_decoded_ahead();
+        (void)poll_source(midway, kAt, Slice{1, 100});
+        (void)poll_source(midway, kAt, Slice{1, 100});
+        ASSERT_NE(midway.events_file()->ahead, nullptr);
+    }
+    EventSource source = file_decoded_ahead();
+    std::size_t events = 0;
+    poll_source_all(source, kAt, [&](SourcePoll& polled) {
+        events += polled.events.size();
+        return true;
+    }, Slice{4096, 100});
+    EXPECT_EQ(source.events_file()->ahead, nullptr);
+    const Progress read = source_progress(source);
+    EXPECT_EQ(read.done, read.total);
+    std::ofstream(path_, std::ios::binary | std::ios::app)
+        << R"({"v":1,"event":"call.start","pid":8,"id":1,"t":9000,"function":"late","inputs":{}})" << "\n";
+    const SourcePoll late = poll_source(source, kAt);
+    ASSERT_EQ(late.events.size(), 1u);
+    EXPECT_EQ(late.events[0].function, "late");
+    EXPECT_GT(events, 300u);
+}
+
 // The dashboard takes one slice a turn when its time is up: many turns end where one turn ends.
 TEST_F(Slices, TicksThatStopAfterEachSliceEndWhereOneTickEnds) {
     const MonoTime at{};
@@ -189,20 +226,24 @@ TEST_F(Slices, BigBacklogShowsItsProgressUntilTakenIn) {
     while (big.size() < (std::size_t{6} << 20)) big += recording();
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << big;
 
-    App app(file(), 5000);
-    const MonoTime at{};
-    std::vector<unsigned> seen;
-    while (tick(app, 5000, at, [] { return false; })) {
-        ASSERT_TRUE(app.catch_up.has_value());
-        seen.push_back(catch_up_percent(app));
-        const std::string detail = source_status(app).detail;
-        EXPECT_EQ(detail, path_ + "  ·  reading " + std::to_string(seen.back()) + "%");
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "decoded ahead" : "decoded in the loop");
+        App app(ahead ? file_decoded_ahead() : file(), 5000);
+        const MonoTime at{};
+        std::vector<unsigned> seen;
+        while (tick(app, 5000, at, [] { return false; })) {
+            ASSERT_TRUE(app.catch_up.has_value());
+            seen.push_back(catch_up_percent(app));
+            const std::string detail = source_status(app).detail;
+            EXPECT_EQ(detail, path_ + "  ·  reading " + std::to_string(seen.back()) + "%");
+        }
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_LT(seen.front(), 50u);
+        EXPECT_FALSE(app.catch_up.has_value());
+        EXPECT_EQ(source_status(app).detail, path_);
+        EXPECT_EQ(app.source.events_file()->ahead, nullptr) << "the follower is back";
     }
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_LT(seen.front(), 50u);
-    EXPECT_FALSE(app.catch_up.has_value());
-    EXPECT_EQ(source_status(app).detail, path_);
 }
 
 }  // namespace

@@ -66,6 +66,46 @@ TEST(EventSource, EventsFileDecodesNewLinesAtTheWallClockAndNeverEnds) {
     EXPECT_EQ(run_status(source), 0u);
 }
 
+// The lines that are not events, for each kind of source that reads event lines: counted with
+// the first one's line number (blank lines count in the numbering, not as skipped), told once.
+TEST(EventSource, SkippedLinesOfEachKindAreCountedWithTheFirstLineNumber) {
+    const std::string text =
+        "{\"event\":\"call.start\",\"pid\":1,\"id\":2,\"t\":5}\n"
+        "\n"
+        "   \n"
+        "{\"event\":\"call.begin\"}\n"
+        "[1]\n"
+        "{\"event\":\"call.end\",\"pid\":1,\"id\":2,\"t\":6,\"v\":9}\n"
+        "{\"event\":\"call.end\",\"pid\":1,\"id\":2,\"t\":7}\n";
+    ScratchDir tmp;
+    const std::string path = tmp / "e.jsonl";
+    append(path, text);
+
+    EventSource file{EventsFile(path)};
+    Result<Replay> loaded = load_replay(path, 0);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    EventSource replay{std::move(*loaded)};
+    for (EventSource* source : {&file, &replay}) {
+        SCOPED_TRACE(static_cast<int>(source->kind()));
+        const SourcePoll polled = poll_source(*source, kAt);
+        EXPECT_EQ(polled.events.size(), 2u);
+        EXPECT_EQ(skipped_line_count(*source), 3u);
+        SkippedLines* skipped = skipped_lines(*source);
+        ASSERT_NE(skipped, nullptr);
+        EXPECT_EQ(skipped->take_notice(), "line 4 of " + path + " is not a vorda event: unknown event \"call.begin\"");
+        EXPECT_EQ(skipped->take_notice(), std::nullopt);
+    }
+
+    // A follower counts lines again from 1 after the file was truncated.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "\nnot json\n";
+    EXPECT_TRUE(poll_source(file, kAt).events.empty());
+    EXPECT_EQ(skipped_line_count(file), 4u);
+
+    EventSource agents{AgentsFollower(tmp / "agents")};
+    EXPECT_EQ(skipped_lines(agents), nullptr);
+    EXPECT_EQ(skipped_line_count(agents), 0u);
+}
+
 TEST(EventSource, ReplayGivesItsOwnClockAndEndsWhenEverythingIsOut) {
     ScratchDir tmp;
     const std::string path = tmp / "r.jsonl";

@@ -264,5 +264,28 @@ TEST_F(FileFollowerTest, ManyLinesArriveInOneListInFileOrder) {
     EXPECT_EQ(fresh.poll(), expected);
 }
 
+TEST_F(FileFollowerTest, LineNumbersCountBlankLinesAndStartAgainAfterATruncation) {
+    FileFollower follower(path_);
+    // Each line handed on with the number the follower gives it during the call.
+    auto numbered = [&](ReadLimit limit = {}) {
+        std::vector<std::pair<std::string, std::uint64_t>> got;
+        follower.poll_each([&](std::string_view line) { got.emplace_back(line, follower.line_number()); }, limit);
+        return got;
+    };
+    using Numbered = std::vector<std::pair<std::string, std::uint64_t>>;
+    EXPECT_TRUE(numbered().empty());
+
+    append("one\n\n \t\r\ntwo\r\nthr");
+    EXPECT_EQ(numbered(), (Numbered{{"one", 1}, {"two", 4}}));
+    append("ee\n\nfour\nfive\n");
+    // A limit of one line a poll keeps the count across polls.
+    EXPECT_EQ(numbered(ReadLimit{std::size_t{1} << 20, 1}), (Numbered{{"three", 5}}));
+    EXPECT_EQ(numbered(ReadLimit{std::size_t{1} << 20, 1}), (Numbered{{"four", 7}}));
+    EXPECT_EQ(numbered(), (Numbered{{"five", 8}}));
+
+    rewrite("new\n");
+    EXPECT_EQ(numbered(), (Numbered{{"new", 1}}));
+}
+
 }  // namespace
 }  // namespace vw

@@ -152,6 +152,9 @@ TEST(ReplayLoad, ABigRecordingScannedInPartsKeepsEveryLineWhole) {
     write_file(dir / "big.jsonl", text);
     Replay r = load_ok(dir / "big.jsonl", 0);
     ASSERT_EQ(r.total, static_cast<std::uint64_t>(expected));
+    EXPECT_EQ(r.skipped.count(), static_cast<std::uint64_t>(count - expected));
+    EXPECT_EQ(r.skipped.first_line(), 4u);
+    EXPECT_EQ(r.skipped.first_reason(), "invalid JSON");
     std::vector<Event> out = replay_poll(r, start);
     ASSERT_EQ(out.size(), static_cast<size_t>(expected));
     int previous_id = count;
@@ -161,6 +164,60 @@ TEST(ReplayLoad, ABigRecordingScannedInPartsKeepsEveryLineWhole) {
         ASSERT_EQ(e.t, count - id);
         previous_id = id;
     }
+}
+
+// A huge line gives its pages back once handed out, before the lines around it in the file are:
+// those still read whole, the last one too, which ends where the file does. Both when lines are
+// decoded as they are handed out and when a thread decodes them ahead.
+TEST(ReplayLoad, HugeLinesHandedOutLeaveTheirNeighboursWhole) {
+    const std::string big(std::size_t{3} << 19, 'v');
+    auto end_line = [](int id, int t, const std::string& value) {
+        return R"({"event":"call.end","pid":1,"id":)" + std::to_string(id) + R"(,"t":)" + std::to_string(t) +
+               R"(,"ok":true,"value":")" + value + "\"}";
+    };
+    for (const int small : {0, 5000}) {
+        SCOPED_TRACE(small);
+        ScratchDir dir;
+        std::string text;
+        for (int i = 0; i < small; ++i) text += call_line(100 + i, 10) + "\n";
+        text += end_line(1, 3, "a") + "\n" + end_line(2, 1, big) + "\n" + end_line(3, 2, big + "b");
+        write_file(dir / "ev.jsonl", text);
+        Replay r = load_ok(dir / "ev.jsonl", 0);
+        std::vector<Event> out = replay_poll(r, start);
+        ASSERT_EQ(out.size(), static_cast<size_t>(small) + 3);
+        EXPECT_EQ(keys({out.begin(), out.begin() + 3}), (std::vector<std::string>{"1:2", "1:3", "1:1"}));
+        EXPECT_TRUE(out[0].value == big);
+        EXPECT_TRUE(out[1].value == big + "b");
+        EXPECT_EQ(out[2].value, "a");
+        if (small > 0) {
+            EXPECT_EQ(out.back().key, "1:" + std::to_string(99 + small));
+        }
+    }
+}
+
+TEST(ReplayLoad, TheOnlySkippedLineOfABigRecordingHasItsLineNumber) {
+    // Big enough to be scanned in parts: the number of a line in a later part counts every line
+    // of the parts before it, blank ones and CR LF ones included.
+    ScratchDir dir;
+    const std::string padding(480, 'x');
+    std::string text;
+    const int count = 24000;
+    for (int i = 0; i < count; ++i) {
+        if (i == count - 2) {
+            text += "[\"" + padding + "\"]\n";
+        } else if (i % 11 == 5) {
+            text += "\n";
+        } else {
+            std::string line = call_line(i, i);
+            line.insert(line.size() - 1, R"(,"pad":")" + padding + "\"");
+            text += line + (i % 5 == 0 ? "\r\n" : "\n");
+        }
+    }
+    write_file(dir / "big.jsonl", text);
+    Replay r = load_ok(dir / "big.jsonl", 0);
+    EXPECT_EQ(r.skipped.count(), 1u);
+    EXPECT_EQ(r.skipped.first_line(), static_cast<std::uint64_t>(count - 1));
+    EXPECT_EQ(r.skipped.first_reason(), "not a JSON object");
 }
 
 TEST(ReplayLoad, Errors) {
@@ -327,6 +384,15 @@ TEST_F(ReplayClock, UntilFixesTheClock) {
     r.until = 1e9;
     EXPECT_EQ(replay_poll(r, start).size(), 2u);
     EXPECT_EQ(r.clock, 1e9);
+}
+
+TEST(ReplaySession, ARecordCountsNoSkippedLines) {
+    // Its lines are not event lines, and are not meant to be: none is told as skipped.
+    ScratchDir dir;
+    write_file(dir / "s.jsonl", session_text() + "not json\n");
+    Replay r = load_ok(dir / "s.jsonl", 0);
+    EXPECT_GT(r.total, 0u);
+    EXPECT_EQ(r.skipped.count(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -214,6 +215,40 @@ TEST(JsonReader, ReusesItsBuffersAcrossLinesOfAnySize) {
         auto value = json.parse_line(text);
         ASSERT_TRUE(value);
         EXPECT_EQ(compact_json(*value), trim_white_space(text));
+    }
+}
+
+// A line parsed where it lies, with only json_padding readable bytes after it (ASan sees any read
+// beyond them), reads exactly as a copy of it does, whatever those bytes hold: here text that
+// would close an open string, array or object.
+TEST(JsonReader, ParsesALineWhereItLiesAsFromACopy) {
+    const std::string texts[] = {
+        "{\"a\":1}",
+        "{\"a\":\"" + std::string(json_padding - 8, 'x') + "\"}",  // exactly json_padding long
+        "{\"a\":\"" + std::string(json_padding - 7, 'x') + "\"}",  // one more
+        "{\"a\":\"x",                                              // an open string
+        "[1,2",
+        "  [1] \u00a0",  // trimmed: the white space after it is slack too
+        "{\"n\":18446744073709551616,\"m\":-1e999}",  // read again, rewritten
+        nested(127, false, "[]"),                       // parsed again with one level more
+        nested(128, true, "1"),
+        "{\"s\":\"" + std::string(100000, 'y') + "\"}",
+        "",
+    };
+    JsonReader in_place;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        JsonReader copy;
+        const std::optional<JsonValue> want = copy.parse_line(text);
+        std::unique_ptr<char[]> buffer(new char[text.size() + json_padding]);
+        std::copy(text.begin(), text.end(), buffer.get());
+        for (std::size_t i = 0; i < json_padding; ++i) buffer[text.size() + i] = "\"}]"[i % 3];
+        const std::optional<JsonValue> got = in_place.parse_line({buffer.get(), text.size()}, json_padding);
+        ASSERT_EQ(got.has_value(), want.has_value());
+        if (got) {
+            EXPECT_EQ(compact_json(*got), compact_json(*want));
+        }
+        in_place.release_if_large();
     }
 }
 

@@ -1,6 +1,9 @@
 // The run report on hand-built states: exact lines, widths, sorting and omissions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -324,6 +327,36 @@ TEST(RunReport, DroppedCallsNoteComesLast) {
     EXPECT_EQ(r.front().text, "vorda watch: 3000 calls, 0 agent runs");
     EXPECT_EQ(r.back(),
               (ReportLine{"(The 1001 oldest calls are counted but no longer listed.)", S::Note, std::nullopt}));
+}
+
+TEST(RunReport, SkippedLinesAddOneNoteAtTheVeryEnd) {
+    struct Case {
+        std::uint64_t skipped;
+        std::optional<std::string> last;  // the added line; none: nothing added
+    };
+    const Case cases[] = {
+        {0, std::nullopt},
+        {1, "Skipped:       1 line that was not a vorda event"},
+        {12, "Skipped:       12 lines that were not vorda events"},
+    };
+    WatchState busy(100.0);
+    finished_call(busy, "1:1", 10, "f", 1.0);
+    busy.apply_event(agent_start("1:2", 20, "a", "t"));
+    const WatchState empty(1.0);
+    for (const WatchState* state : {static_cast<const WatchState*>(&busy), &empty}) {
+        const WatchState& s = *state;
+        const ReportLines without = build_report(s, "", true);
+        for (const Case& c : cases) {
+            const ReportLines with = build_report(s, "", true, FunctionOrder::FirstSeen, c.skipped);
+            if (!c.last) {
+                EXPECT_EQ(with, without);
+                continue;
+            }
+            ASSERT_EQ(with.size(), without.size() + 1);
+            EXPECT_TRUE(std::equal(without.begin(), without.end(), with.begin()));
+            EXPECT_EQ(with.back(), (ReportLine{*c.last, S::Note, std::nullopt}));
+        }
+    }
 }
 
 TEST(RunReport, PrintedTextIsOneLinePerLine) {

@@ -245,5 +245,50 @@ TEST(PlainLine, SilentEventsAppendNothing) {
     }
 }
 
+// A line that shows a long text comes out the same drained piece by piece as made whole, and the
+// same from the texts the state keeps once the event has moved them in as from the event itself.
+TEST(PlainLine, LongTextsDrainedAndTakenFromTheStateAsFromTheEvent) {
+    std::string text;  // escape sequences and characters across the cuts between pieces
+    for (int i = 0; i < 20000; ++i) text += "ab\x1b[31mc\xE4\xB8\xAD\n";
+    Event denied = agent_step("2:1", 4, 1, text, text, 1.5, true);
+    denied.result = text;
+    Event done = agent_step("2:1", 4, 2, "read", "a.txt", 1.5);
+    done.result = text;
+    const Event cases[] = {
+        call_attempt("1:1", 2, 1, 0.5, false, text),
+        call_end("1:1", 3, {.seconds = 1, .value = text}),
+        call_end("1:1", 3, {.ok = false, .error = text}),
+        denied,
+        done,
+        agent_end("2:1", 5, true, 1, text),
+        agent_end("2:1", 5, false, 1, std::nullopt, text),
+    };
+    for (const Event& event : cases) {
+        SCOPED_TRACE(static_cast<int>(event.kind));
+        WatchState copied(0);
+        WatchState moved(0);
+        for (WatchState* state : {&copied, &moved}) {
+            state->apply_event(call_start("1:1", 1, "f"));
+            state->apply_event(agent_start("2:1", 1, "coder", "task"));
+        }
+        copied.apply_event(event);
+        const std::optional<std::string> want = plain_line(event, copied);
+        ASSERT_TRUE(want);
+
+        Event taken = event;
+        moved.apply_event(std::move(taken));
+        std::string drained;
+        const LineDrain drain = [&](std::string& part) {
+            drained += part;
+            part.clear();
+        };
+        std::string rest;
+        ASSERT_TRUE(append_plain_line(rest, taken, applied_plain_texts(taken, moved), moved, std::nullopt, drain));
+        // Only a step that is not denied shows a short preview, with nothing to drain.
+        EXPECT_EQ(drained.empty(), want->size() < 1000);
+        EXPECT_TRUE(drained + rest == *want);
+    }
+}
+
 }  // namespace
 }  // namespace vw

@@ -127,5 +127,32 @@ TEST(CleanText, RandomTextHasNoControlsAndIsValid) {
     }
 }
 
+// Cleaning a text piece by piece, from wherever the last piece stopped, gives what one call over
+// the whole text does, whatever the budget: the cuts never split an escape sequence or a character.
+TEST(CleanText, PieceByPieceIsTheWholeText) {
+    const std::string texts[] = {
+        "plain ascii text",
+        "a\x1b[31;1mred\x1b[0m b\x1bxc\x1b",
+        "\xE4\xB8\xAD\xE6\x96\x87\xC2\x9B" "1m\xE4\xB8 \xF0\x9F\x98\x80\xe2\x80\xa8\xe2\x80\xae",
+        "tab\there\r\nline\x07\x7f end\x1b[12;34",
+    };
+    const std::size_t budgets[] = {1, 2, 3, 5, 64};
+    for (const std::string& text : texts) {
+        for (const std::size_t budget : budgets) {
+            SCOPED_TRACE(testing::Message() << text << " budget " << budget);
+            std::string out = "x";
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t size = out.size();
+                const std::size_t next = append_clean_text_part(out, text, at, budget);
+                ASSERT_GT(next, at);
+                // A piece ends once the budget is reached: the last character may pass it.
+                EXPECT_LT(out.size() - size, budget + 4);
+                at = next;
+            }
+            EXPECT_EQ(out, "x" + clean_text(text));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vw

@@ -1,0 +1,126 @@
+// The second thread of a catch-up, and the hand-over of its batches.
+#include "source/decode_ahead.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "state/event_decoder.hpp"
+
+namespace vw {
+
+namespace {
+
+// Lines per batch, and batches that may wait decoded: memory stays at a few thousand events
+// however big the backlog.
+constexpr std::size_t kBatchLines = 4096;
+constexpr std::size_t kDepth = 4;
+
+}  // namespace
+
+struct DecodeAhead::Shared {
+    struct Batch {
+        std::vector<Event> events;
+        SkippedLines skipped;  // the lines among the batch's that were not events
+        Progress progress;     // the follower's, after the batch
+        bool last = false;     // the follower had nothing more ready after it
+    };
+
+    explicit Shared(FileFollower&& from) : follower(std::move(from)) {}
+
+    FileFollower follower;  // the decoding thread's alone until it is joined
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch> ready;
+    bool stop = false;
+    std::thread thread;
+
+    // The consumer's batch being handed out.
+    Batch front;
+    std::size_t front_at = 0;
+    bool front_taken = true;  // no batch yet: the first take waits for one
+
+    void run() {
+        EventDecoder decoder;
+        for (bool last = false; !last;) {
+            Batch batch;
+            follower.poll_each(
+                [&](const HandedLine& line) {
+                    std::optional<Event> event = decoder.parse_event_line(
+                        line.text, line.slack, [&line] { line.give_back(); }, follower.line_number(), batch.skipped);
+                    if (event) batch.events.push_back(std::move(*event));
+                },
+                ReadLimit{ReadLimit{}.bytes, kBatchLines});
+            batch.progress = follower.progress();
+            batch.last = last = !follower.more();
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return stop || ready.size() < kDepth; });
+            if (stop) return;
+            ready.push_back(std::move(batch));
+            changed.notify_all();
+        }
+    }
+};
+
+std::unique_ptr<DecodeAhead> DecodeAhead::start(FileFollower& follower) {
+    std::unique_ptr<DecodeAhead> ahead(new DecodeAhead());
+    ahead->progress_ = follower.progress();
+    ahead->shared_ = std::make_unique<Shared>(std::move(follower));
+    try {
+        ahead->shared_->thread = std::thread([s = ahead->shared_.get()] { s->run(); });
+    } catch (const std::system_error&) {
+        follower = std::move(ahead->shared_->follower);
+        return nullptr;
+    }
+    return ahead;
+}
+
+DecodeAhead::~DecodeAhead() {
+    if (!shared_) return;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+    }
+    shared_->changed.notify_all();
+    if (shared_->thread.joinable()) shared_->thread.join();
+}
+
+void DecodeAhead::take(std::size_t max, std::vector<Event>& out, SkippedLines& skipped) {
+    if (finished_) return;
+    Shared& s = *shared_;
+    max = std::max<std::size_t>(max, 1);
+    while (s.front_taken || s.front_at == s.front.events.size()) {
+        if (!s.front_taken && s.front.last) {
+            finished_ = true;
+            return;
+        }
+        std::unique_lock lock(s.mutex);
+        s.changed.wait(lock, [&] { return !s.ready.empty(); });
+        s.front = std::move(s.ready.front());
+        s.ready.pop_front();
+        s.changed.notify_all();
+        lock.unlock();
+        s.front_at = 0;
+        s.front_taken = false;
+        skipped.add(s.front.skipped);
+        progress_ = s.front.progress;
+    }
+    const std::size_t n = std::min(max, s.front.events.size() - s.front_at);
+    out.reserve(out.size() + n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(std::move(s.front.events[s.front_at + i]));
+    s.front_at += n;
+    if (s.front_at == s.front.events.size() && s.front.last) finished_ = true;
+}
+
+void DecodeAhead::give_back(FileFollower& follower) {
+    if (shared_->thread.joinable()) shared_->thread.join();
+    follower = std::move(shared_->follower);
+    shared_.reset();
+}
+
+}  // namespace vw

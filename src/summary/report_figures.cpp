@@ -1,0 +1,91 @@
+// report_figures: works on references to the state's records and kept figures; nothing is
+// formatted here.
+#include "summary/report_figures.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "text/clean_text.hpp"
+
+namespace vw {
+
+namespace {
+
+// Maps a double onto an unsigned key in the IEEE 754 totalOrder
+// (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN), so that sorting never meets a NaN.
+uint64_t total_order_key(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+std::vector<FunctionFigures> function_rows(const WatchState& state) {
+    std::vector<FunctionFigures> rows;
+    for (const auto& f : state.functions()) {
+        if (f.calls > 0) rows.push_back(FunctionFigures{&f, clean_text(short_name(f.name))});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const FunctionFigures& a, const FunctionFigures& b) {
+        return total_order_key(a.stats->total_seconds) > total_order_key(b.stats->total_seconds);
+    });
+    return rows;
+}
+
+std::vector<RunGroupFigures> run_groups(const WatchState& state) {
+    const double now = state.now();
+    std::vector<RunGroupFigures> groups;
+    groups.reserve(state.run_groups().groups().size());
+    for (const auto& [text, g] : state.run_groups().groups()) {  // byte order of the texts
+        RunGroupFigures f;
+        f.text = g.text;
+        f.runs.reserve(g.runs.size());
+        for (const auto& [order, run] : g.runs) f.runs.push_back(run);
+        f.total_seconds = g.total(now);
+        f.max_seconds = g.longest(now);
+        f.steps = g.steps;
+        f.failed = g.failed;
+        if (g.untimed == 0) {  // every run has its model time apart
+            f.model_seconds = g.model_seconds.sum(now);
+            f.tool_seconds = g.tool_seconds.sum(now);
+        }
+        groups.push_back(std::move(f));
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const RunGroupFigures& a, const RunGroupFigures& b) {
+        return total_order_key(a.total_seconds) > total_order_key(b.total_seconds);
+    });
+    return groups;
+}
+
+std::vector<ToolFigures> tool_rows(const WatchState& state) {
+    std::vector<ToolFigures> tools;
+    for (const auto& [name, t] : state.tool_tallies().tools()) {  // byte order
+        tools.push_back(ToolFigures{name, t.count, t.total(), t.longest});
+    }
+    std::stable_sort(tools.begin(), tools.end(), [](const ToolFigures& a, const ToolFigures& b) {
+        return total_order_key(a.total_seconds) > total_order_key(b.total_seconds);
+    });
+    return tools;
+}
+
+}  // namespace
+
+ReportFigures report_figures(const WatchState& state) {
+    ReportFigures f;
+    const auto first = state.first_time();
+    f.wall_seconds = first ? std::max(state.now(), state.last_time()) - *first : 0.0;
+    f.busy = state.busy_time();
+    f.model_seconds = state.model_seconds();
+    f.functions = function_rows(state);
+    if (!state.runs().empty()) {
+        f.groups = run_groups(state);
+        f.tools = tool_rows(state);
+    }
+    if (const std::optional<Slowest> slow = state.slowest()) {
+        f.slowest = SlowestFigures{slow->call, slow->run,
+                                   slow->run ? group_text(*slow->run) : clean_text(short_name(slow->call->function)),
+                                   slow->seconds};
+    }
+    return f;
+}
+
+}  // namespace vw

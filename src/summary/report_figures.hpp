@@ -1,0 +1,66 @@
+// The figures of the run report, taken from what the watch state keeps up to date: the rows of
+// its three tables and its closing figures, unformatted. The text report and the JSON report both print
+// these, so the two always agree.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/busy_spans.hpp"
+#include "state/watch_state.hpp"
+
+namespace vw {
+
+// A function with at least one finished call.
+struct FunctionFigures {
+    const FunctionStats* stats = nullptr;
+    std::string label;  // short_name of the name, cleaned for the terminal
+};
+
+// Agent runs grouped by agent and short task name.
+struct RunGroupFigures {
+    std::string text;                   // "{agent} · {short task}", each part cleaned for the terminal
+    std::vector<const AgentRun*> runs;  // in the state's order
+    double total_seconds = 0;           // the runs' durations (a running run: so far)
+    double max_seconds = 0;             // the longest, counted from 0
+    std::uint64_t steps = 0;
+    std::uint64_t failed = 0;
+    // Absent when a run of the group has no model rounds (its model and tool times are unknown).
+    std::optional<double> model_seconds;
+    std::optional<double> tool_seconds;
+};
+
+struct ToolFigures {
+    std::string_view tool;  // views into the state's steps
+    std::uint64_t calls = 0;
+    double total_seconds = 0;
+    double max_seconds = 0;  // counted from 0
+
+    double mean_seconds() const { return total_seconds / static_cast<double>(calls); }
+};
+
+// The longest call or run: a call when `call` is set, else a run.
+struct SlowestFigures {
+    const CallRecord* call = nullptr;
+    const AgentRun* run = nullptr;
+    std::string label;  // the call's cleaned short function name, or the run's group text
+    double seconds = 0;
+};
+
+struct ReportFigures {
+    // The larger of now and the last event time, minus the first event time; 0 before any.
+    double wall_seconds = 0;
+    BusyTime busy;                           // union and sum of the spans of every call and run
+    double model_seconds = 0;                // functions' model time plus that of runs with model rounds
+    std::vector<FunctionFigures> functions;  // calls > 0, by total time, largest first (stable)
+    std::vector<RunGroupFigures> groups;     // by total time, largest first; equal: by text
+    std::vector<ToolFigures> tools;          // by total time, largest first; equal: by name
+    std::optional<SlowestFigures> slowest;
+};
+
+ReportFigures report_figures(const WatchState& state);
+
+}  // namespace vw

@@ -1,0 +1,122 @@
+// report_json: the report's figures written out with the JSON writer.
+#include "summary/report_json.hpp"
+
+#include "summary/report_figures.hpp"
+#include "summary/run_report.hpp"
+#include "text/json_writer.hpp"
+
+namespace vw {
+
+namespace {
+
+void function_rows(JsonWriter& w, const ReportFigures& f) {
+    w.key("functions").begin_array();
+    for (const FunctionFigures& row : f.functions) {
+        const FunctionStats& s = *row.stats;
+        w.begin_object();
+        w.key("name").string(s.name);
+        w.key("short_name").string(short_name(s.name));
+        w.key("calls").integer(s.calls);
+        w.key("cached").integer(s.cached);
+        w.key("retries").integer(s.retries);
+        w.key("failed").integer(s.failed);
+        w.key("total_seconds").number(s.total_seconds);
+        w.key("mean_seconds").optional_number(s.mean());
+        w.key("p95_seconds").optional_number(s.p95());
+        w.key("max_seconds").optional_number(s.max());
+        w.key("model_seconds").number(s.model_seconds);
+        w.end_object();
+    }
+    w.end_array();
+}
+
+void agent_rows(JsonWriter& w, const ReportFigures& f) {
+    w.key("agents").begin_array();
+    for (const RunGroupFigures& g : f.groups) {
+        const AgentRun& first = *g.runs.front();
+        w.begin_object();
+        w.key("agent").string(first.agent);
+        w.key("task").string(short_name(first.task));
+        w.key("runs").integer(static_cast<std::int64_t>(g.runs.size()));
+        w.key("steps").integer(static_cast<std::int64_t>(g.steps));
+        w.key("failed").integer(static_cast<std::int64_t>(g.failed));
+        w.key("total_seconds").number(g.total_seconds);
+        w.key("max_seconds").number(g.max_seconds);
+        w.key("model_seconds").optional_number(g.model_seconds);
+        w.key("tool_seconds").optional_number(g.tool_seconds);
+        w.key("first_run").string(first.key);
+        w.end_object();
+    }
+    w.end_array();
+}
+
+void tool_rows(JsonWriter& w, const ReportFigures& f) {
+    w.key("tools").begin_array();
+    for (const ToolFigures& t : f.tools) {
+        w.begin_object();
+        w.key("tool").string(t.tool);
+        w.key("calls").integer(static_cast<std::int64_t>(t.calls));
+        w.key("total_seconds").number(t.total_seconds);
+        w.key("mean_seconds").number(t.mean_seconds());
+        w.key("max_seconds").number(t.max_seconds);
+        w.end_object();
+    }
+    w.end_array();
+}
+
+void slowest(JsonWriter& w, const ReportFigures& f) {
+    w.key("slowest");
+    if (!f.slowest) {
+        w.null();
+        return;
+    }
+    const SlowestFigures& s = *f.slowest;
+    w.begin_object();
+    if (s.call != nullptr) {
+        w.key("kind").string("call");
+        w.key("name").string(short_name(s.call->function));
+        w.key("key").string(s.call->key);
+    } else {
+        w.key("kind").string("run");
+        w.key("name").string(s.run->agent + " · " + std::string(short_name(s.run->task)));
+        w.key("key").string(s.run->key);
+    }
+    w.key("seconds").number(s.seconds);
+    w.end_object();
+}
+
+}  // namespace
+
+std::string report_json(const WatchState& state, const ReportEnd& end) {
+    const ReportFigures f = report_figures(state);
+    const BusyTime& busy = f.busy;
+
+    JsonWriter w;
+    w.begin_object();
+    w.key("version").integer(1);
+    w.key("head").string(report_head(state, f.wall_seconds, end.head_suffix, end.show_wall_time));
+    w.key("closing").string(end.closing);
+    w.key("exit_status").integer(end.exit_status);
+    w.key("wall_seconds").number(f.wall_seconds);
+    w.key("vorda_seconds").number(busy.union_seconds);
+    w.key("busy_seconds").number(busy.sum_seconds);
+    w.key("model_seconds").number(f.model_seconds);
+    w.key("concurrency");
+    if (busy.union_seconds > 0) {
+        w.number(busy.sum_seconds / busy.union_seconds);
+    } else {
+        w.null();
+    }
+    w.key("calls").integer(static_cast<std::int64_t>(state.calls().size()));
+    w.key("agent_runs").integer(static_cast<std::int64_t>(state.runs().size()));
+    function_rows(w, f);
+    agent_rows(w, f);
+    tool_rows(w, f);
+    slowest(w, f);
+    w.key("dropped_calls").integer(static_cast<std::int64_t>(state.dropped_calls()));
+    w.key("skipped_lines").integer(static_cast<std::int64_t>(end.skipped_lines));
+    w.end_object();
+    return w.take();
+}
+
+}  // namespace vw
