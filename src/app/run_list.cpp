@@ -1,17 +1,11 @@
 #include "app/run_list.hpp"
+#include "text/total_order.hpp"
 
 #include <algorithm>
-#include <bit>
 
 namespace vw {
 
 namespace {
-
-// The IEEE 754 total order of a double as a signed integer, as visible_runs sorts by.
-std::int64_t total_order_key(double d) {
-    const auto bits = std::bit_cast<std::int64_t>(d);
-    return bits < 0 ? bits ^ INT64_MAX : bits;
-}
 
 // The order of ended_: the reverse of the list's.
 bool ended_less(std::int64_t key_a, std::uint64_t order_a, std::int64_t key_b, std::uint64_t order_b) {

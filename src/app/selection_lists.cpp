@@ -1,21 +1,14 @@
 #include "app/selection_lists.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 #include "app/search.hpp"
+#include "text/total_order.hpp"
 
 namespace vw {
 
 namespace {
-
-// The IEEE 754 total order of a double as a signed integer: -NaN < -inf < ... < -0 < +0 < ...
-// < +inf < +NaN. Sorting by plain `<` with a NaN present is undefined; this order is total.
-std::int64_t total_order_key(double d) {
-    const auto bits = std::bit_cast<std::int64_t>(d);
-    return bits < 0 ? bits ^ INT64_MAX : bits;
-}
 
 template <typename Record>
 std::optional<std::size_t> position_of(const std::vector<const Record*>& list,

@@ -2,7 +2,6 @@
 #include "source/replay.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "state/bulk_utf8.hpp"
 #include "state/event_decoder.hpp"
 #include "state/session_decoder.hpp"
+#include "text/total_order.hpp"
 
 namespace vw {
 
@@ -80,14 +80,6 @@ size_t line_count(std::string_view text) {
         at = static_cast<const char*>(lf) + 1;
     }
     return count;
-}
-
-// The total order of 64-bit floats as a signed integer: negative NaN first, then -inf ... -0,
-// +0 ... +inf, positive NaN last.
-std::int64_t total_order_key(double t) {
-    auto bits = std::bit_cast<std::int64_t>(t);
-    bits ^= static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
-    return bits;
 }
 
 template <typename T, typename TimeOf>

@@ -1,19 +1,13 @@
 #include "summary/function_order.hpp"
+#include "text/total_order.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <limits>
 
 namespace vw {
 
 namespace {
-
-// The IEEE 754 total order of a double as a signed integer, so that a NaN cannot break the sort.
-std::int64_t total_order_key(double d) {
-    const auto bits = std::bit_cast<std::int64_t>(d);
-    return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
-}
 
 // The figure a function is sorted by; larger first.
 std::int64_t figure(const FunctionStats& f, FunctionOrder order) {

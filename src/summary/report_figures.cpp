@@ -3,22 +3,14 @@
 #include "summary/report_figures.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "text/clean_text.hpp"
+#include "text/total_order.hpp"
 
 namespace vw {
 
 namespace {
-
-// Maps a double onto an unsigned key in the IEEE 754 totalOrder
-// (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN), so that sorting never meets a NaN.
-uint64_t total_order_key(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
-}
 
 std::vector<FunctionFigures> function_rows(const WatchState& state) {
     std::vector<FunctionFigures> rows;

@@ -5,25 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "kit/columns.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
+#include "text/total_order.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {
 
 namespace {
-
-// Maps a double onto an unsigned key in the IEEE 754 totalOrder
-// (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN), so that sorting never meets a NaN.
-uint64_t total_order_key(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
-}
 
 size_t char_count(std::string_view s) {
     size_t n = 0;
