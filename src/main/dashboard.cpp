@@ -220,7 +220,14 @@ Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const Dashboar
     // Events held by a pause belong in the report as much as any others.
     if (app.paused) toggle_pause(app, Clock::now());
     const PollTime now = poll_time_now();
-    tick(app, now.wall, now.monotonic);  // the events written just before the program exited
+    if (app.source.program() != nullptr) {
+        tick(app, now.wall, now.monotonic);  // the events written just before the program exited
+    } else {
+        // One more turn, no longer: a backlog being caught up on (a big file) stays where the
+        // user stopped it, or q would wait for all of it.
+        const Clock::time_point deadline = Clock::now() + kIntakeBudget;
+        tick(app, now.wall, now.monotonic, [deadline] { return Clock::now() < deadline; });
+    }
     print_report(app, env);
     return status;
 }
