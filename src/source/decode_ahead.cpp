@@ -40,10 +40,9 @@ struct DecodeAhead::Shared {
     bool stop = false;
     std::thread thread;
 
-    // The consumer's batch being handed out.
+    // The consumer's batch being handed out; at first an empty one, so that the first take waits.
     Batch front;
     std::size_t front_at = 0;
-    bool front_taken = true;  // no batch yet: the first take waits for one
 
     void run() {
         EventDecoder decoder;
@@ -94,8 +93,8 @@ void DecodeAhead::take(std::size_t max, std::vector<Event>& out, SkippedLines& s
     if (finished_) return;
     Shared& s = *shared_;
     max = std::max<std::size_t>(max, 1);
-    while (s.front_taken || s.front_at == s.front.events.size()) {
-        if (!s.front_taken && s.front.last) {
+    while (s.front_at == s.front.events.size()) {
+        if (s.front.last) {
             finished_ = true;
             return;
         }
@@ -106,7 +105,6 @@ void DecodeAhead::take(std::size_t max, std::vector<Event>& out, SkippedLines& s
         s.changed.notify_all();
         lock.unlock();
         s.front_at = 0;
-        s.front_taken = false;
         skipped.add(s.front.skipped);
         progress_ = s.front.progress;
     }

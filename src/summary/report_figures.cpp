@@ -23,15 +23,17 @@ std::vector<FunctionFigures> function_rows(const WatchState& state) {
     return rows;
 }
 
-std::vector<RunGroupFigures> run_groups(const WatchState& state) {
+}  // namespace
+
+std::vector<RunGroupFigures> run_group_rows(const WatchState& state) {
     const double now = state.now();
     std::vector<RunGroupFigures> groups;
     groups.reserve(state.run_groups().groups().size());
     for (const auto& [text, g] : state.run_groups().groups()) {  // byte order of the texts
         RunGroupFigures f;
         f.text = g.text;
-        f.runs.reserve(g.runs.size());
-        for (const auto& [order, run] : g.runs) f.runs.push_back(run);
+        f.first = g.runs.begin()->second;
+        f.runs = g.runs.size();
         f.total_seconds = g.total(now);
         f.max_seconds = g.longest(now);
         f.steps = g.steps;
@@ -59,8 +61,6 @@ std::vector<ToolFigures> tool_rows(const WatchState& state) {
     return tools;
 }
 
-}  // namespace
-
 ReportFigures report_figures(const WatchState& state) {
     ReportFigures f;
     const auto first = state.first_time();
@@ -69,7 +69,7 @@ ReportFigures report_figures(const WatchState& state) {
     f.model_seconds = state.model_seconds();
     f.functions = function_rows(state);
     if (!state.runs().empty()) {
-        f.groups = run_groups(state);
+        f.groups = run_group_rows(state);
         f.tools = tool_rows(state);
     }
     if (const std::optional<Slowest> slow = state.slowest()) {

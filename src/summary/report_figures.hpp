@@ -23,7 +23,8 @@ struct FunctionFigures {
 // Agent runs grouped by agent and short task name.
 struct RunGroupFigures {
     std::string text;                   // "{agent} · {short task}", each part cleaned for the terminal
-    std::vector<const AgentRun*> runs;  // in the state's order
+    const AgentRun* first = nullptr;    // the group's first run in the state's order
+    std::size_t runs = 0;
     double total_seconds = 0;           // the runs' durations (a running run: so far)
     double max_seconds = 0;             // the longest, counted from 0
     std::uint64_t steps = 0;
@@ -62,5 +63,10 @@ struct ReportFigures {
 };
 
 ReportFigures report_figures(const WatchState& state);
+
+// The groups and the tools alone, as in ReportFigures: for a report that keeps the other figures
+// apart.
+std::vector<RunGroupFigures> run_group_rows(const WatchState& state);
+std::vector<ToolFigures> tool_rows(const WatchState& state);
 
 }  // namespace vw

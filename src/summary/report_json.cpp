@@ -33,11 +33,11 @@ void function_rows(JsonWriter& w, const ReportFigures& f) {
 void agent_rows(JsonWriter& w, const ReportFigures& f) {
     w.key("agents").begin_array();
     for (const RunGroupFigures& g : f.groups) {
-        const AgentRun& first = *g.runs.front();
+        const AgentRun& first = *g.first;
         w.begin_object();
         w.key("agent").string(first.agent);
         w.key("task").string(short_name(first.task));
-        w.key("runs").integer(static_cast<std::int64_t>(g.runs.size()));
+        w.key("runs").integer(static_cast<std::int64_t>(g.runs));
         w.key("steps").integer(static_cast<std::int64_t>(g.steps));
         w.key("failed").integer(static_cast<std::int64_t>(g.failed));
         w.key("total_seconds").number(g.total_seconds);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "kit/columns.hpp"
+#include "summary/report_figures.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
 #include "text/total_order.hpp"
@@ -112,22 +113,10 @@ void calls_table(ReportLines& lines, const WatchState& state, FunctionOrder orde
     }
 }
 
-// The groups come kept up to date by the state; only their times at the clock are figured here.
 void runs_table(ReportLines& lines, const WatchState& state) {
-    const double now = state.now();
-    struct Total {
-        const RunGroup* group;
-        double total = 0;
-    };
-    std::vector<Total> groups;
-    groups.reserve(state.run_groups().groups().size());
-    for (const auto& [text, g] : state.run_groups().groups()) groups.push_back(Total{&g, g.total(now)});
-    std::stable_sort(groups.begin(), groups.end(), [](const Total& a, const Total& b) {
-        return total_order_key(a.total) > total_order_key(b.total);
-    });
-
+    const std::vector<RunGroupFigures> groups = run_group_rows(state);
     size_t w = 4;
-    for (const Total& g : groups) w = std::max(w, char_count(g.group->text));
+    for (const RunGroupFigures& g : groups) w = std::max(w, char_count(g.text));
     w = std::min<size_t>(w, 36);
     const Columns cols({{.title = "AGENT · TASK", .width = w},
                         figure("RUNS", 4),
@@ -141,44 +130,27 @@ void runs_table(ReportLines& lines, const WatchState& state) {
     add(lines, "AGENT RUNS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);
 
-    for (const Total& t : groups) {
-        const RunGroup& g = *t.group;
-        const bool timed = g.untimed == 0;  // every run has its model time apart
-        std::string text =
-            cols.row({g.text, std::to_string(g.runs.size()), std::to_string(g.steps), std::to_string(g.failed),
-                      format_duration(t.total), format_duration(g.longest(now)),
-                      timed ? format_duration(g.model_seconds.sum(now)) : std::string("-"),
-                      timed ? format_duration(g.tool_seconds.sum(now)) : std::string("-")});
+    for (const RunGroupFigures& g : groups) {
+        std::string text = cols.row({g.text, std::to_string(g.runs), std::to_string(g.steps), std::to_string(g.failed),
+                                     format_duration(g.total_seconds), format_duration(g.max_seconds),
+                                     duration_or_dash(g.model_seconds), duration_or_dash(g.tool_seconds)});
         lines.push_back(ReportLine{std::move(text), g.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
-                                   ReportRow{ReportRow::Kind::Run, g.runs.begin()->second->key}});
+                                   ReportRow{ReportRow::Kind::Run, g.first->key}});
     }
 }
 
 void tools_table(ReportLines& lines, const WatchState& state) {
-    const auto& by_name = state.tool_tallies().tools();  // byte order
-    if (by_name.empty()) return;
-    struct Tool {
-        std::string_view name;
-        const ToolTally* tally;
-        double total = 0;
-    };
-    std::vector<Tool> tools;
-    tools.reserve(by_name.size());
-    for (const auto& [name, t] : by_name) tools.push_back(Tool{name, &t, t.total()});
-    std::stable_sort(tools.begin(), tools.end(), [](const Tool& a, const Tool& b) {
-        return total_order_key(a.total) > total_order_key(b.total);
-    });
-
+    const std::vector<ToolFigures> tools = tool_rows(state);
+    if (tools.empty()) return;
     const Columns cols(
         {{.title = "TOOL", .width = 8}, figure("CALLS", 5), figure("TOTAL", 8), figure("MEAN", 8), figure("MAX", 8)});
     add(lines, "", ReportStyle::Empty);
     add(lines, "AGENT TOOLS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);
 
-    for (const Tool& t : tools) {
-        add(lines, cols.row({t.name, std::to_string(t.tally->count), format_duration(t.total),
-                             format_duration(t.total / static_cast<double>(t.tally->count)),
-                             format_duration(t.tally->longest)}));
+    for (const ToolFigures& t : tools) {
+        add(lines, cols.row({t.tool, std::to_string(t.calls), format_duration(t.total_seconds),
+                             format_duration(t.mean_seconds()), format_duration(t.max_seconds)}));
     }
 }
 
