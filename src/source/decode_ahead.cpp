@@ -42,17 +42,22 @@ struct DecodeAhead::Shared {
 
     // The consumer's batch being handed out; at first an empty one, so that the first take waits.
     Batch front;
+    std::size_t front_size = 0;  // its events, also once they have changed hands whole
     std::size_t front_at = 0;
 
     void run() {
         EventDecoder decoder;
         for (bool last = false; !last;) {
             Batch batch;
+            batch.events.reserve(kBatchLines);  // each event moved in once, not again as the list grows
             follower.poll_each(
                 [&](const HandedLine& line) {
-                    std::optional<Event> event = decoder.parse_event_line(
-                        line.text, line.slack, [&line] { line.give_back(); }, follower.line_number(), batch.skipped);
-                    if (event) batch.events.push_back(std::move(*event));
+                    // Decoded in its place in the batch (room is reserved), never moved there.
+                    Event& event = batch.events.emplace_back();
+                    if (!decoder.parse_event_line_into(event, line.text, line.slack, [&line] { line.give_back(); },
+                                                       follower.line_number(), batch.skipped)) {
+                        batch.events.pop_back();
+                    }
                 },
                 ReadLimit{ReadLimit{}.bytes, kBatchLines});
             batch.progress = follower.progress();
@@ -93,7 +98,7 @@ void DecodeAhead::take(std::size_t max, std::vector<Event>& out, SkippedLines& s
     if (finished_) return;
     Shared& s = *shared_;
     max = std::max<std::size_t>(max, 1);
-    while (s.front_at == s.front.events.size()) {
+    while (s.front_at == s.front_size) {
         if (s.front.last) {
             finished_ = true;
             return;
@@ -105,14 +110,21 @@ void DecodeAhead::take(std::size_t max, std::vector<Event>& out, SkippedLines& s
         s.changed.notify_all();
         lock.unlock();
         s.front_at = 0;
+        s.front_size = s.front.events.size();
         skipped.add(s.front.skipped);
         progress_ = s.front.progress;
     }
-    const std::size_t n = std::min(max, s.front.events.size() - s.front_at);
-    out.reserve(out.size() + n);
-    for (std::size_t i = 0; i < n; ++i) out.push_back(std::move(s.front.events[s.front_at + i]));
+    const std::size_t size = s.front_size;
+    const std::size_t n = std::min(max, size - s.front_at);
+    if (n == size && out.empty()) {
+        // The whole batch changes hands at once.
+        out.swap(s.front.events);
+    } else {
+        out.reserve(out.size() + n);
+        for (std::size_t i = 0; i < n; ++i) out.push_back(std::move(s.front.events[s.front_at + i]));
+    }
     s.front_at += n;
-    if (s.front_at == s.front.events.size() && s.front.last) finished_ = true;
+    if (s.front_at == size && s.front.last) finished_ = true;
 }
 
 void DecodeAhead::give_back(FileFollower& follower) {

@@ -59,12 +59,12 @@ void LineBuffer::reserve(size_t room) {
 // so this is the same as stripping trailing U+000D from the decoded text. Ill-formed bytes decode
 // to U+FFFD, which is not white space, so the white-space test on the raw bytes also matches the
 // decoded text.
-void LineBuffer::deliver(std::string_view raw, const LineSink& each, size_t& count) {
+void LineBuffer::deliver(std::string_view raw, bool valid, const LineSink& each, size_t& count) {
     ++line_number_;
     while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     if (only_white_space(raw)) return;
     ++count;
-    if (is_bulk_utf8(raw)) {
+    if (valid || is_bulk_utf8(raw)) {
         const auto end = static_cast<size_t>(raw.data() + raw.size() - buffer_.get());
         each(HandedLine{raw, capacity_ - end, this});
         return;
@@ -102,8 +102,20 @@ void LineBuffer::drop_handed_bytes() {
     begin_ = 0;
 }
 
+void LineBuffer::check_ahead() {
+    if (checked_ahead_ >= held_) return;
+    const char* from = buffer_.get() + begin_ + checked_ahead_;
+    const void* last = ::memrchr(from, '\n', held_ - checked_ahead_);
+    if (last == nullptr) return;
+    const auto upto = static_cast<size_t>(static_cast<const char*>(last) - (buffer_.get() + begin_)) + 1;
+    // A newline never splits a character, so the lines checked together are each valid when all are.
+    if (valid_ahead_ == checked_ahead_ && is_bulk_utf8({from, upto - checked_ahead_})) valid_ahead_ = upto;
+    checked_ahead_ = upto;
+}
+
 size_t LineBuffer::hand_on(size_t max, const LineSink& each) {
     size_t count = 0;
+    check_ahead();
     while (count < max && searched_ < held_) {
         // Read anew for each line: giving a line back may have moved the held bytes.
         const char* base = buffer_.get();
@@ -115,10 +127,13 @@ size_t LineBuffer::hand_on(size_t max, const LineSink& each) {
         }
         const size_t length = static_cast<size_t>(static_cast<const char*>(nl) - (base + begin_));
         const std::string_view raw(base + begin_, length);
+        const bool valid = length < valid_ahead_;
         begin_ += length + 1;
         held_ -= length + 1;
         searched_ = 0;
-        deliver(raw, each, count);
+        valid_ahead_ -= std::min(valid_ahead_, length + 1);
+        checked_ahead_ -= std::min(checked_ahead_, length + 1);
+        deliver(raw, valid, each, count);
     }
     if (held_ == 0) begin_ = 0;
     return count;
@@ -136,7 +151,8 @@ size_t LineBuffer::hand_on_rest(const LineSink& each) {
         begin_ += held_;
         held_ = 0;
         searched_ = 0;
-        deliver(raw, each, count);
+        valid_ahead_ = checked_ahead_ = 0;
+        deliver(raw, false, each, count);
         begin_ = 0;
     }
     return count;
@@ -146,6 +162,7 @@ void LineBuffer::clear() {
     begin_ = 0;
     held_ = 0;
     searched_ = 0;
+    valid_ahead_ = checked_ahead_ = 0;
     line_number_ = 0;
 }
 

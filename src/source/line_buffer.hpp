@@ -73,7 +73,11 @@ public:
     void give_back_handed();
 
 private:
-    void deliver(std::string_view raw, const LineSink& each, size_t& count);
+    // `valid` says that the raw bytes are known to be valid UTF-8.
+    void deliver(std::string_view raw, bool valid, const LineSink& each, size_t& count);
+    // Checks the held complete lines from begin_ + valid_ahead_ on for valid UTF-8 in one go: a
+    // check per short line costs more than the check itself.
+    void check_ahead();
     // Frees the bytes before the held ones: the held bytes move to a buffer of their own size.
     void drop_handed_bytes();
 
@@ -83,6 +87,8 @@ private:
     size_t begin_ = 0;
     size_t held_ = 0;
     size_t searched_ = 0;  // held bytes from begin_ known to hold no newline
+    size_t valid_ahead_ = 0;    // held bytes from begin_ known to be valid UTF-8
+    size_t checked_ahead_ = 0;  // held bytes from begin_ checked for it, valid or not
     std::uint64_t line_number_ = 0;
     std::string fixed_;    // a line whose invalid UTF-8 was replaced, while it is handed on
 };

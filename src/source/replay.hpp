@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "source/file_bytes.hpp"
+#include "source/line_window.hpp"
+#include "source/recording_bytes.hpp"
+#include "source/recording_scan.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
 #include "state/skipped_lines.hpp"
@@ -45,33 +47,22 @@ public:
     ~Replay();
 
 private:
-    // An events-file line kept as a slice of the file's text: a million events as decoded
-    // records would take several times the file's size, so each is decoded again when handed out.
-    struct Line {
-        std::uint64_t offset = 0;
-        std::uint64_t length = 0;
-        double t = 0;
-    };
-
     bool from_lines_ = false;  // events-file events (`lines_`) rather than decoded ones
-    // The whole events file while `lines_` is used (not zero-filled before it is read into).
-    FileBytes text_;
-    std::string_view text() const { return text_.view(); }
-    // Readable bytes after a line of the text: the rest of the text and the slack after it.
-    std::size_t slack_after(std::string_view line) const {
-        return static_cast<std::size_t>(text().data() + text().size() - (line.data() + line.size())) + text_.slack();
-    }
-    std::vector<Line> lines_;    // events-file events in play order
-    std::vector<Event> events_;  // session-record events in play order (decoded once: the
-                                 // decoder's state runs from line to line)
-    std::size_t next_ = 0;       // index of the front event in whichever list is used
-    EventDecoder decoder_;       // reused from line to line
+    // The events file while `lines_` is used: each line is read again and decoded when it is
+    // handed out, as a million events as decoded records would take several times the file's size.
+    std::unique_ptr<RecordingBytes> bytes_;
+    std::vector<RecordingLine> lines_;  // events-file events in play order
+    std::vector<Event> events_;         // session-record events in play order (decoded once: the
+                                        // decoder's state runs from line to line)
+    std::size_t next_ = 0;              // index of the front event in whichever list is used
+    EventDecoder decoder_;              // reused from line to line
+    std::unique_ptr<LineWindow> window_;  // reads the lines decoded here
     // Decodes the events-file lines ahead, in play order, on a thread of its own, so that
     // decoding and applying share two cores; started by the first hand-out of a long recording.
     struct Prefetch;
     std::unique_ptr<Prefetch> prefetch_;
-    // Hands out one line's event, decoded here or taken from the prefetch.
-    void hand_out_line(std::size_t index, std::vector<Event>& out);
+    // Appends the events of the lines [next_, next_ + count), decoded here or taken from the prefetch.
+    void hand_out_lines(std::size_t count, std::vector<Event>& out);
 
     double t_at(std::size_t index) const;
     // Appends the events [next_, next_ + count) to `out` and moves the front past them.
@@ -82,8 +73,8 @@ private:
     friend std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now, std::size_t max_events);
 };
 
-// Reads the whole file: its event lines or, when no line is an event line, the file as a session
-// record. Errors: "can't read {path}" (cause: the system's error, or invalid UTF-8) and
+// Scans the whole file for its event lines or, when no line is an event line, reads it as a
+// session record. Errors: "can't read {path}" (cause: the system's error, or invalid UTF-8) and
 // "{path} has no vorda events or session records". A named pipe is read to its end; while it
 // waits for a writer or for data it asks `stop_requested` every 100 ms whether to give up.
 Result<Replay> load_replay(const std::filesystem::path& path, double speed,

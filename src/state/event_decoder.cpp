@@ -188,12 +188,9 @@ std::optional<EventKind> scan_members(JsonValue value, Members& m) {
     return kind_of(name->get_string().value_unsafe());
 }
 
-// Builds the Event of `kind` from the member table: the key, the time and the fields of its kind.
-// One named result and one return, so that the large Event is built in the caller's storage and
-// never moved.
-std::optional<Event> build_event(EventKind kind, const Members& m) {
-    std::optional<Event> out(std::in_place);
-    Event& e = *out;
+// Fills the new Event `e` of `kind` from the member table: the key, the time and the fields of its
+// kind. It is filled where it lies, so that the large Event is never moved.
+void fill_event(Event& e, EventKind kind, const Members& m) {
     e.kind = kind;
     e.t = seconds_value(m[T]);
     e.key = call_key(pid_value(m[Pid]), count_value(m[Id]));
@@ -253,10 +250,24 @@ std::optional<Event> build_event(EventKind kind, const Members& m) {
             read_optional_text(e.error, m[Error]);
             break;
     }
+}
+
+// One named result and one return, so that the Event is built in the caller's storage.
+std::optional<Event> build_event(EventKind kind, const Members& m) {
+    std::optional<Event> out(std::in_place);
+    fill_event(*out, kind, m);
     return out;
 }
 
 }  // namespace
+
+bool decode_event_into(JsonValue value, Event& out) {
+    Members m;
+    const std::optional<EventKind> kind = scan_members(value, m);
+    if (!kind) return false;
+    fill_event(out, *kind, m);
+    return true;
+}
 
 std::optional<Event> decode_event(JsonValue value) {
     Members m;

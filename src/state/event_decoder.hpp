@@ -13,8 +13,11 @@
 
 namespace vw {
 
-// Decodes an already parsed value (steps 3 to 11 of decoding a line).
+// Decodes an already parsed value.
 std::optional<Event> decode_event(JsonValue value);
+// The same into `out`, a new Event, where it lies; false (and `out` untouched) when the value is
+// no event.
+bool decode_event_into(JsonValue value, Event& out);
 
 // Holds the JSON parser's buffers so that decoding line after line allocates only for the
 // Event's own texts. Not for sharing between threads; make one per reader.
@@ -59,19 +62,39 @@ public:
     template <typename Parsed>
     std::optional<Event> parse_event_line(std::string_view line, std::size_t slack, Parsed&& parsed,
                                           std::uint64_t number, SkippedLines& skipped) {
+        std::optional<Event> event(std::in_place);
+        if (!parse_event_line_into(*event, line, slack, parsed, number, skipped)) event.reset();
+        return event;
+    }
+
+    // The same into `out`, a new Event, where it lies (an element of a list of events, say), so
+    // that it is never moved; false, with `out` untouched, when the line is skipped.
+    template <typename Parsed>
+    bool parse_event_line_into(Event& out, std::string_view line, std::size_t slack, Parsed&& parsed,
+                               std::uint64_t number, SkippedLines& skipped) {
         const std::optional<JsonValue> value = json_.parse_line(line, slack);
         if (!value) {
             // The line is needed for this test only; blank lines are not counted.
             note_unparsed(line, number, skipped);
             parsed();
             json_.release_if_large();
-            return std::nullopt;
+            return false;
         }
         parsed();
-        std::optional<Event> event = decode_event(*value);
-        if (!event) note_undecoded(*value, number, skipped);
+        const bool decoded = decode_event_into(*value, out);
+        if (!decoded) note_undecoded(*value, number, skipped);
         json_.release_if_large();
-        return event;
+        return decoded;
+    }
+
+    // Into `out` as well, for lines whose skipping is not counted.
+    template <typename Parsed>
+    bool parse_event_line_into(Event& out, std::string_view line, std::size_t slack, Parsed&& parsed) {
+        const std::optional<JsonValue> value = json_.parse_line(line, slack);
+        parsed();
+        const bool decoded = value && decode_event_into(*value, out);
+        json_.release_if_large();
+        return decoded;
     }
 
 private:

@@ -15,10 +15,10 @@ void SkippedLines::note(std::uint64_t number, std::string_view reason) {
     ++count_;
 }
 
-void SkippedLines::add(const SkippedLines& later) {
+void SkippedLines::add(const SkippedLines& later, std::uint64_t lines_before) {
     if (later.count_ == 0) return;
     if (count_ == 0) {
-        first_line_ = later.first_line_;
+        if (later.first_line_) first_line_ = *later.first_line_ + lines_before;
         first_reason_ = later.first_reason_;
     }
     count_ += later.count_;

@@ -18,8 +18,9 @@ public:
     // number and reason are kept.
     void note(std::uint64_t number, std::string_view reason);
     // Adds the skipped lines of another tally of the same source (a part of it read apart),
-    // which comes after every line counted so far.
-    void add(const SkippedLines& later);
+    // which comes after every line counted so far; its lines are numbered from `lines_before`
+    // lines into the source.
+    void add(const SkippedLines& later, std::uint64_t lines_before = 0);
 
     std::uint64_t count() const { return count_; }
     // Whether a reason is still wanted: none has been noted yet (finding one costs a second parse).

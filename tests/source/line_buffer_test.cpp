@@ -54,5 +54,34 @@ TEST(LineBuffer, HugeLinesGivenBackLeaveTheRestWhole) {
     }
 }
 
+// Lines are checked for valid UTF-8 many at a time: a bad line among good ones is still mended
+// alone, however the bytes arrive and however few lines each hand-on takes.
+TEST(LineBuffer, OnlyTheInvalidLinesAreMended) {
+    const std::vector<std::string> lines = {"good \xc3\xa9", "bad \xff here", "", "good", "cut \xe2\x82", "last"};
+    std::string text;
+    std::vector<std::string> expected;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+        if (!line.empty()) expected.push_back(to_valid_utf8(line));
+    }
+    for (std::size_t piece : {1u, 3u, 8u, 1000u}) {
+        for (std::size_t max : {1u, 2u, 100u}) {
+            SCOPED_TRACE(testing::Message() << "piece " << piece << ", max " << max);
+            LineBuffer buffer;
+            std::vector<std::string> got;
+            const LineSink take = [&](const HandedLine& line) { got.emplace_back(line.text); };
+            for (std::size_t at = 0; at < text.size(); at += piece) {
+                const std::size_t n = std::min(piece, text.size() - at);
+                buffer.reserve(n);
+                std::memcpy(buffer.write_at(), text.data() + at, n);
+                buffer.commit(n);
+                while (buffer.hand_on(max, take) == max) {
+                }
+            }
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vw

@@ -1,0 +1,59 @@
+// A recording's lines read back by where they lie.
+#include "source/line_window.hpp"
+
+#include <algorithm>
+
+namespace vw {
+
+namespace {
+
+// A refill starts this far before the line asked for: a recording out of time order by a little
+// asks for lines just behind the last one, which the window then still holds.
+std::size_t back_margin(std::size_t window) { return window / 8; }
+
+// Lines at least this long are read into memory of their own, given back once parsed: a huge
+// field is then not held by a buffer for the rest of the replay.
+constexpr std::size_t kOwnMemory = std::size_t{1} << 20;
+
+constexpr std::size_t kSmallest = 4096;
+
+}  // namespace
+
+LineWindow::LineWindow(const RecordingBytes& bytes, std::size_t size)
+    // No bigger than the recording was: a small one needs no window of megabytes.
+    : bytes_(&bytes),
+      size_(static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes.size_hint() + 1, kSmallest, std::max(size, kSmallest)))) {}
+
+std::string_view LineWindow::read(std::uint64_t offset, std::size_t length) {
+    if (window_ && offset >= window_at_ && length <= window_length_ && offset - window_at_ <= window_length_ - length) {
+        return {window_.get() + (offset - window_at_), length};
+    }
+    if (length <= size_ && (!window_ || offset >= window_at_)) {
+        // Ahead of the window (or no window yet): move it there.
+        if (!window_) window_ = std::make_unique_for_overwrite<char[]>(size_ + line_slack);
+        const std::uint64_t back = std::min<std::uint64_t>({offset, back_margin(size_), size_ - length});
+        const std::uint64_t at = offset - back;
+        Result<std::size_t> n = bytes_->read_at(window_.get(), size_, at);
+        window_at_ = at;
+        window_length_ = n ? *n : 0;
+        if (window_length_ < back + length) return {};
+        return {window_.get() + back, length};
+    }
+    // Behind the window, or longer than it: read on its own.
+    if (alone_capacity_ < length + line_slack) {
+        alone_.reset();
+        alone_capacity_ = length + line_slack;
+        alone_ = std::make_unique_for_overwrite<char[]>(alone_capacity_);
+    }
+    Result<std::size_t> n = bytes_->read_at(alone_.get(), length, offset);
+    if (!n || *n < length) return {};
+    return {alone_.get(), length};
+}
+
+void LineWindow::release_alone() {
+    if (alone_capacity_ < kOwnMemory) return;
+    alone_.reset();
+    alone_capacity_ = 0;
+}
+
+}  // namespace vw

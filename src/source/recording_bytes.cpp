@@ -1,0 +1,110 @@
+// A recording's bytes, read by offset.
+#include "source/recording_bytes.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vw {
+
+namespace {
+
+// Everything the non-blocking pipe `fd` yields until its writers have gone, waiting for a writer
+// and for data in short steps that ask `stop_requested` whether to give up.
+Result<std::string> read_pipe(int fd, const std::function<bool()>& stop_requested) {
+    constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
+    // How long one wait lasts before the stop is asked about again.
+    constexpr int kWaitMs = 100;
+    std::string bytes;
+    std::size_t size = 0;
+    for (;;) {
+        if (stop_requested && stop_requested()) return Error("interrupted");
+        // Until a writer has come and gone, a pipe without data reports neither data nor hang-up.
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kWaitMs);
+        if (ready < 0 && errno != EINTR) return Error(posix::errno_text(errno));
+        if (ready <= 0) continue;
+        for (;;) {
+            if (size == bytes.size()) bytes.resize(std::max(kFirstBlock, bytes.size() * 2));
+            const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+            if (n > 0) {
+                size += static_cast<std::size_t>(n);
+                if (stop_requested && stop_requested()) return Error("interrupted");
+                continue;
+            }
+            if (n == 0) {  // every writer has gone and nothing is left
+                bytes.resize(size);
+                return bytes;
+            }
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a writer is there: wait for more
+            return Error(posix::errno_text(errno));
+        }
+    }
+}
+
+}  // namespace
+
+Result<RecordingBytes> RecordingBytes::open(const std::filesystem::path& path,
+                                            const std::function<bool()>& stop_requested) {
+    // Non-blocking, so that opening a FIFO does not wait for a writer where no signal can end the wait.
+    Result<posix::UniqueFd> fd = posix::open_file(path.string(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (!fd) return fd.error();
+    struct stat st {};
+    if (::fstat(fd->get(), &st) != 0) return Error(posix::errno_text(errno));
+    RecordingBytes bytes;
+    if (S_ISFIFO(st.st_mode)) {
+        Result<std::string> read = read_pipe(fd->get(), stop_requested);
+        if (!read) return read.error();
+        bytes.piped_ = std::move(*read);
+        bytes.piped = true;
+        bytes.size_hint_ = bytes.piped_.size();
+        return bytes;
+    }
+    // A device never ends (/dev/zero) or blocks; a directory or socket holds no recording.
+    if (!S_ISREG(st.st_mode)) return Error("not a regular file");
+    bytes.size_hint_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    bytes.fd_ = std::move(*fd);
+    return bytes;
+}
+
+Result<std::size_t> RecordingBytes::read_at(char* out, std::size_t length, std::uint64_t offset) const {
+    if (piped) {
+        const std::string_view all = piped_;
+        if (offset >= all.size()) return std::size_t{0};
+        const std::size_t n = std::min<std::size_t>(length, all.size() - static_cast<std::size_t>(offset));
+        std::memcpy(out, all.data() + offset, n);
+        return n;
+    }
+    std::size_t done = 0;
+    while (done < length) {
+        Result<std::size_t> n = posix::read_at(fd_.get(), out + done, length - done, offset + done);
+        if (!n) return n.error();
+        if (*n == 0) break;
+        done += *n;
+    }
+    return done;
+}
+
+Result<std::string> RecordingBytes::read_all() const {
+    if (piped) return piped_;
+    std::string all;
+    // The announced length, and one byte more, so a file that ends there is done in one more read.
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size_hint_, std::uint64_t{1} << 40)) + 1;
+    for (;;) {
+        const std::size_t at = all.size();
+        all.resize(at + want);
+        Result<std::size_t> n = read_at(all.data() + at, want, at);
+        if (!n) return n.error();
+        all.resize(at + *n);
+        if (*n == 0) return all;
+        want = std::size_t{1} << 20;
+    }
+}
+
+}  // namespace vw

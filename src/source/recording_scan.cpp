@@ -1,0 +1,265 @@
+// The first pass over a recording, in parts on threads of their own.
+#include "source/recording_scan.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "state/bulk_utf8.hpp"
+#include "state/json_reader.hpp"
+#include "text/total_order.hpp"
+
+namespace vw {
+
+namespace {
+
+// A line is parsed where it lies in its block.
+static_assert(line_slack >= json_padding);
+
+// How many parts to scan a recording of `bytes` in: one per processor, but none smaller than a
+// few megabytes, where starting a thread would cost more than it saves.
+std::size_t scan_parts(std::uint64_t bytes) {
+    constexpr std::uint64_t min_part = std::uint64_t{4} << 20;
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes / min_part, 1, std::min<std::size_t>(processors, 16)));
+}
+
+// What one part found. Its skipped lines are numbered from the part's first line.
+struct PartScan {
+    std::vector<RecordingLine> lines;
+    SkippedLines skipped;
+    std::uint64_t line_count = 0;
+    std::optional<Error> error;
+};
+
+// Scans the lines that start in [begin, end) (`end` may lie past the end of the bytes), each read
+// to its line feed even past `end`. A part after the first begins at the first line that starts
+// at or after `begin`: the line running into it belongs to the part before.
+class PartScanner {
+public:
+    PartScanner(const RecordingBytes& bytes, std::size_t block, PartScan& out)
+        : bytes_(bytes), block_(block), out_(out) {}
+
+    // Errors end up in `out_`.
+    void scan(std::uint64_t begin, std::uint64_t end, const std::function<bool()>& stop) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(block_ + line_slack);
+        bool seeking = begin > 0;
+        file_at_ = seeking ? begin - 1 : 0;
+        have_ = 0;
+        bool eof = false;
+        for (;;) {
+            if (stop && stop()) return fail(Error("interrupted"));
+            if (!eof && have_ < block_) {
+                Result<std::size_t> n = bytes_.read_at(buffer_.get() + have_, block_ - have_, file_at_ + have_);
+                if (!n) return fail(n.error());
+                eof = *n < block_ - have_;
+                have_ += *n;
+            }
+            std::size_t pos = 0;
+            if (seeking) {
+                const void* lf = std::memchr(buffer_.get(), '\n', have_);
+                if (lf == nullptr) {
+                    if (eof) return;
+                    file_at_ += have_;
+                    have_ = 0;
+                    continue;
+                }
+                pos = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.get()) + 1;
+                seeking = false;
+            }
+            const std::size_t first = pos;
+            bool finished = false;
+            for (;;) {
+                if (file_at_ + pos >= end) {
+                    finished = true;
+                    break;
+                }
+                const void* found = std::memchr(buffer_.get() + pos, '\n', have_ - pos);
+                if (found == nullptr) break;
+                const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
+                line(file_at_ + pos, buffer_.get() + pos, lf - pos, true, block_ + line_slack - lf);
+                pos = lf + 1;
+            }
+            if (!is_bulk_utf8({buffer_.get() + first, pos - first})) return fail(not_utf8());
+            if (finished) return;
+            if (eof) {
+                // The last line, without a line feed.
+                if (pos < have_) {
+                    if (!is_bulk_utf8({buffer_.get() + pos, have_ - pos})) return fail(not_utf8());
+                    line(file_at_ + pos, buffer_.get() + pos, have_ - pos, false, block_ + line_slack - have_);
+                }
+                return;
+            }
+            if (pos == 0 && have_ == block_) {
+                // One line fills the whole block.
+                const std::optional<std::uint64_t> next = long_line();
+                if (!next) return;
+                file_at_ = *next;
+                have_ = 0;
+                continue;
+            }
+            std::memmove(buffer_.get(), buffer_.get() + pos, have_ - pos);
+            file_at_ += pos;
+            have_ -= pos;
+        }
+    }
+
+private:
+    static Error not_utf8() { return Error("the file is not valid UTF-8"); }
+    void fail(Error error) { out_.error = std::move(error); }
+
+    // One line: `length` bytes at `text` (file offset `offset`), with its line feed after it when
+    // `ended`, and `slack` readable bytes after it.
+    void line(std::uint64_t offset, const char* text, std::size_t length, bool ended, std::size_t slack) {
+        if (ended && length > 0 && text[length - 1] == '\r') {
+            --length;
+            ++slack;
+        }
+        const std::string_view line(text, length);
+        ++out_.line_count;
+        if (std::optional<double> t = decoder_.event_line_time(line, slack)) {
+            out_.lines.push_back(RecordingLine{offset, length, *t});
+        } else if (out_.skipped.wants_reason()) {
+            if (std::optional<std::string> reason = decoder_.skip_reason(line)) out_.skipped.note(out_.line_count, *reason);
+        } else if (!trim_white_space(line).empty()) {
+            out_.skipped.note(out_.line_count, {});
+        }
+    }
+
+    // The line that starts at file_at_ and is longer than a block: found to its end, then read
+    // whole into memory of its own, given back once it is scanned. The offset after its line
+    // feed, or absent when it was the last line or an error is in `out_`.
+    std::optional<std::uint64_t> long_line() {
+        const std::uint64_t start = file_at_;
+        std::uint64_t probe = file_at_ + have_;
+        std::optional<std::uint64_t> lf;
+        for (;;) {
+            Result<std::size_t> n = bytes_.read_at(buffer_.get(), block_, probe);
+            if (!n) {
+                fail(n.error());
+                return std::nullopt;
+            }
+            if (const void* found = std::memchr(buffer_.get(), '\n', *n)) {
+                lf = probe + static_cast<std::uint64_t>(static_cast<const char*>(found) - buffer_.get());
+                break;
+            }
+            probe += *n;
+            if (*n < block_) break;
+        }
+        const std::size_t length = static_cast<std::size_t>((lf ? *lf : probe) - start);
+        auto whole = std::make_unique_for_overwrite<char[]>(length + line_slack);
+        Result<std::size_t> n = bytes_.read_at(whole.get(), length, start);
+        if (!n) {
+            fail(n.error());
+            return std::nullopt;
+        }
+        // A file that shrank meanwhile keeps what was read.
+        if (!is_bulk_utf8({whole.get(), *n})) {
+            fail(not_utf8());
+            return std::nullopt;
+        }
+        line(start, whole.get(), *n, lf && *n == length, length + line_slack - *n);
+        if (!lf || *n < length) return std::nullopt;
+        return *lf + 1;
+    }
+
+    const RecordingBytes& bytes_;
+    const std::size_t block_;
+    PartScan& out_;
+    EventDecoder decoder_;
+    std::unique_ptr<char[]> buffer_;  // block_ bytes and the slack
+    std::uint64_t file_at_ = 0;       // file offset of buffer_[0]
+    std::size_t have_ = 0;            // bytes read into buffer_
+};
+
+// Play order: by time, then by place in the file (unique), which is the order of a stable sort by
+// time without the stable sort's buffer of half the list.
+bool plays_before(const RecordingLine& a, const RecordingLine& b) {
+    const std::int64_t ka = total_order_key(a.t);
+    const std::int64_t kb = total_order_key(b.t);
+    return ka != kb ? ka < kb : a.offset < b.offset;
+}
+
+void sort_for_play(std::vector<RecordingLine>& lines) {
+    // Recordings are nearly always in time order already.
+    if (!std::is_sorted(lines.begin(), lines.end(), plays_before)) std::sort(lines.begin(), lines.end(), plays_before);
+}
+
+}  // namespace
+
+Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::string& shown,
+                                     const std::function<bool()>& stop_requested, std::size_t block,
+                                     std::size_t parts) {
+    block = std::max<std::size_t>(block, 1);
+    if (parts == 0) parts = scan_parts(bytes.size_hint());
+    std::vector<PartScan> found(parts);
+    // The calling thread asks `stop_requested`; the others follow it through `stopping`.
+    std::atomic<bool> stopping{false};
+    auto scan = [&](std::size_t i, bool asks) {
+        // A part after the first starts past the first byte, which always starts a line of the first.
+        const std::uint64_t size = bytes.size_hint();
+        auto cut = [&](std::size_t at) { return at == 0 ? 0 : std::max<std::uint64_t>(1, size / parts * at); };
+        const std::uint64_t begin = cut(i);
+        const std::uint64_t end = i + 1 < parts ? cut(i + 1) : std::numeric_limits<std::uint64_t>::max();
+        const std::function<bool()> stop = [&] {
+            if (asks && stop_requested && stop_requested()) stopping = true;
+            return stopping.load();
+        };
+        PartScanner(bytes, block, found[i]).scan(begin, end, stop);
+        if (found[i].error) {
+            stopping = true;
+        } else {
+            sort_for_play(found[i].lines);
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts);  // no allocation failure while threads run
+    for (std::size_t i = 1; i < parts; ++i) {
+        try {
+            threads.emplace_back(scan, i, false);
+        } catch (const std::system_error&) {
+            scan(i, true);  // no thread to be had: scanned here instead
+        }
+    }
+    scan(0, true);
+    for (std::thread& thread : threads) thread.join();
+
+    RecordingScan result;
+    result.skipped = SkippedLines(shown);
+    for (PartScan& part : found) {
+        // The first error in file order; an interruption only when nothing else went wrong.
+        if (part.error && part.error->message != "interrupted") return *part.error;
+    }
+    for (PartScan& part : found) {
+        if (part.error) return *part.error;
+    }
+    // The parts, each in play order, merged.
+    std::uint64_t lines_before = 0;
+    for (PartScan& part : found) {
+        std::vector<RecordingLine>& lines = result.lines;
+        if (lines.empty()) {
+            lines.swap(part.lines);
+        } else if (!part.lines.empty() && !plays_before(part.lines.front(), lines.back())) {
+            lines.insert(lines.end(), part.lines.begin(), part.lines.end());
+        } else if (!part.lines.empty()) {
+            std::vector<RecordingLine> merged;
+            merged.reserve(lines.size() + part.lines.size());
+            std::merge(lines.begin(), lines.end(), part.lines.begin(), part.lines.end(), std::back_inserter(merged),
+                       plays_before);
+            lines.swap(merged);
+        }
+        std::vector<RecordingLine>().swap(part.lines);
+        result.skipped.add(part.skipped, lines_before);
+        lines_before += part.line_count;
+    }
+    return result;
+}
+
+}  // namespace vw

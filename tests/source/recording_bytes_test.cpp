@@ -1,0 +1,50 @@
+// A recording's bytes read by offset: regular files of any size, files whose length does not
+// announce their bytes, and what is refused.
+#include "source/recording_bytes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "agents_test_support.hpp"
+
+namespace vw {
+namespace {
+
+TEST(RecordingBytes, ReadsWholeFilesOfAnySizeAndPartsOfThem) {
+    test::ScratchDir dir;
+    for (size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, (size_t{3} << 20) + 123}) {
+        std::string text(size, 'x');
+        for (size_t i = 0; i < size; i += 97) text[i] = static_cast<char>('a' + i % 26);
+        std::string name = "f";  // appended, not "f" + ...: g++ 12 warns falsely (-Wrestrict) at -O3
+        name += std::to_string(size);
+        const auto path = dir.path() / name;
+        test::write_file(path, text);
+        Result<RecordingBytes> bytes = RecordingBytes::open(path);
+        ASSERT_TRUE(bytes) << size;
+        EXPECT_EQ(bytes->size_hint(), size);
+        Result<std::string> all = bytes->read_all();
+        ASSERT_TRUE(all) << size;
+        EXPECT_EQ(*all, text) << size;
+        // A read past the end comes short.
+        std::string part(100, '\0');
+        const std::uint64_t at = size / 2;
+        Result<std::size_t> n = bytes->read_at(part.data(), part.size(), at);
+        ASSERT_TRUE(n) << size;
+        EXPECT_EQ(part.substr(0, *n), text.substr(at, 100)) << size;
+    }
+}
+
+TEST(RecordingBytes, ReadsPastAnAnnouncedLengthOfZero) {
+    // /proc files announce a length of 0 and still have bytes.
+    Result<RecordingBytes> bytes = RecordingBytes::open("/proc/self/status");
+    ASSERT_TRUE(bytes);
+    Result<std::string> all = bytes->read_all();
+    ASSERT_TRUE(all);
+    EXPECT_NE(all->find("Pid:"), std::string::npos);
+}
+
+TEST(RecordingBytes, MissingFileIsAnError) { EXPECT_FALSE(RecordingBytes::open("/nonexistent/vw/file")); }
+
+}  // namespace
+}  // namespace vw
