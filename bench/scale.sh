@@ -79,6 +79,16 @@ alive() {  # alive PID: running and not yet a zombie
   line="${line##*) }"
   [ "${line%% *}" != Z ]
 }
+# Waiting without a fork: a process started for every look would take CPU from the one measured.
+exec {never_ready}<> <(:)
+nap() { read -r -t "$1" -u "$never_ready" _ || true; }  # nap SECONDS
+written() {  # written PID: sets wrote to the bytes PID has written so far (0 once it has gone)
+  local k v
+  wrote=0
+  while read -r k v; do
+    if [ "$k" = "wchar:" ]; then wrote=$v; return 0; fi
+  done 2>/dev/null <"/proc/$1/io" || true
+}
 proc_kb() {  # proc_kb PID FIELD: sets kb to VmRSS, VmHWM... of PID in KiB (0 once it has gone)
   local k v rest
   kb=0
@@ -98,7 +108,7 @@ launch() {  # launch STDOUT CMD...: CMD under /usr/bin/time, in the background; 
   for i in $(seq 500); do
     pid=$(pgrep -P "$tpid" | head -n1 || true)
     if [ -n "$pid" ] || ! alive "$tpid"; then break; fi
-    sleep 0.01
+    nap 0.01
     : "$i"
   done
 }
@@ -125,7 +135,7 @@ run_to_end() {  # run_to_end LIMIT_S CMD...: runs CMD, output discarded; sets wa
   launch /dev/null "${@:2}"
   while alive "$pid"; do
     guard "$start" "$1" || break
-    sleep 0.02
+    nap 0.02
   done
   settle
 }
@@ -141,7 +151,7 @@ stop_with() {  # stop_with SIGNAL LIMIT_S [START_US]: sends SIGNAL (none if empt
       kill -KILL "$pid" 2>/dev/null || true
       return 0
     fi
-    sleep 0.005
+    nap 0.005
   done
   now_us
   stop_s=$(secs "$start" "$now")
@@ -197,11 +207,12 @@ for r in $(seq "$rounds"); do
   now_us; start=$now
   launch "$tmp/events.out" "$bin" --events "$file" --plain
   while alive "$pid"; do
-    if [ "$(stat -c %s "$tmp/events.out")" -ge "$expect" ]; then
+    written "$pid"
+    if [ "$wrote" -ge "$expect" ]; then
       now_us; done_s=$(secs "$start" "$now"); break
     fi
     guard "$start" "$catch_limit" || break
-    sleep 0.01
+    nap 0.005
   done
   stop_with INT 30
   settle
@@ -343,9 +354,10 @@ over=0 done_s=""
 now_us; start=$now
 launch "$tmp/field.out" "$bin" --events "$tmp/field.jsonl" --plain
 while alive "$pid"; do
-  if [ "$(stat -c %s "$tmp/field.out")" -ge "$expect" ]; then done_s=1; break; fi
+  written "$pid"
+  if [ "$wrote" -ge "$expect" ]; then done_s=1; break; fi
   guard "$start" "$catch_limit" || break
-  sleep 0.01
+  nap 0.01
 done
 stop_with INT 30
 settle
