@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
     // memory given back to the system at once (the default waits 25 ms) was faulted in again at
     // once, a third of a big replay's time. A quarter of a second still gives it back when idle.
     mi_option_set(mi_option_decommit_delay, 250);
+    // Memory in 2 MiB pages where the kernel allows them (transparent huge pages on request): a
+    // big run's state, lists and buffers are otherwise faulted in 4 KiB at a time, which cost a
+    // fifth of a big replay's time in a virtual machine.
+    mi_option_set(mi_option_large_os_pages, 1);
 #endif
     // The one answer every display draws by: fixed here when NO_COLOR asks for no colour; otherwise
     // the terminal may still fix it (one with too few colours), else the first drawing does.
