@@ -25,10 +25,9 @@ namespace {
 // Plain lines of a launched program go to standard error after this, apart from its own output.
 constexpr std::string_view kProgramPrefix = "vorda  ";
 
-// Applies the event, then appends its plain line to `out` (nothing for the events that print
-// nothing); false when nothing was appended. With a `drain`, a line showing a long text goes out
-// in pieces.
-bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const LineDrain& drain = {}) {
+}  // namespace
+
+bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const LineDrain& drain) {
     if (!has_plain_line(event)) {
         state.apply_event(std::move(event));
         return false;
@@ -46,8 +45,6 @@ bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const 
     event.key = std::move(key);
     return append_plain_line(out, event, applied_plain_texts(event, state), state, before, drain);
 }
-
-}  // namespace
 
 std::optional<std::string> apply_plain(Event&& event, WatchState& state) {
     std::string line;
