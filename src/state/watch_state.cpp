@@ -186,7 +186,7 @@ void WatchState::count_model(const CallRecord& call, int delta) {
 
 void WatchState::run_changed(const AgentRun& run, bool regroup) {
     groups_.update(run, run.order, regroup);
-    slowest_.update_run(run, run.order);
+    slowest_.update_run(run);
     if (run.outcome) {
         running_.erase(run.order);
     } else {
@@ -229,7 +229,7 @@ void WatchState::apply_call_end(Event& e) {
     });
     const CallOutcome& out = *call.outcome;
     in_flight_.erase(call.order);
-    slowest_.update_call(call, call.order);
+    slowest_.update_call(call);
 
     double model_time = 0.0;
     for (const AttemptRecord& a : call.attempts) model_time += a.seconds;
@@ -342,7 +342,7 @@ void WatchState::compact_calls() {
         if (removed < to_remove && !call->in_flight()) {
             call_index_.erase(call.get());
             busy_.remove(span_of(*call));
-            slowest_.remove_call(call->order);
+            slowest_.remove_call(*call);
             count_model(*call, -1);
             // Compaction frees about a thousand records that the next thousand calls need again.
             reset_for_reuse(*call);
@@ -370,9 +370,7 @@ const FunctionStats* WatchState::find_function(std::string_view name) const { re
 BusyTime WatchState::busy_time() const { return busy_.busy_time(now_); }
 
 std::optional<Slowest> WatchState::slowest() const {
-    const CallRecord* last_call = calls_.empty() ? nullptr : calls_.back().get();
-    const AgentRun* last_run = runs_.empty() ? nullptr : runs_.back().get();
-    return slowest_.slowest(now_, in_flight_, running_, last_call, last_run);
+    return slowest_.slowest(now_, calls(), runs(), in_flight_, running_);
 }
 
 double WatchState::model_seconds() const {
