@@ -149,7 +149,7 @@ void append_cleaned_or(std::string& out, std::optional<std::string_view> text, s
 // "  ({duration}" without its closing parenthesis, which some lines follow with more.
 void open_duration(std::string& out, double seconds) {
     out += "  (";
-    out += format_duration(seconds);
+    append_duration(out, seconds);
 }
 
 }  // namespace
@@ -230,7 +230,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             out += "  attempt ";
             append_number(out, event.n);
             out += " rejected after ";
-            out += format_duration(event.seconds);
+            append_duration(out, event.seconds);
             out += ": ";
             append_cleaned_or(out, texts.detail, "invalid", drain);
             return true;
