@@ -71,12 +71,12 @@ void RunGroups::update(const AgentRun& run, std::uint64_t run_order, bool regrou
     share.failed = run.outcome && !run.outcome->ok;
     share.untimed = run.model_rounds == 0;
     share.running = !run.outcome;
-    g.runs.emplace(run_order, &run);
+    g.runs.try_emplace(run_order, &run);  // most updates find the run there: no node made then
     g.steps += share.steps;
     if (share.failed) ++g.failed;
     if (share.untimed) ++g.untimed;
     if (share.running) {
-        g.running.emplace(run_order, &run);
+        g.running.try_emplace(run_order, &run);
         g.durations.set_open(run_order, run.started);
     } else {
         const double d = run_duration(run, 0);

@@ -190,7 +190,7 @@ void WatchState::run_changed(const AgentRun& run, bool regroup) {
     if (run.outcome) {
         running_.erase(run.order);
     } else {
-        running_.emplace(run.order, &run);
+        running_.try_emplace(run.order, &run);  // no node made when it is there already
     }
     run_models_[run.order] = RunModel{run.model_seconds, run.model_rounds != 0};
 }
