@@ -130,18 +130,9 @@ FunctionStats& WatchState::function_for(std::string_view name) {
 
 FeedEntry& WatchState::push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
                                  LinkKind link, std::string_view key, const std::optional<std::string>& detail) {
-    // Once the feed is full, the oldest entry is taken out and reused as the newest, so its text
-    // buffers serve again instead of being freed and allocated anew. Every field is set or
-    // cleared here, so no value of the old entry survives.
-    FeedEntry* slot = nullptr;
-    if (feed_.size() >= feed_limit) {
-        FeedEntry oldest = std::move(feed_.front());
-        feed_.pop_front();
-        slot = &feed_.emplace_back(std::move(oldest));
-    } else {
-        slot = &feed_.emplace_back();
-    }
-    FeedEntry& entry = *slot;
+    // Once the feed is full, the oldest entry serves as the newest, its text buffers with it.
+    // Every field is set or cleared here, so no value of the old entry survives.
+    FeedEntry& entry = feed_.push();
     entry.kind = kind;
     entry.t = t;
     entry.name.assign(name);

@@ -19,6 +19,7 @@
 #include "state/event.hpp"
 #include "state/key_index.hpp"
 #include "state/record_list.hpp"
+#include "state/ring.hpp"
 #include "state/run_groups.hpp"
 #include "state/slowest.hpp"
 #include "state/tool_tallies.hpp"
@@ -203,7 +204,7 @@ public:
     RecordList<CallRecord> calls() const { return RecordList<CallRecord>(calls_); }
     RecordList<FunctionStats> functions() const { return RecordList<FunctionStats>(functions_); }
     RecordList<AgentRun> runs() const { return RecordList<AgentRun>(runs_); }
-    const std::deque<FeedEntry>& feed() const { return feed_; }  // oldest first, at most feed_limit
+    const Ring<FeedEntry>& feed() const { return feed_; }  // oldest first, at most feed_limit
     // CallEnd events per whole second of their t; never trimmed.
     const std::map<std::int64_t, std::uint32_t>& activity() const { return activity_; }
     // Finished calls removed from calls() by compaction.
@@ -278,7 +279,7 @@ private:
     KeyIndex<FunctionStats, &FunctionStats::name> function_index_;
     std::vector<std::unique_ptr<AgentRun>> runs_;
     KeyIndex<AgentRun> run_index_;
-    std::deque<FeedEntry> feed_;
+    Ring<FeedEntry> feed_{feed_limit};
     std::map<std::int64_t, std::uint32_t> activity_;
     std::uint64_t dropped_calls_ = 0;
     BusySpans busy_;  // one span per call and per run, for busy_time()
