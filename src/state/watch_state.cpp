@@ -167,11 +167,12 @@ void WatchState::count_activity(double t) {
 
 void WatchState::count_model(const CallRecord& call, int delta) {
     if (call.backend.empty()) return;
+    auto it = models_.find(std::pair<std::string_view, std::string_view>(call.backend, call.model));
     if (delta > 0) {
-        ++models_[{call.backend, call.model}];
+        if (it == models_.end()) it = models_.emplace(std::pair(call.backend, call.model), 0).first;
+        ++it->second;
         return;
     }
-    const auto it = models_.find({call.backend, call.model});
     if (it != models_.end() && --it->second == 0) models_.erase(it);
 }
 

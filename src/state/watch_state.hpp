@@ -138,6 +138,20 @@ struct AgentRun {
     bool running() const { return !outcome.has_value(); }
 };
 
+// Backend and model pairs in the order std::pair gives them, also found by views of the two
+// texts: counting a call's pair makes no copy of them.
+struct ModelPairLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        const std::string_view a_backend = a.first;
+        const std::string_view b_backend = b.first;
+        if (a_backend != b_backend) return a_backend < b_backend;
+        return std::string_view(a.second) < std::string_view(b.second);
+    }
+};
+using ModelCounts = std::map<std::pair<std::string, std::string>, std::uint64_t, ModelPairLess>;
+
 enum class FeedKind : std::uint8_t {
     CallOk,
     CallCached,
@@ -230,7 +244,7 @@ public:
     const std::vector<std::uint64_t>& run_moves() const { return run_moves_; }
     // The distinct backend and model pairs of the listed calls that name a backend, with how many
     // calls name each.
-    const std::map<std::pair<std::string, std::string>, std::uint64_t>& models() const { return models_; }
+    const ModelCounts& models() const { return models_; }
     const ToolTallies& tool_tallies() const { return tools_; }
     const RunGroups& run_groups() const { return groups_; }
     // The longest call or run at now() (see SlowestTally); absent with neither.
@@ -286,7 +300,7 @@ private:
     std::uint64_t next_call_order_ = 0;
     OpenCalls in_flight_;
     OpenRuns running_;
-    std::map<std::pair<std::string, std::string>, std::uint64_t> models_;
+    ModelCounts models_;
     ToolTallies tools_;
     RunGroups groups_;
     SlowestTally slowest_;
