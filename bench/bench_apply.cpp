@@ -1,10 +1,13 @@
 // Applying a long, deterministic event stream to the watch state, and reading every function's
-// figures the way the dashboard does at each frame.
+// figures the way the dashboard does at each frame; and the main thread's share of a replay of
+// the benchmarks' recording: applying each event, with or without its plain line.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -13,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "main/plain_mode.hpp"
+#include "source/replay.hpp"
 #include "state/durations.hpp"
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
@@ -238,6 +243,60 @@ void BM_ApplyEventsByCopy(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_ApplyEventsByCopy)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The recording that bench/replay_bench.sh plays (python3 bench/recording.py FILE 1000000), or
+// the file named by VW_BENCH_RECORDING.
+std::string recording_path() {
+    const char* path = std::getenv("VW_BENCH_RECORDING");
+    return path != nullptr ? path : "/tmp/vorda-replay-bench-1000000.jsonl";
+}
+
+// Plays the recording at once, as `--replay FILE --speed 0` does: the events are decoded ahead on
+// a second thread and taken in slices. Only this thread's CPU time spent in `take` and in freeing
+// what the slice's events leave behind is counted: what the main thread of a replay spends on
+// each event after decoding.
+template <typename Take>
+void replay_recording(benchmark::State& state, Take take) {
+    std::uint64_t events = 0;
+    for (auto _ : state) {
+        vw::Result<vw::Replay> loaded = vw::load_replay(recording_path(), 0.0);
+        if (!loaded) {
+            state.SkipWithError("no recording: python3 bench/recording.py FILE 1000000");
+            return;
+        }
+        vw::Replay& replay = *loaded;
+        auto watch = std::make_unique<vw::WatchState>(0.0);
+        double applying = 0;
+        while (replay.remaining > 0) {
+            std::vector<Event> slice = vw::replay_poll(replay, vw::Replay::Clock::now(), 4096);
+            const double start = thread_seconds();
+            for (Event& e : slice) take(std::move(e), *watch);
+            events += slice.size();
+            slice.clear();
+            applying += thread_seconds() - start;
+        }
+        benchmark::DoNotOptimize(watch->feed().size());
+        state.SetIterationTime(applying);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(events));
+}
+
+void BM_ReplayApply(benchmark::State& state) {
+    replay_recording(state, [](Event&& e, vw::WatchState& watch) { watch.apply_event(std::move(e)); });
+}
+BENCHMARK(BM_ReplayApply)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The same with each event's plain line made into one reused buffer, as plain mode does.
+void BM_ReplayPlainLines(benchmark::State& state) {
+    std::string line;
+    std::uint64_t bytes = 0;
+    replay_recording(state, [&](Event&& e, vw::WatchState& watch) {
+        line.clear();
+        if (vw::apply_plain_into(line, std::move(e), watch)) bytes += line.size();
+    });
+    benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_ReplayPlainLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // 50 functions with 100 000 durations each, built through apply_event.
 const vw::WatchState& big_state() {

@@ -25,29 +25,22 @@ namespace {
 // Plain lines of a launched program go to standard error after this, apart from its own output.
 constexpr std::string_view kProgramPrefix = "vorda  ";
 
-// Applies the event, then appends its plain line to `out` (nothing for the events that print
-// nothing); false when nothing was appended. With a `drain`, a line showing a long text goes out
-// in pieces.
-bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const LineDrain& drain = {}) {
+}  // namespace
+
+bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const LineDrain& drain) {
     if (!has_plain_line(event)) {
         state.apply_event(std::move(event));
         return false;
     }
-    // The name a CallEnd's call had, should the end compact the call away.
-    std::optional<std::string> before;
-    if (event.kind == EventKind::CallEnd) {
-        if (const CallRecord* call = state.find_call(event.key)) before = call->function;
-    }
     // The event's texts move into the state and the line shows them from there, so that a huge
-    // field is never copied for its line. The key, which the state may take too, is kept: the line
-    // looks the call or run up by it.
+    // field is never copied for its line, and names the call or run as the state has it, even a
+    // call that its own end compacted away. The key, which the state may take too, is kept: the
+    // line looks the run up by it.
     std::string key = event.key;
     state.apply_event(std::move(event));
     event.key = std::move(key);
-    return append_plain_line(out, event, applied_plain_texts(event, state), state, before, drain);
+    return append_plain_line(out, event, applied_plain_texts(event, state), state, std::nullopt, drain);
 }
-
-}  // namespace
 
 std::optional<std::string> apply_plain(Event&& event, WatchState& state) {
     std::string line;

@@ -110,8 +110,8 @@ double BusySpan::end_at(double now) const {
 }
 
 // Calls and runs mostly start in time order and end soon after: their spans belong among the
-// last few kept, where inserting or erasing moves little. Anything else waits in the lists of
-// changes (see fold).
+// last few hundred kept, where inserting or erasing moves little. Anything else waits in the
+// lists of changes (see fold).
 std::size_t BusySpans::tail_start() const { return sorted_.size() > tail_size ? sorted_.size() - tail_size : 0; }
 
 bool BusySpans::in_tail(const BusySpan& span) const {

@@ -47,8 +47,8 @@ struct BusySpan {
     }
 };
 
-// A multiset of spans sorted by (start, kind, end). A span that sorts among the last few is
-// inserted or erased in place (the usual case: calls start in time order and end soon after);
+// A multiset of spans sorted by (start, kind, end). A span that sorts among the last few hundred
+// is inserted or erased in place (the usual case: calls start in time order and end soon after);
 // other changes wait in lists that are sorted and merged in when the spans are next read, or
 // when they grow as long as the set, so each change costs amortised O(log n). busy_time(now)
 // then walks the spans once and gives exactly what busy_time_of gives for the same spans with
@@ -80,7 +80,11 @@ public:
     };
 
 private:
-    static constexpr std::size_t tail_size = 64;
+    // The spans near the end changed in place. A call that ends is found here in its place
+    // among the hundreds that started after it, when hundreds run at once: closed there instead
+    // of taken out and added again through the waiting lists, a tenth of a replay's time spent
+    // applying the events (BM_ReplayApply). An insert moves at most the tail, 20 kB.
+    static constexpr std::size_t tail_size = 512;
     // Spans between two saved places of the walk.
     static constexpr std::size_t checkpoint_every = 1024;
 

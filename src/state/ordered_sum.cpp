@@ -13,13 +13,25 @@ bool before(const auto& item, std::uint64_t position) { return item.position < p
 
 void OrderedSum::touch(std::size_t index) const { valid_ = std::min(valid_, index); }
 
+std::vector<OrderedSum::Item>::iterator OrderedSum::find_from_end(std::uint64_t position) {
+    // Steps from the end double until one lands before `position`; the binary search then covers
+    // only the last step.
+    const std::size_t n = items_.size();
+    std::size_t step = 1;
+    while (step < n && !before(items_[n - 1 - step], position)) step *= 2;
+    const std::size_t first = step < n ? n - step : 0;
+    const std::size_t last = n - step / 2;
+    return std::lower_bound(items_.begin() + static_cast<std::ptrdiff_t>(first),
+                            items_.begin() + static_cast<std::ptrdiff_t>(last), position, before<Item>);
+}
+
 void OrderedSum::put(const Item& item) {
     // Values arrive mostly in order of position: the newest goes last.
     if (items_.empty() || items_.back().position < item.position) {
         items_.push_back(item);
         return;
     }
-    const auto it = std::lower_bound(items_.begin(), items_.end(), item.position, before<Item>);
+    const auto it = find_from_end(item.position);
     const auto index = static_cast<std::size_t>(std::distance(items_.begin(), it));
     touch(index);
     if (it != items_.end() && it->position == item.position) {
@@ -34,8 +46,9 @@ void OrderedSum::set(std::uint64_t position, double value) { put(Item{position, 
 void OrderedSum::set_open(std::uint64_t position, double start) { put(Item{position, start, true}); }
 
 void OrderedSum::erase(std::uint64_t position) {
-    const auto it = std::lower_bound(items_.begin(), items_.end(), position, before<Item>);
-    if (it == items_.end() || it->position != position) return;
+    if (items_.empty() || items_.back().position < position) return;
+    const auto it = find_from_end(position);
+    if (it->position != position) return;
     touch(static_cast<std::size_t>(std::distance(items_.begin(), it)));
     items_.erase(it);
 }

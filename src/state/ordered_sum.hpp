@@ -30,6 +30,9 @@ private:
     };
     void put(const Item& item);
     void touch(std::size_t index) const;
+    // The first item at or after `position`, which the last item is: values change mostly near
+    // the end (the newest runs), so the search costs the log of the distance from there.
+    std::vector<Item>::iterator find_from_end(std::uint64_t position);
 
     std::vector<Item> items_;  // by position
     // prefix_[i] is the sum of the first i items, for i <= valid_.

@@ -1,6 +1,7 @@
 #include "state/run_groups.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "state/watch_state.hpp"
@@ -28,13 +29,24 @@ double RunGroup::longest(double now) const {
     return longest;
 }
 
-void RunGroups::take_back(const Share& share, std::uint64_t run_order) {
+namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+}  // namespace
+
+void RunGroups::leave(const Share& share, std::uint64_t run_order) {
     RunGroup& g = *share.group;
     g.steps -= share.steps;
     if (share.failed) --g.failed;
     if (share.untimed) --g.untimed;
     if (share.running) g.running.erase(run_order);
     if (share.ended_time > 0) g.ended_times.erase(g.ended_times.find(share.ended_time));
+    g.runs.erase(run_order);
+    g.durations.erase(run_order);
+    g.model_seconds.erase(run_order);
+    g.tool_seconds.erase(run_order);
+    if (g.runs.empty()) groups_.erase(groups_.find(std::string_view(g.text)));
 }
 
 void RunGroups::update(const AgentRun& run, std::uint64_t run_order, bool regroup) {
@@ -52,42 +64,56 @@ void RunGroups::update(const AgentRun& run, std::uint64_t run_order, bool regrou
             group = &it->second;
         }
     }
-    if (share.group != nullptr) {
-        take_back(share, run_order);
-        if (share.group != group) {
-            RunGroup& old = *share.group;
-            old.runs.erase(run_order);
-            old.durations.erase(run_order);
-            old.model_seconds.erase(run_order);
-            old.tool_seconds.erase(run_order);
-            if (old.runs.empty()) groups_.erase(groups_.find(std::string_view(old.text)));
-        }
+    if (share.group != nullptr && share.group != group) {
+        leave(share, run_order);
+        share = Share{};
     }
 
+    // What the run adds now; only what differs from what it added before changes in the group.
     RunGroup& g = *group;
-    share = Share{};
-    share.group = group;
-    share.steps = run.outcome ? run.outcome->steps : run.steps.size();
-    share.failed = run.outcome && !run.outcome->ok;
-    share.untimed = run.model_rounds == 0;
-    share.running = !run.outcome;
-    g.runs.emplace(run_order, &run);
-    g.steps += share.steps;
-    if (share.failed) ++g.failed;
-    if (share.untimed) ++g.untimed;
-    if (share.running) {
-        g.running.emplace(run_order, &run);
-        g.durations.set_open(run_order, run.started);
-    } else {
-        const double d = run_duration(run, 0);
-        g.durations.set(run_order, d);
-        if (d > 0) {
-            share.ended_time = d;
-            g.ended_times.insert(d);
+    const bool joining = share.group == nullptr;
+    Share next;
+    next.group = group;
+    next.steps = run.outcome ? run.outcome->steps : run.steps.size();
+    next.failed = run.outcome && !run.outcome->ok;
+    next.untimed = run.model_rounds == 0;
+    next.running = !run.outcome;
+    next.duration = next.running ? run.started : run_duration(run, 0);
+    if (!next.running && next.duration > 0) next.ended_time = next.duration;
+    next.model_seconds = run.model_seconds;
+    next.tool_seconds = run.tool_seconds;
+
+    if (joining) g.runs.emplace(run_order, &run);
+    g.steps -= share.steps;
+    g.steps += next.steps;
+    if (share.failed) --g.failed;
+    if (next.failed) ++g.failed;
+    if (share.untimed) --g.untimed;
+    if (next.untimed) ++g.untimed;
+    if (share.running != next.running) {
+        if (next.running) {
+            g.running.emplace(run_order, &run);
+        } else {
+            g.running.erase(run_order);
         }
     }
-    g.model_seconds.set(run_order, run.model_seconds);
-    g.tool_seconds.set(run_order, run.tool_seconds);
+    if (share.ended_time != next.ended_time) {
+        if (share.ended_time > 0) g.ended_times.erase(g.ended_times.find(share.ended_time));
+        if (next.ended_time > 0) g.ended_times.insert(next.ended_time);
+    }
+    // A value set again to itself would only make the next sum add from there once more.
+    if (joining || share.running != next.running || !same_bits(share.duration, next.duration)) {
+        if (next.running) {
+            g.durations.set_open(run_order, run.started);
+        } else {
+            g.durations.set(run_order, next.duration);
+        }
+    }
+    if (joining || !same_bits(share.model_seconds, next.model_seconds)) {
+        g.model_seconds.set(run_order, run.model_seconds);
+    }
+    if (joining || !same_bits(share.tool_seconds, next.tool_seconds)) g.tool_seconds.set(run_order, run.tool_seconds);
+    share = next;
 }
 
 }  // namespace vw

@@ -50,7 +50,8 @@ public:
     const std::map<std::string, RunGroup, std::less<>>& groups() const { return groups_; }
 
 private:
-    // What one run adds to its group, kept to take it back.
+    // What one run adds to its group, kept to take it back, or to change only what changed: a run
+    // changes with each of its events, mostly in one figure or none.
     struct Share {
         RunGroup* group = nullptr;
         std::uint64_t steps = 0;
@@ -58,8 +59,12 @@ private:
         bool untimed = false;
         bool running = false;
         double ended_time = 0;  // in ended_times when above 0
+        double duration = 0;    // in durations: the start of a running run
+        double model_seconds = 0;
+        double tool_seconds = 0;
     };
-    void take_back(const Share& share, std::uint64_t run_order);
+    // Takes the run out of its group, and the group away if it was the last.
+    void leave(const Share& share, std::uint64_t run_order);
 
     std::map<std::string, RunGroup, std::less<>> groups_;
     std::vector<Share> shares_;  // by run order

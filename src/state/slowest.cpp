@@ -6,75 +6,123 @@
 
 namespace vw {
 
-void SlowestTally::remove(std::optional<Key>& held) {
-    if (held) ended_.erase(*held);
-    held.reset();
+namespace {
+
+const void* identity(const Slowest& s) {
+    return s.call != nullptr ? static_cast<const void*>(s.call) : static_cast<const void*>(s.run);
 }
 
-void SlowestTally::put(std::optional<Key>& held, double seconds, std::uint64_t position, Slowest record) {
-    remove(held);
-    if (std::isnan(seconds)) return;
+// An ended call's time, absent while it is open or when the time is NaN.
+std::optional<double> ended_seconds(const CallRecord& call) {
+    if (!call.outcome || std::isnan(call.outcome->seconds)) return std::nullopt;
+    return call.outcome->seconds;
+}
+
+std::optional<double> ended_seconds(const AgentRun& run) {
+    if (!run.outcome) return std::nullopt;
+    const double d = run.outcome->ended - run.started;
+    if (std::isnan(d)) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+bool SlowestTally::Longest::holds(const void* record) const { return held && identity(held->record) == record; }
+
+void SlowestTally::Longest::changed(const void* record, std::optional<double> seconds, std::uint64_t position,
+                                    Slowest as) {
+    if (!known) return;
+    const bool was_held = holds(record);
+    if (!seconds) {
+        if (was_held) removed(record);
+        return;
+    }
     // -0 and +0 compare equal in the walk: one key for both, the record keeping its own.
-    held = Key{seconds == 0 ? 0.0 : seconds, position};
-    ended_.emplace(*held, record);
-}
-
-void SlowestTally::update_call(const CallRecord& call, std::uint64_t call_order) {
-    std::optional<Key>& held = call_keys_[call_order];
-    if (!call.outcome) {
-        remove(held);
+    const Key key{*seconds == 0 ? 0.0 : *seconds, position};
+    if (was_held) {
+        // Still the longest when it grew or kept its time; if it shrank, another may now be longer.
+        if (key.seconds >= held->key.seconds) {
+            held = Held{key, as};
+        } else {
+            removed(record);
+        }
         return;
     }
-    put(held, call.outcome->seconds, call_order, Slowest{&call, nullptr, call.outcome->seconds});
+    if (!held || key > held->key) held = Held{key, as};
 }
 
-void SlowestTally::remove_call(std::uint64_t call_order) {
-    const auto it = call_keys_.find(call_order);
-    if (it == call_keys_.end()) return;
-    remove(it->second);
-    call_keys_.erase(it);
+void SlowestTally::Longest::removed(const void* record) {
+    if (!known || !holds(record)) return;
+    held.reset();
+    known = false;
 }
 
-void SlowestTally::update_run(const AgentRun& run, std::uint64_t run_order) {
-    if (run_keys_.size() <= run_order) run_keys_.resize(run_order + 1);
-    std::optional<Key>& held = run_keys_[run_order];
-    if (!run.outcome) {
-        remove(held);
-        return;
+void SlowestTally::update_call(const CallRecord& call) {
+    const std::optional<double> seconds = ended_seconds(call);
+    calls_.changed(&call, seconds, call.order, Slowest{&call, nullptr, seconds.value_or(0)});
+}
+
+void SlowestTally::update_run(const AgentRun& run) {
+    const std::optional<double> seconds = ended_seconds(run);
+    runs_.changed(&run, seconds, run_position(run.order), Slowest{nullptr, &run, seconds.value_or(0)});
+}
+
+void SlowestTally::remove_call(const CallRecord& call) { calls_.removed(&call); }
+
+std::optional<SlowestTally::Held> SlowestTally::walk_calls(RecordList<CallRecord> calls) {
+    std::optional<Held> best;
+    for (const CallRecord& call : calls) {
+        const std::optional<double> seconds = ended_seconds(call);
+        if (!seconds) continue;
+        const Key key{*seconds == 0 ? 0.0 : *seconds, call.order};
+        if (!best || key > best->key) best = Held{key, Slowest{&call, nullptr, *seconds}};
     }
-    const double seconds = run.outcome->ended - run.started;
-    put(held, seconds, run_position(run_order), Slowest{nullptr, &run, seconds});
+    return best;
 }
 
-std::optional<Slowest> SlowestTally::slowest(double now, const OpenCalls& calls, const OpenRuns& runs,
-                                             const CallRecord* last_call, const AgentRun* last_run) const {
-    std::optional<Slowest> best;
-    std::optional<Key> best_key;
-    if (!ended_.empty()) {
-        best_key = ended_.rbegin()->first;
-        best = ended_.rbegin()->second;
+std::optional<SlowestTally::Held> SlowestTally::walk_runs(RecordList<AgentRun> runs) {
+    std::optional<Held> best;
+    for (const AgentRun& run : runs) {
+        const std::optional<double> seconds = ended_seconds(run);
+        if (!seconds) continue;
+        const Key key{*seconds == 0 ? 0.0 : *seconds, run_position(run.order)};
+        if (!best || key > best->key) best = Held{key, Slowest{nullptr, &run, *seconds}};
     }
+    return best;
+}
+
+std::optional<Slowest> SlowestTally::slowest(double now, RecordList<CallRecord> calls, RecordList<AgentRun> runs,
+                                             const OpenCalls& open_calls, const OpenRuns& open_runs) const {
+    if (!calls_.known) {
+        calls_.held = walk_calls(calls);
+        calls_.known = true;
+    }
+    if (!runs_.known) {
+        runs_.held = walk_runs(runs);
+        runs_.known = true;
+    }
+    std::optional<Held> best = calls_.held;
+    if (runs_.held && (!best || runs_.held->key > best->key)) best = runs_.held;
+
     const auto offer = [&](double seconds, std::uint64_t position, Slowest record) {
         if (std::isnan(seconds)) return;
-        if (!best_key || seconds > best_key->first || (seconds == best_key->first && position > best_key->second)) {
-            best_key = Key{seconds, position};
-            best = record;
-        }
+        const Key key{seconds, position};
+        if (!best || key > best->key) best = Held{key, record};
     };
-    for (const auto& [order, call] : calls) {
+    for (const auto& [order, call] : open_calls) {
         const double d = now - call->started;
         offer(d, order, Slowest{call, nullptr, d});
     }
-    for (const auto& [order, run] : runs) {
+    for (const auto& [order, run] : open_runs) {
         const double d = now - run->started;
         offer(d, run_position(order), Slowest{nullptr, run, d});
     }
-    if (best) return best;
+    if (best) return best->record;
     // No time is a number: each record took the place of the one before.
-    if (last_run != nullptr) return Slowest{nullptr, last_run, run_duration(*last_run, now)};
-    if (last_call != nullptr) {
-        const double d = last_call->outcome ? last_call->outcome->seconds : now - last_call->started;
-        return Slowest{last_call, nullptr, d};
+    if (!runs.empty()) return Slowest{nullptr, &runs.back(), run_duration(runs.back(), now)};
+    if (!calls.empty()) {
+        const CallRecord& last = calls.back();
+        return Slowest{&last, nullptr, last.outcome ? last.outcome->seconds : now - last.started};
     }
     return std::nullopt;
 }

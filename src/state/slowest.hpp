@@ -1,13 +1,13 @@
-// The longest call or run, found without a walk over all of them: the ended ones are kept in
-// order of their times, and only the open ones are timed at the clock.
+// The longest call or run, found without timing every one at each question: the longest ended
+// call and the longest ended run are kept as records change, and only the open ones are timed at
+// the clock.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <unordered_map>
-#include <utility>
-#include <vector>
+
+#include "state/record_list.hpp"
 
 namespace vw {
 
@@ -28,27 +28,58 @@ using OpenRuns = std::map<std::uint64_t, const AgentRun*>;
 // What a walk over the calls, then the runs, gives when it keeps a record whenever its time is >=
 // the kept one or the kept one is NaN: the last record whose time equals the largest time that
 // is a number; the last record of the walk when no time is a number.
+//
+// Of the ended calls, and apart of the ended runs, the longest is held: a change that makes a
+// record longer than the held one takes its place at once. When the held record itself is taken
+// away or becomes shorter, its successor is unknown until the next question walks that list
+// again. That is rare (compaction takes the oldest calls, and a run's time seldom changes after
+// its end), so a change costs a comparison, with no allocation; a map of every ended record cost
+// a fifth of a replay's time applying the events.
 class SlowestTally {
 public:
-    // After any change of an ended call or run (an open one is left out; it is timed at the clock).
-    void update_call(const CallRecord& call, std::uint64_t call_order);
-    void remove_call(std::uint64_t call_order);
-    void update_run(const AgentRun& run, std::uint64_t run_order);
+    // After any change of a call or run that may have ended.
+    void update_call(const CallRecord& call);
+    void update_run(const AgentRun& run);
+    // Before the call is taken out of the list.
+    void remove_call(const CallRecord& call);
 
-    // `last_call` and `last_run` are the walk's last call and run, if any.
-    std::optional<Slowest> slowest(double now, const OpenCalls& calls, const OpenRuns& runs,
-                                   const CallRecord* last_call, const AgentRun* last_run) const;
+    // `calls` and `runs` are every record, in the order of the walk; `open_calls` and `open_runs`
+    // those still open. Not for two threads at once even though const: a walk keeps what it finds.
+    std::optional<Slowest> slowest(double now, RecordList<CallRecord> calls, RecordList<AgentRun> runs,
+                                   const OpenCalls& open_calls, const OpenRuns& open_runs) const;
 
 private:
+    // A record's place in the order: by time (-0 as +0), then by place in the walk.
+    struct Key {
+        double seconds = 0;
+        std::uint64_t position = 0;
+        bool operator>(const Key& other) const {
+            return seconds > other.seconds || (seconds == other.seconds && position > other.position);
+        }
+    };
+    struct Held {
+        Key key;
+        Slowest record;
+    };
+    // The longest ended record of one list: `held` is right while `known`; absent when no ended
+    // record's time is a number.
+    struct Longest {
+        std::optional<Held> held;
+        bool known = true;
+
+        // After the record's change: `seconds` absent when it is open or its time is NaN.
+        void changed(const void* record, std::optional<double> seconds, std::uint64_t position, Slowest as);
+        void removed(const void* record);
+        bool holds(const void* record) const;
+    };
+
     // Calls come first in the walk, runs after every call.
     static std::uint64_t run_position(std::uint64_t run_order) { return (std::uint64_t{1} << 63) | run_order; }
-    using Key = std::pair<double, std::uint64_t>;  // the time (-0 as +0), then the walk position
-    void remove(std::optional<Key>& held);
-    void put(std::optional<Key>& held, double seconds, std::uint64_t position, Slowest record);
+    static std::optional<Held> walk_calls(RecordList<CallRecord> calls);
+    static std::optional<Held> walk_runs(RecordList<AgentRun> runs);
 
-    std::map<Key, Slowest> ended_;  // ended ones whose time is a number
-    std::unordered_map<std::uint64_t, std::optional<Key>> call_keys_;
-    std::vector<std::optional<Key>> run_keys_;  // by run order
+    mutable Longest calls_;
+    mutable Longest runs_;
 };
 
 }  // namespace vw

@@ -130,18 +130,9 @@ FunctionStats& WatchState::function_for(std::string_view name) {
 
 FeedEntry& WatchState::push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
                                  LinkKind link, std::string_view key, const std::optional<std::string>& detail) {
-    // Once the feed is full, the oldest entry is taken out and reused as the newest, so its text
-    // buffers serve again instead of being freed and allocated anew. Every field is set or
-    // cleared here, so no value of the old entry survives.
-    FeedEntry* slot = nullptr;
-    if (feed_.size() >= feed_limit) {
-        FeedEntry oldest = std::move(feed_.front());
-        feed_.pop_front();
-        slot = &feed_.emplace_back(std::move(oldest));
-    } else {
-        slot = &feed_.emplace_back();
-    }
-    FeedEntry& entry = *slot;
+    // Once the feed is full, the oldest entry serves as the newest, its text buffers with it.
+    // Every field is set or cleared here, so no value of the old entry survives.
+    FeedEntry& entry = feed_.push();
     entry.kind = kind;
     entry.t = t;
     entry.name.assign(name);
@@ -176,21 +167,22 @@ void WatchState::count_activity(double t) {
 
 void WatchState::count_model(const CallRecord& call, int delta) {
     if (call.backend.empty()) return;
+    auto it = models_.find(std::pair<std::string_view, std::string_view>(call.backend, call.model));
     if (delta > 0) {
-        ++models_[{call.backend, call.model}];
+        if (it == models_.end()) it = models_.emplace(std::pair(call.backend, call.model), 0).first;
+        ++it->second;
         return;
     }
-    const auto it = models_.find({call.backend, call.model});
     if (it != models_.end() && --it->second == 0) models_.erase(it);
 }
 
 void WatchState::run_changed(const AgentRun& run, bool regroup) {
     groups_.update(run, run.order, regroup);
-    slowest_.update_run(run, run.order);
+    slowest_.update_run(run);
     if (run.outcome) {
         running_.erase(run.order);
     } else {
-        running_.emplace(run.order, &run);
+        running_.try_emplace(run.order, &run);  // no node made when it is there already
     }
     run_models_[run.order] = RunModel{run.model_seconds, run.model_rounds != 0};
 }
@@ -229,7 +221,7 @@ void WatchState::apply_call_end(Event& e) {
     });
     const CallOutcome& out = *call.outcome;
     in_flight_.erase(call.order);
-    slowest_.update_call(call, call.order);
+    slowest_.update_call(call);
 
     double model_time = 0.0;
     for (const AttemptRecord& a : call.attempts) model_time += a.seconds;
@@ -342,7 +334,7 @@ void WatchState::compact_calls() {
         if (removed < to_remove && !call->in_flight()) {
             call_index_.erase(call.get());
             busy_.remove(span_of(*call));
-            slowest_.remove_call(call->order);
+            slowest_.remove_call(*call);
             count_model(*call, -1);
             // Compaction frees about a thousand records that the next thousand calls need again.
             reset_for_reuse(*call);
@@ -370,9 +362,7 @@ const FunctionStats* WatchState::find_function(std::string_view name) const { re
 BusyTime WatchState::busy_time() const { return busy_.busy_time(now_); }
 
 std::optional<Slowest> WatchState::slowest() const {
-    const CallRecord* last_call = calls_.empty() ? nullptr : calls_.back().get();
-    const AgentRun* last_run = runs_.empty() ? nullptr : runs_.back().get();
-    return slowest_.slowest(now_, in_flight_, running_, last_call, last_run);
+    return slowest_.slowest(now_, calls(), runs(), in_flight_, running_);
 }
 
 double WatchState::model_seconds() const {

@@ -19,6 +19,7 @@
 #include "state/event.hpp"
 #include "state/key_index.hpp"
 #include "state/record_list.hpp"
+#include "state/ring.hpp"
 #include "state/run_groups.hpp"
 #include "state/slowest.hpp"
 #include "state/tool_tallies.hpp"
@@ -137,6 +138,20 @@ struct AgentRun {
     bool running() const { return !outcome.has_value(); }
 };
 
+// Backend and model pairs in the order std::pair gives them, also found by views of the two
+// texts: counting a call's pair makes no copy of them.
+struct ModelPairLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        const std::string_view a_backend = a.first;
+        const std::string_view b_backend = b.first;
+        if (a_backend != b_backend) return a_backend < b_backend;
+        return std::string_view(a.second) < std::string_view(b.second);
+    }
+};
+using ModelCounts = std::map<std::pair<std::string, std::string>, std::uint64_t, ModelPairLess>;
+
 enum class FeedKind : std::uint8_t {
     CallOk,
     CallCached,
@@ -203,7 +218,7 @@ public:
     RecordList<CallRecord> calls() const { return RecordList<CallRecord>(calls_); }
     RecordList<FunctionStats> functions() const { return RecordList<FunctionStats>(functions_); }
     RecordList<AgentRun> runs() const { return RecordList<AgentRun>(runs_); }
-    const std::deque<FeedEntry>& feed() const { return feed_; }  // oldest first, at most feed_limit
+    const Ring<FeedEntry>& feed() const { return feed_; }  // oldest first, at most feed_limit
     // CallEnd events per whole second of their t; never trimmed.
     const std::map<std::int64_t, std::uint32_t>& activity() const { return activity_; }
     // Finished calls removed from calls() by compaction.
@@ -229,7 +244,7 @@ public:
     const std::vector<std::uint64_t>& run_moves() const { return run_moves_; }
     // The distinct backend and model pairs of the listed calls that name a backend, with how many
     // calls name each.
-    const std::map<std::pair<std::string, std::string>, std::uint64_t>& models() const { return models_; }
+    const ModelCounts& models() const { return models_; }
     const ToolTallies& tool_tallies() const { return tools_; }
     const RunGroups& run_groups() const { return groups_; }
     // The longest call or run at now() (see SlowestTally); absent with neither.
@@ -278,14 +293,14 @@ private:
     KeyIndex<FunctionStats, &FunctionStats::name> function_index_;
     std::vector<std::unique_ptr<AgentRun>> runs_;
     KeyIndex<AgentRun> run_index_;
-    std::deque<FeedEntry> feed_;
+    Ring<FeedEntry> feed_{feed_limit};
     std::map<std::int64_t, std::uint32_t> activity_;
     std::uint64_t dropped_calls_ = 0;
     BusySpans busy_;  // one span per call and per run, for busy_time()
     std::uint64_t next_call_order_ = 0;
     OpenCalls in_flight_;
     OpenRuns running_;
-    std::map<std::pair<std::string, std::string>, std::uint64_t> models_;
+    ModelCounts models_;
     ToolTallies tools_;
     RunGroups groups_;
     SlowestTally slowest_;

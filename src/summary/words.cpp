@@ -86,11 +86,14 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
     return text.substr(0, pos);
 }
 
-// The call's function as plain lines name it: the newest call with the key, else the name it had
-// before the event (when the event compacted it away), else the default.
-void append_call_name(std::string& out, const Event& event, const WatchState& state,
+// The call's function as plain lines name it: the name given with the texts, else the newest
+// call with the key, else the name it had before the event (when the event compacted it away),
+// else the default.
+void append_call_name(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state,
                       std::optional<std::string_view> before) {
-    if (const CallRecord* call = state.find_call(event.key)) {
+    if (texts.name) {
+        append_clean_text(out, short_name(*texts.name));
+    } else if (const CallRecord* call = state.find_call(event.key)) {
         append_clean_text(out, short_name(call->function));
     } else if (before) {
         append_clean_text(out, short_name(*before));
@@ -99,8 +102,10 @@ void append_call_name(std::string& out, const Event& event, const WatchState& st
     }
 }
 
-void append_agent_name(std::string& out, const Event& event, const WatchState& state) {
-    if (const AgentRun* run = state.find_run(event.key)) {
+void append_agent_name(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state) {
+    if (texts.name) {
+        append_clean_text(out, *texts.name);
+    } else if (const AgentRun* run = state.find_run(event.key)) {
         append_clean_text(out, run->agent);
     } else {
         out += default_agent_name;
@@ -149,7 +154,7 @@ void append_cleaned_or(std::string& out, std::optional<std::string_view> text, s
 // "  ({duration}" without its closing parenthesis, which some lines follow with more.
 void open_duration(std::string& out, double seconds) {
     out += "  (";
-    out += format_duration(seconds);
+    append_duration(out, seconds);
 }
 
 }  // namespace
@@ -189,13 +194,18 @@ PlainTexts plain_texts(const Event& event) {
 
 PlainTexts applied_plain_texts(const Event& event, const WatchState& state) {
     PlainTexts texts;
+    if (!has_plain_line(event)) return texts;
+    // Applying an event that has a line adds a feed entry named by the call's function or the
+    // run's agent as the event left them.
+    const FeedEntry* entry = state.feed().empty() ? nullptr : &state.feed().back();
+    if (entry != nullptr) texts.name = entry->name;
     switch (event.kind) {
         case EventKind::CallAttempt:
         case EventKind::CallEnd:
         case EventKind::AgentEnd:
-            // Applying any of them adds a feed entry whose detail is the text the line shows (a
-            // rejected attempt's problem, the value of a success or the error of a failure).
-            if (!state.feed().empty() && state.feed().back().detail) texts.detail = *state.feed().back().detail;
+            // The entry's detail is the text the line shows (a rejected attempt's problem, the
+            // value of a success or the error of a failure).
+            if (entry != nullptr && entry->detail) texts.detail = *entry->detail;
             break;
         case EventKind::AgentStep:
             if (const AgentRun* run = state.find_run(event.key); run != nullptr && !run->steps.empty()) {
@@ -226,11 +236,11 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
         case EventKind::CallAttempt:
             // "retry  {name}  attempt {n} rejected after {duration}: {problem or invalid}"
             out += "retry  ";
-            append_call_name(out, event, state, function_before);
+            append_call_name(out, event, texts, state, function_before);
             out += "  attempt ";
             append_number(out, event.n);
             out += " rejected after ";
-            out += format_duration(event.seconds);
+            append_duration(out, event.seconds);
             out += ": ";
             append_cleaned_or(out, texts.detail, "invalid", drain);
             return true;
@@ -238,7 +248,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             if (!event.ok) {
                 // "FAIL   {name}  {error or failed}  ({duration})"
                 out += "FAIL   ";
-                append_call_name(out, event, state, function_before);
+                append_call_name(out, event, texts, state, function_before);
                 out += "  ";
                 append_cleaned_or(out, texts.detail, "failed", drain);
                 open_duration(out, event.seconds);
@@ -247,7 +257,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             }
             // "call   {name}  → {value}  (cached)" or "call   {name}  → {value}  ({duration}[, {n} attempts])"
             out += "call   ";
-            append_call_name(out, event, state, function_before);
+            append_call_name(out, event, texts, state, function_before);
             out += "  ";
             out += kArrow;
             append_cleaned_or(out, texts.detail, "", drain);
@@ -266,14 +276,14 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
         case EventKind::AgentStart:
             // "agent  {agent}  started {task}({name}={text}, ...)"
             out += "agent  ";
-            append_agent_name(out, event, state);
+            append_agent_name(out, event, texts, state);
             out += "  started ";
             append_task_call(out, event, state);
             return true;
         case EventKind::AgentStep:
             // "step   {agent}  #{n} {tool} {target}  {result, or DENIED and all of it}  ({duration})"
             out += "step   ";
-            append_agent_name(out, event, state);
+            append_agent_name(out, event, texts, state);
             out += "  #";
             append_number(out, event.n);
             out += ' ';
@@ -294,7 +304,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             if (event.ok) {
                 // "agent  {agent}  finished in {steps} steps → {value}"
                 out += "agent  ";
-                append_agent_name(out, event, state);
+                append_agent_name(out, event, texts, state);
                 out += "  finished in ";
                 append_number(out, event.steps);
                 out += " steps ";
@@ -304,7 +314,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             }
             // "FAIL   {agent}  {error or failed}"
             out += "FAIL   ";
-            append_agent_name(out, event, state);
+            append_agent_name(out, event, texts, state);
             out += "  ";
             append_cleaned_or(out, texts.detail, "failed", drain);
             return true;

@@ -22,6 +22,8 @@ bool has_plain_line(const Event& event);
 
 // The texts of an event that its plain line shows, as views into whatever holds them.
 struct PlainTexts {
+    std::optional<std::string_view> name;    // the call's function or the run's agent as the event
+                                             // left it; absent: looked up in the state
     std::optional<std::string_view> detail;  // CallAttempt: the problem; CallEnd, AgentEnd: the
                                              // value when ok, else the error
     std::string_view tool;                   // AgentStep
@@ -33,7 +35,8 @@ struct PlainTexts {
 PlainTexts plain_texts(const Event& event);
 
 // The texts of an event whose texts were moved into `state` when it was applied, where the state
-// now keeps them (the newest feed entry, the run's newest step): the line needs no copy of them.
+// now keeps them (the newest feed entry, the run's newest step): the line needs no copy of them,
+// and the name needs no lookup, nor a copy kept in case the event compacts its own call away.
 PlainTexts applied_plain_texts(const Event& event, const WatchState& state);
 
 // Takes the text of a line so far, writes it out and leaves the string empty: a line that shows a

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,15 @@ std::string small_format(fmt::format_string<Args...> f, Args&&... args) {
     char buf[128];
     const auto r = fmt::format_to_n(buf, sizeof buf, f, std::forward<Args>(args)...);
     return std::string(buf, std::min(r.size, sizeof buf));
+}
+
+// `value` with `decimals` digits after the point, as "{:.Nf}" writes it: both round the exact
+// binary value to the nearest, ties to even. std::to_chars does it in half the time of a format
+// string read at run time, a share of every plain line. Finite values only.
+void append_fixed(std::string& out, double value, int decimals) {
+    char buf[400];  // the longest finite double written out in full, with its decimals
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals).ptr;
+    out.append(buf, end);
 }
 
 }  // namespace
@@ -46,11 +56,22 @@ int64_t saturate_i64(double v) {
     return static_cast<int64_t>(v);
 }
 
-std::string format_duration(double x) {
-    if (!(x >= 0.0) || std::isinf(x)) return "-";
+void append_duration(std::string& out, double x) {
+    if (!(x >= 0.0) || std::isinf(x)) {
+        out += '-';
+        return;
+    }
     x += 0.0;  // -0 prints as 0
-    if (x < 1.0) return small_format("{:.0f}ms", x * 1000.0);
-    if (x < 60.0) return small_format("{:.1f}s", x);
+    if (x < 1.0) {
+        append_fixed(out, x * 1000.0, 0);
+        out += "ms";
+        return;
+    }
+    if (x < 60.0) {
+        append_fixed(out, x, 1);
+        out += 's';
+        return;
+    }
 
     uint64_t m = saturate_u64(std::floor(x / 60.0));
     double r = x - static_cast<double>(m) * 60.0;
@@ -59,15 +80,25 @@ std::string format_duration(double x) {
     if (!(r >= 0.0)) r = 0.0;
     if (r >= 60.0) r = std::nextafter(60.0, 0.0);
 
-    char rest[32];
-    auto end = fmt::format_to_n(rest, sizeof rest, "{:04.1f}", r);
-    std::string_view rest_text(rest, end.size);
+    std::string rest;
+    append_fixed(rest, r, 1);
+    if (rest.size() < 4) rest.insert(0, 4 - rest.size(), '0');  // "5.4" as "05.4"
     // A rest that rounds up to a whole minute carries into the minutes (119.97 s is 2m00.0s).
-    if (rest_text == "60.0") {
+    if (rest == "60.0") {
         if (m != std::numeric_limits<uint64_t>::max()) ++m;
-        rest_text = "00.0";
+        rest = "00.0";
     }
-    return small_format("{}m{}s", m, rest_text);
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, m).ptr);
+    out += 'm';
+    out += rest;
+    out += 's';
+}
+
+std::string format_duration(double x) {
+    std::string out;
+    append_duration(out, x);
+    return out;
 }
 
 std::string format_age(double a) {

@@ -13,6 +13,8 @@ int64_t saturate_i64(double v);
 
 // "250ms", "59.9s", "62m05.4s"; "-" for a negative, infinite or NaN duration.
 std::string format_duration(double seconds);
+// The same, appended to `out`: for building a line without a string per piece.
+void append_duration(std::string& out, double seconds);
 
 // "just now", "42s ago", "5m ago", "3h ago", "2d ago" for an age in seconds.
 std::string format_age(double seconds);

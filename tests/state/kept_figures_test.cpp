@@ -218,6 +218,36 @@ TEST(KeptFigures, TheSlowestAmongEqualsIsTheLastInTheWalk) {
     }
 }
 
+// The slowest ended call or run ends again shorter, or with a time that is no number, or a late
+// start makes it shorter: the next longest takes its place.
+TEST(KeptFigures, TheSlowestGivesWayWhenItBecomesShorter) {
+    using namespace test;
+    const double nan = std::nan("");
+    const std::vector<Event> events = {
+        call_start("a", 10, "alpha"),
+        call_end("a", 15, {.seconds = 5.0}),
+        call_start("b", 10, "beta"),
+        call_end("b", 13, {.seconds = 3.0}),
+        call_end("a", 16, {.seconds = 1.0}),    // a again, shorter: b
+        call_end("b", 16, {.seconds = nan}),    // b's time no number: a
+        call_end("b", 17, {.seconds = -0.0}),   // b again, at -0: still a
+        call_end("a", 17, {.seconds = 0.0}),    // a at +0, a tie with b at -0: b, later in the walk
+        agent_start("r", 10, "fixer", "task"),
+        agent_end("r", 16, true, 0),            // 6 seconds
+        agent_start("q", 10, "fixer", "task"),
+        agent_end("q", 14, true, 0),            // 4 seconds
+        agent_start("r", 15, "fixer", "task"),  // r starts late: 1 second, so q
+        agent_end("q", nan, true, 0),           // q's time no number: r
+        agent_end("r", 10, true, 0),            // r ends before its start, at -5 seconds: b again
+    };
+    WatchState state(20);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        state.apply_event(events[i]);
+        state.set_now(20);
+        expect_kept_fresh(state, "after event " + std::to_string(i));
+    }
+}
+
 TEST(KeptFigures, EqualAFreshWalkAcrossCompactionAndTies) {
     using namespace test;
     WatchState state(0);

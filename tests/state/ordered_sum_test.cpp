@@ -57,5 +57,31 @@ TEST(OrderedSum, AddsInOrderOfPositionWhateverTheOrderOfChanges) {
     }
 }
 
+// Many values, changed at every distance from the end, as the newest runs and the oldest are.
+TEST(OrderedSum, FindsEveryPositionAmongMany) {
+    OrderedSum sum;
+    std::map<std::uint64_t, double> reference;
+    std::uint64_t rng = 11;
+    const auto next = [&rng](std::uint64_t n) {
+        rng = rng * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (rng >> 33) % n;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const std::uint64_t position = next(3) == 0 ? next(600) : 600 - next(1 + next(64));
+        const double value = 1.0 / static_cast<double>(1 + next(1000));
+        if (next(4) == 0) {
+            sum.erase(position);
+            reference.erase(position);
+        } else {
+            sum.set(position, value);
+            reference[position] = value;
+        }
+        double expected = 0;
+        for (const auto& [p, v] : reference) expected += v;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(sum.sum(0)), std::bit_cast<std::uint64_t>(expected)) << i;
+        ASSERT_EQ(sum.size(), reference.size()) << i;
+    }
+}
+
 }  // namespace
 }  // namespace vw

@@ -106,7 +106,12 @@ TEST(FormatDuration, Forms) {
         {1e300, "18446744073709551615m00.0s"},
         {std::numeric_limits<double>::max(), "18446744073709551615m00.0s"},
     };
-    for (const auto& c : cases) EXPECT_EQ(format_duration(c.value), c.text) << c.value;
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_duration(c.value), c.text) << c.value;
+        std::string line = "took ";
+        append_duration(line, c.value);
+        EXPECT_EQ(line, std::string("took ") + c.text) << c.value;
+    }
 }
 
 TEST(FormatDuration, HugeFiniteValuesStayShortAndWellFormed) {
