@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
 #ifdef VW_WITH_MIMALLOC
     // Events are taken in a slice at a time, and what one slice frees the next one needs again:
     // memory given back to the system at once (the default waits 25 ms) was faulted in again at
-    // once, a third of a big replay's time. A quarter of a second still gives it back when idle.
-    mi_option_set(mi_option_decommit_delay, 250);
+    // once, a third of a big replay's time; with a quarter of a second, still a tenth. A second
+    // still gives it back when idle.
+    mi_option_set(mi_option_decommit_delay, 1000);
     // Memory in 2 MiB pages where the kernel allows them (transparent huge pages on request): a
     // big run's state, lists and buffers are otherwise faulted in 4 KiB at a time, which cost a
     // fifth of a big replay's time in a virtual machine.
