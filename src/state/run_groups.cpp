@@ -21,7 +21,7 @@ double run_duration(const AgentRun& run, double now) { return (run.outcome ? run
 double RunGroup::longest(double now) const {
     // Keeping the largest above 0 gives one value in any order: equal doubles above 0 are the
     // same, and a NaN never wins.
-    double longest = ended_times.empty() ? 0.0 : *ended_times.rbegin();
+    double longest = longest_ended.get(runs);
     for (const auto& [order, run] : running) {
         const double d = run_duration(*run, now);
         if (d > longest) longest = d;
@@ -41,7 +41,7 @@ void RunGroups::leave(const Share& share, std::uint64_t run_order) {
     if (share.failed) --g.failed;
     if (share.untimed) --g.untimed;
     if (share.running) g.running.erase(run_order);
-    if (share.ended_time > 0) g.ended_times.erase(g.ended_times.find(share.ended_time));
+    if (share.ended_time > 0) g.longest_ended.remove(share.ended_time);
     g.runs.erase(run_order);
     g.durations.erase(run_order);
     g.model_seconds.erase(run_order);
@@ -98,8 +98,8 @@ void RunGroups::update(const AgentRun& run, std::uint64_t run_order, bool regrou
         }
     }
     if (share.ended_time != next.ended_time) {
-        if (share.ended_time > 0) g.ended_times.erase(g.ended_times.find(share.ended_time));
-        if (next.ended_time > 0) g.ended_times.insert(next.ended_time);
+        if (share.ended_time > 0) g.longest_ended.remove(share.ended_time);
+        if (next.ended_time > 0) g.longest_ended.add(next.ended_time);
     }
     // A value set again to itself would only make the next sum add from there once more.
     if (joining || share.running != next.running || !same_bits(share.duration, next.duration)) {

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "state/longest_ended.hpp"
 #include "state/ordered_sum.hpp"
 
 namespace vw {
@@ -32,7 +32,7 @@ struct RunGroup {
     OrderedSum durations;       // the running ones open, ending at the clock
     OrderedSum model_seconds;
     OrderedSum tool_seconds;
-    std::multiset<double> ended_times;  // each ended run's time, when above 0
+    LongestEnded longest_ended;
 
     // The sum of the runs' durations at `now`, added in their order.
     double total(double now) const { return durations.sum(now); }
@@ -58,7 +58,7 @@ private:
         bool failed = false;
         bool untimed = false;
         bool running = false;
-        double ended_time = 0;  // in ended_times when above 0
+        double ended_time = 0;  // in longest_ended when above 0
         double duration = 0;    // in durations: the start of a running run
         double model_seconds = 0;
         double tool_seconds = 0;
