@@ -62,7 +62,6 @@ Result<RecordingBytes> RecordingBytes::open(const std::filesystem::path& path,
         Result<std::string> read = read_pipe(fd->get(), stop_requested);
         if (!read) return read.error();
         bytes.piped_ = std::move(*read);
-        bytes.piped = true;
         bytes.size_hint_ = bytes.piped_.size();
         return bytes;
     }
@@ -74,7 +73,7 @@ Result<RecordingBytes> RecordingBytes::open(const std::filesystem::path& path,
 }
 
 Result<std::size_t> RecordingBytes::read_at(char* out, std::size_t length, std::uint64_t offset) const {
-    if (piped) {
+    if (!fd_.valid()) {
         const std::string_view all = piped_;
         if (offset >= all.size()) return std::size_t{0};
         const std::size_t n = std::min<std::size_t>(length, all.size() - static_cast<std::size_t>(offset));
@@ -92,7 +91,7 @@ Result<std::size_t> RecordingBytes::read_at(char* out, std::size_t length, std::
 }
 
 Result<std::string> RecordingBytes::read_all() const {
-    if (piped) return piped_;
+    if (!fd_.valid()) return piped_;
     std::string all;
     // The announced length, and one byte more, so a file that ends there is done in one more read.
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size_hint_, std::uint64_t{1} << 40)) + 1;

@@ -40,8 +40,7 @@ private:
     RecordingBytes() = default;
 
     posix::UniqueFd fd_;  // a regular file
-    std::string piped_;   // or a pipe's whole contents
-    bool piped = false;
+    std::string piped_;   // or, without one, a pipe's whole contents
     std::uint64_t size_hint_ = 0;
 };
 

@@ -252,13 +252,6 @@ void fill_event(Event& e, EventKind kind, const Members& m) {
     }
 }
 
-// One named result and one return, so that the Event is built in the caller's storage.
-std::optional<Event> build_event(EventKind kind, const Members& m) {
-    std::optional<Event> out(std::in_place);
-    fill_event(*out, kind, m);
-    return out;
-}
-
 }  // namespace
 
 bool decode_event_into(JsonValue value, Event& out) {
@@ -270,10 +263,10 @@ bool decode_event_into(JsonValue value, Event& out) {
 }
 
 std::optional<Event> decode_event(JsonValue value) {
-    Members m;
-    const std::optional<EventKind> kind = scan_members(value, m);
-    if (!kind) return std::nullopt;
-    return build_event(*kind, m);
+    // One named result and one return, so that the Event is built in the caller's storage.
+    std::optional<Event> out(std::in_place);
+    if (!decode_event_into(value, *out)) out.reset();
+    return out;
 }
 
 std::optional<Event> parse_event_line(JsonReader& json, std::string_view line) {
@@ -288,16 +281,6 @@ std::optional<double> event_line_time(JsonReader& json, std::string_view line) {
     Members m;
     if (!scan_members(*value, m)) return std::nullopt;
     return seconds_value(m[T]);
-}
-
-std::optional<Event> EventDecoder::decode(JsonValue value) {
-    // Released as this returns: the Event is then built, in the caller's storage, and the parsed
-    // copy of a huge field need not outlive it.
-    struct ReleaseOnReturn {
-        JsonReader& json;
-        ~ReleaseOnReturn() { json.release_if_large(); }
-    } release{json_};
-    return decode_event(value);
 }
 
 std::optional<double> EventDecoder::event_line_time(std::string_view line, std::size_t slack) {

@@ -35,13 +35,9 @@ public:
     // that a huge field is not held by the line, the parser and the Event all at once.
     template <typename Parsed>
     std::optional<Event> parse_event_line(std::string_view line, std::size_t slack, Parsed&& parsed) {
-        const std::optional<JsonValue> value = json_.parse_line(line, slack);
-        parsed();
-        if (!value) {
-            json_.release_if_large();
-            return std::nullopt;
-        }
-        return decode(*value);
+        std::optional<Event> event(std::in_place);
+        if (!parse_event_line_into(*event, line, slack, parsed)) event.reset();
+        return event;
     }
 
     // The "t" of the event the line decodes to, absent exactly when parse_event_line skips the
@@ -98,8 +94,6 @@ public:
     }
 
 private:
-    // decode_event, then the parser's buffers given back if the line was huge.
-    std::optional<Event> decode(JsonValue value);
     // A line that is not JSON counted in `skipped`, unless it is blank.
     static void note_unparsed(std::string_view line, std::uint64_t number, SkippedLines& skipped);
     // A JSON value that is no event counted in `skipped`.
