@@ -14,6 +14,7 @@
 
 #include "state/bulk_utf8.hpp"
 #include "state/json_reader.hpp"
+#include "state/quick_event_time.hpp"
 #include "text/total_order.hpp"
 
 namespace vw {
@@ -44,8 +45,11 @@ struct PartScan {
 // at or after `begin`: the line running into it belongs to the part before.
 class PartScanner {
 public:
-    PartScanner(const RecordingBytes& bytes, std::size_t block, PartScan& out)
-        : bytes_(bytes), block_(block), out_(out) {}
+    // `reserve_for` is how many bytes of the file the part's list should have room for, as
+    // guessed from its first block: the first part makes room for the lines of every part, so
+    // that the others are appended to it without moving it.
+    PartScanner(const RecordingBytes& bytes, std::size_t block, std::uint64_t reserve_for, PartScan& out)
+        : bytes_(bytes), block_(block), reserve_for_(reserve_for), out_(out) {}
 
     // Errors end up in `out_`.
     void scan(std::uint64_t begin, std::uint64_t end, const std::function<bool()>& stop) {
@@ -88,6 +92,7 @@ public:
                 pos = lf + 1;
             }
             if (!is_bulk_utf8({buffer_.get() + first, pos - first})) return fail(not_utf8());
+            if (reserve_for_ > 0 && pos > first) make_room(pos - first);
             if (finished) return;
             if (eof) {
                 // The last line, without a line feed.
@@ -113,6 +118,18 @@ public:
 
 private:
     static Error not_utf8() { return Error("the file is not valid UTF-8"); }
+
+    // Once: room for as many lines as the first `scanned` bytes promise in `reserve_for_` bytes,
+    // so that a list of a million lines is not copied and faulted in again as it doubles. At
+    // most one line per 32 bytes, so a dense start cannot reserve far more than the file holds.
+    void make_room(std::size_t scanned) {
+        const double guess = static_cast<double>(reserve_for_) / static_cast<double>(scanned) *
+                             static_cast<double>(out_.lines.size()) * 1.125;
+        const std::uint64_t most = reserve_for_ / 32 + 16;
+        out_.lines.reserve(static_cast<std::size_t>(std::min(guess + 16, static_cast<double>(most))));
+        reserve_for_ = 0;
+    }
+
     void fail(Error error) { out_.error = std::move(error); }
 
     // One line: `length` bytes at `text` (file offset `offset`), with its line feed after it when
@@ -124,7 +141,11 @@ private:
         }
         const std::string_view line(text, length);
         ++out_.line_count;
-        if (std::optional<double> t = decoder_.event_line_time(line, slack)) {
+        // The block's UTF-8 is checked as a whole, so the quick reading may take it as valid: an
+        // invalid block fails the scan whatever its lines gave.
+        std::optional<double> t = quick_event_time(line);
+        if (!t) t = decoder_.event_line_time(line, slack);
+        if (t) {
             out_.lines.push_back(RecordingLine{offset, length, *t});
         } else if (out_.skipped.wants_reason()) {
             if (std::optional<std::string> reason = decoder_.skip_reason(line)) out_.skipped.note(out_.line_count, *reason);
@@ -172,6 +193,7 @@ private:
 
     const RecordingBytes& bytes_;
     const std::size_t block_;
+    std::uint64_t reserve_for_;  // 0 once room has been made
     PartScan& out_;
     EventDecoder decoder_;
     std::unique_ptr<char[]> buffer_;  // block_ bytes and the slack
@@ -190,6 +212,17 @@ bool plays_before(const RecordingLine& a, const RecordingLine& b) {
 void sort_for_play(std::vector<RecordingLine>& lines) {
     // Recordings are nearly always in time order already.
     if (!std::is_sorted(lines.begin(), lines.end(), plays_before)) std::sort(lines.begin(), lines.end(), plays_before);
+}
+
+// Merges the two lists in play order that `lines` holds before and from `mid`. Only where they
+// overlap is merged: neighbouring parts of a recording overlap little, if at all.
+void merge_for_play(std::vector<RecordingLine>& lines, std::size_t mid) {
+    const auto first = lines.begin();
+    const auto middle = first + static_cast<std::ptrdiff_t>(mid);
+    if (mid == 0 || middle == lines.end() || !plays_before(*middle, *(middle - 1))) return;
+    const auto from = std::upper_bound(first, middle, *middle, plays_before);
+    const auto to = std::lower_bound(middle, lines.end(), *(middle - 1), plays_before);
+    std::inplace_merge(from, middle, to, plays_before);
 }
 
 }  // namespace
@@ -212,7 +245,7 @@ Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::str
             if (asks && stop_requested && stop_requested()) stopping = true;
             return stopping.load();
         };
-        PartScanner(bytes, block, found[i]).scan(begin, end, stop);
+        PartScanner(bytes, block, i == 0 ? size : std::min(end, size) - std::min(begin, size), found[i]).scan(begin, end, stop);
         if (found[i].error) {
             stopping = true;
         } else {
@@ -246,14 +279,10 @@ Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::str
         std::vector<RecordingLine>& lines = result.lines;
         if (lines.empty()) {
             lines.swap(part.lines);
-        } else if (!part.lines.empty() && !plays_before(part.lines.front(), lines.back())) {
+        } else {
+            const std::size_t mid = lines.size();
             lines.insert(lines.end(), part.lines.begin(), part.lines.end());
-        } else if (!part.lines.empty()) {
-            std::vector<RecordingLine> merged;
-            merged.reserve(lines.size() + part.lines.size());
-            std::merge(lines.begin(), lines.end(), part.lines.begin(), part.lines.end(), std::back_inserter(merged),
-                       plays_before);
-            lines.swap(merged);
+            merge_for_play(lines, mid);
         }
         std::vector<RecordingLine>().swap(part.lines);
         result.skipped.add(part.skipped, lines_before);

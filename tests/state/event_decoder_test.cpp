@@ -9,6 +9,9 @@
 #include <limits>
 #include <string>
 
+#include "state/bulk_utf8.hpp"
+#include "state/quick_event_time.hpp"
+
 namespace vw {
 namespace {
 
@@ -22,6 +25,13 @@ protected:
         EXPECT_EQ(t.has_value(), e.has_value()) << line;
         if (t && e) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(*t), std::bit_cast<std::uint64_t>(e->t)) << line;
+        }
+        // The quick reading, where it tells, tells the same.
+        if (std::optional<double> quick = is_bulk_utf8(line) ? quick_event_time(line) : std::nullopt) {
+            EXPECT_TRUE(t) << line;
+            if (t) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(*quick), std::bit_cast<std::uint64_t>(*t)) << line;
+            }
         }
         return e;
     }
