@@ -94,8 +94,13 @@ bool poll_source_all(EventSource& source, const PollTime& now, const std::functi
     for (;;) {
         SourcePoll polled = poll_source(source, now, slice);
         if (!take(polled)) return false;
+        give_back_events(source, polled.events);
         if (!polled.more) return true;
     }
+}
+
+void give_back_events(EventSource& source, std::vector<Event>& events) {
+    if (Replay* replay = source.replay()) give_back_events(*replay, events);
 }
 
 bool source_ended(const EventSource& source) {

@@ -106,6 +106,10 @@ struct Slice {
 // instant).
 SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice = {});
 
+// Hands the events of a poll back to the source once they have been applied, for a source that
+// reuses them (a replay decoding ahead); `events` may be left as it is.
+void give_back_events(EventSource& source, std::vector<Event>& events);
+
 // Every poll at `now` until the source has nothing more ready, each slice handed to `take`.
 // `take` returns false to stop early (a stop signal, a reader gone); so does this then.
 bool poll_source_all(EventSource& source, const PollTime& now, const std::function<bool(SourcePoll&)>& take,

@@ -123,6 +123,9 @@ bool decode_handed_out(EventDecoder& decoder, LineWindow& window, const Recordin
 constexpr size_t kPrefetchBatch = 4096;
 constexpr size_t kPrefetchDepth = 3;
 
+// Decodes the lines of the list in batches, in play order, on a thread of its own; the taking
+// thread decodes a batch too when it would otherwise wait, so that neither core idles while the
+// other works. Batches are claimed in order and taken in order, whoever decoded them.
 struct Replay::Prefetch {
     // The events of consecutive lines: `lines` lines, of which those at `gaps` (ascending, from
     // the batch's first line) gave no event.
@@ -130,54 +133,91 @@ struct Replay::Prefetch {
         std::vector<Event> events;
         std::vector<std::uint32_t> gaps;
         size_t lines = 0;
+        bool by_taker = false;  // decoded on the taking thread
     };
+
+    const RecordingBytes* bytes = nullptr;
+    const RecordingLine* lines = nullptr;
+    size_t from = 0;     // the list's first line to decode
+    size_t to = 0;       // and the end
+    size_t batches = 0;  // batches in [from, to)
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Batch> ready;  // batches in play order
+    // Batches consumed.. onwards, as claimed: empty until decoded.
+    std::deque<std::optional<Batch>> slots;
+    size_t consumed = 0;  // batches taken
+    size_t claimed = 0;   // batches claimed for decoding
+    // Vectors of events already applied, given back to be emptied here and decoded into again.
+    std::vector<std::vector<Event>> spent;
     bool stop = false;
-    // The batch being handed out, and how far (consumer only).
+    // The batch being handed out, and how far (taker only).
     Batch front;
     size_t front_line = 0;
     size_t front_event = 0;
     size_t front_gap = 0;
+    bool handed_by_taker = false;  // the last events handed out include some decoded by the taker
     std::thread thread;
 
-    // Decodes lines [from, to) of the list, in order, in batches.
-    void run(const RecordingBytes& bytes, const RecordingLine* lines, size_t from, size_t to) {
-        EventDecoder decoder;
-        LineWindow window(bytes);
-        for (size_t at = from; at < to;) {
-            Batch batch;
-            const size_t end = std::min(to, at + kPrefetchBatch);
-            batch.lines = end - at;
-            batch.events.reserve(batch.lines);
-            for (size_t i = 0; i < batch.lines; ++i, ++at) {
-                // Decoded in its place in the batch (room is reserved), never moved there.
-                if (!decode_handed_out(decoder, window, lines[at], batch.events.emplace_back())) {
-                    batch.events.pop_back();
-                    batch.gaps.push_back(static_cast<std::uint32_t>(i));
-                }
+    Prefetch(const RecordingBytes& b, const RecordingLine* l, size_t first, size_t end)
+        : bytes(&b), lines(l), from(first), to(end), batches((end - first + kPrefetchBatch - 1) / kPrefetchBatch) {}
+
+    // Decodes batch `k` into `batch`, whose vector may hold events to be freed first.
+    void decode(size_t k, EventDecoder& decoder, LineWindow& window, Batch& batch) const {
+        // The texts of applied events were made on the decoding thread: freed there, they go back
+        // to its own heap for the next batch, and the vector's room needs no new pages.
+        batch.events.clear();
+        batch.gaps.clear();
+        const size_t at = from + k * kPrefetchBatch;
+        batch.lines = std::min(to, at + kPrefetchBatch) - at;
+        batch.events.reserve(batch.lines);
+        for (size_t i = 0; i < batch.lines; ++i) {
+            // Decoded in its place in the batch (room is reserved), never moved there.
+            if (!decode_handed_out(decoder, window, lines[at + i], batch.events.emplace_back())) {
+                batch.events.pop_back();
+                batch.gaps.push_back(static_cast<std::uint32_t>(i));
             }
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return stop || ready.size() < kPrefetchDepth; });
-            if (stop) return;
-            ready.push_back(std::move(batch));
-            changed.notify_all();
         }
     }
 
-    // Appends the events of the next `count` lines to `out`, waiting for batches as needed.
-    void take(size_t count, std::vector<Event>& out) {
-        while (count > 0) {
-            if (front_line == front.lines) {
+    // Files a decoded batch in its slot (lock held).
+    void file(size_t k, Batch&& batch) {
+        const size_t slot = k - consumed;
+        if (slots.size() <= slot) slots.resize(slot + 1);
+        slots[slot] = std::move(batch);
+        changed.notify_all();
+    }
+
+    // The decoding thread: claims and decodes batches while fewer than the depth wait.
+    void run() {
+        EventDecoder decoder;
+        LineWindow window(*bytes);
+        for (;;) {
+            Batch batch;
+            size_t k = 0;
+            {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return !ready.empty(); });
-                front = std::move(ready.front());
-                ready.pop_front();
-                changed.notify_all();
-                front_line = front_event = front_gap = 0;
+                changed.wait(lock, [&] { return stop || claimed == batches || claimed - consumed < kPrefetchDepth; });
+                if (stop || claimed == batches) return;
+                k = claimed++;
+                if (!spent.empty()) {
+                    batch.events.swap(spent.back());
+                    spent.pop_back();
+                }
             }
+            decode(k, decoder, window, batch);
+            std::lock_guard lock(mutex);
+            file(k, std::move(batch));
+        }
+    }
+
+    // Appends the events of the next `count` lines to `out`; while the next batch is not ready,
+    // decodes the next unclaimed one here with `decoder` and `window`, or waits.
+    void take(size_t count, std::vector<Event>& out, EventDecoder& decoder, LineWindow& window) {
+        handed_by_taker = false;
+        while (count > 0) {
+            if (front_line == front.lines) next_front(decoder, window);
+            handed_by_taker = handed_by_taker || front.by_taker;
             const size_t taken = std::min(count, front.lines - front_line);
             if (taken == front.lines && out.empty()) {
                 out.swap(front.events);
@@ -194,6 +234,39 @@ struct Replay::Prefetch {
             front_line += taken;
             count -= taken;
         }
+    }
+
+    void next_front(EventDecoder& decoder, LineWindow& window) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (!slots.empty() && slots.front()) {
+                front = std::move(*slots.front());
+                slots.pop_front();
+                ++consumed;
+                changed.notify_all();
+                front_line = front_event = front_gap = 0;
+                return;
+            }
+            // One batch more than the decoding thread may claim: room for both to work.
+            if (claimed < batches && claimed - consumed <= kPrefetchDepth) {
+                const size_t k = claimed++;
+                lock.unlock();
+                Batch batch;
+                batch.by_taker = true;
+                decode(k, decoder, window, batch);
+                lock.lock();
+                file(k, std::move(batch));
+                continue;
+            }
+            changed.wait(lock);
+        }
+    }
+
+    void give_back(std::vector<Event>& events) {
+        // Events decoded here are freed here.
+        if (handed_by_taker || events.capacity() < kPrefetchBatch) return;
+        std::lock_guard lock(mutex);
+        if (spent.size() < kPrefetchDepth) spent.push_back(std::move(events));
     }
 
     ~Prefetch() {
@@ -213,25 +286,28 @@ Replay::~Replay() = default;
 
 void Replay::hand_out_lines(size_t count, std::vector<Event>& out) {
     if (!prefetch_ && lines_.size() - next_ >= 2 * kPrefetchBatch) {
-        auto prefetch = std::make_unique<Prefetch>();
+        auto prefetch = std::make_unique<Prefetch>(*bytes_, lines_.data(), next_, lines_.size());
         try {
-            prefetch->thread = std::thread([p = prefetch.get(), bytes = bytes_.get(), lines = lines_.data(),
-                                            from = next_, end = lines_.size()] { p->run(*bytes, lines, from, end); });
+            prefetch->thread = std::thread([p = prefetch.get()] { p->run(); });
             prefetch_ = std::move(prefetch);
         } catch (const std::system_error&) {
             // No thread to be had: every line is decoded here.
         }
     }
-    if (prefetch_) {
-        prefetch_->take(count, out);
-        return;
-    }
     // The lines decoded when they were scanned, and decoding is a pure function of the line.
     if (!window_) window_ = std::make_unique<LineWindow>(*bytes_);
+    if (prefetch_) {
+        prefetch_->take(count, out, decoder_, *window_);
+        return;
+    }
     out.reserve(out.size() + count);
     for (size_t i = next_; i < next_ + count; ++i) {
         if (!decode_handed_out(decoder_, *window_, lines_[i], out.emplace_back())) out.pop_back();
     }
+}
+
+void give_back_events(Replay& replay, std::vector<Event>& events) {
+    if (replay.prefetch_) replay.prefetch_->give_back(events);
 }
 
 double Replay::t_at(size_t index) const { return from_lines_ ? lines_[index].t : events_[index].t; }

@@ -71,6 +71,7 @@ private:
     friend Result<Replay> load_replay(const std::filesystem::path& path, double speed,
                                       const std::function<bool()>& stop_requested);
     friend std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now, std::size_t max_events);
+    friend void give_back_events(Replay& replay, std::vector<Event>& events);
 };
 
 // Scans the whole file for its event lines or, when no line is an event line, reads it as a
@@ -85,6 +86,11 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed,
 // caller that plays a long recording at once can take it in slices instead of all in memory).
 std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now,
                                std::size_t max_events = static_cast<std::size_t>(-1));
+
+// Takes back the vector of events of a poll once they have been applied (moved from or not), so
+// that the thread that decoded them frees their texts and decodes into the vector again: freeing
+// on the other thread cost both threads time. It may leave `events` as it is.
+void give_back_events(Replay& replay, std::vector<Event>& events);
 
 // The replay's speed as played: a speed that is not a finite number plays everything at once,
 // as 0 does (the clock formula would otherwise never pass any event).

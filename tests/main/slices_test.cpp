@@ -143,11 +143,12 @@ TEST_F(Slices, PlainLinesAndStateAreThoseOfOneWholePass) {
     }
 }
 
-// A long recording is decoded ahead on a thread of its own: the events are still every event
-// line of the file, in time order (file order among equal times), whatever the slice.
+// A long recording is decoded ahead in batches, by a thread of its own and by the taking one
+// when it would wait: the events are still every event line of the file, in time order (file
+// order among equal times), whatever the slice.
 TEST_F(Slices, ReplayDecodedAheadHandsOutEveryEventInTimeOrder) {
     std::string big;
-    for (int i = 0; i < 8; ++i) big += recording();
+    for (int i = 0; i < 40; ++i) big += recording();
     std::ofstream(replay_path_, std::ios::binary | std::ios::trunc) << big;
 
     std::vector<Event> expected;
@@ -156,7 +157,7 @@ TEST_F(Slices, ReplayDecodedAheadHandsOutEveryEventInTimeOrder) {
         if (std::optional<Event> e = parse_event_line(line)) expected.push_back(std::move(*e));
     }
     std::stable_sort(expected.begin(), expected.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
-    ASSERT_GT(expected.size(), 6000u);  // past what is decoded ahead at once
+    ASSERT_GT(expected.size(), 6u * 4096);  // many batches, more than may wait decoded at once
 
     for (const std::size_t lines : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, kAll}) {
         EventSource source = replay();
