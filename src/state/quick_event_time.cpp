@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <system_error>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "state/event.hpp"
 
 namespace vw {
@@ -56,6 +60,7 @@ public:
     // holds an escape. False when it is invalid or holds an escape left to the full reading.
     bool string(bool& escaped) {
         for (;;) {
+            skip_string_bytes();
             while (p_ != end_ && !string_stops[static_cast<unsigned char>(*p_)]) ++p_;
             if (p_ == end_) return false;
             if (*p_ == '"') {
@@ -121,6 +126,29 @@ public:
     }
 
 private:
+    // Skips ordinary string bytes sixteen at a time, stopping at or before the first stop byte:
+    // strings are most of a line's bytes.
+    void skip_string_bytes() {
+#ifdef __SSE2__
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i control = _mm_set1_epi8(0x1F);
+        while (end_ - p_ >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            // Unsigned bytes <= 0x1F are those whose maximum with 0x1F is 0x1F.
+            const __m128i stops =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                             _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control));
+            const int mask = _mm_movemask_epi8(stops);
+            if (mask != 0) {
+                p_ += __builtin_ctz(static_cast<unsigned>(mask));
+                return;
+            }
+            p_ += 16;
+        }
+#endif
+    }
+
     // A member's name and its colon, with the white space around.
     bool member_name() {
         bool escaped = false;
