@@ -202,12 +202,16 @@ private:
 };
 
 // Play order: by time, then by place in the file (unique), which is the order of a stable sort by
-// time without the stable sort's buffer of half the list.
-bool plays_before(const RecordingLine& a, const RecordingLine& b) {
-    const std::int64_t ka = total_order_key(a.t);
-    const std::int64_t kb = total_order_key(b.t);
-    return ka != kb ? ka < kb : a.offset < b.offset;
-}
+// time without the stable sort's buffer of half the list. An object, not a function, so that the
+// sort inlines it rather than calling it through a pointer for each comparison.
+struct PlaysBefore {
+    bool operator()(const RecordingLine& a, const RecordingLine& b) const {
+        const std::int64_t ka = total_order_key(a.t);
+        const std::int64_t kb = total_order_key(b.t);
+        return ka != kb ? ka < kb : a.offset < b.offset;
+    }
+};
+constexpr PlaysBefore plays_before;
 
 void sort_for_play(std::vector<RecordingLine>& lines) {
     // Recordings are nearly always in time order already.
