@@ -44,8 +44,8 @@ struct PartScan {
 // at or after `begin`: the line running into it belongs to the part before.
 class PartScanner {
 public:
-    PartScanner(const RecordingBytes& bytes, std::size_t block, PartScan& out)
-        : bytes_(bytes), block_(block), out_(out) {}
+    PartScanner(const RecordingBytes& bytes, std::size_t block, PartScan& out, std::atomic<std::uint64_t>* scanned)
+        : bytes_(bytes), block_(block), out_(out), scanned_(scanned) {}
 
     // Errors end up in `out_`.
     void scan(std::uint64_t begin, std::uint64_t end, const std::function<bool()>& stop) {
@@ -88,12 +88,14 @@ public:
                 pos = lf + 1;
             }
             if (!is_bulk_utf8({buffer_.get() + first, pos - first})) return fail(not_utf8());
+            count(pos - first);
             if (finished) return;
             if (eof) {
                 // The last line, without a line feed.
                 if (pos < have_) {
                     if (!is_bulk_utf8({buffer_.get() + pos, have_ - pos})) return fail(not_utf8());
                     line(file_at_ + pos, buffer_.get() + pos, have_ - pos, false, block_ + line_slack - have_);
+                    count(have_ - pos);
                 }
                 return;
             }
@@ -114,6 +116,10 @@ public:
 private:
     static Error not_utf8() { return Error("the file is not valid UTF-8"); }
     void fail(Error error) { out_.error = std::move(error); }
+    // Once a block, not once a line: the parts share the counter.
+    void count(std::uint64_t bytes) {
+        if (scanned_ != nullptr) scanned_->fetch_add(bytes, std::memory_order_relaxed);
+    }
 
     // One line: `length` bytes at `text` (file offset `offset`), with its line feed after it when
     // `ended`, and `slack` readable bytes after it.
@@ -166,6 +172,7 @@ private:
             return std::nullopt;
         }
         line(start, whole.get(), *n, lf && *n == length, length + line_slack - *n);
+        count(*n + (lf ? 1 : 0));
         if (!lf || *n < length) return std::nullopt;
         return *lf + 1;
     }
@@ -173,6 +180,7 @@ private:
     const RecordingBytes& bytes_;
     const std::size_t block_;
     PartScan& out_;
+    std::atomic<std::uint64_t>* const scanned_;  // or null
     EventDecoder decoder_;
     std::unique_ptr<char[]> buffer_;  // block_ bytes and the slack
     std::uint64_t file_at_ = 0;       // file offset of buffer_[0]
@@ -196,7 +204,7 @@ void sort_for_play(std::vector<RecordingLine>& lines) {
 
 Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::string& shown,
                                      const std::function<bool()>& stop_requested, std::size_t block,
-                                     std::size_t parts) {
+                                     std::size_t parts, std::atomic<std::uint64_t>* scanned) {
     block = std::max<std::size_t>(block, 1);
     if (parts == 0) parts = scan_parts(bytes.size_hint());
     std::vector<PartScan> found(parts);
@@ -212,7 +220,7 @@ Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::str
             if (asks && stop_requested && stop_requested()) stopping = true;
             return stopping.load();
         };
-        PartScanner(bytes, block, found[i]).scan(begin, end, stop);
+        PartScanner(bytes, block, found[i], scanned).scan(begin, end, stop);
         if (found[i].error) {
             stopping = true;
         } else {
