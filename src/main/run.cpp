@@ -149,8 +149,9 @@ Result<std::uint32_t> watch(const RunConfig& config) {
         case Display::Plain: status = run_plain(app); break;
     }
     stop_program_left_running(app.source, display);
-    // A recording that failed to load ends the run as it would have before the display started.
-    if (const Error* failed = source_error(app.source)) return *failed;
+    // The dashboard ended by a recording that failed to load: the run ends as it would have, had
+    // the load failed before the display started.
+    if (!status && source_error(app.source) != nullptr) return status;
     if (config.report_json) {
         const std::uint32_t exit_status = status ? *status : static_cast<std::uint32_t>(error_exit_status);
         if (Status written = write_report_json(app, *config.report_json, exit_status); !written) {

@@ -30,7 +30,8 @@ Result<EventSource> make_source(const RunConfig& config, bool inherit_streams,
                                 bool load_in_background = false);
 
 // The whole run: the exit status of the display, or the error that ended it before the display
-// started. The source is released (a temporary events file deleted) before this returns.
+// started (or, a replay's recording scanned while the dashboard showed, the scan's error). The
+// source is released (a temporary events file deleted) before this returns.
 Result<std::uint32_t> watch(const RunConfig& config);
 
 // watch(), with an error reported as one line on standard error and turned into status 2.
