@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "source/event_source.hpp"
+#include "source/replay_load.hpp"
 
 namespace vw {
 
@@ -72,6 +73,16 @@ unsigned catch_up_percent(const App& app) {
     if (end <= start || now.done <= start) return 0;
     if (now.done >= end) return 100;
     return static_cast<unsigned>((now.done - start) * 100 / (end - start));
+}
+
+std::optional<unsigned> loading_percent(const EventSource& source) {
+    const Replay* replay = source.replay();
+    if (replay == nullptr) return std::nullopt;
+    const std::optional<Progress> read = replay_load_progress(*replay);
+    if (!read) return std::nullopt;
+    if (read->total == 0) return 0u;
+    if (read->done >= read->total) return 100u;
+    return static_cast<unsigned>(read->done * 100 / read->total);
 }
 
 void toggle_pause(App& app, MonoTime now) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/app.hpp"
@@ -28,6 +29,10 @@ inline constexpr std::uint64_t catch_up_shown_from = std::uint64_t{4} << 20;
 
 // How far a catch-up has come, in whole percent (0 to 100).
 unsigned catch_up_percent(const App& app);
+
+// How far a replay's recording has been scanned while it loads in the background, in whole
+// percent (0 to 100); none for another source, or once the replay is loaded.
+std::optional<unsigned> loading_percent(const EventSource& source);
 
 // Pauses with its footer message, or resumes: applies every held event in arrival order, empties
 // the held list and says "Resumed.".

@@ -32,10 +32,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// How the loop ended: by the quit flag, by a signal that ends the run, or by a terminal error.
+// How the loop ended: by the quit flag, by a signal that ends the run, by a terminal error, or by
+// a source that failed (source_error).
 struct LoopEnd {
     Status status = ok_status();
     int signal = 0;
+    bool source_failed = false;
 };
 
 // A terminal that can no longer be read or written has gone (a closed window, a dropped ssh
@@ -91,6 +93,10 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         const PollTime now = poll_time_now();
         const Clock::time_point deadline = now.monotonic + kIntakeBudget;
         const bool more = tick(app, now.wall, now.monotonic, [deadline] { return Clock::now() < deadline; });
+        if (source_error(app.source) != nullptr) {
+            end.source_failed = true;
+            return end;
+        }
 
         const TerminalSize size = terminal.size();
         if (gate.must_draw(app, size.columns, size.rows)) {
@@ -201,6 +207,8 @@ Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const Dashboar
         LineWriter err(env.err_fd);
         err.line(line);
     }
+    // Nothing was taken in: the error is the whole report, told as a failed start is.
+    if (end.source_failed) return *source_error(app.source);
 
     int terminate = end.signal;
     if (ProgramRun* program = app.source.program()) {

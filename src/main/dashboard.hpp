@@ -33,8 +33,10 @@ struct DashboardEnv {
 // "failed to initialize terminal" with its cause when it cannot be), the loop and the end.
 // Returns the exit status: the source's (run_status), or 128 + N when signal N (SIGTERM, SIGHUP,
 // a SIGINT sent by a process) ended the run; a terminal that can no longer be read or written
-// (written on standard error) ends it as SIGHUP does. A launched program still running is asked
-// to stop and awaited, and killed after the grace period, before this returns.
+// (written on standard error) ends it as SIGHUP does; a source that fails (a replay whose
+// recording cannot be loaded) ends it with its error, once the terminal is restored. A launched
+// program still running is asked to stop and awaited, and killed after the grace period, before
+// this returns.
 Result<std::uint32_t> run_dashboard(App& app);
 
 // The loop and the end of the run over a terminal already set up; it is closed before this returns.

@@ -24,6 +24,7 @@
 #include "main/stop_signals.hpp"
 #include "screens/screen_dump.hpp"
 #include "source/posix.hpp"
+#include "source/replay_load.hpp"
 
 namespace vw {
 
@@ -34,7 +35,7 @@ Display choose_display(const RunConfig& config, bool stdout_is_terminal) {
 }
 
 Result<EventSource> make_source(const RunConfig& config, bool inherit_streams,
-                                const std::function<bool()>& stop_requested) {
+                                const std::function<bool()>& stop_requested, bool load_in_background) {
     if (!config.program.empty()) {
         Result<ProgramRun> program = ProgramRun::start(ProgramLaunch{
             .program = config.program,
@@ -58,7 +59,9 @@ Result<EventSource> make_source(const RunConfig& config, bool inherit_streams,
         return EventSource(std::move(*file));
     }
     if (config.replay_file) {
-        Result<Replay> replay = load_replay(*config.replay_file, config.speed, stop_requested);
+        Result<Replay> replay = load_in_background
+                                    ? start_replay_load(*config.replay_file, config.speed, stop_requested)
+                                    : load_replay(*config.replay_file, config.speed, stop_requested);
         if (!replay) return replay.error();
         return EventSource(std::move(*replay));
     }
@@ -130,7 +133,9 @@ Result<std::uint32_t> watch(const RunConfig& config) {
     };
     // Only the dashboard captures a program's output: anything else would capture it and then
     // drop it, so in plain mode the program writes straight to vorda-watch's own streams.
-    Result<EventSource> source = make_source(config, display == Display::Plain, stop_requested);
+    // The dashboard shows itself, and answers keys, while a big recording is scanned.
+    Result<EventSource> source =
+        make_source(config, display == Display::Plain, stop_requested, display == Display::Dashboard);
     if (!source) {
         if (const int sig = early_stop_signal(display); sig != 0) return 128u + static_cast<std::uint32_t>(sig);
         return source.error();
@@ -144,6 +149,9 @@ Result<std::uint32_t> watch(const RunConfig& config) {
         case Display::Plain: status = run_plain(app); break;
     }
     stop_program_left_running(app.source, display);
+    // The dashboard ended by a recording that failed to load: the run ends as it would have, had
+    // the load failed before the display started.
+    if (!status && source_error(app.source) != nullptr) return status;
     if (config.report_json) {
         const std::uint32_t exit_status = status ? *status : static_cast<std::uint32_t>(error_exit_status);
         if (Status written = write_report_json(app, *config.report_json, exit_status); !written) {

@@ -4,6 +4,8 @@
 #include <bit>
 #include <deque>
 
+#include "app/run_control.hpp"
+
 namespace vw {
 
 namespace {
@@ -32,6 +34,7 @@ SourceFigures source_figures(const EventSource& source) {
     } else if (const AgentsFollower* agents = source.agents()) {
         figures.agents = agents->agent_count();
     } else if (const Replay* replay = source.replay()) {
+        figures.loading_percent = loading_percent(source);
         figures.replay_remaining = replay->remaining;
     }
     figures.skipped_lines = skipped_line_count(source);

@@ -12,12 +12,13 @@
 namespace vw {
 
 // What a frame shows of the source besides its events: a launched program's exit and the lines it
-// printed (the dropped ones included), the agents found, the events a replay has still to play,
-// the lines that were not events (the Summary counts them).
+// printed (the dropped ones included), the agents found, how far a replay's recording is loaded and
+// the events it has still to play, the lines that were not events (the Summary counts them).
 struct SourceFigures {
     std::optional<std::int32_t> exit_code;
     std::uint64_t output_lines = 0;
     std::uint64_t agents = 0;
+    std::optional<unsigned> loading_percent;
     std::uint64_t replay_remaining = 0;
     std::uint64_t skipped_lines = 0;
 

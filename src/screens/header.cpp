@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -51,9 +52,11 @@ SourceStatus source_status(const App& app) {
         const std::size_t running = app.state.running_runs().size();
         s.detail = fmt::format("{}  ·  {} agents, {} running", agents->dir().string(), agents->agent_count(), running);
     } else if (const Replay* replay = src.replay()) {
-        s.status = replay->remaining != 0 ? fmt::format("replay ×{}", replay->speed) : std::string("replayed");
+        const std::optional<unsigned> loading = loading_percent(src);
+        s.status = replay->remaining != 0 || loading ? fmt::format("replay ×{}", replay->speed) : std::string("replayed");
         s.tone = Tone::Info;
-        s.detail = replay_detail(*replay);
+        // Until the recording is scanned, its count of events is not known.
+        s.detail = loading ? fmt::format("replay  ·  reading {}%", *loading) : replay_detail(*replay);
     }
     // A backlog taken in over many turns: how far it has come (a replay's count tells it already).
     if (app.catch_up && src.kind() != SourceKind::Replay)

@@ -2,6 +2,7 @@
 #include "source/event_source.hpp"
 
 #include "source/posix.hpp"
+#include "source/replay_load.hpp"
 #include "text/utf8.hpp"
 
 #include <sys/stat.h>
@@ -82,7 +83,8 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
     } else if (Replay* replay = source.replay()) {
         const std::size_t max_events = std::max<std::size_t>(slice.lines, 1);
         out.events = replay_poll(*replay, now.monotonic, max_events);
-        out.clock = replay->clock;
+        // A replay still loading has no clock of its own yet.
+        if (!replay->load) out.clock = replay->clock;
         // A full slice: more may be due (a poll that finds none says so).
         out.more = out.events.size() == max_events && replay->remaining > 0;
     }
@@ -105,7 +107,7 @@ void give_back_events(EventSource& source, std::vector<Event>& events) {
 
 bool source_ended(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return program->finished_reading();
-    if (const Replay* replay = source.replay()) return replay->remaining == 0;
+    if (const Replay* replay = source.replay()) return !replay->load && replay->remaining == 0;
     if (const EventsFile* file = source.events_file()) return file->pipe && file->pipe->ended();
     return false;
 }
@@ -117,8 +119,16 @@ Progress source_progress(const EventSource& source) {
         if (file->ahead) return file->ahead->progress();
         return file->follower.progress();
     }
-    if (const Replay* replay = source.replay()) return Progress{replay->total - replay->remaining, replay->total};
+    if (const Replay* replay = source.replay()) {
+        if (const std::optional<Progress> loading = replay_load_progress(*replay)) return *loading;
+        return Progress{replay->total - replay->remaining, replay->total};
+    }
     return {};
+}
+
+const Error* source_error(const EventSource& source) {
+    const Replay* replay = source.replay();
+    return replay != nullptr ? replay_load_error(*replay) : nullptr;
 }
 
 std::string closing_text(const EventSource& source) {

@@ -116,12 +116,17 @@ bool poll_source_all(EventSource& source, const PollTime& now, const std::functi
                      Slice slice = {});
 
 // A program whose exit has been seen and whose events file has been read to its end after it, or
-// a replay with nothing left to play. An events file and an agents directory never end.
+// a loaded replay with nothing left to play. An events file and an agents directory never end.
 bool source_ended(const EventSource& source);
 
-// Where the source's reading stands: bytes of the events file taken in of its known length, or
-// events of a replay handed out of its total. Both 0 for an agents directory.
+// Where the source's reading stands: bytes of the events file taken in of its known length, bytes
+// of a recording scanned while it loads, or events of a replay handed out of its total. Both 0 for
+// an agents directory.
 Progress source_progress(const EventSource& source);
+
+// The error that ended the source before it gave anything: a replay whose recording failed to
+// load in the background. Null otherwise.
+const Error* source_error(const EventSource& source);
 
 // What the run report appends to its head line at the end of a run: for a launched program
 // "  ·  the program exited {code}" or "  ·  the program running"; empty for the others.

@@ -48,8 +48,9 @@ public:
     // `reserve_for` is how many bytes of the file the part's list should have room for, as
     // guessed from its first block: the first part makes room for the lines of every part, so
     // that the others are appended to it without moving it.
-    PartScanner(const RecordingBytes& bytes, std::size_t block, std::uint64_t reserve_for, PartScan& out)
-        : bytes_(bytes), block_(block), reserve_for_(reserve_for), out_(out) {}
+    PartScanner(const RecordingBytes& bytes, std::size_t block, std::uint64_t reserve_for, PartScan& out,
+                std::atomic<std::uint64_t>* scanned)
+        : bytes_(bytes), block_(block), reserve_for_(reserve_for), out_(out), scanned_(scanned) {}
 
     // Errors end up in `out_`.
     void scan(std::uint64_t begin, std::uint64_t end, const std::function<bool()>& stop) {
@@ -93,12 +94,14 @@ public:
             }
             if (!is_bulk_utf8({buffer_.get() + first, pos - first})) return fail(not_utf8());
             if (reserve_for_ > 0 && pos > first) make_room(pos - first);
+            count(pos - first);
             if (finished) return;
             if (eof) {
                 // The last line, without a line feed.
                 if (pos < have_) {
                     if (!is_bulk_utf8({buffer_.get() + pos, have_ - pos})) return fail(not_utf8());
                     line(file_at_ + pos, buffer_.get() + pos, have_ - pos, false, block_ + line_slack - have_);
+                    count(have_ - pos);
                 }
                 return;
             }
@@ -131,6 +134,10 @@ private:
     }
 
     void fail(Error error) { out_.error = std::move(error); }
+    // Once a block, not once a line: the parts share the counter.
+    void count(std::uint64_t bytes) {
+        if (scanned_ != nullptr) scanned_->fetch_add(bytes, std::memory_order_relaxed);
+    }
 
     // One line: `length` bytes at `text` (file offset `offset`), with its line feed after it when
     // `ended`, and `slack` readable bytes after it.
@@ -187,6 +194,7 @@ private:
             return std::nullopt;
         }
         line(start, whole.get(), *n, lf && *n == length, length + line_slack - *n);
+        count(*n + (lf ? 1 : 0));
         if (!lf || *n < length) return std::nullopt;
         return *lf + 1;
     }
@@ -195,6 +203,7 @@ private:
     const std::size_t block_;
     std::uint64_t reserve_for_;  // 0 once room has been made
     PartScan& out_;
+    std::atomic<std::uint64_t>* const scanned_;  // or null
     EventDecoder decoder_;
     std::unique_ptr<char[]> buffer_;  // block_ bytes and the slack
     std::uint64_t file_at_ = 0;       // file offset of buffer_[0]
@@ -233,7 +242,7 @@ void merge_for_play(std::vector<RecordingLine>& lines, std::size_t mid) {
 
 Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::string& shown,
                                      const std::function<bool()>& stop_requested, std::size_t block,
-                                     std::size_t parts) {
+                                     std::size_t parts, std::atomic<std::uint64_t>* scanned) {
     block = std::max<std::size_t>(block, 1);
     if (parts == 0) parts = scan_parts(bytes.size_hint());
     std::vector<PartScan> found(parts);
@@ -249,7 +258,8 @@ Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::str
             if (asks && stop_requested && stop_requested()) stopping = true;
             return stopping.load();
         };
-        PartScanner(bytes, block, i == 0 ? size : std::min(end, size) - std::min(begin, size), found[i]).scan(begin, end, stop);
+        const std::uint64_t reserve_for = i == 0 ? size : std::min(end, size) - std::min(begin, size);
+        PartScanner(bytes, block, reserve_for, found[i], scanned).scan(begin, end, stop);
         if (found[i].error) {
             stopping = true;
         } else {

@@ -3,6 +3,7 @@
 // never held whole.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,9 @@ struct RecordingLine {
     double t = 0;
 };
 
+// The bytes a scan reads at a time, unless told otherwise.
+inline constexpr std::size_t scan_block = std::size_t{1} << 20;
+
 struct RecordingScan {
     std::vector<RecordingLine> lines;  // in play order: by time, then by place in the file
     SkippedLines skipped;              // lines that are not events (blank ones aside)
@@ -32,8 +36,10 @@ struct RecordingScan {
 // `shown`. Errors: "the file is not valid UTF-8", "interrupted" (`stop_requested`, asked between
 // blocks on the calling thread), or the system's error text. `block` is the bytes read at a time;
 // `parts` the parts scanned side by side (0: one per processor, for a recording big enough).
+// `scanned`, when given, counts up the bytes of the lines scanned so far, for a progress display.
 Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::string& shown,
                                      const std::function<bool()>& stop_requested = {},
-                                     std::size_t block = std::size_t{1} << 20, std::size_t parts = 0);
+                                     std::size_t block = scan_block, std::size_t parts = 0,
+                                     std::atomic<std::uint64_t>* scanned = nullptr);
 
 }  // namespace vw

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "source/agents_name.hpp"
+#include "source/replay_load.hpp"
 #include "state/event_decoder.hpp"
 #include "state/session_decoder.hpp"
 #include "text/total_order.hpp"
@@ -64,14 +65,25 @@ std::string replay_agent_name(const std::filesystem::path& path) {
 
 bool plays_all_at_once(double speed) { return !(speed > 0) || !std::isfinite(speed); }
 
+Result<std::unique_ptr<RecordingBytes>> open_recording(const std::filesystem::path& path,
+                                                       const std::function<bool()>& stop_requested) {
+    Result<RecordingBytes> opened = RecordingBytes::open(path, stop_requested);
+    if (!opened) return Error("can't read " + path_text(path), opened.error().message);
+    return std::make_unique<RecordingBytes>(std::move(*opened));
+}
+
 Result<Replay> load_replay(const std::filesystem::path& path, double speed,
                            const std::function<bool()>& stop_requested) {
+    Result<std::unique_ptr<RecordingBytes>> bytes = open_recording(path, stop_requested);
+    if (!bytes) return bytes.error();
+    return load_replay(std::move(*bytes), path, speed, stop_requested);
+}
+
+Result<Replay> load_replay(std::unique_ptr<RecordingBytes> bytes, const std::filesystem::path& path, double speed,
+                           const std::function<bool()>& stop_requested, std::atomic<std::uint64_t>* scanned_bytes) {
     const std::string shown = path_text(path);
-    Result<RecordingBytes> opened = RecordingBytes::open(path, stop_requested);
-    if (!opened) return Error("can't read " + shown, opened.error().message);
-    auto bytes = std::make_unique<RecordingBytes>(std::move(*opened));
     // Only each line's time is needed here; the event itself is decoded when handed out.
-    Result<RecordingScan> scanned = scan_recording(*bytes, shown, stop_requested);
+    Result<RecordingScan> scanned = scan_recording(*bytes, shown, stop_requested, scan_block, 0, scanned_bytes);
     if (!scanned) return Error("can't read " + shown, scanned.error().message);
 
     Replay replay;
@@ -333,6 +345,7 @@ void Replay::hand_out(size_t count, std::vector<Event>& out) {
 
 std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now, size_t max_events) {
     std::vector<Event> out;
+    if (replay.load && !take_loaded(replay)) return out;
     if (replay.remaining == 0) return out;
     if (!replay.anchor) replay.anchor = Replay::Anchor{replay.t_at(replay.next_), now};
 

@@ -2,6 +2,7 @@
 // time order as a replay clock, running at a chosen speed from the first poll, passes their times.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,8 @@
 
 namespace vw {
 
+class ReplayLoad;  // source/replay_load.hpp
+
 class Replay {
 public:
     using Clock = std::chrono::steady_clock;
@@ -40,6 +43,9 @@ public:
     std::optional<Anchor> anchor;  // set at the first poll
     std::optional<double> until;   // a fixed clock (the screen dump's --at)
     SkippedLines skipped;          // lines of an events file that were not events
+    // Set while the recording is read on a thread of its own (start_replay_load): until the poll
+    // that takes the loaded replay over, the fields above are those of an empty replay.
+    std::unique_ptr<ReplayLoad> load;
 
     Replay();
     Replay(Replay&&) noexcept;
@@ -68,8 +74,9 @@ private:
     // Appends the events [next_, next_ + count) to `out` and moves the front past them.
     void hand_out(std::size_t count, std::vector<Event>& out);
 
-    friend Result<Replay> load_replay(const std::filesystem::path& path, double speed,
-                                      const std::function<bool()>& stop_requested);
+    friend Result<Replay> load_replay(std::unique_ptr<RecordingBytes> bytes, const std::filesystem::path& path,
+                                      double speed, const std::function<bool()>& stop_requested,
+                                      std::atomic<std::uint64_t>* scanned);
     friend std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now, std::size_t max_events);
     friend void give_back_events(Replay& replay, std::vector<Event>& events);
 };
@@ -81,7 +88,18 @@ private:
 Result<Replay> load_replay(const std::filesystem::path& path, double speed,
                            const std::function<bool()>& stop_requested = {});
 
-// The events whose time has come on the replay clock at monotonic instant `now`, in order. With
+// The opening step of load_replay, with its errors ("can't read {path}", the system's error).
+Result<std::unique_ptr<RecordingBytes>> open_recording(const std::filesystem::path& path,
+                                                       const std::function<bool()>& stop_requested = {});
+
+// The rest of load_replay, over the opened `bytes`; `scanned`, when given, counts the bytes
+// scanned so far.
+Result<Replay> load_replay(std::unique_ptr<RecordingBytes> bytes, const std::filesystem::path& path, double speed,
+                           const std::function<bool()>& stop_requested = {},
+                           std::atomic<std::uint64_t>* scanned = nullptr);
+
+// The events whose time has come on the replay clock at monotonic instant `now`, in order (none
+// while the recording is still being loaded: the first poll after the load anchors the clock). With
 // `max_events`, at most that many: the rest of those due stay at the front for the next poll (a
 // caller that plays a long recording at once can take it in slices instead of all in memory).
 std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now,

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -685,6 +686,63 @@ TEST(DashboardE2E, TheFirstLineThatIsNotAnEventIsTold) {
     pane.keys({"q"});
     ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
     EXPECT_NE(read_text(dir / "err.txt").find("Skipped:       1 line that was not a vorda event\n"), std::string::npos);
+}
+
+// A recording of `megabytes` MB: call starts a second apart, 128 bytes a line.
+void write_recording(const fs::path& path, int megabytes) {
+    std::ofstream out(path, std::ios::binary);
+    const std::string padding(53, 'x');
+    char line[160];
+    for (int i = 0; i < megabytes * 8192; ++i) {
+        const int n = std::snprintf(line, sizeof line,
+                                    "{\"event\":\"call.start\",\"pid\":1,\"id\":%8d,\"t\":%10d,\"function\":\"f%s\"}\n",
+                                    i, 1000 + i, padding.c_str());
+        out.write(line, n);
+    }
+}
+
+// A big recording: the dashboard shows at once and tells how far it has read; q ends the run
+// there, at once, as quitting a replay does.
+TEST(DashboardE2E, QuitWhileABigRecordingLoads) {
+    ScratchDir dir;
+    write_recording(dir / "big.jsonl", 24);
+    Pane pane(dir, {"--replay", (dir / "big.jsonl").string()}, false, 80, 24);
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_until([](const std::string& s) {
+        return s.find("reading") != std::string::npos || s.find(" events") != std::string::npos;
+    })) << pane.last();
+    if (pane.last().find("reading") == std::string::npos) GTEST_SKIP() << "loaded before the first look";
+    EXPECT_NE(pane.last().find("replay ×1"), std::string::npos) << pane.last();
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
+    expect_terminal_restored(pane, dir);
+}
+
+// What only the scan of a recording finds ends the dashboard once the terminal is restored, told
+// as it would be had it been found before the dashboard started; no report is written.
+TEST(DashboardE2E, AnErrorFoundByTheScanEndsTheRun) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"{\"event\":\"call.start\",\"pid\":1,\"id\":1,\"t\":1}\n\xff\n", "can't read {}: the file is not valid UTF-8"},
+        {"hello\n", "{} has no vorda events or session records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        ScratchDir dir;
+        const fs::path recording = dir / "rec.jsonl";
+        std::ofstream(recording, std::ios::binary) << c.text;
+        Pane pane(dir, {"--replay", recording.string(), "--report-json", (dir / "report.json").string()});
+        START_PANE(pane);
+        ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 2")) << pane.last();
+        std::string expected = c.error;
+        expected.replace(expected.find("{}"), 2, recording.string());
+        EXPECT_EQ(read_text(dir / "err.txt"), "vorda-watch: " + expected + "\n");
+        EXPECT_FALSE(fs::exists(dir / "report.json"));
+        expect_terminal_restored(pane, dir);
+    }
 }
 
 }  // namespace

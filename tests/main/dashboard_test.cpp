@@ -21,6 +21,8 @@
 
 #include "app/app_test_support.hpp"
 #include "kit/grid.hpp"
+#include "scratch_dir.hpp"
+#include "source/replay_load_support.hpp"
 
 namespace vw {
 namespace {
@@ -511,6 +513,68 @@ TEST(DashboardEnd, EventsHeldByAPauseReachTheReport) {
     ::unlink(path);
     ASSERT_TRUE(status.ok()) << status.error().text();
     EXPECT_NE(files.err().find("summarise"), std::string::npos) << files.err();
+}
+
+// A recording of two blocks, loading under a hold after its first: half of it read.
+class HalfLoaded {
+public:
+    HalfLoaded() {
+        std::string text;
+        for (std::size_t i = 0; i < 2 * test::kBlock / 128; ++i) text += test::sized_call_line(static_cast<int>(i), 50);
+        test::write_file(dir_ / "rec.jsonl", text);
+    }
+    std::filesystem::path path() const { return dir_ / "rec.jsonl"; }
+
+private:
+    test::ScratchDir dir_;
+};
+
+// While a recording loads, the dashboard shows how far it has read and answers keys; q or Ctrl+C
+// ends the run there, as quitting a replay does, with nothing to report.
+TEST(DashboardLoad, KeysWorkWhileARecordingLoadsAndQuitEndsTheRunThere) {
+    const std::vector<Input> quits[] = {{key('q')}, {ctrl_c()}};
+    for (const std::vector<Input>& quit : quits) {
+        Captured files;
+        HalfLoaded recording;
+        test::ScanHold hold(2);
+        App app(EventSource(test::loading_replay(recording.path(), 1, hold.callback())), 100);
+        const auto let_go = hold.let_go_at_exit();
+        std::vector<Input> keys = {key('3'), Input{}, key('?'), Input{}, key('q'), Input{}};  // q closes the help
+        keys.insert(keys.end(), quit.begin(), quit.end());
+        std::string shown;
+        FakeTerminal terminal(once(
+            [&](FakeTerminal& t) {
+                shown = t.screen();
+                return shown.find("replay  ·  reading 50%") != std::string::npos;
+            },
+            keys));
+        Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+        ASSERT_TRUE(status.ok()) << status.error().text();
+        EXPECT_EQ(*status, 0u);
+        EXPECT_NE(shown.find("● replay ×1"), std::string::npos) << shown;
+        EXPECT_EQ(app.screen, Screen::Calls);
+        EXPECT_EQ(app.overlay, Overlay::None);
+        EXPECT_EQ(terminal.closes, 1);
+        EXPECT_EQ(files.err(), "") << "nothing taken in: no report";
+        EXPECT_NE(app.source.replay()->load, nullptr) << "ended while loading";
+    }
+}
+
+// An error only the scan finds ends the dashboard, the terminal restored first, with the error a
+// load before the dashboard would have given.
+TEST(DashboardLoad, AnErrorFoundByTheScanEndsTheRunWithIt) {
+    Captured files;
+    test::ScratchDir dir;
+    test::write_file(dir / "rec.jsonl", test::sized_call_line(1, 5) + "\xff\n");
+    Result<Replay> started = start_replay_load(dir / "rec.jsonl", 1);
+    ASSERT_TRUE(started.ok()) << started.error().text();
+    App app(EventSource(std::move(*started)), 100);
+    FakeTerminal terminal(once([&](FakeTerminal&) { return source_error(app.source) != nullptr; }, {}));
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().text(), "can't read " + (dir / "rec.jsonl").string() + ": the file is not valid UTF-8");
+    EXPECT_EQ(terminal.log.back(), "close");
+    EXPECT_EQ(files.err(), "") << "the caller tells the error";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -101,6 +102,24 @@ TEST(RecordingScan, AStopIsAskedBetweenBlocks) {
     Result<RecordingScan> scan = scan_recording(bytes, "ev.jsonl", [&] { return ++asked > 2; }, 256, 2);
     ASSERT_FALSE(scan.ok());
     EXPECT_EQ(scan.error().message, "interrupted");
+}
+
+// The count a progress display reads: every byte once, line feeds, carriage returns, skipped and
+// long lines included, whatever the cut into blocks and parts.
+TEST(RecordingScan, TheBytesScannedAddUpToTheFile) {
+    const std::string text = end_line(1, 5) + "\r\n\n" + "[1,2]\n" + end_line(2, 3, std::string(300, 'x')) + "\n" +
+                             end_line(3, 5) + "\n" + end_line(4, 1);
+    ScratchDir dir;
+    write_file(dir / "ev.jsonl", text);
+    RecordingBytes bytes = open_ok(dir / "ev.jsonl");
+    for (std::size_t block : {1u, 7u, 100u, 1u << 20}) {
+        for (std::size_t parts : {1u, 3u, 40u}) {
+            SCOPED_TRACE(testing::Message() << "block " << block << ", parts " << parts);
+            std::atomic<std::uint64_t> scanned{0};
+            ASSERT_TRUE(scan_recording(bytes, "ev.jsonl", {}, block, parts, &scanned).ok());
+            EXPECT_EQ(scanned.load(), text.size());
+        }
+    }
 }
 
 // Lines asked for ahead, behind, far apart and longer than the window, as a replay out of time
