@@ -295,42 +295,46 @@ pid=""
 
 # --- dashboard catching up: first frame; q pressed after 1 s -------------------------------------
 
-# Two runs a round: a q pressed before the first frame would hide when that frame comes.
-first_s=() quit_s=() never=0
-for r in $(seq "$rounds"); do
-  say "dashboard --events, round $r of $rounds: first frame; q after 1 s"
-  pane_open "frame$r" "$bin" --events "$file"
-  pane_go "frame$r"
-  first=""
-  while alive "$pid"; do
-    now_us
-    if header "frame$r" | grep -q 'vorda watch'; then first=$(secs "$go" "$now"); break; fi
-    if [ $(( now - go )) -gt $(( catch_limit * 1000000 )) ]; then break; fi
-    sleep 0.005
-  done
-  if [ -z "$first" ]; then never=1; first=$catch_limit; fi
-  first_s+=("$first")
-  tm send-keys -t "frame$r" q
-  stop_with "" 30
-  tm kill-session -t "frame$r" 2>/dev/null || true
+# Following the file and replaying it at once. Two runs a round: a q pressed before the first
+# frame would hide when that frame comes.
+for mode in events replay; do
+  if [ "$mode" = events ]; then args=(--events "$file"); else args=(--replay "$file" --speed 0); fi
+  first_s=() quit_s=() never=0
+  for r in $(seq "$rounds"); do
+    say "dashboard --$mode, round $r of $rounds: first frame; q after 1 s"
+    pane_open "frame$r" "$bin" "${args[@]}"
+    pane_go "frame$r"
+    first=""
+    while alive "$pid"; do
+      now_us
+      if header "frame$r" | grep -q 'vorda watch'; then first=$(secs "$go" "$now"); break; fi
+      if [ $(( now - go )) -gt $(( catch_limit * 1000000 )) ]; then break; fi
+      sleep 0.005
+    done
+    if [ -z "$first" ]; then never=1; first=$catch_limit; fi
+    first_s+=("$first")
+    tm send-keys -t "frame$r" q
+    stop_with "" 30
+    tm kill-session -t "frame$r" 2>/dev/null || true
 
-  pane_open "quit$r" "$bin" --events "$file"
-  pane_go "quit$r"
-  sleep 1
-  now_us; pressed=$now
-  tm send-keys -t "quit$r" q
-  stop_with "" 60 "$pressed"
-  quit_s+=("${stop_s:-60}")
-  tm kill-session -t "quit$r" 2>/dev/null || true
-  pid=""
+    pane_open "quit$r" "$bin" "${args[@]}"
+    pane_go "quit$r"
+    sleep 1
+    now_us; pressed=$now
+    tm send-keys -t "quit$r" q
+    stop_with "" 60 "$pressed"
+    quit_s+=("${stop_s:-60}")
+    tm kill-session -t "quit$r" 2>/dev/null || true
+    pid=""
+  done
+  v=$(median "${first_s[@]}")
+  cell="$v s (worst $(maximum "${first_s[@]}"))"
+  if [ "$never" = 1 ]; then cell="none in ${catch_limit} s"; fi
+  row "dashboard --$mode: first frame" "$cell" "-" "-" "<= 0.3 s" "$(verdict "$v" '<=' 0.3)"
+  v=$(median "${quit_s[@]}")
+  row "dashboard --$mode: q at 1 s, to exit" "$v s (worst $(maximum "${quit_s[@]}"))" "-" "-" \
+    "<= 0.2 s" "$(verdict "$v" '<=' 0.2)"
 done
-v=$(median "${first_s[@]}")
-cell="$v s (worst $(maximum "${first_s[@]}"))"
-if [ "$never" = 1 ]; then cell="none in ${catch_limit} s"; fi
-row "dashboard --events: first frame" "$cell" "-" "-" "<= 0.3 s" "$(verdict "$v" '<=' 0.3)"
-v=$(median "${quit_s[@]}")
-row "dashboard --events: q at 1 s, to exit" "$v s (worst $(maximum "${quit_s[@]}"))" "-" "-" \
-  "<= 0.2 s" "$(verdict "$v" '<=' 0.2)"
 
 # --- one huge text field -------------------------------------------------------------------------
 
