@@ -22,7 +22,8 @@ constexpr std::size_t kSmallest = 4096;
 LineWindow::LineWindow(const RecordingBytes& bytes, std::size_t size)
     // No bigger than the recording was: a small one needs no window of megabytes.
     : bytes_(&bytes),
-      size_(static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes.size_hint() + 1, kSmallest, std::max(size, kSmallest)))) {}
+      size_(static_cast<std::size_t>(
+          std::clamp<std::uint64_t>(bytes.size_hint() + 1, kSmallest, std::max(size, kSmallest)))) {}
 
 std::string_view LineWindow::read(std::uint64_t offset, std::size_t length) {
     if (window_ && offset >= window_at_ && length <= window_length_ && offset - window_at_ <= window_length_ - length) {
@@ -48,6 +49,15 @@ std::string_view LineWindow::read(std::uint64_t offset, std::size_t length) {
     Result<std::size_t> n = bytes_->read_at(alone_.get(), length, offset);
     if (!n || *n < length) return {};
     return {alone_.get(), length};
+}
+
+void LineWindow::expect(std::uint64_t from, std::uint64_t to) {
+    if (to <= from || to - from > size_) return;
+    if (window_ && from >= window_at_ && to - window_at_ <= window_length_) return;
+    if (!window_) window_ = std::make_unique_for_overwrite<char[]>(size_ + line_slack);
+    Result<std::size_t> n = bytes_->read_at(window_.get(), static_cast<std::size_t>(to - from), from);
+    window_at_ = from;
+    window_length_ = n ? *n : 0;
 }
 
 void LineWindow::release_alone() {

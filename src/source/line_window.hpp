@@ -24,16 +24,21 @@ public:
     // until the next read.
     std::string_view read(std::uint64_t offset, std::size_t length);
 
+    // Tells that the next reads lie in [from, to): when that range fits in the window but is not
+    // all in it, the window is refilled with just that range, so that a batch of lines that lie
+    // close together costs one read of their bytes and no more.
+    void expect(std::uint64_t from, std::uint64_t to);
+
     // Gives back the memory of a line read on its own: a huge one, once it has been parsed.
     void release_alone();
 
 private:
     const RecordingBytes* bytes_;
-    std::size_t size_;                  // bytes the window holds at most
-    std::unique_ptr<char[]> window_;    // size_ bytes and the slack, made at the first read
-    std::uint64_t window_at_ = 0;       // file offset of window_[0]
-    std::size_t window_length_ = 0;     // bytes read into it
-    std::unique_ptr<char[]> alone_;     // a line read on its own, and the slack
+    std::size_t size_;                // bytes the window holds at most
+    std::unique_ptr<char[]> window_;  // size_ bytes and the slack, made at the first read
+    std::uint64_t window_at_ = 0;     // file offset of window_[0]
+    std::size_t window_length_ = 0;   // bytes read into it
+    std::unique_ptr<char[]> alone_;   // a line read on its own, and the slack
     std::size_t alone_capacity_ = 0;
 };
 

@@ -183,6 +183,15 @@ struct Replay::Prefetch {
         const size_t at = from + k * kPrefetchBatch;
         batch.lines = std::min(to, at + kPrefetchBatch) - at;
         batch.events.reserve(batch.lines);
+        // A batch's lines lie close together in a recording written about in time order: read
+        // them in one go, and no more than them.
+        std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t end = 0;
+        for (size_t i = at; i < at + batch.lines; ++i) {
+            first = std::min(first, lines[i].offset);
+            end = std::max(end, lines[i].offset + lines[i].length);
+        }
+        window.expect(first, end);
         for (size_t i = 0; i < batch.lines; ++i) {
             // Decoded in its place in the batch (room is reserved), never moved there.
             if (!decode_handed_out(decoder, window, lines[at + i], batch.events.emplace_back())) {

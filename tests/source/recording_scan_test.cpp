@@ -99,7 +99,8 @@ TEST(RecordingScan, AStopIsAskedBetweenBlocks) {
     write_file(dir / "ev.jsonl", text);
     RecordingBytes bytes = open_ok(dir / "ev.jsonl");
     int asked = 0;
-    Result<RecordingScan> scan = scan_recording(bytes, "ev.jsonl", [&] { return ++asked > 2; }, 256, 2);
+    Result<RecordingScan> scan = scan_recording(
+        bytes, "ev.jsonl", [&] { return ++asked > 2; }, 256, 2);
     ASSERT_FALSE(scan.ok());
     EXPECT_EQ(scan.error().message, "interrupted");
 }
@@ -137,22 +138,37 @@ TEST(LineWindow, ReadsEveryLineWhereverItLies) {
     RecordingBytes bytes = open_ok(dir / "ev.jsonl");
     const std::vector<std::size_t> order = {0, 1, 5, 3, 2, 40, 41, 10, 59, 58, 20, 21, 22, 0, 30};
     for (std::size_t size : {16u, 200u, 1000u, 1u << 20}) {
-        SCOPED_TRACE(size);
-        LineWindow window(bytes, size);
-        for (std::size_t i : order) {
-            const std::string_view got = window.read(lines[i].first, lines[i].second);
-            ASSERT_EQ(got, std::string_view(text).substr(lines[i].first, lines[i].second)) << i;
-            // The slack after the line is readable (ASan sees a read past the memory).
-            const volatile char last = got.data()[got.size() + line_slack - 1];
-            (void)last;
+        // Told or not where the next few lines lie (ranges that fit in the window and ranges that
+        // do not), the window reads the same bytes.
+        for (const bool told : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << (told ? ", told" : ""));
+            LineWindow window(bytes, size);
+            for (std::size_t at = 0; at < order.size(); ++at) {
+                const std::size_t i = order[at];
+                if (told && at % 3 == 0) {
+                    std::uint64_t from = text.size();
+                    std::uint64_t to = 0;
+                    for (std::size_t next = at; next < std::min(at + 3, order.size()); ++next) {
+                        from = std::min<std::uint64_t>(from, lines[order[next]].first);
+                        to = std::max<std::uint64_t>(to, lines[order[next]].first + lines[order[next]].second);
+                    }
+                    window.expect(from, to);
+                }
+                const std::string_view got = window.read(lines[i].first, lines[i].second);
+                ASSERT_EQ(got, std::string_view(text).substr(lines[i].first, lines[i].second)) << i;
+                // The slack after the line is readable (ASan sees a read past the memory).
+                const volatile char last = got.data()[got.size() + line_slack - 1];
+                (void)last;
+            }
+            window.release_alone();
         }
-        window.release_alone();
     }
     ::truncate((dir / "ev.jsonl").c_str(), static_cast<off_t>(lines[30].first + 5));
     LineWindow window(bytes, 200);
     EXPECT_EQ(window.read(lines[40].first, lines[40].second), "");
     EXPECT_EQ(window.read(lines[30].first, lines[30].second), "");
-    EXPECT_EQ(window.read(lines[2].first, lines[2].second), std::string_view(text).substr(lines[2].first, lines[2].second));
+    EXPECT_EQ(window.read(lines[2].first, lines[2].second),
+              std::string_view(text).substr(lines[2].first, lines[2].second));
 }
 
 }  // namespace
