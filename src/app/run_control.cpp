@@ -30,6 +30,7 @@ bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function
         }
         for (Event& event : poll.events) app.state.apply_event(std::move(event));
         give_back_events(app.source, poll.events);
+        give_back_calls(app.source, app.state.take_retired_calls());
         if (!poll.more || (go_on && !go_on())) break;
     }
     // The first line that was not an event, told once: a program writing the wrong format is

@@ -145,7 +145,9 @@ std::uint32_t run_plain(App& app) {
     auto take_in = [&]() -> bool {
         return poll_source_all(app.source, poll_time_now(), [&](SourcePoll& polled) {
             tell_first_skipped_line(app.source);
-            return printer.handle(polled.events, app.state);
+            const bool go_on = printer.handle(polled.events, app.state);
+            give_back_calls(app.source, app.state.take_retired_calls());
+            return go_on;
         });
     };
 

@@ -105,6 +105,10 @@ void give_back_events(EventSource& source, std::vector<Event>& events) {
     if (Replay* replay = source.replay()) give_back_events(*replay, events);
 }
 
+void give_back_calls(EventSource& source, std::vector<CallRecord>&& calls) {
+    if (Replay* replay = source.replay()) give_back_calls(*replay, std::move(calls));
+}
+
 bool source_ended(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return program->finished_reading();
     if (const Replay* replay = source.replay()) return !replay->load && replay->remaining == 0;

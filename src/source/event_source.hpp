@@ -22,6 +22,7 @@
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
 #include "state/skipped_lines.hpp"
+#include "state/watch_state.hpp"
 
 namespace vw {
 
@@ -109,6 +110,10 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice = {
 // Hands the events of a poll back to the source once they have been applied, for a source that
 // reuses them (a replay decoding ahead); `events` may be left as it is.
 void give_back_events(EventSource& source, std::vector<Event>& events);
+
+// Hands the contents of calls the state compacted away to the source, for a source that frees
+// them where their texts were made (a replay decoding ahead); else they are freed here.
+void give_back_calls(EventSource& source, std::vector<CallRecord>&& calls);
 
 // Every poll at `now` until the source has nothing more ready, each slice handed to `take`.
 // `take` returns false to stop early (a stop signal, a reader gone); so does this then.

@@ -162,6 +162,8 @@ struct Replay::Prefetch {
     size_t claimed = 0;   // batches claimed for decoding
     // Vectors of events already applied, given back to be emptied here and decoded into again.
     std::vector<std::vector<Event>> spent;
+    // Contents of calls compacted away, given back to be freed here.
+    std::vector<std::vector<CallRecord>> retired;
     bool stop = false;
     // The batch being handed out, and how far (taker only).
     Batch front;
@@ -213,6 +215,7 @@ struct Replay::Prefetch {
     void run() {
         EventDecoder decoder;
         LineWindow window(*bytes);
+        std::vector<std::vector<CallRecord>> freeing;
         for (;;) {
             Batch batch;
             size_t k = 0;
@@ -225,7 +228,9 @@ struct Replay::Prefetch {
                     batch.events.swap(spent.back());
                     spent.pop_back();
                 }
+                freeing.swap(retired);
             }
+            freeing.clear();
             decode(k, decoder, window, batch);
             std::lock_guard lock(mutex);
             file(k, std::move(batch));
@@ -290,6 +295,12 @@ struct Replay::Prefetch {
         if (spent.size() < kPrefetchDepth) spent.push_back(std::move(events));
     }
 
+    void give_back(std::vector<CallRecord>&& calls) {
+        if (calls.empty()) return;
+        std::lock_guard lock(mutex);
+        if (retired.size() < kPrefetchDepth) retired.push_back(std::move(calls));
+    }
+
     ~Prefetch() {
         {
             std::lock_guard lock(mutex);
@@ -329,6 +340,10 @@ void Replay::hand_out_lines(size_t count, std::vector<Event>& out) {
 
 void give_back_events(Replay& replay, std::vector<Event>& events) {
     if (replay.prefetch_) replay.prefetch_->give_back(events);
+}
+
+void give_back_calls(Replay& replay, std::vector<CallRecord>&& calls) {
+    if (replay.prefetch_) replay.prefetch_->give_back(std::move(calls));
 }
 
 double Replay::t_at(size_t index) const { return from_lines_ ? lines_[index].t : events_[index].t; }

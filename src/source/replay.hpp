@@ -20,6 +20,7 @@
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
 #include "state/skipped_lines.hpp"
+#include "state/watch_state.hpp"
 #include "text/error.hpp"
 
 namespace vw {
@@ -79,6 +80,7 @@ private:
                                       std::atomic<std::uint64_t>* scanned);
     friend std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now, std::size_t max_events);
     friend void give_back_events(Replay& replay, std::vector<Event>& events);
+    friend void give_back_calls(Replay& replay, std::vector<CallRecord>&& calls);
 };
 
 // Scans the whole file for its event lines or, when no line is an event line, reads it as a
@@ -109,6 +111,9 @@ std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now,
 // that the thread that decoded them frees their texts and decodes into the vector again: freeing
 // on the other thread cost both threads time. It may leave `events` as it is.
 void give_back_events(Replay& replay, std::vector<Event>& events);
+
+// Takes the contents of calls compacted away, to be freed by the thread that decoded their texts.
+void give_back_calls(Replay& replay, std::vector<CallRecord>&& calls);
 
 // The replay's speed as played: a speed that is not a finite number plays everything at once,
 // as 0 does (the clock formula would otherwise never pass any event).

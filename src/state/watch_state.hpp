@@ -223,6 +223,10 @@ public:
     const std::map<std::int64_t, std::uint32_t>& activity() const { return activity_; }
     // Finished calls removed from calls() by compaction.
     std::uint64_t dropped_calls() const { return dropped_calls_; }
+    // The contents of the calls compacted away since the last take, for a caller that frees them
+    // on the thread that made their texts (one decoding ahead): texts freed on another thread cost
+    // both threads time. A few thousand wait at most; those that find no room are freed here.
+    std::vector<CallRecord> take_retired_calls();
 
     // Lookups through the hash indexes; null when there is no such record (or it was compacted).
     const CallRecord* find_call(std::string_view key) const;
@@ -289,6 +293,7 @@ private:
     std::vector<std::unique_ptr<CallRecord>> calls_;
     KeyIndex<CallRecord> call_index_;
     std::vector<std::unique_ptr<CallRecord>> spare_calls_;  // removed records kept for reuse
+    std::vector<CallRecord> retired_calls_;                 // their contents, until taken
     std::vector<std::unique_ptr<FunctionStats>> functions_;
     KeyIndex<FunctionStats, &FunctionStats::name> function_index_;
     std::vector<std::unique_ptr<AgentRun>> runs_;

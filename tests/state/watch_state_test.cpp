@@ -425,6 +425,32 @@ TEST(WatchStateCompaction, EventsAfterCompactionReachTheRightRecords) {
     }
 }
 
+// The contents of compacted calls wait to be taken, at most two compactions' worth; the records
+// reused afterwards are still fresh.
+TEST(WatchStateCompaction, CompactedCallsAreHandedOverOnceAndBounded) {
+    WatchState s(0.0);
+    auto add_finished = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            s.apply_event(call_start(key_of(i), i, "f"));
+            s.apply_event(call_end(key_of(i), i + 0.5, {.seconds = 0.5}));
+        }
+    };
+    add_finished(0, 4001);
+    std::vector<CallRecord> retired = s.take_retired_calls();
+    ASSERT_EQ(retired.size(), 1001u);
+    EXPECT_EQ(retired.front().key, key_of(0));
+    EXPECT_EQ(retired.back().key, key_of(1000));
+    EXPECT_EQ(retired.front().function, "f");
+    ASSERT_TRUE(retired.front().outcome);
+    EXPECT_TRUE(s.take_retired_calls().empty());
+
+    // Never taken: bounded, and the state goes on as before.
+    add_finished(4001, 20000);
+    EXPECT_EQ(s.take_retired_calls().size(), 2000u);
+    EXPECT_EQ(s.dropped_calls(), 20000u - s.calls().size());
+    for (const CallRecord& call : s.calls()) ASSERT_EQ(call.function, "f");
+}
+
 // ---- activity -------------------------------------------------------------------------------
 
 TEST(WatchStateActivity, CountsCallEndsPerWholeSecond) {
