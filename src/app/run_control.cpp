@@ -66,14 +66,20 @@ bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function
     return poll.more;
 }
 
+namespace {
+
+// How far `done` has come from `start` to `end`, in whole percent (0 to 100).
+unsigned whole_percent(std::uint64_t start, std::uint64_t done, std::uint64_t end) {
+    if (end <= start || done <= start) return 0;
+    if (done >= end) return 100;
+    return static_cast<unsigned>((done - start) * 100 / (end - start));
+}
+
+}  // namespace
+
 unsigned catch_up_percent(const App& app) {
     if (!app.catch_up) return 0;
-    const Progress now = source_progress(app.source);
-    const std::uint64_t start = app.catch_up->done;
-    const std::uint64_t end = app.catch_up->total;
-    if (end <= start || now.done <= start) return 0;
-    if (now.done >= end) return 100;
-    return static_cast<unsigned>((now.done - start) * 100 / (end - start));
+    return whole_percent(app.catch_up->done, source_progress(app.source).done, app.catch_up->total);
 }
 
 std::optional<unsigned> loading_percent(const EventSource& source) {
@@ -81,9 +87,7 @@ std::optional<unsigned> loading_percent(const EventSource& source) {
     if (replay == nullptr) return std::nullopt;
     const std::optional<Progress> read = replay_load_progress(*replay);
     if (!read) return std::nullopt;
-    if (read->total == 0) return 0u;
-    if (read->done >= read->total) return 100u;
-    return static_cast<unsigned>(read->done * 100 / read->total);
+    return whole_percent(0, read->done, read->total);
 }
 
 void toggle_pause(App& app, MonoTime now) {

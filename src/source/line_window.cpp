@@ -31,12 +31,8 @@ std::string_view LineWindow::read(std::uint64_t offset, std::size_t length) {
     }
     if (length <= size_ && (!window_ || offset >= window_at_)) {
         // Ahead of the window (or no window yet): move it there.
-        if (!window_) window_ = std::make_unique_for_overwrite<char[]>(size_ + line_slack);
         const std::uint64_t back = std::min<std::uint64_t>({offset, back_margin(size_), size_ - length});
-        const std::uint64_t at = offset - back;
-        Result<std::size_t> n = bytes_->read_at(window_.get(), size_, at);
-        window_at_ = at;
-        window_length_ = n ? *n : 0;
+        fill(offset - back, size_);
         if (window_length_ < back + length) return {};
         return {window_.get() + back, length};
     }
@@ -54,9 +50,13 @@ std::string_view LineWindow::read(std::uint64_t offset, std::size_t length) {
 void LineWindow::expect(std::uint64_t from, std::uint64_t to) {
     if (to <= from || to - from > size_) return;
     if (window_ && from >= window_at_ && to - window_at_ <= window_length_) return;
+    fill(from, static_cast<std::size_t>(to - from));
+}
+
+void LineWindow::fill(std::uint64_t at, std::size_t bytes) {
     if (!window_) window_ = std::make_unique_for_overwrite<char[]>(size_ + line_slack);
-    Result<std::size_t> n = bytes_->read_at(window_.get(), static_cast<std::size_t>(to - from), from);
-    window_at_ = from;
+    Result<std::size_t> n = bytes_->read_at(window_.get(), bytes, at);
+    window_at_ = at;
     window_length_ = n ? *n : 0;
 }
 

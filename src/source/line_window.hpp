@@ -33,6 +33,9 @@ public:
     void release_alone();
 
 private:
+    // Reads `bytes` (at most size_) from file offset `at` into the window.
+    void fill(std::uint64_t at, std::size_t bytes);
+
     const RecordingBytes* bytes_;
     std::size_t size_;                // bytes the window holds at most
     std::unique_ptr<char[]> window_;  // size_ bytes and the slack, made at the first read

@@ -181,7 +181,6 @@ struct Replay::Prefetch {
         // The texts of applied events were made on the decoding thread: freed there, they go back
         // to its own heap for the next batch, and the vector's room needs no new pages.
         batch.events.clear();
-        batch.gaps.clear();
         const size_t at = from + k * kPrefetchBatch;
         batch.lines = std::min(to, at + kPrefetchBatch) - at;
         batch.events.reserve(batch.lines);
@@ -326,7 +325,7 @@ void Replay::hand_out_lines(size_t count, std::vector<Event>& out) {
             // No thread to be had: every line is decoded here.
         }
     }
-    // The lines decoded when they were scanned, and decoding is a pure function of the line.
+    // Lines are decoded here when no thread decodes ahead, and by the taker when it would wait.
     if (!window_) window_ = std::make_unique<LineWindow>(*bytes_);
     if (prefetch_) {
         prefetch_->take(count, out, decoder_, *window_);

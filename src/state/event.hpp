@@ -37,6 +37,28 @@ constexpr std::string_view event_name(EventKind kind) {
     return "";
 }
 
+// The kind that a value of "event" names, or none for another name. By length first: at most
+// three names share one.
+constexpr std::optional<EventKind> event_kind(std::string_view name) {
+    auto match = [&](EventKind kind) -> std::optional<EventKind> {
+        if (name == event_name(kind)) return kind;
+        return std::nullopt;
+    };
+    switch (name.size()) {
+        case 8: return match(EventKind::CallEnd);
+        case 9: return match(EventKind::AgentEnd);
+        case 10:
+            if (auto k = match(EventKind::CallStart)) return k;
+            if (auto k = match(EventKind::AgentTool)) return k;
+            return match(EventKind::AgentStep);
+        case 11:
+            if (auto k = match(EventKind::AgentStart)) return k;
+            return match(EventKind::AgentReply);
+        case 12: return match(EventKind::CallAttempt);
+        default: return std::nullopt;
+    }
+}
+
 // Ordered (name, text) list, e.g. a call's or run's arguments by name.
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 

@@ -109,27 +109,6 @@ Slot slot_of(std::string_view k) {
     return slot;
 }
 
-std::optional<EventKind> kind_of(std::string_view name) {
-    // By length first: at most three names share one.
-    auto match = [&](EventKind kind) -> std::optional<EventKind> {
-        if (name == event_name(kind)) return kind;
-        return std::nullopt;
-    };
-    switch (name.size()) {
-        case 8: return match(EventKind::CallEnd);
-        case 9: return match(EventKind::AgentEnd);
-        case 10:
-            if (auto k = match(EventKind::CallStart)) return k;
-            if (auto k = match(EventKind::AgentTool)) return k;
-            return match(EventKind::AgentStep);
-        case 11:
-            if (auto k = match(EventKind::AgentStart)) return k;
-            return match(EventKind::AgentReply);
-        case 12: return match(EventKind::CallAttempt);
-        default: return std::nullopt;
-    }
-}
-
 // "pid": any integer that a signed 64-bit number holds; anything else 0.
 std::int64_t pid_value(const JsonValue* value) {
     // The parser keeps every integer up to 2^63 - 1 as a signed one and refuses larger ones here.
@@ -185,7 +164,7 @@ std::optional<EventKind> scan_members(JsonValue value, Members& m) {
     }
     const JsonValue* name = m[EventName];
     if (!name || name->type() != dom::element_type::STRING) return std::nullopt;
-    return kind_of(name->get_string().value_unsafe());
+    return event_kind(name->get_string().value_unsafe());
 }
 
 // Fills the new Event `e` of `kind` from the member table: the key, the time and the fields of its
@@ -307,7 +286,7 @@ std::optional<std::string> value_skip_reason(JsonValue value) {
     if (!name) return "no \"event\" member";
     if (name->type() != dom::element_type::STRING) return "\"event\" is not a string";
     const std::string_view text = name->get_string().value_unsafe();
-    if (kind_of(text)) return std::nullopt;
+    if (event_kind(text)) return std::nullopt;
     // Cut by characters, so that the cut never splits one.
     constexpr size_t shown = 40;
     size_t pos = 0;

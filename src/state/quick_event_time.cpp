@@ -190,7 +190,8 @@ private:
     }
 
     bool literal(std::string_view word) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
         p_ += word.size();
         return delimited();
     }
@@ -285,12 +286,7 @@ std::optional<double> quick_event_time(std::string_view line) {
     if (event.size() < 2 || event.front() != '"') return std::nullopt;
     const std::string_view name = event.substr(1, event.size() - 2);
     if (name.find('\\') != std::string_view::npos) return std::nullopt;
-    bool known = false;
-    for (EventKind kind : {EventKind::CallStart, EventKind::CallAttempt, EventKind::CallEnd, EventKind::AgentStart,
-                           EventKind::AgentReply, EventKind::AgentTool, EventKind::AgentStep, EventKind::AgentEnd}) {
-        known = known || name == event_name(kind);
-    }
-    if (!known) return std::nullopt;
+    if (!event_kind(name)) return std::nullopt;
 
     // No "t", or one that is no number: time 0.
     if (t.empty() || !is_number_token(t)) return 0.0;
