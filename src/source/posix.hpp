@@ -85,6 +85,10 @@ Result<std::pair<UniqueFd, UniqueFd>> make_pipe();
 // getpid(2).
 uint32_t process_id();
 
+// The processors this process may run on (sched_getaffinity(2)): fewer than the machine has under
+// taskset or a container's CPU set. At least 1; the machine's count when the call fails.
+size_t usable_processors();
+
 // The wall clock as seconds since the Unix epoch (whole seconds plus nanoseconds), or 0 when the
 // system clock is before the epoch.
 double wall_clock_seconds();

@@ -1,8 +1,6 @@
 // The first pass over a recording, in parts on threads of their own.
 #include "source/recording_scan.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <iterator>
@@ -14,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "source/posix.hpp"
 #include "state/bulk_utf8.hpp"
 #include "state/json_reader.hpp"
 #include "state/quick_event_time.hpp"
@@ -26,20 +25,12 @@ namespace {
 // A line is parsed where it lies in its block.
 static_assert(line_slack >= json_padding);
 
-// The processors this process may run on: fewer than the machine has under taskset or a
-// container's CPU set, where a thread per processor of the machine would only take turns.
-std::size_t usable_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// How many parts to scan a recording of `bytes` in: one per processor, but none smaller than a
-// few megabytes, where starting a thread would cost more than it saves.
+// How many parts to scan a recording of `bytes` in: one per processor this process may use (a
+// thread per processor of the machine would only take turns under taskset), but none smaller
+// than a few megabytes, where starting a thread would cost more than it saves.
 std::size_t scan_parts(std::uint64_t bytes) {
     constexpr std::uint64_t min_part = std::uint64_t{4} << 20;
-    const std::size_t processors = usable_processors();
+    const std::size_t processors = posix::usable_processors();
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes / min_part, 1, std::min<std::size_t>(processors, 16)));
 }
 
