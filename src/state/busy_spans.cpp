@@ -66,6 +66,12 @@ void BusySpans::Walk::feed(double start, double end) {
     }
 }
 
+void BusySpans::Walk::feed_segment(double start, double end) {
+    const double sum = sum_;
+    feed(start, end);
+    sum_ = sum;
+}
+
 BusyTime BusySpans::Walk::result() const {
     BusyTime busy;
     if (!started_) return busy;
@@ -186,6 +192,12 @@ void BusySpans::replace(const BusySpan& before, const BusySpan& after) {
     add(after);
 }
 
+void BusySpans::settle(const BusySpan& span) {
+    if (span.kind != BusySpan::Kind::Closed || !SpanUnion::fits(span.start, span.end)) return;
+    remove(span);
+    settled_.add(span.start, span.end);
+}
+
 std::size_t BusySpans::size() const {
     fold();
     return sorted_.size();
@@ -243,18 +255,47 @@ void BusySpans::fold() const {
 
 BusyTime BusySpans::busy_time(double now) const {
     fold();
+    const std::vector<TimeSpan>& segments = settled_.segments();
+    // A changed segment moves what the walk has fed from its start on.
+    if (const std::optional<std::uint64_t> change = settled_.take_change()) {
+        while (!checkpoints_.empty() && checkpoints_.back().fed && checkpoints_.back().fed_key >= *change) {
+            checkpoints_.pop_back();
+        }
+    }
     const std::vector<BusySpan>& spans = sorted_;
     const std::size_t n = spans.size();
+    const std::size_t m = segments.size();
     Walk walk;
     std::size_t i = 0;
+    std::size_t q = 0;
+    std::uint64_t fed_key = 0;
+    bool fed = false;
     if (!checkpoints_.empty()) {
-        walk = checkpoints_.back().walk;
-        i = checkpoints_.back().index;
+        const Checkpoint& c = checkpoints_.back();
+        walk = c.walk;
+        i = c.index;
+        q = c.segment;
+        fed_key = c.fed_key;
+        fed = c.fed;
     }
     bool all_closed = true;  // every span before i: the walk there does not depend on `now`
-    while (i < n) {
-        if (all_closed && i >= (checkpoints_.empty() ? 0 : checkpoints_.back().index) + checkpoint_every) {
-            checkpoints_.push_back(Checkpoint{i, walk});
+    while (i < n || q < m) {
+        if (q < m) {
+            // Settled segments go in by their starts; among equal starts the order does not
+            // change the union, and they add nothing to the sum.
+            const std::uint64_t key = duration_rank_key(segments[q].start);
+            if (i == n || key <= spans[i].start_key) {
+                walk.feed_segment(segments[q].start, segments[q].end);
+                fed_key = std::max(fed_key, key);
+                fed = true;
+                ++q;
+                continue;
+            }
+        }
+        if (all_closed) {
+            const std::size_t saved =
+                checkpoints_.empty() ? 0 : checkpoints_.back().index + checkpoints_.back().segment;
+            if (i + q >= saved + checkpoint_every) checkpoints_.push_back(Checkpoint{i, q, fed_key, fed, walk});
         }
         std::size_t j = i + 1;
         while (j < n && spans[j].start_key == spans[i].start_key) ++j;
@@ -267,9 +308,13 @@ BusyTime BusySpans::busy_time(double now) const {
         } else {
             feed_group_with_open(walk, spans, i, j, now);
         }
+        fed_key = std::max(fed_key, spans[i].start_key);
+        fed = true;
         i = j;
     }
-    return walk.result();
+    BusyTime busy = walk.result();
+    busy.sum_seconds += settled_.sum();
+    return busy;
 }
 
 }  // namespace vw

@@ -6,18 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "state/span_union.hpp"
+
 namespace vw {
 
 // The union and the sum of the time spans of all calls and runs.
 struct BusyTime {
     double union_seconds = 0;
     double sum_seconds = 0;
-};
-
-// One span from `start` to `end`.
-struct TimeSpan {
-    double start = 0;
-    double end = 0;
 };
 
 // The definition, computed from scratch: the spans are sorted by start and then by end (both in
@@ -54,6 +50,11 @@ struct BusySpan {
 // then walks the spans once and gives exactly what busy_time_of gives for the same spans with
 // their ends at `now`; the walk resumes from where it stood after the last span left unchanged
 // before the first open one, so a frame walks only the newest spans.
+//
+// A span can also be settled: it will never change or go again, so it need not be found again and
+// is kept only as part of a union of such spans (SpanUnion). It counts in the union as it would
+// among the others; its length is added to the sum after the kept spans', in the order the spans
+// were settled.
 class BusySpans {
 public:
     void add(const BusySpan& span);
@@ -61,14 +62,20 @@ public:
     void remove(const BusySpan& span);
     // remove(before) then add(after); nothing when they are the same.
     void replace(const BusySpan& before, const BusySpan& after);
+    // Keeps counting a span that was added and will not change again, for less memory. A span that
+    // SpanUnion cannot take (open, or ends that are not finite or out of order) stays as it is.
+    void settle(const BusySpan& span);
 
     BusyTime busy_time(double now) const;
+    // The spans kept apart, the settled ones not counted.
     std::size_t size() const;
 
     // The walk of busy_time_of, given the spans one at a time in order.
     class Walk {
     public:
         void feed(double start, double end);
+        // A segment of settled spans: counted in the union only.
+        void feed_segment(double start, double end);
         BusyTime result() const;
 
     private:
@@ -88,9 +95,13 @@ private:
     // Spans between two saved places of the walk.
     static constexpr std::size_t checkpoint_every = 1024;
 
-    // The walk after the spans before `index`, all closed.
+    // The walk after the spans before `index`, all closed, and the settled segments before
+    // `segment`; `fed_key` is the largest start key fed, when `fed` is set.
     struct Checkpoint {
         std::size_t index = 0;
+        std::size_t segment = 0;
+        std::uint64_t fed_key = 0;
+        bool fed = false;
         Walk walk;
     };
     // The kept span at `index` and maybe those after it changed: walks saved past it are stale.
@@ -110,6 +121,7 @@ private:
     mutable std::vector<BusySpan> removed_;
     mutable std::vector<BusySpan> scratch_;
     mutable std::vector<Checkpoint> checkpoints_;  // by index
+    SpanUnion settled_;
 };
 
 }  // namespace vw

@@ -67,7 +67,29 @@ void SlowestTally::update_run(const AgentRun& run) {
     runs_.changed(&run, seconds, run_position(run.order), Slowest{nullptr, &run, seconds.value_or(0)});
 }
 
-void SlowestTally::remove_call(const CallRecord& call) { calls_.removed(&call); }
+std::string_view Slowest::call_key() const {
+    if (call != nullptr) return call->key;
+    if (compacted != nullptr) return compacted->key;
+    return {};
+}
+
+std::string_view Slowest::call_function() const {
+    if (call != nullptr) return call->function;
+    if (compacted != nullptr) return compacted->function;
+    return {};
+}
+
+void SlowestTally::remove_call(const CallRecord& call) {
+    calls_.removed(&call);
+    const std::optional<double> seconds = ended_seconds(call);
+    if (!seconds) return;
+    const Key key{*seconds == 0 ? 0.0 : *seconds, call.order};
+    if (compacted_key_ && !(key > *compacted_key_)) return;
+    compacted_key_ = key;
+    compacted_.key.assign(call.key);
+    compacted_.function.assign(call.function);
+    compacted_.seconds = *seconds;
+}
 
 std::optional<SlowestTally::Held> SlowestTally::walk_calls(RecordList<CallRecord> calls) {
     std::optional<Held> best;
@@ -102,6 +124,9 @@ std::optional<Slowest> SlowestTally::slowest(double now, RecordList<CallRecord> 
         runs_.known = true;
     }
     std::optional<Held> best = calls_.held;
+    if (compacted_key_ && (!best || *compacted_key_ > best->key)) {
+        best = Held{*compacted_key_, Slowest{nullptr, nullptr, compacted_.seconds, &compacted_}};
+    }
     if (runs_.held && (!best || runs_.held->key > best->key)) best = runs_.held;
 
     const auto offer = [&](double seconds, std::uint64_t position, Slowest record) {

@@ -1,11 +1,13 @@
 // The longest call or run, found without timing every one at each question: the longest ended
 // call and the longest ended run are kept as records change, and only the open ones are timed at
-// the clock.
+// the clock. Calls compacted away still count, through the longest of them.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "state/record_list.hpp"
 
@@ -14,11 +16,24 @@ namespace vw {
 struct CallRecord;
 struct AgentRun;
 
-// One call or one run, and how long it took or has taken so far.
+// What is kept of a call that compaction took out of the list.
+struct CompactedCall {
+    std::string key;
+    std::string function;
+    double seconds = 0;
+};
+
+// One call or one run, and how long it took or has taken so far. A call is either still listed
+// (`call`) or was compacted away (`compacted`).
 struct Slowest {
     const CallRecord* call = nullptr;
     const AgentRun* run = nullptr;
     double seconds = 0;
+    const CompactedCall* compacted = nullptr;
+
+    // The call's key and function name, listed or not; empty for a run.
+    std::string_view call_key() const;
+    std::string_view call_function() const;
 };
 
 // Calls and runs still open, by their order of creation.
@@ -40,7 +55,8 @@ public:
     // After any change of a call or run that may have ended.
     void update_call(const CallRecord& call);
     void update_run(const AgentRun& run);
-    // Before the call is taken out of the list.
+    // Before the call is taken out of the list: it keeps its place in the walk, by what is kept
+    // of the longest such call.
     void remove_call(const CallRecord& call);
 
     // `calls` and `runs` are every record, in the order of the walk; `open_calls` and `open_runs`
@@ -80,6 +96,9 @@ private:
 
     mutable Longest calls_;
     mutable Longest runs_;
+    // The longest ended call compacted away, whose time is a number; it never changes again.
+    std::optional<Key> compacted_key_;
+    CompactedCall compacted_;
 };
 
 }  // namespace vw

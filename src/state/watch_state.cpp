@@ -336,7 +336,8 @@ void WatchState::compact_calls() {
         std::unique_ptr<CallRecord>& call = calls_[i];
         if (removed < to_remove && !call->in_flight()) {
             call_index_.erase(call.get());
-            busy_.remove(span_of(*call));
+            // What the figures of the whole run need of the call stays counted.
+            busy_.settle(span_of(*call));
             slowest_.remove_call(*call);
             count_model(*call, -1);
             if (retired_calls_.size() < retired_calls_kept) retired_calls_.push_back(std::move(*call));

@@ -223,6 +223,8 @@ public:
     const std::map<std::int64_t, std::uint32_t>& activity() const { return activity_; }
     // Finished calls removed from calls() by compaction.
     std::uint64_t dropped_calls() const { return dropped_calls_; }
+    // Every call record ever made: those listed and those compacted away.
+    std::uint64_t calls_seen() const { return next_call_order_; }
     // The contents of the calls compacted away since the last take, for a caller that frees them
     // on the thread that made their texts (one decoding ahead): texts freed on another thread cost
     // both threads time. A few thousand wait at most; those that find no room are freed here.
@@ -233,9 +235,9 @@ public:
     const AgentRun* find_run(std::string_view key) const;
     const FunctionStats* find_function(std::string_view name) const;
 
-    // The union and the sum of the spans of all calls and runs at now() (see busy_time_of). The
-    // spans are kept in order as records change, and the pass over them resumes after the last
-    // ones unchanged (see BusySpans).
+    // The union and the sum of the spans of all calls and runs at now() (see busy_time_of), the
+    // calls compacted away included. The spans are kept in order as records change, and the pass
+    // over them resumes after the last ones unchanged (see BusySpans).
     BusyTime busy_time() const;
 
     // Figures of the whole run kept up to date as events arrive, so that a display need not walk
@@ -251,7 +253,8 @@ public:
     const ModelCounts& models() const { return models_; }
     const ToolTallies& tool_tallies() const { return tools_; }
     const RunGroups& run_groups() const { return groups_; }
-    // The longest call or run at now() (see SlowestTally); absent with neither.
+    // The longest call or run at now(), the calls compacted away included (see SlowestTally);
+    // absent with neither.
     std::optional<Slowest> slowest() const;
     // The model seconds of every function, then of every run that times model and tools apart,
     // added in that order, from 0. The functions' part changes with most calls, and every later

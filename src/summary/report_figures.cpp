@@ -73,8 +73,8 @@ ReportFigures report_figures(const WatchState& state) {
         f.tools = tool_rows(state);
     }
     if (const std::optional<Slowest> slow = state.slowest()) {
-        f.slowest = SlowestFigures{slow->call, slow->run,
-                                   slow->run ? group_text(*slow->run) : clean_text(short_name(slow->call->function)),
+        f.slowest = SlowestFigures{slow->run, slow->call_key(), slow->call_function(),
+                                   slow->run ? group_text(*slow->run) : clean_text(short_name(slow->call_function())),
                                    slow->seconds};
     }
     return f;

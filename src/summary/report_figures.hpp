@@ -43,11 +43,12 @@ struct ToolFigures {
     double mean_seconds() const { return total_seconds / static_cast<double>(calls); }
 };
 
-// The longest call or run: a call when `call` is set, else a run.
+// The longest call or run: a run when `run` is set, else a call, listed or compacted away.
 struct SlowestFigures {
-    const CallRecord* call = nullptr;
     const AgentRun* run = nullptr;
-    std::string label;  // the call's cleaned short function name, or the run's group text
+    std::string_view call_key;       // of a call, viewing into the state
+    std::string_view call_function;  // of a call, viewing into the state
+    std::string label;               // the call's cleaned short function name, or the run's group text
     double seconds = 0;
 };
 

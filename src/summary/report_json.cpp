@@ -72,10 +72,10 @@ void slowest(JsonWriter& w, const ReportFigures& f) {
     }
     const SlowestFigures& s = *f.slowest;
     w.begin_object();
-    if (s.call != nullptr) {
+    if (s.run == nullptr) {
         w.key("kind").string("call");
-        w.key("name").string(short_name(s.call->function));
-        w.key("key").string(s.call->key);
+        w.key("name").string(short_name(s.call_function));
+        w.key("key").string(s.call_key);
     } else {
         w.key("kind").string("run");
         w.key("name").string(s.run->agent + " · " + std::string(short_name(s.run->task)));
@@ -107,7 +107,8 @@ std::string report_json(const WatchState& state, const ReportEnd& end) {
     } else {
         w.null();
     }
-    w.key("calls").integer(static_cast<std::int64_t>(state.calls().size()));
+    w.key("calls").integer(static_cast<std::int64_t>(state.calls_seen()));
+    w.key("listed_calls").integer(static_cast<std::int64_t>(state.calls().size()));
     w.key("agent_runs").integer(static_cast<std::int64_t>(state.runs().size()));
     function_rows(w, f);
     agent_rows(w, f);

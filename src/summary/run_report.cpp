@@ -176,7 +176,7 @@ void closing_lines(ReportLines& lines, const WatchState& state, double model, bo
 
     // The longest call or run; among equal ones the last in a walk over the calls, then the runs.
     if (const std::optional<Slowest> slow = state.slowest()) {
-        const std::string label = slow->run ? group_text(*slow->run) : clean_text(short_name(slow->call->function));
+        const std::string label = slow->run ? group_text(*slow->run) : clean_text(short_name(slow->call_function()));
         add(lines, fmt::format("Slowest:       {} took {}", label, format_duration(slow->seconds)));
     }
 

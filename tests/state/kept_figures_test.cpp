@@ -87,17 +87,23 @@ void expect_groups_fresh(const WatchState& state) {
     }
 }
 
-void expect_slowest_fresh(const WatchState& state) {
+// `compacted`: the calls compaction took out of the list, which still count, in their place
+// among the calls by order of creation.
+void expect_slowest_fresh(const WatchState& state, const std::vector<CallRecord>& compacted = {}) {
     const double now = state.now();
+    std::vector<const CallRecord*> every;
+    for (const CallRecord& call : compacted) every.push_back(&call);
+    for (const CallRecord& call : state.calls()) every.push_back(&call);
+    std::sort(every.begin(), every.end(), [](const CallRecord* a, const CallRecord* b) { return a->order < b->order; });
     const CallRecord* slow_call = nullptr;
     const AgentRun* slow_run = nullptr;
     double slowest = 0;
     bool found = false;
     const auto better = [&](double d) { return !found || d >= slowest || std::isnan(slowest); };
-    for (const CallRecord& call : state.calls()) {
-        const double d = call.outcome ? call.outcome->seconds : now - call.started;
+    for (const CallRecord* call : every) {
+        const double d = call->outcome ? call->outcome->seconds : now - call->started;
         if (better(d)) {
-            slow_call = &call;
+            slow_call = call;
             slow_run = nullptr;
             slowest = d;
             found = true;
@@ -115,9 +121,14 @@ void expect_slowest_fresh(const WatchState& state) {
     const std::optional<Slowest> kept = state.slowest();
     ASSERT_EQ(kept.has_value(), found);
     if (!found) return;
-    EXPECT_EQ(kept->call, slow_call);
     EXPECT_EQ(kept->run, slow_run);
     EXPECT_EQ(bits(kept->seconds), bits(slowest));
+    if (slow_call == nullptr) return;
+    const bool listed = state.find_call(slow_call->key) == slow_call;
+    EXPECT_EQ(kept->call, listed ? slow_call : nullptr);
+    EXPECT_EQ(kept->compacted != nullptr, !listed);
+    EXPECT_EQ(kept->call_key(), slow_call->key);
+    EXPECT_EQ(kept->call_function(), slow_call->function);
 }
 
 void expect_rest_fresh(const WatchState& state) {
@@ -146,11 +157,12 @@ void expect_rest_fresh(const WatchState& state) {
     EXPECT_EQ(state.running_runs(), running);
 }
 
-void expect_kept_fresh(const WatchState& state, const std::string& where) {
+void expect_kept_fresh(const WatchState& state, const std::string& where,
+                       const std::vector<CallRecord>& compacted = {}) {
     SCOPED_TRACE(where);
     expect_tools_fresh(state);
     expect_groups_fresh(state);
-    expect_slowest_fresh(state);
+    expect_slowest_fresh(state, compacted);
     expect_rest_fresh(state);
 }
 
@@ -257,6 +269,10 @@ TEST(KeptFigures, EqualAFreshWalkAcrossCompactionAndTies) {
         return (rng >> 33) % n;
     };
     double t = 1;
+    std::vector<CallRecord> compacted;
+    const auto take_compacted = [&] {
+        for (CallRecord& call : state.take_retired_calls()) compacted.push_back(std::move(call));
+    };
     // Enough calls for compaction to take the oldest away; durations from a few values, so that
     // ties between calls and runs are common.
     for (int i = 0; i < 5200; ++i) {
@@ -272,9 +288,10 @@ TEST(KeptFigures, EqualAFreshWalkAcrossCompactionAndTies) {
         state.apply_event(call_start(key, t, next(2) == 0 ? "alpha" : "beta"));
         if (next(10) != 0) {
             state.apply_event(call_end(key, t + 1, {.seconds = static_cast<double>(next(5)), .cached = next(7) == 0}));
+            take_compacted();
         }
         state.set_now(t + 2);
-        if (i % 250 == 0 || i > 5150) expect_kept_fresh(state, "after call " + key);
+        if (i % 250 == 0 || i > 5150) expect_kept_fresh(state, "after call " + key, compacted);
     }
     EXPECT_GT(state.dropped_calls(), 0u);
 }
