@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -103,7 +104,8 @@ void push_status_line(Body& body, const App& app, const CallRecord& call) {
         line.push(Span::borrowed("waiting", Tone::Accent));
     } else {
         const CallOutcome& o = *call.outcome;
-        line.push(Span(fmt::format(" {}  ·  {} attempts  ·  {}  ·  ", model, o.attempts, format_duration(o.seconds)),
+        line.push(Span(fmt::format(" {}  ·  {} {}  ·  {}  ·  ", model, o.attempts,
+                                   o.attempts == 1 ? "attempt" : "attempts", format_duration(o.seconds)),
                        Tone::Muted));
         if (o.ok && o.cached)
             line.push(Span::borrowed("answered from the cache", Tone::Info));
@@ -147,12 +149,19 @@ void push_attempts(Body& body, const CallRecord& call, std::uint16_t width) {
     body.push(Line());
 }
 
+// What a call raised, named as the error it is: "VordaError: {}", unless the text already begins
+// so (the library's own text often does).
+std::string raised_text(const std::string& error) {
+    constexpr std::string_view prefix = "VordaError: ";
+    return error.starts_with(prefix) ? error : std::string(prefix) + error;
+}
+
 void push_result(Body& body, const CallRecord& call) {
     if (!call.outcome) return;
     const CallOutcome& o = *call.outcome;
     if (o.error) {
         body.push(Line({Span::borrowed(" ", Tone::Plain), Span::borrowed("RAISED", look_style(Look::Heading))}));
-        body.push(Line(Span("   VordaError: " + clean_text(*o.error), Tone::Bad)));
+        body.push(Line(Span("   " + clean_text(raised_text(*o.error)), Tone::Bad)));
         body.push(Line());
     } else if (o.value) {
         body.push(Line({Span::borrowed(" ", Tone::Plain), Span::borrowed("RETURNED  ", look_style(Look::Heading)),
@@ -215,7 +224,7 @@ Body call_view(const App& app, const CallRecord& call, std::uint16_t width, std:
     }
     if (call.outcome && call.outcome->error) {
         lines.emplace_back(Span::borrowed(" RAISED", label));
-        push_wrapped(lines, "   ", Style{}, "VordaError: " + *call.outcome->error, tone_style(Tone::Bad), width);
+        push_wrapped(lines, "   ", Style{}, raised_text(*call.outcome->error), tone_style(Tone::Bad), width);
         lines.emplace_back();
     } else if (call.outcome && call.outcome->value) {
         lines.emplace_back(Span::borrowed(" RETURNED", label));

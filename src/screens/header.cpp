@@ -50,10 +50,13 @@ SourceStatus source_status(const App& app) {
     } else if (const AgentsFollower* agents = src.agents()) {
         s.status = "following";
         const std::size_t running = app.state.running_runs().size();
-        s.detail = fmt::format("{}  ·  {} agents, {} running", agents->dir().string(), agents->agent_count(), running);
+        const std::uint64_t agent_count = agents->agent_count();
+        s.detail = fmt::format("{}  ·  {} {}, {} running", agents->dir().string(), agent_count,
+                               agent_count == 1 ? "agent" : "agents", running);
     } else if (const Replay* replay = src.replay()) {
         const std::optional<unsigned> loading = loading_percent(src);
-        s.status = replay->remaining != 0 || loading ? fmt::format("replay ×{}", replay->speed) : std::string("replayed");
+        s.status =
+            replay->remaining != 0 || loading ? fmt::format("replay ×{}", replay->speed) : std::string("replayed");
         s.tone = Tone::Info;
         // Until the recording is scanned, its count of events is not known.
         s.detail = loading ? fmt::format("replay  ·  reading {}%", *loading) : replay_detail(*replay);

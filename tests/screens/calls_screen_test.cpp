@@ -1,7 +1,9 @@
 // The Calls screen: title, list window, row looks and the detail of the current call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kit/palette.hpp"
 #include "screens/calls_screen.hpp"
@@ -157,6 +159,38 @@ TEST(CallsScreen, FailedCallShowsWhatItRaised) {
     EXPECT_EQ(body.lines()[1].spans[8].style, tone_style(Tone::Bad));
     ASSERT_NE(span_with(body, "   VordaError: gave up"), nullptr);
     EXPECT_NE(span_with(body, "raised VordaError"), nullptr);
+}
+
+// The status line counts the attempts in words ("1 attempt"), and what the call raised is named
+// VordaError once, whether or not the error's own text already begins so; in the detail and in
+// the call opened whole alike.
+TEST(CallsScreen, EndedCallCountsItsAttemptsAndNamesTheErrorOnce) {
+    struct Case {
+        std::uint32_t attempts;
+        std::string error;
+        std::string attempts_text;
+        std::string raised;
+    };
+    const Case cases[] = {
+        {0, "gave up", "0 attempts", "   VordaError: gave up"},
+        {1, "VordaError: gave up", "1 attempt", "   VordaError: gave up"},
+        {2, "ValueError: bad", "2 attempts", "   VordaError: ValueError: bad"},
+        {3, "VordaError:gave up", "3 attempts", "   VordaError: VordaError:gave up"},
+    };
+    for (const Case& c : cases) {
+        for (const bool open : {false, true}) {
+            SCOPED_TRACE(c.error + (open ? ", opened" : ""));
+            App app = empty_app();
+            app.state.apply_event(call_start("1:1", 100, "f"));
+            app.state.apply_event(call_end("1:1", 101, {.ok = false, .attempts = c.attempts, .error = c.error}));
+            app.screen = Screen::Calls;
+            app.call_open = open;
+            const std::vector<std::string> t = texts(draw_calls(app, 80, 30));
+            const std::string status = " backend/model  ·  " + c.attempts_text + "  ·  1.0s  ·  raised VordaError";
+            EXPECT_NE(std::find(t.begin(), t.end(), status), t.end()) << status;
+            EXPECT_NE(std::find(t.begin(), t.end(), c.raised), t.end()) << c.raised;
+        }
+    }
 }
 
 TEST(CallsScreen, AnOpenCallShowsEveryTextWholeWithItsLineBreaks) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "app/input.hpp"
 #include "app/key_table.hpp"
 #include "kit/palette.hpp"
+#include "scratch_dir.hpp"
 #include "screens/dialogs.hpp"
 #include "screens/footer.hpp"
 #include "screens/frame_test_support.hpp"
@@ -121,6 +124,21 @@ TEST(FrameHeader, StatusToneAndDetailFollowTheSource) {
         EXPECT_EQ(d.cells(col, 0, static_cast<uint16_t>(text_width(tail))), tail);
         EXPECT_EQ(d.at(col, 0).style, tone_style(c.tone));
     }
+}
+
+// One agent is "1 agent"; any other count is plural.
+TEST(FrameHeader, AgentsDirCountsItsAgentsInWords) {
+    test::ScratchDir dir;
+    App app(EventSource(AgentsFollower(dir.path())), 100);
+    const auto scan = [&](int second) {
+        (void)app.source.agents()->poll(AgentsFollower::Clock::time_point() + std::chrono::seconds(second), 100);
+        return source_status(app).detail;
+    };
+    EXPECT_EQ(scan(1), dir.path().string() + "  ·  0 agents, 0 running");
+    std::filesystem::create_directories(dir / "fixer" / "sessions");
+    EXPECT_EQ(scan(3), dir.path().string() + "  ·  1 agent, 0 running");
+    std::filesystem::create_directories(dir / "reviewer" / "sessions");
+    EXPECT_EQ(scan(5), dir.path().string() + "  ·  2 agents, 0 running");
 }
 
 TEST(FrameHeader, ElapsedClockOfAProgramOrEventsFile) {
