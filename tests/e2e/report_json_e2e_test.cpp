@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -227,6 +228,45 @@ TEST(ReportJsonE2e, AFolderThatCannotBeWrittenIsToldBeforeTheRun) {
 
 const std::string kCallStart = R"({"v":1,"event":"call.start","pid":7,"id":1,"t":100,"function":"f"})";
 const std::string kCallEnd = R"({"v":1,"event":"call.end","pid":7,"id":1,"t":101,"ok":true,"seconds":1})";
+
+// The README's CI example holds on every report: true or false, never an error of jq's, also on a
+// run without calls (whose lists of figures are empty).
+TEST(ReportJsonE2e, TheReadmesCiExampleJudgesEveryReport) {
+    const std::string jq = "/usr/bin/jq";
+    if (::access(jq.c_str(), X_OK) != 0) GTEST_SKIP() << "jq is not installed (it is only needed for this check)";
+    std::string example;
+    for (const std::string& line : test::split_lines(read_text(source_path("README.md")))) {
+        if (line.rfind("jq -e ", 0) == 0) example = line;
+    }
+    ASSERT_NE(example, "") << "the README shows a jq -e line";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // before --report-json
+        int jq_status;                  // 0 true, 1 false
+    };
+    const Case cases[] = {
+        {"no calls", {"--plain", "--", "true"}, 0},
+        {"calls without retries",
+         {"--plain", "--python", "python3", source_path("tests/e2e/fixtures/burst_program.py"), "40", "0"},
+         0},
+        {"a fifth retried", {"--replay", source_path("examples/demo.jsonl"), "--speed", "0"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir tmp;
+        std::vector<std::string> args = {"--report-json", (tmp / "report.json").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult run = run_binary(args, options_in(tmp));
+        ASSERT_TRUE(run.exited_with(0)) << run.err;
+        RunOptions sh = options_in(tmp);
+        sh.program = "/bin/sh";
+        sh.cwd = tmp.path().string();
+        const RunResult judged = run_binary({"-c", example}, sh);
+        EXPECT_TRUE(judged.exited_with(c.jq_status)) << judged.exit_code << " " << judged.err;
+        EXPECT_EQ(judged.err, "");
+    }
+}
 
 TEST(SkippedLinesE2e, ReplayTellsTheFirstOnceAndCountsThemInTheReport) {
     ScratchDir tmp;
