@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -228,6 +229,41 @@ TEST(ReportJsonE2e, AFolderThatCannotBeWrittenIsToldBeforeTheRun) {
 
 const std::string kCallStart = R"({"v":1,"event":"call.start","pid":7,"id":1,"t":100,"function":"f"})";
 const std::string kCallEnd = R"({"v":1,"event":"call.end","pid":7,"id":1,"t":101,"ok":true,"seconds":1})";
+
+// A replay long enough that most calls are compacted out of the list: the closing figures still
+// count every call, as the tables do. The slowest is at least as long as every row's longest, the
+// time in calls is within the wall time, and the calls seen are the listed and the dropped ones.
+TEST(ReportJsonE2e, ALongReplaysFiguresCountTheCallsNoLongerListed) {
+    ScratchDir tmp;
+    const fs::path recording = tmp / "big.jsonl";
+    RunOptions python = options_in(tmp);
+    python.program = "/usr/bin/env";
+    const RunResult made =
+        run_binary({"python3", source_path("bench/recording.py"), recording.string(), "40000"}, python);
+    ASSERT_TRUE(made.exited_with(0)) << made.err;
+    const fs::path out = tmp / "report.json";
+    const RunResult r = run_binary(
+        {"--replay", recording.string(), "--speed", "0", "--plain", "--report-json", out.string()}, options_in(tmp));
+    ASSERT_TRUE(r.exited_with(0)) << r.err;
+    const std::string json = read_text(out);
+    expect_same_figures(json, r.err);
+
+    dom::parser parser;
+    const dom::element doc = parser.parse(json);
+    ASSERT_GT(uint64_t(doc["dropped_calls"]), uint64_t(doc["listed_calls"]));
+    EXPECT_EQ(uint64_t(doc["calls"]), uint64_t(doc["listed_calls"]) + uint64_t(doc["dropped_calls"]));
+    uint64_t finished = 0;
+    double longest = 0;
+    for (dom::element f : dom::array(doc["functions"])) {
+        finished += uint64_t(f["calls"]);
+        if (!f["max_seconds"].is_null()) longest = std::max(longest, double(f["max_seconds"]));
+    }
+    for (dom::element g : dom::array(doc["agents"])) longest = std::max(longest, double(g["max_seconds"]));
+    EXPECT_LE(finished, uint64_t(doc["calls"]));
+    EXPECT_GE(double(doc["slowest"]["seconds"]), longest);
+    EXPECT_LE(double(doc["vorda_seconds"]), double(doc["wall_seconds"]) + 1e-6);
+    EXPECT_GE(double(doc["busy_seconds"]), double(doc["vorda_seconds"]));
+}
 
 // The README's CI example holds on every report: true or false, never an error of jq's, also on a
 // run without calls (whose lists of figures are empty).
