@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <system_error>
 
 namespace vw {
 
@@ -15,6 +16,23 @@ std::optional<JsonValue> find_member(JsonObject object, std::string_view key) {
         if (field.key == key) found = field.value;
     }
     return found;
+}
+
+std::uint32_t low_32_bits_of_digits(std::string_view digits) {
+    // The remainder by 2^32, digit by digit: unsigned arithmetic wraps at exactly that.
+    std::uint32_t low = 0;
+    for (char c : digits) low = low * 10u + static_cast<std::uint32_t>(c - '0');
+    return low;
+}
+
+double integer_text_number(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    // from_chars, not strtod: the program sets a locale.
+    double v = 0;
+    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (read.ec == std::errc::result_out_of_range) v = std::numeric_limits<double>::infinity();
+    return negative ? -v : v;
 }
 
 std::vector<std::pair<std::string_view, JsonValue>> sorted_members(JsonObject object) {
@@ -101,7 +119,13 @@ void append_compact_json(std::string& out, JsonValue value) {
         case dom::element_type::STRING: append_json_string(out, value.get_string().value_unsafe()); break;
         case dom::element_type::INT64: append_integer(out, value.get_int64().value_unsafe()); break;
         case dom::element_type::UINT64: append_integer(out, value.get_uint64().value_unsafe()); break;
-        case dom::element_type::DOUBLE: append_double(out, value.get_double().value_unsafe()); break;
+        case dom::element_type::DOUBLE:
+            if (const std::optional<std::string_view> big = big_integer_text(value)) {
+                out.append(*big);
+            } else {
+                append_double(out, value.get_double().value_unsafe());
+            }
+            break;
         case dom::element_type::BOOL: out.append(value.get_bool().value_unsafe() ? "true" : "false"); break;
         case dom::element_type::NULL_VALUE: out.append("null"); break;
     }
