@@ -2,6 +2,7 @@
 #include "state/json_value.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -16,6 +17,34 @@ std::optional<JsonValue> find_member(JsonObject object, std::string_view key) {
         if (field.key == key) found = field.value;
     }
     return found;
+}
+
+std::optional<std::string_view> big_integer_text(JsonValue value) {
+    if (value.type() != dom::element_type::DOUBLE) return std::nullopt;
+    const auto bits = std::bit_cast<std::uint64_t>(value.get_double().value_unsafe());
+    if ((bits & ~big_integer_address_mask) != big_integer_tag || (bits & big_integer_address_mask) == 0) {
+        return std::nullopt;
+    }
+    // The reader ends each text with a NUL.
+    return std::string_view(
+        reinterpret_cast<const char*>(static_cast<std::uintptr_t>(bits & big_integer_address_mask)));
+}
+
+bool is_non_negative_integer(JsonValue value) {
+    if (as_non_negative_integer(value)) return true;
+    const std::optional<std::string_view> big = big_integer_text(value);
+    return big && big->front() != '-';
+}
+
+std::optional<std::uint32_t> big_low_32_bits(JsonValue value) {
+    const std::optional<std::string_view> big = big_integer_text(value);
+    if (!big || big->front() == '-') return std::nullopt;
+    return low_32_bits_of_digits(*big);
+}
+
+double nan_number(JsonValue value) {
+    const std::optional<std::string_view> big = big_integer_text(value);
+    return big ? integer_text_number(*big) : value.get_double().value_unsafe();
 }
 
 std::uint32_t low_32_bits_of_digits(std::string_view digits) {

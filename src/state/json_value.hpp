@@ -6,7 +6,6 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -89,16 +88,7 @@ inline constexpr std::uint64_t big_integer_address_mask = (std::uint64_t{1} << 5
 
 // The text of an integer that 64 bits cannot hold, as written: an optional minus sign, then
 // digits. Absent for any other value.
-inline std::optional<std::string_view> big_integer_text(JsonValue value) {
-    if (value.type() != simdjson::dom::element_type::DOUBLE) return std::nullopt;
-    const auto bits = std::bit_cast<std::uint64_t>(value.get_double().value_unsafe());
-    if ((bits & ~big_integer_address_mask) != big_integer_tag || (bits & big_integer_address_mask) == 0) {
-        return std::nullopt;
-    }
-    // The reader ends each text with a NUL.
-    return std::string_view(
-        reinterpret_cast<const char*>(static_cast<std::uintptr_t>(bits & big_integer_address_mask)));
-}
+std::optional<std::string_view> big_integer_text(JsonValue value);
 
 // A JSON integer (written without fraction or exponent) that is >= 0 and that 64 bits hold, as it
 // is. One call: the parser's own reader refuses negative integers and non-integers.
@@ -109,27 +99,26 @@ inline std::optional<std::uint64_t> as_non_negative_integer(JsonValue value) {
 }
 
 // Whether the value is a JSON integer >= 0, of any size.
-inline bool is_non_negative_integer(JsonValue value) {
-    if (as_non_negative_integer(value)) return true;
-    const std::optional<std::string_view> big = big_integer_text(value);
-    return big && big->front() != '-';
-}
+bool is_non_negative_integer(JsonValue value);
 
 // The low 32 bits of a non-negative integer's decimal digits.
 std::uint32_t low_32_bits_of_digits(std::string_view digits);
 
+// as_low_32_bits for a value that 64 bits do not hold; kept out of line, off the usual road.
+std::optional<std::uint32_t> big_low_32_bits(JsonValue value);
+
 // The low 32 bits of a JSON integer >= 0 of any size; absent for any other value.
 inline std::optional<std::uint32_t> as_low_32_bits(JsonValue value) {
-    if (const std::optional<std::uint64_t> v = as_non_negative_integer(value)) {
-        return static_cast<std::uint32_t>(*v & 0xFFFFFFFFu);
-    }
-    const std::optional<std::string_view> big = big_integer_text(value);
-    if (!big || big->front() == '-') return std::nullopt;
-    return low_32_bits_of_digits(*big);
+    std::uint64_t v = 0;
+    if (value.get_uint64().get(v) == simdjson::SUCCESS) return static_cast<std::uint32_t>(v & 0xFFFFFFFFu);
+    return big_low_32_bits(value);
 }
 
 // The nearest 64-bit float to an integer's text (infinity of its sign beyond the float range).
 double integer_text_number(std::string_view text);
+
+// as_number of a value that holds a NaN; kept out of line, off the usual road.
+double nan_number(JsonValue value);
 
 // Any JSON number as a 64-bit float (the parser's reader converts integers of either sign); one
 // beyond the float range gives infinity of its sign.
@@ -137,10 +126,7 @@ inline std::optional<double> as_number(JsonValue value) {
     double v = 0;
     if (value.get_double().get(v) != simdjson::SUCCESS) return std::nullopt;
     // The one NaN a value holds is an integer beyond 64 bits.
-    if (v != v) {
-        const std::optional<std::string_view> big = big_integer_text(value);
-        return big ? integer_text_number(*big) : v;
-    }
+    if (v != v) return nan_number(value);
     // The reader writes a number beyond the float range as the largest double; it stands for infinity.
     if (v == std::numeric_limits<double>::max()) return std::numeric_limits<double>::infinity();
     if (v == std::numeric_limits<double>::lowest()) return -std::numeric_limits<double>::infinity();
