@@ -43,6 +43,16 @@ void store_line(OutputStore& store, OutputStream stream, std::string_view raw, u
     store.append(stream, std::move(text));
 }
 
+// Whether a read of the pipe would return at once: it has bytes, or it has ended or failed.
+bool has_input(int fd) {
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    int n;
+    do n = ::poll(&p, 1, 0);
+    while (n < 0 && errno == EINTR);
+    return n > 0 && p.revents != 0;
+}
+
 // One pipe and the line it has begun.
 struct StreamReader {
     OutputStream stream;
@@ -94,29 +104,25 @@ void read_output(posix::UniqueFd out, posix::UniqueFd err, OutputStore& store) {
                                {OutputStream::Stderr, std::move(err), {}, 0}};
     char bufs[2][kReadBuffer];
     for (;;) {
+        // Wait until either pipe has something.
         pollfd fds[2];
-        StreamReader* polled[2];
         nfds_t count = 0;
         for (StreamReader& s : streams) {
-            if (!s.fd.valid()) continue;
-            fds[count] = pollfd{s.fd.get(), POLLIN, 0};
-            polled[count++] = &s;
+            if (s.fd.valid()) fds[count++] = pollfd{s.fd.get(), POLLIN, 0};
         }
         if (count == 0) return;
-        const int ready = ::poll(fds, count, -1);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        // One read of each pipe that has something, both made before either's lines are stored
-        // and each read's lines stored before the next reads: which of two such reads the
-        // program wrote first is all that can come out of order.
+        if (::poll(fds, count, -1) < 0 && errno != EINTR) return;
+        // Then one read of each pipe that has something, asked anew and in turn: a line written
+        // to the first before one to the second is in the first's read or older, whatever the
+        // wait saw. Both reads are made before either's lines are stored, and stored before the
+        // next reads: which of two such reads the program wrote first is all that can come out of
+        // order.
         std::optional<std::string_view> chunks[2];
-        for (nfds_t k = 0; k < count; ++k) {
-            if (fds[k].revents != 0) chunks[k] = polled[k]->read_once(bufs[k], store);
+        for (int k = 0; k < 2; ++k) {
+            if (has_input(streams[k].fd.get())) chunks[k] = streams[k].read_once(bufs[k], store);
         }
-        for (nfds_t k = 0; k < count; ++k) {
-            if (chunks[k]) polled[k]->take(*chunks[k], store);
+        for (int k = 0; k < 2; ++k) {
+            if (chunks[k]) streams[k].take(*chunks[k], store);
         }
     }
 }
