@@ -1,14 +1,17 @@
 // libFuzzer harness: decoding any bytes as an events-file line or a session-record line must
 // not crash, must not hit undefined behaviour, and must give only valid UTF-8 texts; a decoder
 // reused line after line must decode exactly as a fresh one, and "inputs" come strictly
-// ascending by name bytes (one pair per name). The time-only pass agrees with the full one.
+// ascending by name bytes (one pair per name). The time-only pass and the quick time reading
+// agree with the full one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "state/bulk_utf8.hpp"
 #include "state/event_decoder.hpp"
+#include "state/quick_event_time.hpp"
 #include "state/session_decoder.hpp"
 #include "text/utf8.hpp"
 
@@ -65,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto t = decoder.event_line_time(line);
     if (t.has_value() != event.has_value()) std::abort();
     if (t && std::memcmp(&*t, &event->t, sizeof(double)) != 0) std::abort();
+    // The quick time reading, where it tells, tells the same.
+    if (const auto quick = vw::is_bulk_utf8(line) ? vw::quick_event_time(line) : std::nullopt) {
+        if (!t || std::memcmp(&*quick, &*t, sizeof(double)) != 0) std::abort();
+    }
     if (event) {
         check_event(*event);
         if (!same_event(*event, *fresh)) std::abort();

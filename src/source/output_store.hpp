@@ -1,5 +1,5 @@
 // The launched program's captured output: the last lines of its standard output and standard
-// error, shared under one lock by the output reader threads and the main thread.
+// error, shared under one lock by the output reader thread and the main thread.
 #pragma once
 
 #include <cstddef>

@@ -5,13 +5,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "source/output_reader.hpp"
 #include "source/posix.hpp"
 #include "state/event_decoder.hpp"
 #include "text/utf8.hpp"
@@ -19,80 +17,6 @@
 namespace vw {
 
 namespace {
-
-constexpr size_t kReadBuffer = 8 * 1024;
-
-// Stores one output line: decoded, with every trailing carriage return removed. A line that was
-// cut (`cut` bytes beyond the limit dropped) ends at a whole character, followed by "…".
-void store_line(OutputStore& store, OutputStream stream, std::string_view raw, uint64_t cut = 0) {
-    if (cut > 0) {
-        // The last character may have been cut in two: leave out its first part.
-        size_t lead = raw.size();
-        while (lead > 0 && raw.size() - lead < 3 && (static_cast<unsigned char>(raw[lead - 1]) & 0xC0) == 0x80) --lead;
-        if (lead > 0) {
-            const auto b = static_cast<unsigned char>(raw[lead - 1]);
-            const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            if (raw.size() - (lead - 1) < length) raw = raw.substr(0, lead - 1);
-        }
-    }
-    std::string text = to_valid_utf8(raw);
-    while (!text.empty() && text.back() == '\r') text.pop_back();
-    if (cut > 0) {
-        text += "\u2026";
-        store.count_cut(cut);
-    }
-    store.append(stream, std::move(text));
-}
-
-// One output reader: runs until its pipe reaches end of stream or fails. A last line without a
-// newline counts at end of stream; a partial line is discarded on a read error. A line keeps at
-// most OutputStore::kMaxLineBytes; the rest is only counted.
-// The store is held by value on purpose: the reader keeps it alive, and its use count tells the
-// run when both readers are done.
-void read_output(posix::UniqueFd fd, std::shared_ptr<OutputStore> store,  // NOLINT(performance-unnecessary-value-param)
-                 OutputStream stream) {
-    char buf[kReadBuffer];
-    std::string line;
-    uint64_t cut = 0;
-    auto add = [&](std::string_view piece) {
-        const size_t room = OutputStore::kMaxLineBytes - std::min(line.size(), OutputStore::kMaxLineBytes);
-        line.append(piece.substr(0, room));
-        cut += piece.size() - std::min(piece.size(), room);
-    };
-    for (;;) {
-        const auto got = posix::read_some(fd.get(), buf, sizeof buf);
-        if (!got.ok()) return;
-        if (*got == 0) {
-            if (!line.empty() || cut > 0) store_line(*store, stream, line, cut);
-            return;
-        }
-        std::string_view chunk(buf, *got);
-        for (;;) {
-            const size_t nl = chunk.find('\n');
-            if (nl == std::string_view::npos) {
-                add(chunk);
-                break;
-            }
-            if (line.empty() && cut == 0) {
-                store_line(*store, stream, chunk.substr(0, nl));
-            } else {
-                add(chunk.substr(0, nl));
-                store_line(*store, stream, line, cut);
-                line.clear();
-                cut = 0;
-            }
-            chunk.remove_prefix(nl + 1);
-        }
-    }
-}
-
-// Starts a detached reader; if no thread can be made, the read end closes and the program's
-// writes to that stream fail instead of blocking forever.
-void start_reader(posix::UniqueFd fd, std::shared_ptr<OutputStore> store, OutputStream stream) {
-    try {
-        std::thread(read_output, std::move(fd), std::move(store), stream).detach();
-    } catch (const std::system_error&) {}
-}
 
 std::string join_words(const std::vector<std::string>& words) {
     std::string out;
@@ -209,8 +133,7 @@ Result<ProgramRun> ProgramRun::start(const ProgramLaunch& launch) {
         // Only the child may hold the write ends, or the readers would never see end of stream.
         out_write.reset();
         err_write.reset();
-        start_reader(std::move(out_read), run.output_, OutputStream::Stdout);
-        start_reader(std::move(err_read), run.output_, OutputStream::Stderr);
+        start_output_reader(std::move(out_read), std::move(err_read), run.output_);
     }
     run.follower_.emplace(run.events_file_.path());
     run.skipped_ = SkippedLines(run.events_file_.path());
@@ -249,8 +172,8 @@ std::vector<Event> ProgramRun::poll(double wall_now, ReadLimit limit) {
     if (follower_) {
         follower_->poll_each(
             [&](const HandedLine& line) {
-                if (auto event = decoder_.parse_event_line(line.text, line.slack, [&line] { line.give_back(); },
-                                                           follower_->line_number(), skipped_)) {
+                if (auto event = decoder_.parse_event_line(
+                        line.text, line.slack, [&line] { line.give_back(); }, follower_->line_number(), skipped_)) {
                     open_.note(*event);
                     events.push_back(std::move(*event));
                 }

@@ -92,9 +92,9 @@ public:
     bool keeps_events_file() const { return events_file_.kept(); }
     // Whether output is captured (false when the streams are inherited).
     bool captures_output() const { return captures_output_; }
-    // The captured output; stays empty when the streams are inherited. Each output reader holds a
-    // reference to the store until it has stored its last line, so a use count of 1 means both
-    // readers have finished.
+    // The captured output; stays empty when the streams are inherited. The output reader holds a
+    // reference to the store until it has stored the last line of both pipes, so a use count of 1
+    // means it has finished.
     const std::shared_ptr<OutputStore>& output() const { return output_; }
     pid_t pid() const { return child_.get(); }
 

@@ -109,9 +109,16 @@ Slot slot_of(std::string_view k) {
     return slot;
 }
 
+// A "v" that refuses the line: a non-negative integer, of any size, other than 1.
+bool is_refused_version(JsonValue v) {
+    if (const std::optional<std::uint64_t> version = as_non_negative_integer(v)) return *version != 1;
+    return is_non_negative_integer(v);
+}
+
 // "pid": any integer that a signed 64-bit number holds; anything else 0.
 std::int64_t pid_value(const JsonValue* value) {
-    // The parser keeps every integer up to 2^63 - 1 as a signed one and refuses larger ones here.
+    // The parser keeps every integer up to 2^63 - 1 as a signed one and refuses larger ones here,
+    // and those beyond 64 bits of either sign as no integer at all.
     std::int64_t pid = 0;
     if (!value || value->get_int64().get(pid) != simdjson::SUCCESS) return 0;
     return pid;
@@ -158,10 +165,7 @@ std::optional<EventKind> scan_members(JsonValue value, Members& m) {
         if (slot != Unknown) m.set(slot, field.value);
     }
 
-    if (const JsonValue* v = m[V]) {
-        auto version = as_non_negative_integer(*v);
-        if (version && *version != 1) return std::nullopt;
-    }
+    if (const JsonValue* v = m[V]; v && is_refused_version(*v)) return std::nullopt;
     const JsonValue* name = m[EventName];
     if (!name || name->type() != dom::element_type::STRING) return std::nullopt;
     return event_kind(name->get_string().value_unsafe());
@@ -278,9 +282,8 @@ namespace {
 std::optional<std::string> value_skip_reason(JsonValue value) {
     if (value.type() != dom::element_type::OBJECT) return "not a JSON object";
     const JsonObject object = value.get_object().value_unsafe();
-    if (const auto v = find_member(object, "v")) {
-        const auto version = as_non_negative_integer(*v);
-        if (version && *version != 1) return "unsupported version " + std::to_string(*version);
+    if (const auto v = find_member(object, "v"); v && is_refused_version(*v)) {
+        return "unsupported version " + compact_json(*v);
     }
     const auto name = find_member(object, "event");
     if (!name) return "no \"event\" member";

@@ -24,8 +24,7 @@ std::string text_value(const JsonValue* value, std::string_view default_text);
 std::optional<std::string> optional_text_value(const JsonValue* value);
 inline std::uint32_t count_value(const JsonValue* value) {
     if (!value) return 0;
-    auto n = as_non_negative_integer(*value);
-    return n ? static_cast<std::uint32_t>(*n & 0xFFFFFFFFu) : 0;
+    return as_low_32_bits(*value).value_or(0);
 }
 inline double seconds_value(const JsonValue* value) {
     if (!value) return 0;
@@ -41,7 +40,7 @@ std::vector<std::string> list_value(const JsonValue* value);
 std::string field_text(JsonObject object, std::string_view key, std::string_view default_text);
 // As field_text, but missing or null gives absent.
 std::optional<std::string> field_optional_text(JsonObject object, std::string_view key);
-// A non-negative integer: its low 32 bits; anything else: 0.
+// A non-negative integer of any size: its low 32 bits; anything else: 0.
 std::uint32_t field_count(JsonObject object, std::string_view key);
 // Any number as a 64-bit float; anything else: 0.
 double field_seconds(JsonObject object, std::string_view key);

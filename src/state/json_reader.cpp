@@ -1,9 +1,10 @@
 // JSON line parsing over simdjson, with the fallbacks its DOM parser needs to read every line the
-// way this program must: exact depth limit, integers beyond 64 bits and numbers beyond the float
-// range.
+// way this program must: exact depth limit, integers beyond 64 bits, numbers beyond the float
+// range and lone surrogate escapes.
 #include "state/json_reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -74,25 +75,87 @@ std::size_t json_number(std::string_view s, bool& integer, std::int64_t& order) 
     return i;
 }
 
-// Rewrites the number literals (outside strings) that the parser refuses although they are valid
-// JSON: one beyond the float range becomes the largest finite double of its sign, and an integer
-// that a 64-bit integer cannot hold gets ".0" so that it is read as a float. Returns false when
-// there is none. Tiny numbers stay: the parser reads them as zero.
-bool rewrite_out_of_range_numbers(std::string_view in, std::string& out) {
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of the escape \uXXXX at `at` (its backslash), or -1 when there is none there.
+int unicode_escape(std::string_view s, std::size_t at) {
+    if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u') return -1;
+    int unit = 0;
+    for (std::size_t k = at + 2; k < at + 6; ++k) {
+        const int digit = hex_digit(s[k]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool is_high_surrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Copies the string at `in[i]` (its opening quote) to just past its closing quote, and returns
+// where it ends. A surrogate escape that is not half of a pair becomes \ufffd, the replacement
+// character, as a decoder of UTF-16 reads it: the parser refuses it, though it is valid JSON (a
+// Python program writes one for a file name that is not valid in its encoding). Sets `changed`
+// when it repairs one.
+std::size_t copy_string(std::string_view in, std::size_t i, std::string& out, bool& changed) {
+    const std::size_t n = in.size();
+    std::size_t j = i + 1;
+    std::size_t run = i;  // start of the bytes not yet copied
+    while (j < n && in[j] != '"') {
+        if (in[j] != '\\') {
+            ++j;
+            continue;
+        }
+        const int unit = unicode_escape(in, j);
+        if (unit < 0) {
+            j += 2;
+            continue;
+        }
+        if (is_high_surrogate(unit) && is_low_surrogate(unicode_escape(in, j + 6))) {
+            j += 12;
+            continue;
+        }
+        if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+            out.append(in.substr(run, j - run));
+            out.append("\\ufffd");
+            changed = true;
+            run = j + 6;
+        }
+        j += 6;
+    }
+    j = std::min(j + 1, n);
+    out.append(in.substr(run, j - run));
+    return j;
+}
+
+}  // namespace
+
+// Rewrites what the parser refuses although it is valid JSON, outside strings and in them: a
+// number beyond the float range becomes the largest finite double of its sign; an integer that
+// 64 bits cannot hold becomes the float 0.0, its text kept in big_texts_ and its place among the
+// line's numbers in big_marks_, for mark_big_integers() to find after the parse; a surrogate
+// escape that is not half of a pair becomes \ufffd. Returns false when there is none. Tiny numbers
+// stay: the parser reads them as zero.
+bool JsonReader::rewrite_refused(std::string_view in) {
     static constexpr std::string_view max_unsigned = "18446744073709551615";
     static constexpr std::string_view min_signed_digits = "9223372036854775808";
+    std::string& out = rewritten_;
     out.clear();
+    big_texts_.clear();
+    big_marks_.clear();
     bool changed = false;
+    std::size_t numbers = 0;  // number literals so far, as the parser's tape will hold them
     std::size_t i = 0;
     const std::size_t n = in.size();
     while (i < n) {
         char c = in[i];
         if (c == '"') {
-            std::size_t j = i + 1;
-            while (j < n && in[j] != '"') j += (in[j] == '\\') ? std::size_t{2} : std::size_t{1};
-            j = std::min(j + 1, n);
-            out.append(in.substr(i, j - i));
-            i = j;
+            i = copy_string(in, i, out, changed);
             continue;
         }
         if (c != '-' && !(c >= '0' && c <= '9')) {
@@ -117,6 +180,17 @@ bool rewrite_out_of_range_numbers(std::string_view in, std::string& out) {
         }
         const std::string_view digits = in.substr(i, length);
         i += length;
+        ++numbers;
+        const std::string_view limit = negative ? min_signed_digits : max_unsigned;
+        if (integer && (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit))) {
+            big_marks_.push_back({numbers - 1, big_texts_.size()});
+            const std::string_view text = in.substr(start, i - start);
+            big_texts_.insert(big_texts_.end(), text.begin(), text.end());
+            big_texts_.push_back('\0');
+            out.append("0.0");
+            changed = true;
+            continue;
+        }
         // from_chars, not strtod: the program sets a locale. It reports both overflow and underflow
         // as out of range; a number of order 0 or more cannot underflow.
         double value = 0;
@@ -128,17 +202,37 @@ bool rewrite_out_of_range_numbers(std::string_view in, std::string& out) {
             continue;
         }
         out.append(in.substr(start, i - start));
-        if (!integer) continue;
-        const std::string_view limit = negative ? min_signed_digits : max_unsigned;
-        if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit)) {
-            out.append(".0");
-            changed = true;
-        }
     }
     return changed;
 }
 
-}  // namespace
+// Puts the mark of each big integer (see big_integer_text) where the parse of the rewritten text
+// holds its placeholder: the parser's tape lists every number in the order of the text, each as
+// a type word and a value word. False when a placeholder is not where it should be.
+bool JsonReader::mark_big_integers(dom::parser& parser) const {
+    if (big_marks_.empty()) return true;
+    std::uint64_t* tape = parser.doc.tape.get();
+    constexpr std::uint64_t payload = (std::uint64_t{1} << 56) - 1;
+    const std::size_t end = static_cast<std::size_t>(tape[0] & payload);  // the root's word says where it ends
+    std::size_t number = 0;
+    auto mark = big_marks_.begin();
+    for (std::size_t i = 1; i < end && mark != big_marks_.end(); ++i) {
+        const char type = static_cast<char>(tape[i] >> 56);
+        if (type != 'l' && type != 'u' && type != 'd') continue;
+        if (number++ == mark->number) {
+            if (type != 'd' || tape[i + 1] != 0) return false;  // the bits of 0.0
+            const char* text = big_texts_.data() + mark->text;
+            const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text));
+            // An address the mark cannot hold (none on today's machines) leaves the float.
+            tape[i + 1] = (address & ~big_integer_address_mask) == 0
+                              ? (big_integer_tag | address)
+                              : std::bit_cast<std::uint64_t>(integer_text_number(text));
+            ++mark;
+        }
+        ++i;  // the value word
+    }
+    return mark == big_marks_.end();
+}
 
 std::string_view trim_white_space(std::string_view s) {
     std::size_t b = 0;
@@ -210,11 +304,13 @@ std::optional<JsonValue> JsonReader::parse_line(std::string_view line, std::size
 
 std::optional<JsonValue> JsonReader::parse(std::string_view text, std::size_t slack) {
     // simdjson 3.0 reports an integer beyond 64 bits or a number beyond the float range as a
-    // number error; such a line is still valid JSON, so rewrite those numbers and try again.
+    // number error, and a lone surrogate escape as a string error; such a line is still valid
+    // JSON, so only then rewrite what it refuses and try again.
     simdjson::error_code error = simdjson::SUCCESS;
-    const dom::parser* parsed = parse_padded(text, slack, error);
-    if (!parsed && error == simdjson::NUMBER_ERROR && rewrite_out_of_range_numbers(text, rewritten_)) {
+    dom::parser* parsed = parse_padded(text, slack, error);
+    if (!parsed && (error == simdjson::NUMBER_ERROR || error == simdjson::STRING_ERROR) && rewrite_refused(text)) {
         parsed = parse_padded(rewritten_, 0, error);
+        if (parsed && !mark_big_integers(*parsed)) parsed = nullptr;
     }
     if (!parsed) return std::nullopt;
     return parsed->doc.root();
@@ -233,9 +329,10 @@ void JsonReader::release_if_large() {
         buffer_size_ = 0;
     }
     if (rewritten_.capacity() > kept_capacity) std::string().swap(rewritten_);
+    if (big_texts_.capacity() > kept_capacity) std::vector<char>().swap(big_texts_);
 }
 
-const dom::parser* JsonReader::parse_padded(std::string_view text, std::size_t slack, simdjson::error_code& error) {
+dom::parser* JsonReader::parse_padded(std::string_view text, std::size_t slack, simdjson::error_code& error) {
     const char* data = text.data();
     if (slack < json_padding) {
         const std::size_t needed = text.size() + json_padding;

@@ -1,6 +1,7 @@
 // Parses one line of JSON into a value tree, reusing its buffers from line to line: Unicode white
-// space trimmed, nesting of 128 levels refused, integers beyond 64 bits read as floats, numbers
-// beyond the float range read as the largest finite double of their sign (as_number: infinity).
+// space trimmed, nesting of 128 levels refused, integers beyond 64 bits kept as integers (see
+// big_integer_text), numbers beyond the float range read as the largest finite double of their
+// sign (as_number: infinity), a surrogate escape that is not half of a pair read as U+FFFD.
 #pragma once
 
 #include <simdjson.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/json_value.hpp"
 
@@ -48,13 +50,23 @@ public:
 private:
     // The parser that read the text, its document then holding the value; null on failure.
     // (Not the value itself: handing a value through memory costs a stalled load per line.)
-    const simdjson::dom::parser* parse_padded(std::string_view text, std::size_t slack, simdjson::error_code& error);
+    simdjson::dom::parser* parse_padded(std::string_view text, std::size_t slack, simdjson::error_code& error);
+    bool rewrite_refused(std::string_view text);
+    bool mark_big_integers(simdjson::dom::parser& parser) const;
+
+    // An integer beyond 64 bits: which of the line's numbers it is, and where its text starts.
+    struct BigMark {
+        std::size_t number;
+        std::size_t text;
+    };
 
     simdjson::dom::parser parser_;                 // refuses depth >= max_json_depth
     std::unique_ptr<simdjson::dom::parser> deep_;  // one level more, made on first need
     std::unique_ptr<char[]> buffer_;               // the text with simdjson's padding
     std::size_t buffer_size_ = 0;
-    std::string rewritten_;
+    std::string rewritten_;        // the line as rewrite_refused() gives it to the parser
+    std::vector<char> big_texts_;  // the texts of its big integers, each ending with a NUL
+    std::vector<BigMark> big_marks_;
 };
 
 // The line without leading and trailing Unicode white space.

@@ -2,8 +2,10 @@
 #include "state/json_value.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <system_error>
 
 namespace vw {
 
@@ -15,6 +17,51 @@ std::optional<JsonValue> find_member(JsonObject object, std::string_view key) {
         if (field.key == key) found = field.value;
     }
     return found;
+}
+
+std::optional<std::string_view> big_integer_text(JsonValue value) {
+    if (value.type() != dom::element_type::DOUBLE) return std::nullopt;
+    const auto bits = std::bit_cast<std::uint64_t>(value.get_double().value_unsafe());
+    if ((bits & ~big_integer_address_mask) != big_integer_tag || (bits & big_integer_address_mask) == 0) {
+        return std::nullopt;
+    }
+    // The reader ends each text with a NUL.
+    return std::string_view(
+        reinterpret_cast<const char*>(static_cast<std::uintptr_t>(bits & big_integer_address_mask)));
+}
+
+bool is_non_negative_integer(JsonValue value) {
+    if (as_non_negative_integer(value)) return true;
+    const std::optional<std::string_view> big = big_integer_text(value);
+    return big && big->front() != '-';
+}
+
+std::optional<std::uint32_t> big_low_32_bits(JsonValue value) {
+    const std::optional<std::string_view> big = big_integer_text(value);
+    if (!big || big->front() == '-') return std::nullopt;
+    return low_32_bits_of_digits(*big);
+}
+
+double nan_number(JsonValue value) {
+    const std::optional<std::string_view> big = big_integer_text(value);
+    return big ? integer_text_number(*big) : value.get_double().value_unsafe();
+}
+
+std::uint32_t low_32_bits_of_digits(std::string_view digits) {
+    // The remainder by 2^32, digit by digit: unsigned arithmetic wraps at exactly that.
+    std::uint32_t low = 0;
+    for (char c : digits) low = low * 10u + static_cast<std::uint32_t>(c - '0');
+    return low;
+}
+
+double integer_text_number(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    // from_chars, not strtod: the program sets a locale.
+    double v = 0;
+    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (read.ec == std::errc::result_out_of_range) v = std::numeric_limits<double>::infinity();
+    return negative ? -v : v;
 }
 
 std::vector<std::pair<std::string_view, JsonValue>> sorted_members(JsonObject object) {
@@ -101,7 +148,13 @@ void append_compact_json(std::string& out, JsonValue value) {
         case dom::element_type::STRING: append_json_string(out, value.get_string().value_unsafe()); break;
         case dom::element_type::INT64: append_integer(out, value.get_int64().value_unsafe()); break;
         case dom::element_type::UINT64: append_integer(out, value.get_uint64().value_unsafe()); break;
-        case dom::element_type::DOUBLE: append_double(out, value.get_double().value_unsafe()); break;
+        case dom::element_type::DOUBLE:
+            if (const std::optional<std::string_view> big = big_integer_text(value)) {
+                out.append(*big);
+            } else {
+                append_double(out, value.get_double().value_unsafe());
+            }
+            break;
         case dom::element_type::BOOL: out.append(value.get_bool().value_unsafe() ? "true" : "false"); break;
         case dom::element_type::NULL_VALUE: out.append("null"); break;
     }

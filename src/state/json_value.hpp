@@ -1,5 +1,6 @@
 // Reading parsed JSON values the way the event formats need: last-wins member lookup, members in
-// ascending byte order, integer/number classification, and compact JSON text of any value.
+// ascending byte order, integer/number classification (integers of any size), and compact JSON
+// text of any value.
 #pragma once
 
 #include <simdjson.h>
@@ -79,19 +80,53 @@ void for_each_sorted_member(JsonObject object, F&& f) {
 // The members ordered by name, ascending by bytes, one per name (the last occurrence wins).
 std::vector<std::pair<std::string_view, JsonValue>> sorted_members(JsonObject object);
 
-// A JSON integer (written without fraction or exponent) that is >= 0, as it is. One call: the
-// parser's own reader refuses negative integers and non-integers.
+// The parser keeps no integer that 64 bits cannot hold, so JsonReader writes a float NaN in its
+// place (JSON cannot spell one) carrying the address of the integer's text, which the reader keeps
+// as long as the value: the tag's bits, then the address in the low bits.
+inline constexpr std::uint64_t big_integer_tag = 0x7FF8'0000'0000'0000;
+inline constexpr std::uint64_t big_integer_address_mask = (std::uint64_t{1} << 51) - 1;
+
+// The text of an integer that 64 bits cannot hold, as written: an optional minus sign, then
+// digits. Absent for any other value.
+std::optional<std::string_view> big_integer_text(JsonValue value);
+
+// A JSON integer (written without fraction or exponent) that is >= 0 and that 64 bits hold, as it
+// is. One call: the parser's own reader refuses negative integers and non-integers.
 inline std::optional<std::uint64_t> as_non_negative_integer(JsonValue value) {
     std::uint64_t v = 0;
     if (value.get_uint64().get(v) != simdjson::SUCCESS) return std::nullopt;
     return v;
 }
 
+// Whether the value is a JSON integer >= 0, of any size.
+bool is_non_negative_integer(JsonValue value);
+
+// The low 32 bits of a non-negative integer's decimal digits.
+std::uint32_t low_32_bits_of_digits(std::string_view digits);
+
+// as_low_32_bits for a value that 64 bits do not hold; kept out of line, off the usual road.
+std::optional<std::uint32_t> big_low_32_bits(JsonValue value);
+
+// The low 32 bits of a JSON integer >= 0 of any size; absent for any other value.
+inline std::optional<std::uint32_t> as_low_32_bits(JsonValue value) {
+    std::uint64_t v = 0;
+    if (value.get_uint64().get(v) == simdjson::SUCCESS) return static_cast<std::uint32_t>(v & 0xFFFFFFFFu);
+    return big_low_32_bits(value);
+}
+
+// The nearest 64-bit float to an integer's text (infinity of its sign beyond the float range).
+double integer_text_number(std::string_view text);
+
+// as_number of a value that holds a NaN; kept out of line, off the usual road.
+double nan_number(JsonValue value);
+
 // Any JSON number as a 64-bit float (the parser's reader converts integers of either sign); one
 // beyond the float range gives infinity of its sign.
 inline std::optional<double> as_number(JsonValue value) {
     double v = 0;
     if (value.get_double().get(v) != simdjson::SUCCESS) return std::nullopt;
+    // The one NaN a value holds is an integer beyond 64 bits.
+    if (v != v) return nan_number(value);
     // The reader writes a number beyond the float range as the largest double; it stands for infinity.
     if (v == std::numeric_limits<double>::max()) return std::numeric_limits<double>::infinity();
     if (v == std::numeric_limits<double>::lowest()) return -std::numeric_limits<double>::infinity();
@@ -99,7 +134,8 @@ inline std::optional<double> as_number(JsonValue value) {
 }
 
 // Compact JSON text of the value: no white space between tokens, object members ascending by
-// name bytes without repeats. Floats always show a point or an exponent (2.0, 1e+300).
+// name bytes without repeats. Floats always show a point or an exponent (2.0, 1e+300); integers
+// beyond 64 bits show their digits.
 std::string compact_json(JsonValue value);
 void append_compact_json(std::string& out, JsonValue value);
 

@@ -80,14 +80,11 @@ public:
                 case 't': p_ += 2; continue;
                 case 'u': {
                     if (end_ - p_ < 6) return false;
-                    int code = 0;
+                    // Any code unit: the full reading takes a surrogate that is not half of a
+                    // pair for U+FFFD, so every escape of four hex digits is valid.
                     for (int k = 2; k < 6; ++k) {
-                        const int digit = hex_value(p_[k]);
-                        if (digit < 0) return false;
-                        code = code * 16 + digit;
+                        if (hex_value(p_[k]) < 0) return false;
                     }
-                    // Surrogates, paired or not, are left to the full reading.
-                    if (code >= 0xD800 && code <= 0xDFFF) return false;
                     p_ += 6;
                     continue;
                 }

@@ -286,6 +286,35 @@ TEST(ReplaySession, DecodesARecordWithTheAgentNamedByItsFolder) {
     EXPECT_EQ(r.clock, out.back().t);
 }
 
+// Lines with lone surrogate escapes, as Python writes names it cannot decode, and integers beyond
+// 64 bits are played, both in an events file and in a session record.
+TEST(ReplayLoad, PlaysLinesWithLoneSurrogatesAndBigIntegers) {
+    ScratchDir dir;
+    write_file(dir / "ev.jsonl",
+               R"({"event":"call.start","pid":1,"id":18446744073709551618,"t":1,"function":"f\udcff"})"
+               "\n"
+               R"({"event":"call.end","pid":1,"id":2,"t":2,"attempts":18446744073709551619})"
+               "\n"
+               R"({"event":"call.end","v":18446744073709551617,"pid":1,"id":2,"t":3})"
+               "\n");
+    Replay events = load_ok(dir / "ev.jsonl", 0);
+    std::vector<Event> out = replay_poll(events, start);
+    ASSERT_EQ(out.size(), 2u);  // the third line's version is refused
+    EXPECT_EQ(out[0].key, "1:2");
+    EXPECT_EQ(out[0].function, "f\uFFFD");
+    EXPECT_EQ(out[1].attempts, 3u);
+
+    const auto record = dir / "a" / "sessions" / "s.jsonl";
+    write_file(record, test::start_line() +
+                           R"({"event":"step","time":"2025-03-01T10:00:04Z","tool":"read","args":{"path":"\udcff.py"}})"
+                           "\n" +
+                           test::finish_line());
+    Replay session = load_ok(record, 0);
+    out = replay_poll(session, start);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[1].target, "\uFFFD.py");
+}
+
 TEST(ReplaySession, AgentNameFallsBackToTheFolderOrToAgent) {
     ScratchDir dir;
     write_file(dir / "fixer" / "sessions" / "s.jsonl", session_text());

@@ -6,8 +6,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "state/bulk_utf8.hpp"
 #include "state/quick_event_time.hpp"
@@ -181,7 +184,6 @@ TEST_F(EventDecoderTest, SkipsLinesThatAreNotOneEventObject) {
         R"({"event":"call.start",})",
         R"({"event":"call.start"} )"
         "\u00a0x",
-        R"({"event":"call.start","reply":"\ud800"})",
         "{\"event\":\"call.start\",\"model\":\"\xff\"}",
         R"({"event":"call.start","event":"nope"})",
     };
@@ -217,8 +219,10 @@ TEST_F(EventDecoderTest, VersionOneOrNoVersionNumberIsRead) {
         {"2", false},
         {"4294967297", false},
         {"18446744073709551615", false},
-        {"-0", false},                             // written as an integer, and zero
-        {"123456789012345678901234567890", true},  // beyond 64 bits: a float, not an integer
+        {"-0", false},                    // written as an integer, and zero
+        {"18446744073709551617", false},  // beyond 64 bits, and an integer still
+        {"123456789012345678901234567890", false},
+        {"-123456789012345678901234567890", true},  // negative
     };
     for (const auto& c : cases) {
         std::string line = R"({"event":"call.end","ok":true)";
@@ -342,7 +346,7 @@ TEST_F(EventDecoderTest, WrongTypesTakeTheDefault) {
         uint32_t expected;
     };
     for (Count c : {Count{"3", 3}, Count{"-1", 0}, Count{"1.0", 0}, Count{"1e300", 0}, Count{"-1e300", 0},
-                    Count{"4294967297", 1}, Count{"\"3\"", 0}, Count{"123456789012345678901234567890", 0}}) {
+                    Count{"4294967297", 1}, Count{"\"3\"", 0}, Count{"123456789012345678901234567890", 1312754386}}) {
         Event e = must_decode(std::string(R"({"event":"agent.tool","n":)") + c.n + "}");
         EXPECT_EQ(e.n, c.expected) << c.n;
     }
@@ -380,6 +384,94 @@ TEST_F(EventDecoderTest, TextsKeepTheirCharactersAndEscapes) {
         R"({"event":"call.end","value":"  line\nnext \"q\" \u00e9 \ud83d\ude00 \u0000 ","error":"\u001b[31mred"})");
     EXPECT_EQ(e.value, std::string("  line\nnext \"q\" \u00e9 \U0001F600 \0 ", 26));
     EXPECT_EQ(e.error, "\x1b[31mred");
+}
+
+// One field of an event as text, for the table below.
+std::string field_of(const Event& e, std::string_view name) {
+    auto number = [](double v) {
+        std::ostringstream out;
+        out << std::setprecision(17) << v;
+        return out.str();
+    };
+    if (name == "key") return e.key;
+    if (name == "t") return number(e.t);
+    if (name == "seconds") return number(e.seconds);
+    if (name == "n") return std::to_string(e.n);
+    if (name == "attempts") return std::to_string(e.attempts);
+    if (name == "steps") return std::to_string(e.steps);
+    if (name == "function") return e.function;
+    if (name == "value") return e.value.value_or("(absent)");
+    if (name == "inputs") {
+        std::string text;
+        for (const auto& [key, value] : e.inputs) text += key + "=" + value + ";";
+        return text;
+    }
+    ADD_FAILURE() << "no field " << name;
+    return {};
+}
+
+// Valid JSON is never skipped for how it spells a string or how long an integer is: a lone
+// surrogate escape reads as U+FFFD, and an integer of any length is an integer, whose low 32 bits
+// are kept where a count or an id is read.
+TEST_F(EventDecoderTest, ValidJsonIsReadWhateverItsEscapesAndTheSizeOfItsIntegers) {
+    struct Case {
+        const char* event;
+        const char* members;
+        const char* field;
+        std::optional<std::string> read;  // absent: the line is skipped
+    };
+    const Case cases[] = {
+        // Strings: a surrogate that is not half of a pair, of every form, and pairs.
+        {"call.end", R"("value":"\ud800")", "value", "\uFFFD"},
+        {"call.end", R"("value":"\udc00")", "value", "\uFFFD"},
+        {"call.end", R"("value":"\ud800\u0041")", "value", "\uFFFDA"},
+        {"call.end", R"("value":"\ud800\ud800")", "value", "\uFFFD\uFFFD"},
+        {"call.end", R"("value":"x\udcff.txt")", "value", "x\uFFFD.txt"},
+        {"call.end", R"("value":"\ud83d\ude00")", "value", "\U0001F600"},
+        {"call.end", R"("value":"\uD834\uDD1E\ud800")", "value", "\U0001D11E\uFFFD"},
+        {"call.start", R"("function":"f\udc80","x":"\ud800")", "function", "f\uFFFD"},
+        {"call.start", R"("inputs":{"\ud800":"\udc00","b":["\ud800"]})", "inputs", "b=[\"\uFFFD\"];\uFFFD=\uFFFD;"},
+        {"call.e\\ud800nd", R"("value":"x")", "value", std::nullopt},  // mended, and then no known event
+        // "v": a non-negative integer other than 1, of any size, refuses the line.
+        {"call.end", R"("v":1)", "key", "0:0"},
+        {"call.end", R"("v":1.0)", "key", "0:0"},
+        {"call.end", R"("v":18446744073709551617)", "key", std::nullopt},
+        {"call.end", R"("v":18446744073709551616)", "key", std::nullopt},
+        {"call.end", R"("v":1000000000000000000000000000000000000001)", "key", std::nullopt},
+        {"call.end", R"("v":-18446744073709551617)", "key", "0:0"},
+        {"call.end", R"("v":18446744073709551617.0)", "key", "0:0"},
+        {"call.end", R"("value":"\ud800","v":18446744073709551617)", "key", std::nullopt},
+        // "id": the low 32 bits of an integer of any size; "pid": a signed 64-bit integer or 0.
+        {"call.end", R"("pid":7,"id":18446744073709551617)", "key", "7:1"},
+        {"call.end", R"("id":36893488147419103237)", "key", "0:5"},  // 2^65 + 5
+        {"call.end", R"("id":-18446744073709551617)", "key", "0:0"},
+        {"call.end", R"("id":18446744073709551617.0)", "key", "0:0"},
+        {"call.end", R"("pid":18446744073709551617,"id":2)", "key", "0:2"},
+        {"call.end", R"("pid":-18446744073709551617,"id":2)", "key", "0:2"},
+        // Counts: the low 32 bits.
+        {"call.end", R"("attempts":18446744073709551619)", "attempts", "3"},
+        {"call.end", R"("attempts":-18446744073709551619)", "attempts", "0"},
+        {"call.end", R"("attempts":18446744073709551619,"value":"\ud800")", "attempts", "3"},
+        {"call.attempt", R"("n":18446744073709551622)", "n", "6"},
+        {"agent.step", R"("n":18446744073709551621)", "n", "5"},
+        {"agent.end", R"("steps":18446744073709551618)", "steps", "2"},
+        // Times and durations: the nearest float.
+        {"call.end", R"("t":18446744073709551617)", "t", "1.8446744073709552e+19"},
+        {"call.end", R"("t":-18446744073709551617)", "t", "-1.8446744073709552e+19"},
+        {"call.end", R"("seconds":18446744073709551617)", "seconds", "1.8446744073709552e+19"},
+        // Texts: the digits as written.
+        {"call.end", R"("value":18446744073709551617)", "value", "18446744073709551617"},
+        {"call.end", R"("value":[-18446744073709551617,1.5])", "value", "[-18446744073709551617,1.5]"},
+        {"call.start", R"("inputs":{"a":18446744073709551617})", "inputs", "a=18446744073709551617;"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = std::string(R"({"event":")") + c.event + "\"," + c.members + "}";
+        const std::optional<Event> e = decode(line);
+        ASSERT_EQ(e.has_value(), c.read.has_value()) << line;
+        if (e) {
+            EXPECT_EQ(field_of(*e, c.field), *c.read) << line;
+        }
+    }
 }
 
 TEST_F(EventDecoderTest, NestingUpTo127LevelsDecodes) {

@@ -1,5 +1,5 @@
 // JSON line reading: trimming, the depth limit, integers beyond 64 bits, numbers beyond the float
-// range, compact text.
+// range, lone surrogate escapes, compact text.
 #include "state/json_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -88,32 +88,106 @@ TEST(JsonReader, Accepts127LevelsAndRefuses128InEveryShape) {
     }
 }
 
-TEST(JsonReader, ReadsIntegersBeyond64BitsAsFloats) {
+// An integer stays an integer however long: its digits are kept, as_number gives the nearest
+// float, and its place among the line's numbers is found whatever stands around it.
+TEST(JsonReader, ReadsIntegersBeyond64BitsAsIntegers) {
     JsonReader json;
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string ten_to_400 = "1" + std::string(400, '0');
     struct Case {
         std::string text;
-        dom::element_type type;
-        std::string compact;
+        bool big;  // beyond 64 bits
+        double number;
     };
     const Case cases[] = {
-        {"18446744073709551615", dom::element_type::UINT64, "18446744073709551615"},
-        {"18446744073709551616", dom::element_type::DOUBLE, "18446744073709551616.0"},
-        {"9223372036854775807", dom::element_type::INT64, "9223372036854775807"},
-        {"-9223372036854775808", dom::element_type::INT64, "-9223372036854775808"},
-        {"-9223372036854775809", dom::element_type::DOUBLE, "-9223372036854775808.0"},
-        {"123456789012345678901234567890", dom::element_type::DOUBLE, "1.2345678901234568e+29"},
-        {"100000000000000000000000000000000000000000", dom::element_type::DOUBLE, "1e+41"},
+        {"18446744073709551615", false, 18446744073709551615.0},
+        {"18446744073709551616", true, 18446744073709551616.0},
+        {"9223372036854775807", false, 9223372036854775807.0},
+        {"-9223372036854775808", false, -9223372036854775808.0},
+        {"-9223372036854775809", true, -9223372036854775809.0},
+        {"123456789012345678901234567890", true, 123456789012345678901234567890.0},
+        {"100000000000000000000000000000000000000000", true, 1e41},
+        {ten_to_400, true, inf},
+        {"-" + ten_to_400, true, -inf},
     };
     for (const auto& c : cases) {
         auto value = json.parse_line("  " + c.text + " ");
         ASSERT_TRUE(value) << c.text;
-        EXPECT_EQ(value->type(), c.type) << c.text;
-        EXPECT_EQ(compact_json(*value), c.compact) << c.text;
+        EXPECT_EQ(big_integer_text(*value), c.big ? std::optional<std::string_view>(c.text) : std::nullopt) << c.text;
+        EXPECT_EQ(compact_json(*value), c.text);
+        EXPECT_EQ(as_number(*value), c.number) << c.text;
     }
-    // Strings that look like big integers are left alone, and the rest of the line still counts.
+    // Strings that look like big integers are left alone; every big integer of a line, among other
+    // numbers, nesting, a float beyond range and a repaired string, keeps its own digits.
     auto value = json.parse_line(R"({"s":"18446744073709551616\"1","n":[18446744073709551616,1,2.5e3]})");
     ASSERT_TRUE(value);
-    EXPECT_EQ(compact_json(*value), R"({"n":[18446744073709551616.0,1,2500.0],"s":"18446744073709551616\"1"})");
+    EXPECT_EQ(compact_json(*value), R"({"n":[18446744073709551616,1,2500.0],"s":"18446744073709551616\"1"})");
+    value = json.parse_line(
+        R"([1,18446744073709551616,{"a":-18446744073709551617,"b":[2.5,0.0,99999999999999999999]},1e400,"\ud800",)"
+        R"(-0,18446744073709551618])");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(compact_json(*value),
+              "[1,18446744073709551616,{\"a\":-18446744073709551617,\"b\":[2.5,0.0,"
+              "99999999999999999999]},1.7976931348623157e+308,\"\uFFFD\",0,18446744073709551618]");
+    // The digits live as long as the value, not the line, and give way to the next line's.
+    const std::string line = "[18446744073709551619]";
+    value = json.parse_line(std::string(line));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(big_integer_text(value->at(0).value()), "18446744073709551619");
+    value = json.parse_line("[1.5]");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(big_integer_text(value->at(0).value()), std::nullopt);
+}
+
+// A surrogate escape that is not half of a pair reads as U+FFFD, the rest of the string as it
+// is; a pair reads as its one character. In member names too, and beside a number the parser
+// refuses, so that both are mended at once.
+TEST(JsonReader, ReadsLoneSurrogateEscapesAsTheReplacementCharacter) {
+    JsonReader json;
+    struct Case {
+        const char* escaped;  // a JSON string's contents as written
+        const char* read;     // its bytes once read
+    };
+    const Case cases[] = {
+        {R"(\ud800)", "\uFFFD"},
+        {R"(\udc00)", "\uFFFD"},
+        {R"(\uDBFF)", "\uFFFD"},
+        {R"(\uDFFF)", "\uFFFD"},
+        {R"(a\ud800b)", "a\uFFFDb"},
+        {R"(\ud800\u0041)", "\uFFFDA"},  // a high one followed by an escape of no low one
+        {R"(\ud800\n)", "\uFFFD\n"},
+        {R"(\ud800\ud800)", "\uFFFD\uFFFD"},
+        {R"(\udc00\ud800)", "\uFFFD\uFFFD"},  // a pair the wrong way round
+        {R"(\ud800\udbff\udc00)", "\uFFFD\U0010FC00"},
+        {R"(\ud83d\ude00)", "\U0001F600"},  // pairs stay one character
+        {R"(\uD800\uDC00)", "\U00010000"},
+        {R"(\udbff\udfff)", "\U0010FFFF"},
+        {R"(\ud83d\ude00\ud800)", "\U0001F600\uFFFD"},
+        {R"(\\ud800)", "\\ud800"},  // an escaped backslash, then letters
+        {R"(\\\ud800)", "\\\uFFFD"},
+        {R"(\ud800\\)", "\uFFFD\\"},
+        {R"(\udcff.txt)", "\uFFFD.txt"},  // as Python writes a file name it cannot decode
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("\"") + c.escaped + "\"";
+        const std::string lines[] = {text, "{" + text + ":" + text + "}", "[" + text + ",18446744073709551616]",
+                                     "[18446744073709551616," + text + ",1e400]"};
+        for (const std::string& line : lines) {
+            auto value = json.parse_line(line);
+            ASSERT_TRUE(value) << line;
+            std::string_view read;
+            if (value->is_string()) {
+                read = value->get_string().value();
+            } else if (value->is_object()) {
+                const dom::key_value_pair member = *value->get_object().value().begin();
+                EXPECT_EQ(member.key, c.read) << line;
+                read = member.value.get_string().value();
+            } else {
+                read = value->at(line[1] == '"' ? 0 : 1).get_string().value();
+            }
+            EXPECT_EQ(read, c.read) << line;
+        }
+    }
 }
 
 // A number beyond the float range reads as the largest double of its sign, which as_number gives
@@ -168,7 +242,7 @@ TEST(JsonReader, ReadsNumbersBeyondTheFloatRangeAsInfinity) {
     auto value = json.parse_line(
         R"({"s":"1e400\"-1e400","n":[1e400,18446744073709551616,1.123456789012345678901,2.5e3,-1e-400]})");
     ASSERT_TRUE(value);
-    EXPECT_EQ(compact_json(*value), R"({"n":[1.7976931348623157e+308,18446744073709551616.0,1.1234567890123457,)"
+    EXPECT_EQ(compact_json(*value), R"({"n":[1.7976931348623157e+308,18446744073709551616,1.1234567890123457,)"
                                     R"(2500.0,-0.0],"s":"1e400\"-1e400"})");
 }
 
@@ -196,8 +270,14 @@ TEST(JsonReader, RefusesWhatIsNotExactlyOneJsonValue) {
         "[1e400 1]",
         "{\"a\":1e400 x}",
         "[1e400,01]",
-        "\"\\ud800\"",
-        "\"\\udc00\"",
+        // Not valid although a lone surrogate in them is mended.
+        "\"\\ud800\\x\"",
+        "\"\\ud800",
+        "\"\\u12\"",
+        "[\"\\ud800\",01]",
+        "{\"\\udc00\":1 x}",
+        "[18446744073709551616,\"\\x\"]",
+        "[18446744073709551616,\"\\ud800\" x]",
         "\"\xff\"",
         "{\"a\":18446744073709551616 x}",
         std::string("{}\0", 3),
@@ -228,9 +308,9 @@ TEST(JsonReader, ParsesALineWhereItLiesAsFromACopy) {
         "{\"a\":\"" + std::string(json_padding - 7, 'x') + "\"}",  // one more
         "{\"a\":\"x",                                              // an open string
         "[1,2",
-        "  [1] \u00a0",  // trimmed: the white space after it is slack too
+        "  [1] \u00a0",                               // trimmed: the white space after it is slack too
         "{\"n\":18446744073709551616,\"m\":-1e999}",  // read again, rewritten
-        nested(127, false, "[]"),                       // parsed again with one level more
+        nested(127, false, "[]"),                     // parsed again with one level more
         nested(128, true, "1"),
         "{\"s\":\"" + std::string(100000, 'y') + "\"}",
         "",
@@ -367,27 +447,36 @@ TEST(JsonValue, ClassifiesNumbers) {
     JsonReader json;
     struct Case {
         const char* text;
-        std::optional<uint64_t> integer;
+        std::optional<uint64_t> integer;   // within 64 bits
+        std::optional<uint32_t> low_bits;  // of a non-negative integer of any size
         std::optional<double> number;
     };
     const Case cases[] = {
-        {"0", 0u, 0.0},
-        {"7", 7u, 7.0},
-        {"18446744073709551615", 18446744073709551615u, 18446744073709551615.0},
-        {"-1", std::nullopt, -1.0},
-        {"-0", 0u, 0.0},
-        {"7.0", std::nullopt, 7.0},
-        {"7e0", std::nullopt, 7.0},
-        {"18446744073709551616", std::nullopt, 18446744073709551616.0},
-        {"\"7\"", std::nullopt, std::nullopt},
-        {"true", std::nullopt, std::nullopt},
-        {"null", std::nullopt, std::nullopt},
-        {"[7]", std::nullopt, std::nullopt},
+        {"0", 0u, 0u, 0.0},
+        {"7", 7u, 7u, 7.0},
+        {"4294967301", 4294967301u, 5u, 4294967301.0},
+        {"18446744073709551615", 18446744073709551615u, 4294967295u, 18446744073709551615.0},
+        {"-1", std::nullopt, std::nullopt, -1.0},
+        {"-0", 0u, 0u, 0.0},
+        {"7.0", std::nullopt, std::nullopt, 7.0},
+        {"7e0", std::nullopt, std::nullopt, 7.0},
+        {"18446744073709551616", std::nullopt, 0u, 18446744073709551616.0},
+        {"18446744073709551619", std::nullopt, 3u, 18446744073709551619.0},
+        {"340282366920938463463374607431768211457", std::nullopt, 1u, 3.402823669209385e38},  // 2^128 + 1
+        {"-18446744073709551619", std::nullopt, std::nullopt, -18446744073709551619.0},
+        {"18446744073709551619.0", std::nullopt, std::nullopt, 18446744073709551619.0},
+        {"\"7\"", std::nullopt, std::nullopt, std::nullopt},
+        {"\"18446744073709551619\"", std::nullopt, std::nullopt, std::nullopt},
+        {"true", std::nullopt, std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt, std::nullopt},
+        {"[7]", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         auto value = json.parse_line(c.text);
         ASSERT_TRUE(value) << c.text;
         EXPECT_EQ(as_non_negative_integer(*value), c.integer) << c.text;
+        EXPECT_EQ(as_low_32_bits(*value), c.low_bits) << c.text;
+        EXPECT_EQ(is_non_negative_integer(*value), c.low_bits.has_value()) << c.text;
         EXPECT_EQ(as_number(*value), c.number) << c.text;
     }
 }

@@ -40,6 +40,10 @@ const std::vector<std::string> written = {
     R"({"event":"call.end"})",
     R"({"event":"call.end","t":1,"t":2})",
     R"({"v":"x","event":"call.end","t":3})",
+    // Escapes of surrogates, paired or not (as Python writes an emoji, or a file name it cannot
+    // decode), and integers beyond 64 bits.
+    R"({"v":1,"event":"call.end","t":4,"value":"\ud83d\ude00 \udcff.txt \ud800\u0041 \udc00\ud800","error":null})",
+    R"({"v":1,"event":"call.end","pid":18446744073709551617,"id":18446744073709551617,"t":18446744073709551617,"attempts":-18446744073709551619})",
 };
 
 TEST(QuickEventTime, TellsTheTimeOfWrittenLines) {
@@ -57,26 +61,26 @@ TEST(QuickEventTime, TellsTheTimeOfWrittenLines) {
 TEST(QuickEventTime, LeavesTheRestToTheFullReading) {
     const std::vector<std::string> untold = {
         "",
-        " {\"event\":\"call.end\",\"t\":1}",                  // white space around
+        " {\"event\":\"call.end\",\"t\":1}",  // white space around
         "{\"event\":\"call.end\",\"t\":1} ",
-        "{\"event\":\"call.end\",\"t\":1}{}",                 // two values
-        "{\"event\":\"call.nope\",\"t\":1}",                  // unknown, not an event
+        "{\"event\":\"call.end\",\"t\":1}{}",  // two values
+        "{\"event\":\"call.nope\",\"t\":1}",   // unknown, not an event
         "{\"event\":1,\"t\":1}",
         "{\"t\":1}",
-        "{\"v\":2,\"event\":\"call.end\",\"t\":1}",           // another version
+        "{\"v\":2,\"event\":\"call.end\",\"t\":1}",  // another version
         "{\"v\":1.0,\"event\":\"call.end\",\"t\":1}",
-        "{\"event\":\"call.end\",\"t\":-0}",                  // signs and the float range's ends
+        "{\"event\":\"call.end\",\"t\":-0}",  // signs and the float range's ends
         "{\"event\":\"call.end\",\"t\":-1.5}",
         "{\"event\":\"call.end\",\"t\":1e400}",
         "{\"event\":\"call.end\",\"t\":1.7976931348623157e308}",
         "{\"event\":\"call.end\",\"t\":1e-400}",
         "{\"event\":\"call.end\",\"t\":0.00000000000000000000000000000000000000000000000000001}",  // long
-        "{\"ev\\u0065nt\":\"call.end\",\"t\":1}",            // an escaped name
+        "{\"ev\\u0065nt\":\"call.end\",\"t\":1}",                                                  // an escaped name
         "{\"event\":\"call\\u002eend\",\"t\":1}",
-        "{\"event\":\"call.end\",\"t\":1,\"x\":\"\\ud83d\\ude00\"}",  // a surrogate pair
-        "{\"event\":\"call.end\",\"t\":1,\"x\":\"\\udc00\"}",
-        "{\"event\":\"call.end\",\"t\":1,\"x\":\"a\tb\"}",   // a raw control character
-        "{\"event\":\"call.end\",\"t\":01}",                  // invalid numbers and literals
+        "{\"v\":18446744073709551617,\"event\":\"call.end\",\"t\":1}",  // a version beyond 64 bits
+        "{\"event\":\"call.end\",\"t\":1,\"x\":\"\\ud8\"}",             // a cut escape
+        "{\"event\":\"call.end\",\"t\":1,\"x\":\"a\tb\"}",              // a raw control character
+        "{\"event\":\"call.end\",\"t\":01}",                            // invalid numbers and literals
         "{\"event\":\"call.end\",\"t\":1.}",
         "{\"event\":\"call.end\",\"t\":.5}",
         "{\"event\":\"call.end\",\"t\":1,\"x\":tru}",

@@ -269,5 +269,23 @@ TEST_F(SessionDecoderTest, StepTargetFromTheLine) {
     EXPECT_EQ(one(R"({"event":"step","tool":5,"args":{"k":2}})").tool, "5");
 }
 
+// A path that Python could not decode is written with a lone surrogate escape, and a step number
+// may be any integer: the line is read all the same.
+TEST_F(SessionDecoderTest, LinesWithLoneSurrogatesAndBigIntegersAreRead) {
+    one(R"({"event":"start","time":"2025-03-01T10:00:00Z","task":"fix \udcff","inputs":{"file":"\ud800.py"}})");
+    Event step = one(R"({"event":"step","time":"2025-03-01T10:00:03Z","tool":"read","args":{"path":"src/\udcff.py"},)"
+                     R"("result":"\ud83d\ude00 \udc00","n":18446744073709551625})");
+    EXPECT_EQ(step.target, "src/\uFFFD.py");
+    EXPECT_EQ(step.result, "\U0001F600 \uFFFD");
+    EXPECT_EQ(step.n, 9u);  // the low 32 bits, the larger of it and the count
+    EXPECT_EQ(step.seconds, 3);
+    const std::vector<Event> finish = feed(R"({"event":"finish","time":"2025-03-01T10:00:04Z",)"
+                                           R"("files_changed":["src/\udcff.py"],"n":18446744073709551617})");
+    ASSERT_EQ(finish.size(), 2u);
+    EXPECT_EQ(finish[0].n, 2u);
+    ASSERT_EQ(finish[1].files_changed.size(), 1u);
+    EXPECT_EQ(finish[1].files_changed[0], "src/\uFFFD.py");
+}
+
 }  // namespace
 }  // namespace vw
