@@ -61,7 +61,7 @@ TEST(Tick, WhilePausedEventsAreHeldInArrivalOrder) {
     ASSERT_EQ(app.held_events.size(), 2u);
     EXPECT_EQ(app.held_events[0].function, "alpha");
     EXPECT_EQ(app.held_events[1].function, "beta");
-    EXPECT_EQ(app.state.now(), 101);  // the clock runs on, on the events' time
+    EXPECT_EQ(app.state.now(), 50);  // the clock shown stands where the pause began
 
     test::append_file(file, test::call_start_line(3, 102, "gamma"));
     tick(app, 501, t0());
@@ -100,14 +100,18 @@ TEST(Tick, TheEndWaitsWhileEventsAreHeld) {
     App app = replay_of(file, 0);
     app.paused = true;
     tick(app, 9999, t0());
-    EXPECT_FALSE(app.ended_at);
+    // The end is measured when it comes, and told once the held events are in.
+    ASSERT_TRUE(app.ended_at);
+    EXPECT_EQ(*app.ended_at, 106);
     EXPECT_EQ(app.screen, Screen::Overview);
+    EXPECT_FALSE(app.status_message);
     EXPECT_EQ(app.held_events.size(), 4u);
 
     toggle_pause(app, t0() + 1s);  // resumes: applies the held events
     EXPECT_EQ(app.state.calls().size(), 2u);
     tick(app, 9999, t0() + 2s);
-    ASSERT_TRUE(app.ended_at);
+    EXPECT_EQ(*app.ended_at, 106);
+    EXPECT_EQ(app.state.now(), 106);
     EXPECT_EQ(app.screen, Screen::Summary);
     ASSERT_TRUE(app.status_message);
     EXPECT_EQ(app.status_message->text, kEndMessage);
