@@ -122,6 +122,11 @@ void toggle_pause(App& app, MonoTime now) {
     set_status(app, "Resumed.", now);
 }
 
+void set_clock(App& app, double now_wall) {
+    const double clock = source_clock(app.source, now_wall);
+    app.state.set_now(app.ended_at ? *app.ended_at : std::isfinite(clock) ? clock : app.state.last_time());
+}
+
 void set_status(App& app, std::string text, MonoTime now) { app.status_message = StatusMessage{std::move(text), now}; }
 
 void tick_status(App& app, MonoTime now) {
