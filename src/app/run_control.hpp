@@ -50,7 +50,8 @@ bool held_events_full(const App& app);
 void toggle_pause(App& app, MonoTime now);
 
 // Sets the state's clock as a tick does, without taking anything in: the source's clock at
-// `now_wall`, or `ended_at` once the source has ended. For a report of a run that ends paused.
+// `now_wall` (the last event time for a replay's that is not finite), or `ended_at` once the
+// source has ended. For plain mode, and for the report of a run that ends paused.
 void set_clock(App& app, double now_wall);
 
 // How long a status message stays: it is dropped at the first turn at least this old.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -153,8 +152,7 @@ std::uint32_t run_plain(App& app) {
             give_back_calls(app.source, app.state.take_retired_calls());
             return go_on;
         });
-        const double clock = source_clock(app.source, now.wall);
-        app.state.set_now(std::isfinite(clock) ? clock : app.state.last_time());
+        set_clock(app, now.wall);
         return whole;
     };
 
