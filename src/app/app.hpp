@@ -54,9 +54,13 @@ struct App {
     // events, ended the run or dropped the status) whenever they may have changed the App, so that
     // a turn that counts nothing new need not draw. The state counts its own changes.
     std::uint64_t changes = 0;
-    bool paused = false;                          // new events are held instead of applied
-    std::vector<Event> held_events;               // arrived while paused, in arrival order
-    std::optional<double> ended_at;               // when the source was seen to end
+    bool paused = false;             // new events are held instead of applied
+    std::vector<Event> held_events;  // arrived while paused, in arrival order
+    std::size_t held_bytes = 0;      // what the held events take (event_bytes)
+    // When the source was seen to end, on its clock, paused or not: what the run measures ends
+    // there, although the dashboard tells of the end only once no event is held.
+    std::optional<double> ended_at;
+    bool end_shown = false;                       // the dashboard has told of the end
     std::optional<StatusMessage> status_message;  // the footer message
     // A backlog being taken in over several turns: where its reading started and the length known
     // then (bytes of a file, events of a replay).

@@ -10,6 +10,7 @@
 
 #include "source/event_source.hpp"
 #include "source/replay_load.hpp"
+#include "state/event_bytes.hpp"
 
 namespace vw {
 
@@ -20,18 +21,28 @@ bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function
     const bool had_status = app.status_message.has_value();
     bool changed = false;
     SourcePoll poll;
-    for (;;) {
-        poll = poll_source(app.source, PollTime{now_wall, now_monotonic}, slice);
-        if (!poll.events.empty()) changed = true;
-        if (app.paused) {
-            app.held_events.reserve(app.held_events.size() + poll.events.size());
-            for (Event& event : poll.events) app.held_events.push_back(std::move(event));
-            break;  // held events take memory: one slice a turn
+    if (app.paused && held_events_full(app)) {
+        // Nothing more is taken in: the source keeps it. A program's exit is seen all the same,
+        // at the time it happens, which the run's figures end at.
+        if (ProgramRun* program = app.source.program()) program->check_exit_at(now_wall);
+        poll.clock = source_clock(app.source, now_wall);
+    } else {
+        for (;;) {
+            poll = poll_source(app.source, PollTime{now_wall, now_monotonic}, slice);
+            if (!poll.events.empty()) changed = true;
+            if (app.paused) {
+                app.held_events.reserve(app.held_events.size() + poll.events.size());
+                for (Event& event : poll.events) {
+                    app.held_bytes += event_bytes(event);
+                    app.held_events.push_back(std::move(event));
+                }
+                break;  // held events take memory: one slice a turn
+            }
+            for (Event& event : poll.events) app.state.apply_event(std::move(event));
+            give_back_events(app.source, poll.events);
+            give_back_calls(app.source, app.state.take_retired_calls());
+            if (!poll.more || (go_on && !go_on())) break;
         }
-        for (Event& event : poll.events) app.state.apply_event(std::move(event));
-        give_back_events(app.source, poll.events);
-        give_back_calls(app.source, app.state.take_retired_calls());
-        if (!poll.more || (go_on && !go_on())) break;
     }
     // The first line that was not an event, told once: a program writing the wrong format is
     // noticed at once rather than by an empty dashboard.
@@ -53,12 +64,17 @@ bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function
     // A replay's clock may be infinite or NaN (a fixed clock of +inf plays everything); the
     // events' own last time stands in for it then.
     const double clock = std::isfinite(poll.clock) ? poll.clock : app.state.last_time();
-    if (!app.ended_at && app.held_events.empty() && source_ended(app.source)) {
+    if (!app.ended_at && source_ended(app.source)) {
         app.ended_at = clock;
+        changed = true;
+    }
+    // Told only once the held events are in: the Summary then shows them.
+    if (app.ended_at && !app.end_shown && app.held_events.empty()) {
+        app.end_shown = true;
         end_of_run(app, now_monotonic);
         changed = true;
     }
-    app.state.set_now(app.ended_at ? *app.ended_at : clock);
+    if (!app.paused) app.state.set_now(app.ended_at ? *app.ended_at : clock);
 
     tick_status(app, now_monotonic);
     if (had_status != app.status_message.has_value()) changed = true;
@@ -90,6 +106,8 @@ std::optional<unsigned> loading_percent(const EventSource& source) {
     return whole_percent(0, read->done, read->total);
 }
 
+bool held_events_full(const App& app) { return app.held_bytes >= held_events_bound; }
+
 void toggle_pause(App& app, MonoTime now) {
     if (!app.paused) {
         app.paused = true;
@@ -99,8 +117,14 @@ void toggle_pause(App& app, MonoTime now) {
     app.paused = false;
     std::vector<Event> held = std::move(app.held_events);
     app.held_events.clear();
+    app.held_bytes = 0;
     for (Event& event : held) app.state.apply_event(std::move(event));
     set_status(app, "Resumed.", now);
+}
+
+void set_clock(App& app, double now_wall) {
+    const double clock = source_clock(app.source, now_wall);
+    app.state.set_now(app.ended_at ? *app.ended_at : std::isfinite(clock) ? clock : app.state.last_time());
 }
 
 void set_status(App& app, std::string text, MonoTime now) { app.status_message = StatusMessage{std::move(text), now}; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,13 +16,15 @@ namespace vw {
 
 // `now_wall` (seconds since the Unix epoch) and `now_monotonic` are read once by the caller's
 // loop. One intake step: new events from the source, slice after slice while more are ready and
-// `go_on` (when given) allows another, applied or held while paused (one slice then); the first
-// line of the source that was not an event becomes the status message, once; the first
-// tick that finds the source ended with no held events records `ended_at` and carries out the
-// dashboard's end of the run, and from then on the state's clock stays there; an old status
-// message is dropped. A backlog left for later ticks is noted in `catch_up`, for the header.
-// Counts a change of the App when any of these happened. True when more is ready to be taken in
-// at once.
+// `go_on` (when given) allows another, applied or held while paused (one slice then, and none
+// once the held events are full); the first line of the source that was not an event becomes the
+// status message, once; the first tick that finds the source ended records `ended_at` (the
+// source's clock then, paused or not), and from then on the state's clock stays there; the first
+// one that finds it ended with no held events carries out the dashboard's end of the run; an old
+// status message is dropped. The state's clock is the source's (source_clock), and stands still
+// while paused, so that what is shown is as of the pause. A backlog left for later ticks is noted
+// in `catch_up`, for the header. Counts a change of the App when any of these happened. True
+// when more is ready to be taken in at once.
 bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function<bool()>& go_on = {}, Slice slice = {});
 
 // A backlog at least this big, left over by a tick, shows its progress.
@@ -34,9 +37,22 @@ unsigned catch_up_percent(const App& app);
 // percent (0 to 100); none for another source, or once the replay is loaded.
 std::optional<unsigned> loading_percent(const EventSource& source);
 
+// What the held events may take (event_bytes): once they reach it, a paused dashboard takes in
+// nothing more until it is resumed. A file or a pipe keeps the rest for later; a launched
+// program's exit is still noticed.
+inline constexpr std::size_t held_events_bound = std::size_t{32} << 20;
+
+// Whether the held events have reached held_events_bound.
+bool held_events_full(const App& app);
+
 // Pauses with its footer message, or resumes: applies every held event in arrival order, empties
 // the held list and says "Resumed.".
 void toggle_pause(App& app, MonoTime now);
+
+// Sets the state's clock as a tick does, without taking anything in: the source's clock at
+// `now_wall` (the last event time for a replay's that is not finite), or `ended_at` once the
+// source has ended. For plain mode, and for the report of a run that ends paused.
+void set_clock(App& app, double now_wall);
 
 // How long a status message stays: it is dropped at the first turn at least this old.
 inline constexpr std::chrono::seconds status_lifetime{5};

@@ -221,8 +221,15 @@ Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const Dashboar
         }
     }
     // Ended by SIGTERM or SIGHUP: no report (the terminal may be gone); the source is released by
-    // the caller, which deletes a temporary events file.
-    if (terminate != 0) return 128u + static_cast<std::uint32_t>(terminate);
+    // the caller, which deletes a temporary events file. The JSON report, written after, counts
+    // the events held by a pause and the time paused as any others.
+    if (terminate != 0) {
+        if (app.paused) {
+            toggle_pause(app, Clock::now());
+            set_clock(app, wall_clock_seconds());
+        }
+        return 128u + static_cast<std::uint32_t>(terminate);
+    }
 
     const std::uint32_t status = run_status(app.source);
     // Events held by a pause belong in the report as much as any others.

@@ -141,32 +141,32 @@ std::uint32_t run_plain(App& app) {
     };
 
     // One turn's poll, taken in slices: a backlog (a big file, a recording played all at once)
-    // as decoded events would take several times its size in memory.
+    // as decoded events would take several times its size in memory. The state's clock is then
+    // the source's, also when a stop signal cut the turn short: the report written after it
+    // measures on the replay clock or the events' own.
     auto take_in = [&]() -> bool {
-        return poll_source_all(app.source, poll_time_now(), [&](SourcePoll& polled) {
+        const PollTime now = poll_time_now();
+        const bool whole = poll_source_all(app.source, now, [&](SourcePoll& polled) {
             tell_first_skipped_line(app.source);
             const bool go_on = printer.handle(polled.events, app.state);
             give_back_calls(app.source, app.state.take_retired_calls());
             return go_on;
         });
+        set_clock(app, now.wall);
+        return whole;
     };
 
     // The first poll happens at once; the loop paces itself at ten turns a second.
     for (;;) {
         if (!take_in()) return end_early();
-        app.state.set_now(wall_clock_seconds());
         if (source_ended(app.source)) break;
         if (printer.reader_gone()) return end_early();
         sleep_unless_stopped(std::chrono::milliseconds(100));
         if (stop_signal() != 0) return end_early();
     }
 
-    if (program) {
-        // Whatever the program wrote just before it exited.
-        if (!take_in()) return end_early();
-    } else if (const Replay* replay = app.source.replay()) {
-        app.state.set_now(replay->clock);
-    }
+    // Whatever the program wrote just before it exited.
+    if (program && !take_in()) return end_early();
 
     if (stop_signal() != 0) return end_early();
     const std::uint64_t skipped = skipped_line_count(app.source);

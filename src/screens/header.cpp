@@ -66,6 +66,8 @@ SourceStatus source_status(const App& app) {
         s.detail += fmt::format("  ·  reading {}%", catch_up_percent(app));
     if (app.paused) {
         s.status = fmt::format("paused, {} waiting", app.held_events.size());
+        // Past their bound no more are read: the count no longer grows, though the source may.
+        if (held_events_full(app)) s.status += ", reading stopped";
         s.tone = Tone::Warn;
     }
     return s;

@@ -12,7 +12,8 @@
 namespace vw {
 
 // What the header says about the source: its status word and tone, and the detail (raw: fit
-// cleans it). While paused the status is "paused, {held} waiting" in Warn.
+// cleans it). While paused the status is "paused, {held} waiting" in Warn, followed by
+// ", reading stopped" once the held events have reached their bound.
 struct SourceStatus {
     std::string status;
     Tone tone = Tone::Good;

@@ -44,9 +44,15 @@ double wall_clock_seconds() { return posix::wall_clock_seconds(); }
 
 PollTime poll_time_now() { return PollTime{wall_clock_seconds(), std::chrono::steady_clock::now()}; }
 
+double source_clock(const EventSource& source, double wall) {
+    if (const ProgramRun* program = source.program()) return program->exit_seen_at().value_or(wall);
+    if (const EventsFile* file = source.events_file()) return file->clock.at(wall);
+    if (const Replay* replay = source.replay()) return replay->load ? wall : replay->clock;
+    return wall;
+}
+
 SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
     SourcePoll out;
-    out.clock = now.wall;
     const ReadLimit limit{slice.bytes, slice.lines};
     if (ProgramRun* program = source.program()) {
         out.events = program->poll(now.wall, limit);
@@ -77,17 +83,19 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
                 file->ahead = DecodeAhead::start(file->follower);
             }
         }
+        // Taken as arriving now: a poll comes at most a turn after the line was written.
+        for (const Event& event : out.events) file->clock.note(event.t, now.wall);
+        if (file->pipe && file->pipe->ended()) file->clock.end(now.wall);
     } else if (AgentsFollower* agents = source.agents()) {
         out.events = agents->poll(now.monotonic, now.wall, limit);
         out.more = agents->more();
     } else if (Replay* replay = source.replay()) {
         const std::size_t max_events = std::max<std::size_t>(slice.lines, 1);
         out.events = replay_poll(*replay, now.monotonic, max_events);
-        // A replay still loading has no clock of its own yet.
-        if (!replay->load) out.clock = replay->clock;
         // A full slice: more may be due (a poll that finds none says so).
         out.more = out.events.size() == max_events && replay->remaining > 0;
     }
+    out.clock = source_clock(source, now.wall);
     return out;
 }
 

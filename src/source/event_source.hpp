@@ -15,6 +15,7 @@
 
 #include "source/agents_follower.hpp"
 #include "source/decode_ahead.hpp"
+#include "source/event_clock.hpp"
 #include "source/file_follower.hpp"
 #include "source/pipe_follower.hpp"
 #include "source/program_run.hpp"
@@ -41,6 +42,7 @@ struct EventsFile {
     // decodes on a second thread; it comes back once the backlog is gone.
     std::unique_ptr<DecodeAhead> ahead;
     std::uint64_t decode_ahead_from = std::uint64_t{8} << 20;
+    EventClock clock;  // the events' own: they may come from an earlier time or another machine
 
     explicit EventsFile(std::string file) : path(file), follower(file), skipped(std::move(file)) {}
     EventsFile(std::string shown, PipeFollower from)
@@ -83,9 +85,17 @@ double wall_clock_seconds();
 // Both clocks, now.
 PollTime poll_time_now();
 
+// The source's clock at local wall time `wall` (seconds since the Unix epoch), on which its events'
+// times, and the ages and times in flight measured against them, are read: for a launched program
+// the wall clock, stopped where its exit was seen; for an events file the events' own clock (see
+// EventClock), stopped at its last event once a pipe has ended; for an agents directory the wall
+// clock; for a replay the replay clock (the wall clock while its recording loads). May be infinite
+// for a replay that plays everything at once.
+double source_clock(const EventSource& source, double wall);
+
 struct SourcePoll {
     std::vector<Event> events;  // in order
-    // The clock that goes with them: the wall clock, or the replay clock after the poll.
+    // The clock that goes with them: source_clock after the poll.
     double clock = 0;
     // The poll stopped at its slice: more is ready to be taken in now.
     bool more = false;

@@ -79,8 +79,15 @@ public:
     // program ended by signal N).
     Result<int32_t> wait();
 
+    // check_exit, with the wall clock (seconds since the Unix epoch) read by the caller.
+    std::optional<int32_t> check_exit_at(double wall_now);
+
     // Set once the exit has been seen; never changes afterwards.
     std::optional<int32_t> exit_code() const { return exit_code_; }
+    // The wall clock when the exit was first seen.
+    std::optional<double> exit_seen_at() const {
+        return exit_code_ ? std::optional<double>(exit_seen_at_) : std::nullopt;
+    }
 
     uint8_t stop_count() const { return stop_count_; }
     void set_stop_count(uint8_t count) { stop_count_ = count; }
@@ -104,7 +111,6 @@ public:
 
 private:
     ProgramRun() = default;
-    std::optional<int32_t> check_exit_at(double wall_now);
     // The exit code and when it was seen, however it was learnt (a poll, a check, a wait): the
     // ends made up for what the program left open are timed by it.
     void record_exit(int32_t code, double wall_now);

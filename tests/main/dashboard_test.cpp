@@ -515,6 +515,44 @@ TEST(DashboardEnd, EventsHeldByAPauseReachTheReport) {
     EXPECT_NE(files.err().find("summarise"), std::string::npos) << files.err();
 }
 
+// Ended by a signal while paused: no report is printed, but the state the JSON report is written
+// from holds the held events, on the source's clock rather than the pause's.
+TEST(DashboardEnd, EventsHeldByAPauseReachTheStateWhenASignalEndsTheRun) {
+    Captured files;
+    char path[] = "/tmp/vw-dashboard-events-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    App app(EventSource(EventsFile(path)), 100);
+    DashboardEnv env = test_env(files);
+    int turns = 0;
+    bool held = false;
+    env.signals = [&] {
+        PendingSignals p;
+        if (held) p.terminate = SIGTERM;
+        return p;
+    };
+    FakeTerminal terminal([&](FakeTerminal&, std::chrono::milliseconds wait) -> Result<Input> {
+        if (wait.count() == 0) return Input{};  // one input per turn
+        switch (turns++) {
+            case 0: return key('p');
+            case 1: append(path, finished_call(1, 1000, "summarise")); return Input{};
+            default:
+                held = app.held_events.size() == 2;
+                if (turns > 1000) return Error("never held");
+                return Input{};
+        }
+    });
+    Result<std::uint32_t> status = run_dashboard(app, terminal, env);
+    ::unlink(path);
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(*status, 128u + SIGTERM);
+    EXPECT_EQ(files.err(), "");
+    EXPECT_FALSE(app.paused);
+    ASSERT_EQ(app.state.calls().size(), 1u);
+    EXPECT_GE(app.state.now(), 1000);  // the events' clock, not the 100 it stood at when paused
+}
+
 // A recording of two blocks, loading under a hold after its first: half of it read.
 class HalfLoaded {
 public:

@@ -38,6 +38,7 @@ App ended_replay(Work work, Screen screen) {
     if (work == Work::RunRunning) app.state.apply_event(test::agent_start("r2", 102, "fixer", "repair"));
     app.state.set_now(103);
     app.ended_at = 103;
+    app.end_shown = true;
     app.screen = screen;
     return app;
 }

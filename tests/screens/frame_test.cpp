@@ -108,6 +108,15 @@ TEST(FrameHeader, StatusToneAndDetailFollowTheSource) {
              return app;
          },
          "paused, 12 waiting", Tone::Warn, "replay  ·  7 of 10 events"},
+        {"paused with as many held as may be",
+         [] {
+             App app = replay_app(3, 10, 2);
+             app.paused = true;
+             app.held_events.resize(5);
+             app.held_bytes = held_events_bound;
+             return app;
+         },
+         "paused, 5 waiting, reading stopped", Tone::Warn, "replay  ·  7 of 10 events"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,22 +28,25 @@ App replay_of(const std::filesystem::path& file, double speed) {
     return App(EventSource(std::move(*replay)), 50);
 }
 
-TEST(Tick, AppliesNewEventsAndSetsTheClockToTheWallClock) {
+TEST(Tick, AppliesNewEventsAndSetsTheClockToTheEventsOwn) {
     test::ScratchDir dir;
     const auto file = dir / "events.jsonl";
     test::write_file(file, test::call_start_line(1, 100, "alpha"));
     App app(EventSource(EventsFile(file.string())), 50);
 
+    // Written 400 s before it was read: the clock is the events', 400 s behind the wall clock.
     tick(app, 500, t0());
     EXPECT_EQ(app.tick_count, 1u);
     ASSERT_EQ(app.state.calls().size(), 1u);
-    EXPECT_EQ(app.state.now(), 500);
+    EXPECT_EQ(app.state.now(), 100);
 
     test::append_file(file, test::call_end_line(1, 101, 1));
     tick(app, 501, t0() + 100ms);
     EXPECT_EQ(app.tick_count, 2u);
     EXPECT_FALSE(app.state.calls()[0].in_flight());
-    EXPECT_EQ(app.state.now(), 501);
+    EXPECT_EQ(app.state.now(), 101);
+    tick(app, 510, t0() + 200ms);  // nothing new: it runs on with the wall clock
+    EXPECT_EQ(app.state.now(), 110);
     EXPECT_FALSE(app.ended_at);  // an events file never ends
 }
 
@@ -58,7 +61,7 @@ TEST(Tick, WhilePausedEventsAreHeldInArrivalOrder) {
     ASSERT_EQ(app.held_events.size(), 2u);
     EXPECT_EQ(app.held_events[0].function, "alpha");
     EXPECT_EQ(app.held_events[1].function, "beta");
-    EXPECT_EQ(app.state.now(), 500);  // the clock runs on
+    EXPECT_EQ(app.state.now(), 50);  // the clock shown stands where the pause began
 
     test::append_file(file, test::call_start_line(3, 102, "gamma"));
     tick(app, 501, t0());
@@ -97,14 +100,18 @@ TEST(Tick, TheEndWaitsWhileEventsAreHeld) {
     App app = replay_of(file, 0);
     app.paused = true;
     tick(app, 9999, t0());
-    EXPECT_FALSE(app.ended_at);
+    // The end is measured when it comes, and told once the held events are in.
+    ASSERT_TRUE(app.ended_at);
+    EXPECT_EQ(*app.ended_at, 106);
     EXPECT_EQ(app.screen, Screen::Overview);
+    EXPECT_FALSE(app.status_message);
     EXPECT_EQ(app.held_events.size(), 4u);
 
     toggle_pause(app, t0() + 1s);  // resumes: applies the held events
     EXPECT_EQ(app.state.calls().size(), 2u);
     tick(app, 9999, t0() + 2s);
-    ASSERT_TRUE(app.ended_at);
+    EXPECT_EQ(*app.ended_at, 106);
+    EXPECT_EQ(app.state.now(), 106);
     EXPECT_EQ(app.screen, Screen::Summary);
     ASSERT_TRUE(app.status_message);
     EXPECT_EQ(app.status_message->text, kEndMessage);

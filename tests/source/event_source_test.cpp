@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "scratch_dir.hpp"
@@ -152,6 +153,35 @@ TEST(EventSource, ReplayCanBeTakenInSlicesAtOneInstant) {
     EXPECT_EQ(source.replay()->clock, 109);
 }
 
+// A file's or a pipe's clock is the events' own: their times as they arrive, running on with the
+// wall clock; a pipe's stops at its latest event once its writers have gone.
+TEST(EventSource, EventsFileAndPipeRunOnTheEventsClock) {
+    const std::string lines =
+        "{\"event\":\"call.start\",\"pid\":1,\"id\":1,\"t\":200}\n"
+        "{\"event\":\"call.start\",\"pid\":1,\"id\":2,\"t\":211}\n";
+    const PollTime at{5000, std::chrono::steady_clock::now()};
+    const PollTime later{5007, at.monotonic};
+
+    ScratchDir tmp;
+    const std::string path = tmp / "e.jsonl";
+    append(path, lines);
+    EventSource file{EventsFile(path)};
+    EXPECT_EQ(poll_source(file, at).clock, 211);
+    EXPECT_EQ(poll_source(file, later).clock, 218);
+    EXPECT_EQ(source_clock(file, 5010), 221);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    EventSource pipe{EventsFile("a pipe", PipeFollower(posix::UniqueFd(fds[0])))};
+    ASSERT_EQ(::write(fds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    EXPECT_EQ(poll_source(pipe, at).clock, 211);
+    ::close(fds[1]);
+    const SourcePoll last = poll_source(pipe, later);
+    ASSERT_TRUE(source_ended(pipe));
+    EXPECT_EQ(last.clock, 211);
+    EXPECT_EQ(source_clock(pipe, 9000), 211);
+}
+
 TEST(EventSource, AgentsDirectoryNeverEnds) {
     ScratchDir tmp;
     EventSource source{AgentsFollower(tmp / "agents")};
@@ -192,6 +222,11 @@ TEST(EventSource, ProgramEndsWithItsExitAndItsCodeIsTheStatus) {
     EXPECT_FALSE(events[1].ok);
     EXPECT_EQ(closing_text(source), "  ·  the program exited 7");
     EXPECT_EQ(run_status(source), 7u);
+    // Its clock stopped where the exit was seen, which the made-up end is timed at.
+    const std::optional<double> exit_seen = source.program()->exit_seen_at();
+    ASSERT_TRUE(exit_seen);
+    EXPECT_EQ(source_clock(source, *exit_seen + 1000), *exit_seen);
+    EXPECT_EQ(events[1].t, *exit_seen);
 }
 
 TEST(EventSource, ProgramWhoseExitWasNeverSeenCountsAsRunningWithStatusOne) {
