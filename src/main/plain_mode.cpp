@@ -157,7 +157,8 @@ std::uint32_t run_plain(App& app) {
         app.state.set_now(wall_clock_seconds());
         if (source_ended(app.source)) break;
         if (printer.reader_gone()) return end_early();
-        sleep_unless_stopped(std::chrono::milliseconds(100));
+        // A pipe wakes the loop as soon as it has more: its buffer fills in a moment.
+        sleep_unless_stopped(std::chrono::milliseconds(100), source_wake_fd(app.source));
         if (stop_signal() != 0) return end_early();
     }
 

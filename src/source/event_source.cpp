@@ -109,6 +109,11 @@ void give_back_calls(EventSource& source, std::vector<CallRecord>&& calls) {
     if (Replay* replay = source.replay()) give_back_calls(*replay, std::move(calls));
 }
 
+int source_wake_fd(const EventSource& source) {
+    const EventsFile* file = source.events_file();
+    return file != nullptr && file->pipe ? file->pipe->wake_fd() : -1;
+}
+
 bool source_ended(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return program->finished_reading();
     if (const Replay* replay = source.replay()) return !replay->load && replay->remaining == 0;

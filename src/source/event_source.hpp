@@ -120,6 +120,10 @@ void give_back_calls(EventSource& source, std::vector<CallRecord>&& calls);
 bool poll_source_all(EventSource& source, const PollTime& now, const std::function<bool(SourcePoll&)>& take,
                      Slice slice = {});
 
+// The descriptor that becomes readable when the source has more to take in (a pipe's), for a loop
+// to wake on as well as on its pace; -1 when the source has none.
+int source_wake_fd(const EventSource& source);
+
 // A program whose exit has been seen and whose events file has been read to its end after it, or
 // a loaded replay with nothing left to play. An events file and an agents directory never end.
 bool source_ended(const EventSource& source);
