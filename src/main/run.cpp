@@ -60,7 +60,7 @@ Result<EventSource> make_source(const RunConfig& config, bool inherit_streams,
     }
     if (config.replay_file) {
         Result<Replay> replay = load_in_background
-                                    ? start_replay_load(*config.replay_file, config.speed, stop_requested)
+                                    ? start_replay_load(*config.replay_file, config.speed)
                                     : load_replay(*config.replay_file, config.speed, stop_requested);
         if (!replay) return replay.error();
         return EventSource(std::move(*replay));

@@ -21,11 +21,17 @@ inline constexpr std::size_t line_slack = 64;
 
 class RecordingBytes {
 public:
-    // Opens the file at `path`. A named pipe is read to its end, asking `stop_requested` while it
-    // waits (error "interrupted"); anything else that is not a regular file fails with "not a
-    // regular file". On failure the system's error text.
-    static Result<RecordingBytes> open(const std::filesystem::path& path,
-                                       const std::function<bool()>& stop_requested = {});
+    // Opens the file at `path`: a regular file, or a named pipe, which is only read by read_pipe.
+    // Anything else fails with "not a regular file"; on failure the system's error text.
+    static Result<RecordingBytes> open(const std::filesystem::path& path);
+
+    // Whether the bytes are a named pipe's that read_pipe has still to read.
+    bool pipe_unread() const { return pipe_unread_; }
+
+    // Reads the named pipe to its end, waiting for a writer and for data in steps that ask
+    // `stop_requested` whether to give up (error "interrupted"); errors: the system's text.
+    // Done once, before any other use, on whichever thread loads the recording.
+    Status read_pipe(const std::function<bool()>& stop_requested = {});
 
     // Reads up to `length` bytes at `offset` into `out`: fewer only where the bytes end.
     Result<std::size_t> read_at(char* out, std::size_t length, std::uint64_t offset) const;
@@ -33,13 +39,14 @@ public:
     // Every byte from the start to the end, as now.
     Result<std::string> read_all() const;
 
-    // The length when opened: a hint for sizing, as a regular file may still grow or shrink.
+    // The length when opened (a pipe's once read): a hint for sizing.
     std::uint64_t size_hint() const { return size_hint_; }
 
 private:
     RecordingBytes() = default;
 
-    posix::UniqueFd fd_;  // a regular file
+    posix::UniqueFd fd_;  // a regular file, or a pipe until read_pipe
+    bool pipe_unread_ = false;
     std::string piped_;   // or, without one, a pipe's whole contents
     std::uint64_t size_hint_ = 0;
 };

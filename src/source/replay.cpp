@@ -65,16 +65,15 @@ std::string replay_agent_name(const std::filesystem::path& path) {
 
 bool plays_all_at_once(double speed) { return !(speed > 0) || !std::isfinite(speed); }
 
-Result<std::unique_ptr<RecordingBytes>> open_recording(const std::filesystem::path& path,
-                                                       const std::function<bool()>& stop_requested) {
-    Result<RecordingBytes> opened = RecordingBytes::open(path, stop_requested);
+Result<std::unique_ptr<RecordingBytes>> open_recording(const std::filesystem::path& path) {
+    Result<RecordingBytes> opened = RecordingBytes::open(path);
     if (!opened) return Error("can't read " + path_text(path), opened.error().message);
     return std::make_unique<RecordingBytes>(std::move(*opened));
 }
 
 Result<Replay> load_replay(const std::filesystem::path& path, double speed,
                            const std::function<bool()>& stop_requested) {
-    Result<std::unique_ptr<RecordingBytes>> bytes = open_recording(path, stop_requested);
+    Result<std::unique_ptr<RecordingBytes>> bytes = open_recording(path);
     if (!bytes) return bytes.error();
     return load_replay(std::move(*bytes), path, speed, stop_requested);
 }
@@ -82,6 +81,7 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed,
 Result<Replay> load_replay(std::unique_ptr<RecordingBytes> bytes, const std::filesystem::path& path, double speed,
                            const std::function<bool()>& stop_requested, std::atomic<std::uint64_t>* scanned_bytes) {
     const std::string shown = path_text(path);
+    if (Status piped = bytes->read_pipe(stop_requested); !piped) return Error("can't read " + shown, piped.error().message);
     // Only each line's time is needed here; the event itself is decoded when handed out.
     Result<RecordingScan> scanned = scan_recording(*bytes, shown, stop_requested, scan_block, 0, scanned_bytes);
     if (!scanned) return Error("can't read " + shown, scanned.error().message);

@@ -90,12 +90,12 @@ private:
 Result<Replay> load_replay(const std::filesystem::path& path, double speed,
                            const std::function<bool()>& stop_requested = {});
 
-// The opening step of load_replay, with its errors ("can't read {path}", the system's error).
-Result<std::unique_ptr<RecordingBytes>> open_recording(const std::filesystem::path& path,
-                                                       const std::function<bool()>& stop_requested = {});
+// The opening step of load_replay, with its errors ("can't read {path}", the system's error). A
+// named pipe is opened without waiting: the rest of the load reads it.
+Result<std::unique_ptr<RecordingBytes>> open_recording(const std::filesystem::path& path);
 
-// The rest of load_replay, over the opened `bytes`; `scanned`, when given, counts the bytes
-// scanned so far.
+// The rest of load_replay, over the opened `bytes` (a named pipe read first); `scanned`, when
+// given, counts the bytes scanned so far.
 Result<Replay> load_replay(std::unique_ptr<RecordingBytes> bytes, const std::filesystem::path& path, double speed,
                            const std::function<bool()>& stop_requested = {},
                            std::atomic<std::uint64_t>* scanned = nullptr);

@@ -745,5 +745,31 @@ TEST(DashboardE2E, AnErrorFoundByTheScanEndsTheRun) {
     }
 }
 
+// A recording read from a pipe: the dashboard shows at once and answers keys while its writer
+// is still at work, and plays the recording once the writer has gone.
+TEST(DashboardE2E, ARecordingFromAPipeShowsAtOnceAndAnswersKeysWhileItIsRead) {
+    ScratchDir dir;
+    const fs::path fifo = dir / "rec.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open here for writing, so that the pipe stays open until the test closes it.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string demo = read_text(source_path("examples/demo.jsonl"));
+    ASSERT_EQ(::write(writer, demo.data(), demo.size()), static_cast<ssize_t>(demo.size()));
+    Pane pane(dir, {"--replay", fifo.string(), "--speed", "1000"});
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for("reading")) << pane.last();
+    pane.keys({"3"});
+    ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << "keys answered while the pipe is open\n"
+                                                                     << pane.last();
+    EXPECT_NE(pane.last().find("reading"), std::string::npos) << pane.last();
+    ::close(writer);
+    ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
+    EXPECT_NE(read_text(dir / "err.txt").find("CALLS"), std::string::npos) << "the report";
+    expect_terminal_restored(pane, dir);
+}
+
 }  // namespace
 }  // namespace vw

@@ -1,6 +1,10 @@
 // A recording's bytes read by offset: regular files of any size, files whose length does not
-// announce their bytes, and what is refused.
+// announce their bytes, named pipes, and what is refused.
 #include "source/recording_bytes.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,29 @@ TEST(RecordingBytes, ReadsPastAnAnnouncedLengthOfZero) {
     Result<std::string> all = bytes->read_all();
     ASSERT_TRUE(all);
     EXPECT_NE(all->find("Pid:"), std::string::npos);
+}
+
+// A named pipe opens at once, without a writer, and is read only when asked, to its end.
+TEST(RecordingBytes, ANamedPipeIsReadWholeWhenAsked) {
+    test::ScratchDir dir;
+    const auto fifo = dir.path() / "rec.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held for writing here, so that the pipe has a writer until this closes it.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    Result<RecordingBytes> bytes = RecordingBytes::open(fifo);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->pipe_unread());
+    EXPECT_EQ(bytes->size_hint(), 0u);
+    const std::string text = "{\"event\":\"call.start\"}\nsecond line\n";
+    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(writer);
+    ASSERT_TRUE(bytes->read_pipe());
+    EXPECT_FALSE(bytes->pipe_unread());
+    EXPECT_EQ(bytes->size_hint(), text.size());
+    Result<std::string> all = bytes->read_all();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(*all, text);
 }
 
 TEST(RecordingBytes, MissingFileIsAnError) { EXPECT_FALSE(RecordingBytes::open("/nonexistent/vw/file")); }

@@ -1,6 +1,10 @@
 // Loading a recording in the background: the scan's progress, nothing handed out until the load
-// is taken over and then the same replay as a load at once, the scan's errors, and a stop.
+// is taken over and then the same replay as a load at once, the scan's errors, a stop, and a
+// named pipe read there.
 #include "source/replay_load.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +205,31 @@ TEST(ReplayInBackground, AStopEndsTheScanAtItsNextBlock) {
     EXPECT_EQ(replay_load_error(replay)->text(), "can't read " + path.string() + ": interrupted");
     // Held before its second block, which it then reads; stopped before the third.
     EXPECT_EQ(replay.load->progress().done, 2 * kBlock);
+}
+
+// A named pipe is read by the load, not before it: the replay exists at once, with no writer
+// done yet, hands out nothing meanwhile, and then plays what a file of the same bytes plays.
+TEST(ReplayInBackground, ANamedPipeIsReadWhileTheDisplayRuns) {
+    ScratchDir dir;
+    const auto fifo = dir / "rec.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    Result<Replay> started = start_replay_load(fifo, 0);
+    ASSERT_TRUE(started.ok()) << started.error().text();
+    EventSource source(std::move(*started));
+    EXPECT_TRUE(poll_source(source, PollTime{500, start}).events.empty());
+    EXPECT_FALSE(source_ended(source));
+    EXPECT_EQ(source_error(source), nullptr);
+
+    const std::string text = recording_of(40);
+    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(writer);
+    ASSERT_TRUE(test::wait_loaded(*source.replay()));
+    write_file(dir / "rec.jsonl", text);
+    Replay file = load_at_once(dir / "rec.jsonl", 0);
+    EXPECT_EQ(play(*source.replay(), {start}), play(file, {start}));
+    EXPECT_TRUE(source_ended(source));
 }
 
 }  // namespace
