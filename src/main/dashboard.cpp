@@ -227,7 +227,8 @@ Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const Dashboar
         LineWriter err(env.err_fd);
         err.line(line);
     }
-    // Nothing was taken in: the error is the whole report, told as a failed start is.
+    // A recording that failed to load, or changed while it was played: the error is the whole
+    // report, told as a failed start is.
     if (end.source_failed) return *source_error(app.source);
 
     int terminate = end.signal;

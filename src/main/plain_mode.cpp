@@ -124,7 +124,7 @@ void stop_launched_program(App& app) {
 
 }  // namespace
 
-std::uint32_t run_plain(App& app) {
+Result<std::uint32_t> run_plain(App& app) {
     const bool program = app.source.kind() == SourceKind::ProgramRun;
     PlainPrinter printer(program);
     // The run ends before its source: a stop signal, the reader of the lines gone (a closed pipe,
@@ -154,6 +154,8 @@ std::uint32_t run_plain(App& app) {
     // The first poll happens at once; the loop paces itself at ten turns a second.
     for (;;) {
         if (!take_in()) return end_early();
+        // A replay whose recording changed under it ends with that error, as a failed load does.
+        if (const Error* failed = source_error(app.source)) return *failed;
         app.state.set_now(wall_clock_seconds());
         if (source_ended(app.source)) break;
         if (printer.reader_gone()) return end_early();

@@ -137,7 +137,9 @@ Progress source_progress(const EventSource& source) {
 
 const Error* source_error(const EventSource& source) {
     const Replay* replay = source.replay();
-    return replay != nullptr ? replay_load_error(*replay) : nullptr;
+    if (replay == nullptr) return nullptr;
+    const Error* failed = replay_load_error(*replay);
+    return failed != nullptr ? failed : replay_play_error(*replay);
 }
 
 std::string closing_text(const EventSource& source) {

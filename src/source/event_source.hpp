@@ -133,8 +133,8 @@ bool source_ended(const EventSource& source);
 // an agents directory.
 Progress source_progress(const EventSource& source);
 
-// The error that ended the source before it gave anything: a replay whose recording failed to
-// load in the background. Null otherwise.
+// The error that ended the source: a replay whose recording failed to load in the background, or
+// changed while it was played. Null otherwise.
 const Error* source_error(const EventSource& source);
 
 // What the run report appends to its head line at the end of a run: for a launched program

@@ -65,6 +65,7 @@ Result<RecordingBytes> RecordingBytes::open(const std::filesystem::path& path) {
     // A device never ends (/dev/zero) or blocks; a directory or socket holds no recording.
     if (!S_ISREG(st.st_mode)) return Error("not a regular file");
     bytes.size_hint_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    bytes.opened_ = Identity{bytes.size_hint_, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     bytes.fd_ = std::move(*fd);
     return bytes;
 }
@@ -77,6 +78,17 @@ Status RecordingBytes::read_pipe(const std::function<bool()>& stop_requested) {
     size_hint_ = piped_.size();
     fd_.reset();
     pipe_unread_ = false;
+    return ok_status();
+}
+
+Status RecordingBytes::unchanged() const {
+    if (!fd_.valid() || pipe_unread_) return ok_status();
+    // The descriptor is what is read, so only its file counts: one renamed over the path, or the
+    // path deleted, leaves the bytes read here as they were.
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) return Error(posix::errno_text(errno));
+    const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (Identity{size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec} != opened_) return Error(std::string(changed_error));
     return ok_status();
 }
 
@@ -96,6 +108,9 @@ Result<std::size_t> RecordingBytes::read_at(char* out, std::size_t length, std::
         if (*n == 0) break;
         done += *n;
     }
+    // Checked after the read: whatever changed the file before or while it was read has changed
+    // its length or its time by then.
+    if (Status same = unchanged(); !same) return same.error();
     return done;
 }
 

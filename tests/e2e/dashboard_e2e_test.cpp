@@ -761,13 +761,41 @@ TEST(DashboardE2E, ARecordingFromAPipeShowsAtOnceAndAnswersKeysWhileItIsRead) {
     ASSERT_TRUE(pane.wait_for("reading")) << pane.last();
     pane.keys({"3"});
     ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << "keys answered while the pipe is open\n"
-                                                                     << pane.last();
+                                                                   << pane.last();
     EXPECT_NE(pane.last().find("reading"), std::string::npos) << pane.last();
     ::close(writer);
     ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
     pane.keys({"q"});
     ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
     EXPECT_NE(read_text(dir / "err.txt").find("CALLS"), std::string::npos) << "the report";
+    expect_terminal_restored(pane, dir);
+}
+
+// A recording overwritten while the dashboard plays it ends the run as a recording that cannot be
+// read does: the terminal restored, the error said, status 2, no report.
+TEST(DashboardE2E, ARecordingChangedWhileItPlaysEndsTheRunWithThatError) {
+    ScratchDir dir;
+    const fs::path recording = dir / "rec.jsonl";
+    {
+        // A hundred call starts over a hundred seconds, played at speed 10.
+        std::ofstream out(recording, std::ios::binary);
+        for (int i = 0; i < 100; ++i) {
+            out << "{\"event\":\"call.start\",\"pid\":1,\"id\":" << i << ",\"t\":" << 1000 + i
+                << ",\"function\":\"f\"}\n";
+        }
+    }
+    // Its time set well back, so that a rewrite within the clock's tick still moves it.
+    const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, recording.c_str(), old, 0), 0);
+    Pane pane(dir, {"--replay", recording.string(), "--speed", "10", "--report-json", (dir / "report.json").string()});
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for(" of 100 events")) << pane.last();
+    std::ofstream(recording, std::ios::binary | std::ios::trunc)
+        << "{\"event\":\"call.start\",\"pid\":1,\"id\":1,\"t\":1,\"function\":\"other\"}\n";
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 2")) << pane.last();
+    EXPECT_EQ(read_text(dir / "err.txt"),
+              "vorda-watch: can't read " + recording.string() + ": the recording changed while it was played\n");
+    EXPECT_FALSE(fs::exists(dir / "report.json"));
     expect_terminal_restored(pane, dir);
 }
 
