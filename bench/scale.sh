@@ -2,9 +2,9 @@
 # How vorda-watch copes with a big run, in one table: replay and catch-up speed of the 1M-event
 # recording beside jq on the same file (the two alternate, round after round, and the ratio is
 # the median of the rounds' ratios, so a busy machine slows both alike), peak memory as a share
-# of the input, how soon the dashboard draws and answers q while catching up, its idle CPU on each
-# screen after a replay, a huge text field (replayed and followed), and an agent session written
-# at 500 MB/s.
+# of the input, standard input through a pipe beside a file redirect, how soon the dashboard draws
+# and answers q while catching up, its idle CPU on each screen after a replay, a huge text field
+# (replayed and followed), and an agent session written at 500 MB/s.
 #
 #   bench/scale.sh                    # builds build-bench (Release) when needed, then measures
 #   VW_BIN=path/to/vorda-watch bench/scale.sh
@@ -244,6 +244,25 @@ else
   row "events --plain catching up: peak memory" "$(mib "$k")" "-" "${x}x file" "<= 1.5x file" \
     "$(verdict "$x" '<=' 1.5)"
 fi
+
+# --- standard input: through a pipe beside a file redirect ---------------------------------------
+
+# The same bytes on standard input, from `cat |` and from `< FILE`, alternating round after round;
+# the ratio is the median of the rounds' ratios. A pipe holds 64 KiB: it must be read as it fills.
+pipe_s=() redirect_s=() pipe_ratio=()
+for r in $(seq "$rounds"); do
+  say "round $r of $rounds: events - through a pipe, then from a file redirect"
+  # shellcheck disable=SC2016  # $0 and $1 are the inner shell's
+  run_to_end "$catch_limit" sh -c 'cat "$1" | exec "$0" --events - --plain' "$bin" "$file"
+  pipe_s+=("$wall")
+  # shellcheck disable=SC2016
+  run_to_end "$catch_limit" sh -c 'exec "$0" --events - --plain < "$1"' "$bin" "$file"
+  redirect_s+=("$wall")
+  pipe_ratio+=("$(ratio "${pipe_s[-1]}" "$wall")")
+done
+v=$(median "${pipe_s[@]}"); x=$(median "${pipe_ratio[@]}")
+row "events - --plain: cat | beside < FILE" "$v s vs $(median "${redirect_s[@]}") s" "-" \
+  "${x}x redirect" "<= 2x redirect" "$(verdict "$x" '<=' 2)"
 
 # --- screen dump ---------------------------------------------------------------------------------
 

@@ -82,9 +82,15 @@ Status act_on_signals(App& app, Terminal& terminal, const DashboardEnv& env, Fra
 // The time a turn may spend taking in a backlog before it draws and reads keys again.
 constexpr milliseconds kIntakeBudget{50};
 
+// The shortest time between two frames drawn for what a source brought: a pipe that wakes the
+// loop for every line it is written would otherwise have every line drawn.
+constexpr milliseconds kFrameGap{20};
+
 LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
     Grid grid;
     FrameGate gate;
+    std::optional<Clock::time_point> drawn_at;
+    bool answered = false;  // input was handled since the last frame: the next one is drawn at once
     for (;;) {
         LoopEnd end;
         if (Status s = act_on_signals(app, terminal, env, gate, end.signal); !s) return terminal_lost(s.error());
@@ -99,7 +105,14 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         }
 
         const TerminalSize size = terminal.size();
-        if (gate.must_draw(app, size.columns, size.rows)) {
+        const Clock::time_point turn = Clock::now();
+        // Only a source that wakes the loop can bring turns closer together than its pace.
+        const int wake_fd = app.paused ? -1 : source_wake_fd(app.source);
+        const bool held_back = wake_fd >= 0 && drawn_at && !answered && turn - *drawn_at < kFrameGap;
+        const bool draw = gate.must_draw(app, size.columns, size.rows);
+        if (draw && !held_back) {
+            drawn_at = turn;
+            answered = false;
             if (grid.width() != size.columns || grid.height() != size.rows) grid.resize(size.columns, size.rows);
             FrameView view;
             app.targets = draw_frame(app, grid, view);
@@ -113,12 +126,19 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         // loop waits at its pace.
         // A run that has ended changes only with keys, which wake the wait at once: a longer
         // wait then costs nothing but a late status expiry.
-        const milliseconds wait = more ? milliseconds(0) : app.ended_at ? env.input_wait * 4 : env.input_wait;
+        milliseconds wait = more ? milliseconds(0) : app.ended_at ? env.input_wait * 4 : env.input_wait;
+        // A frame held back is drawn once the gap is over, whatever wakes the loop.
+        if (draw && held_back) {
+            wait = std::min(wait, std::chrono::ceil<milliseconds>(kFrameGap - (turn - *drawn_at)));
+        }
+        // A pipe ends the wait as soon as it has more (while paused the loop keeps its pace).
+        terminal.wake_on(wake_fd);
         Result<std::optional<TerminalInput>> input = terminal.read_input(wait);
         for (;;) {
             if (!input) return terminal_lost(input.error());
             if (!input->has_value()) break;
             handle_input(app, **input);
+            answered = true;
             input = terminal.read_input(milliseconds(0));
         }
         if (Status s = carry_out_record_requests(app, terminal, Clock::now()); !s) return terminal_lost(s.error());
@@ -207,7 +227,8 @@ Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const Dashboar
         LineWriter err(env.err_fd);
         err.line(line);
     }
-    // Nothing was taken in: the error is the whole report, told as a failed start is.
+    // A recording that failed to load, or changed while it was played: the error is the whole
+    // report, told as a failed start is.
     if (end.source_failed) return *source_error(app.source);
 
     int terminate = end.signal;

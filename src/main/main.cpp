@@ -16,6 +16,7 @@
 #include "main/environment.hpp"
 #include "main/error_report.hpp"
 #include "main/run.hpp"
+#include "main/standard_descriptors.hpp"
 
 namespace {
 
@@ -34,6 +35,8 @@ int write_out(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a descriptor: a closed standard input would otherwise be the next pipe.
+    vw::open_closed_standard_descriptors();
 #ifdef VW_WITH_MIMALLOC
     // Events are taken in a slice at a time, and what one slice frees the next one needs again:
     // memory given back to the system at once (the default waits 25 ms) was faulted in again at

@@ -124,7 +124,7 @@ void stop_launched_program(App& app) {
 
 }  // namespace
 
-std::uint32_t run_plain(App& app) {
+Result<std::uint32_t> run_plain(App& app) {
     const bool program = app.source.kind() == SourceKind::ProgramRun;
     PlainPrinter printer(program);
     // The run ends before its source: a stop signal, the reader of the lines gone (a closed pipe,
@@ -159,9 +159,12 @@ std::uint32_t run_plain(App& app) {
     // The first poll happens at once; the loop paces itself at ten turns a second.
     for (;;) {
         if (!take_in()) return end_early();
+        // A replay whose recording changed under it ends with that error, as a failed load does.
+        if (const Error* failed = source_error(app.source)) return *failed;
         if (source_ended(app.source)) break;
         if (printer.reader_gone()) return end_early();
-        sleep_unless_stopped(std::chrono::milliseconds(100));
+        // A pipe wakes the loop as soon as it has more: its buffer fills in a moment.
+        sleep_unless_stopped(std::chrono::milliseconds(100), source_wake_fd(app.source));
         if (stop_signal() != 0) return end_early();
     }
 

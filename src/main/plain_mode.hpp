@@ -10,6 +10,7 @@
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
 #include "summary/words.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 
@@ -27,7 +28,8 @@ bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const 
 // source, or 128 + N when stop signal N ended the run (no report then), or 128 + SIGPIPE when the
 // reader of the plain lines went away; a failed write of the lines says "can't write the output"
 // and gives 2 (a launched program's status for a launched program). A launched program still
-// running when the run ends early is stopped and awaited first.
-std::uint32_t run_plain(App& app);
+// running when the run ends early is stopped and awaited first. A replay whose recording changed
+// while it was played ends the run with that error, without the report.
+Result<std::uint32_t> run_plain(App& app);
 
 }  // namespace vw

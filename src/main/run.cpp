@@ -59,9 +59,8 @@ Result<EventSource> make_source(const RunConfig& config, bool inherit_streams,
         return EventSource(std::move(*file));
     }
     if (config.replay_file) {
-        Result<Replay> replay = load_in_background
-                                    ? start_replay_load(*config.replay_file, config.speed, stop_requested)
-                                    : load_replay(*config.replay_file, config.speed, stop_requested);
+        Result<Replay> replay = load_in_background ? start_replay_load(*config.replay_file, config.speed)
+                                                   : load_replay(*config.replay_file, config.speed, stop_requested);
         if (!replay) return replay.error();
         return EventSource(std::move(*replay));
     }
@@ -76,6 +75,8 @@ namespace {
 Result<std::uint32_t> run_screen_dump(App& app, const RunConfig& config) {
     const std::string text =
         dump_screens(app, config.dump_size->columns, config.dump_size->rows, config.at, poll_time_now());
+    // Pictures of a recording that changed while it was played show nothing sound.
+    if (const Error* failed = source_error(app.source)) return *failed;
     LineWriter out(STDOUT_FILENO);
     out.text(text);
     out.flush();
@@ -150,8 +151,8 @@ Result<std::uint32_t> watch(const RunConfig& config) {
         case Display::Plain: status = run_plain(app); break;
     }
     stop_program_left_running(app.source, display);
-    // The dashboard ended by a recording that failed to load: the run ends as it would have, had
-    // the load failed before the display started.
+    // A recording that failed to load in the background, or changed while it was played: the run
+    // ends as it would have, had the load failed before the display started.
     if (!status && source_error(app.source) != nullptr) return status;
     if (config.report_json) {
         const std::uint32_t exit_status = status ? *status : static_cast<std::uint32_t>(error_exit_status);

@@ -77,18 +77,17 @@ bool stop_signal_typed() { return g_typed.load(); }
 
 unsigned stop_signal_count() { return g_count.load(); }
 
-void sleep_unless_stopped(std::chrono::milliseconds limit) { sleep_unless_signalled(limit, 0); }
+void sleep_unless_stopped(std::chrono::milliseconds limit, int wake_fd) { sleep_unless_signalled(limit, 0, wake_fd); }
 
-void sleep_unless_signalled(std::chrono::milliseconds limit, unsigned seen) {
-    if (g_wake_read < 0) {
-        // Not installed (unit tests): a plain sleep.
-        ::usleep(static_cast<useconds_t>(limit.count()) * 1000);
-        return;
-    }
+void sleep_unless_signalled(std::chrono::milliseconds limit, unsigned seen, int wake_fd) {
     if (stop_signal_count() > seen) return;
-    pollfd fd{g_wake_read, POLLIN, 0};
-    // EINTR (another signal) only shortens the sleep, which the loops tolerate.
-    [[maybe_unused]] const int ready = ::poll(&fd, 1, static_cast<int>(limit.count()));
+    // Not installed (unit tests): only the source wakes the sleep.
+    pollfd fds[2] = {{wake_fd, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+    const nfds_t count = g_wake_read >= 0 ? 2 : 1;
+    // EINTR (another signal) only shortens the sleep, which the loops tolerate. A negative
+    // descriptor is left out by poll itself.
+    [[maybe_unused]] const int ready = ::poll(fds, count, static_cast<int>(limit.count()));
+    if (g_wake_read < 0) return;
     // Drain the wake-ups so that the next sleep waits again; the signals themselves stay counted.
     char buf[64];
     while (::read(g_wake_read, buf, sizeof buf) > 0) {}

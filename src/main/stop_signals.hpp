@@ -25,10 +25,12 @@ bool stop_signal_typed();
 unsigned stop_signal_count();
 
 // Sleeps up to `limit`, returning early when a stop signal arrives (also one that arrived just
-// before the call, so none is missed between checking and sleeping).
-void sleep_unless_stopped(std::chrono::milliseconds limit);
+// before the call, so none is missed between checking and sleeping) or, when `wake_fd` is not -1,
+// as soon as that descriptor has something to read.
+void sleep_unless_stopped(std::chrono::milliseconds limit, int wake_fd = -1);
 
-// Sleeps up to `limit`, returning early once more than `seen` stop signals have arrived.
-void sleep_unless_signalled(std::chrono::milliseconds limit, unsigned seen);
+// Sleeps up to `limit`, returning early once more than `seen` stop signals have arrived, or when
+// `wake_fd` (unless -1) has something to read.
+void sleep_unless_signalled(std::chrono::milliseconds limit, unsigned seen, int wake_fd = -1);
 
 }  // namespace vw

@@ -117,6 +117,11 @@ void give_back_calls(EventSource& source, std::vector<CallRecord>&& calls) {
     if (Replay* replay = source.replay()) give_back_calls(*replay, std::move(calls));
 }
 
+int source_wake_fd(const EventSource& source) {
+    const EventsFile* file = source.events_file();
+    return file != nullptr && file->pipe ? file->pipe->wake_fd() : -1;
+}
+
 bool source_ended(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return program->finished_reading();
     if (const Replay* replay = source.replay()) return !replay->load && replay->remaining == 0;
@@ -140,7 +145,9 @@ Progress source_progress(const EventSource& source) {
 
 const Error* source_error(const EventSource& source) {
     const Replay* replay = source.replay();
-    return replay != nullptr ? replay_load_error(*replay) : nullptr;
+    if (replay == nullptr) return nullptr;
+    const Error* failed = replay_load_error(*replay);
+    return failed != nullptr ? failed : replay_play_error(*replay);
 }
 
 std::string closing_text(const EventSource& source) {

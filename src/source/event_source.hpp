@@ -130,6 +130,10 @@ void give_back_calls(EventSource& source, std::vector<CallRecord>&& calls);
 bool poll_source_all(EventSource& source, const PollTime& now, const std::function<bool(SourcePoll&)>& take,
                      Slice slice = {});
 
+// The descriptor that becomes readable when the source has more to take in (a pipe's), for a loop
+// to wake on as well as on its pace; -1 when the source has none.
+int source_wake_fd(const EventSource& source);
+
 // A program whose exit has been seen and whose events file has been read to its end after it, or
 // a loaded replay with nothing left to play. An events file and an agents directory never end.
 bool source_ended(const EventSource& source);
@@ -139,8 +143,8 @@ bool source_ended(const EventSource& source);
 // an agents directory.
 Progress source_progress(const EventSource& source);
 
-// The error that ended the source before it gave anything: a replay whose recording failed to
-// load in the background. Null otherwise.
+// The error that ended the source: a replay whose recording failed to load in the background, or
+// changed while it was played. Null otherwise.
 const Error* source_error(const EventSource& source);
 
 // What the run report appends to its head line at the end of a run: for a launched program

@@ -26,6 +26,8 @@ LineWindow::LineWindow(const RecordingBytes& bytes, std::size_t size)
           std::clamp<std::uint64_t>(bytes.size_hint() + 1, kSmallest, std::max(size, kSmallest)))) {}
 
 std::string_view LineWindow::read(std::uint64_t offset, std::size_t length) {
+    // Lines read after a failure could come from a file no longer the one scanned.
+    if (error_) return {};
     if (window_ && offset >= window_at_ && length <= window_length_ && offset - window_at_ <= window_length_ - length) {
         return {window_.get() + (offset - window_at_), length};
     }
@@ -43,6 +45,7 @@ std::string_view LineWindow::read(std::uint64_t offset, std::size_t length) {
         alone_ = std::make_unique_for_overwrite<char[]>(alone_capacity_);
     }
     Result<std::size_t> n = bytes_->read_at(alone_.get(), length, offset);
+    if (!n) error_ = n.error();
     if (!n || *n < length) return {};
     return {alone_.get(), length};
 }
@@ -58,6 +61,7 @@ void LineWindow::fill(std::uint64_t at, std::size_t bytes) {
     Result<std::size_t> n = bytes_->read_at(window_.get(), bytes, at);
     window_at_ = at;
     window_length_ = n ? *n : 0;
+    if (!n) error_ = n.error();
 }
 
 void LineWindow::release_alone() {

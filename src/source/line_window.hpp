@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "source/recording_bytes.hpp"
+#include "text/error.hpp"
 
 namespace vw {
 
@@ -20,9 +22,12 @@ public:
     explicit LineWindow(const RecordingBytes& bytes, std::size_t size = default_size);
 
     // The bytes [offset, offset + length), followed by at least line_slack readable
-    // bytes; empty when they cannot be read whole (the file shrank since, or a read failed). Valid
-    // until the next read.
+    // bytes; empty when they cannot be read whole (a read failed, the file changed). Valid until
+    // the next read.
     std::string_view read(std::uint64_t offset, std::size_t length);
+
+    // The first failed read's error; from then on every read is empty. Null while none failed.
+    const Error* error() const { return error_ ? &*error_ : nullptr; }
 
     // Tells that the next reads lie in [from, to): when that range fits in the window but is not
     // all in it, the window is refilled with just that range, so that a batch of lines that lie
@@ -43,6 +48,7 @@ private:
     std::size_t window_length_ = 0;   // bytes read into it
     std::unique_ptr<char[]> alone_;   // a line read on its own, and the slack
     std::size_t alone_capacity_ = 0;
+    std::optional<Error> error_;
 };
 
 }  // namespace vw

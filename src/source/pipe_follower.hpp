@@ -35,6 +35,10 @@ public:
     bool ended() const { return ended_; }
     // Whether it reads standard input.
     bool reads_standard_input() const { return !fd_.valid(); }
+    // The descriptor whose readiness to be read means a poll would take more in, until the input
+    // has ended; -1 after. A loop waits on it rather than for a fixed time, so that a pipe is read
+    // as fast as it fills: its buffer holds only 64 KiB.
+    int wake_fd() const { return at_end_ ? -1 : read_fd_; }
     // Bytes handed on so far.
     std::uint64_t taken() const { return read_ - lines_.held().size(); }
 

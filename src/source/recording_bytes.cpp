@@ -50,8 +50,7 @@ Result<std::string> read_pipe(int fd, const std::function<bool()>& stop_requeste
 
 }  // namespace
 
-Result<RecordingBytes> RecordingBytes::open(const std::filesystem::path& path,
-                                            const std::function<bool()>& stop_requested) {
+Result<RecordingBytes> RecordingBytes::open(const std::filesystem::path& path) {
     // Non-blocking, so that opening a FIFO does not wait for a writer where no signal can end the wait.
     Result<posix::UniqueFd> fd = posix::open_file(path.string(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (!fd) return fd.error();
@@ -59,20 +58,42 @@ Result<RecordingBytes> RecordingBytes::open(const std::filesystem::path& path,
     if (::fstat(fd->get(), &st) != 0) return Error(posix::errno_text(errno));
     RecordingBytes bytes;
     if (S_ISFIFO(st.st_mode)) {
-        Result<std::string> read = read_pipe(fd->get(), stop_requested);
-        if (!read) return read.error();
-        bytes.piped_ = std::move(*read);
-        bytes.size_hint_ = bytes.piped_.size();
+        bytes.fd_ = std::move(*fd);
+        bytes.pipe_unread_ = true;
         return bytes;
     }
     // A device never ends (/dev/zero) or blocks; a directory or socket holds no recording.
     if (!S_ISREG(st.st_mode)) return Error("not a regular file");
     bytes.size_hint_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    bytes.opened_ = Identity{bytes.size_hint_, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     bytes.fd_ = std::move(*fd);
     return bytes;
 }
 
+Status RecordingBytes::read_pipe(const std::function<bool()>& stop_requested) {
+    if (!pipe_unread_) return ok_status();
+    Result<std::string> read = vw::read_pipe(fd_.get(), stop_requested);
+    if (!read) return read.error();
+    piped_ = std::move(*read);
+    size_hint_ = piped_.size();
+    fd_.reset();
+    pipe_unread_ = false;
+    return ok_status();
+}
+
+Status RecordingBytes::unchanged() const {
+    if (!fd_.valid() || pipe_unread_) return ok_status();
+    // The descriptor is what is read, so only its file counts: one renamed over the path, or the
+    // path deleted, leaves the bytes read here as they were.
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) return Error(posix::errno_text(errno));
+    const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (Identity{size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec} != opened_) return Error(std::string(changed_error));
+    return ok_status();
+}
+
 Result<std::size_t> RecordingBytes::read_at(char* out, std::size_t length, std::uint64_t offset) const {
+    if (pipe_unread_) return std::size_t{0};
     if (!fd_.valid()) {
         const std::string_view all = piped_;
         if (offset >= all.size()) return std::size_t{0};
@@ -87,6 +108,9 @@ Result<std::size_t> RecordingBytes::read_at(char* out, std::size_t length, std::
         if (*n == 0) break;
         done += *n;
     }
+    // Checked after the read: whatever changed the file before or while it was read has changed
+    // its length or its time by then.
+    if (Status same = unchanged(); !same) return same.error();
     return done;
 }
 

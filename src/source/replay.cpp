@@ -65,16 +65,15 @@ std::string replay_agent_name(const std::filesystem::path& path) {
 
 bool plays_all_at_once(double speed) { return !(speed > 0) || !std::isfinite(speed); }
 
-Result<std::unique_ptr<RecordingBytes>> open_recording(const std::filesystem::path& path,
-                                                       const std::function<bool()>& stop_requested) {
-    Result<RecordingBytes> opened = RecordingBytes::open(path, stop_requested);
+Result<std::unique_ptr<RecordingBytes>> open_recording(const std::filesystem::path& path) {
+    Result<RecordingBytes> opened = RecordingBytes::open(path);
     if (!opened) return Error("can't read " + path_text(path), opened.error().message);
     return std::make_unique<RecordingBytes>(std::move(*opened));
 }
 
 Result<Replay> load_replay(const std::filesystem::path& path, double speed,
                            const std::function<bool()>& stop_requested) {
-    Result<std::unique_ptr<RecordingBytes>> bytes = open_recording(path, stop_requested);
+    Result<std::unique_ptr<RecordingBytes>> bytes = open_recording(path);
     if (!bytes) return bytes.error();
     return load_replay(std::move(*bytes), path, speed, stop_requested);
 }
@@ -82,12 +81,15 @@ Result<Replay> load_replay(const std::filesystem::path& path, double speed,
 Result<Replay> load_replay(std::unique_ptr<RecordingBytes> bytes, const std::filesystem::path& path, double speed,
                            const std::function<bool()>& stop_requested, std::atomic<std::uint64_t>* scanned_bytes) {
     const std::string shown = path_text(path);
+    if (Status piped = bytes->read_pipe(stop_requested); !piped)
+        return Error("can't read " + shown, piped.error().message);
     // Only each line's time is needed here; the event itself is decoded when handed out.
     Result<RecordingScan> scanned = scan_recording(*bytes, shown, stop_requested, scan_block, 0, scanned_bytes);
     if (!scanned) return Error("can't read " + shown, scanned.error().message);
 
     Replay replay;
     replay.speed = speed;
+    replay.shown_ = shown;
     std::vector<RecordingLine>& lines = replay.lines_;
     lines = std::move(scanned->lines);
     if (!lines.empty()) {
@@ -122,7 +124,7 @@ namespace {
 // out once, so its bytes are not read again.
 bool decode_handed_out(EventDecoder& decoder, LineWindow& window, const RecordingLine& line, Event& out) {
     const std::string_view text = window.read(line.offset, line.length);
-    // A line that can no longer be read whole (the file shrank since it was scanned) is dropped.
+    // A line that cannot be read whole gives no event; the window tells whether the file changed.
     if (text.size() != line.length) return false;
     return decoder.parse_event_line_into(out, text, line_slack, [&window] { window.release_alone(); });
 }
@@ -146,6 +148,8 @@ struct Replay::Prefetch {
         std::vector<std::uint32_t> gaps;
         size_t lines = 0;
         bool by_taker = false;  // decoded on the taking thread
+        // The recording could not be read (it changed): the batch ends the replay.
+        std::optional<Error> error;
     };
 
     const RecordingBytes* bytes = nullptr;
@@ -197,6 +201,10 @@ struct Replay::Prefetch {
             // Decoded in its place in the batch (room is reserved), never moved there.
             if (!decode_handed_out(decoder, window, lines[at + i], batch.events.emplace_back())) {
                 batch.events.pop_back();
+                if (const Error* failed = window.error()) {
+                    batch.error = *failed;
+                    return;
+                }
                 batch.gaps.push_back(static_cast<std::uint32_t>(i));
             }
         }
@@ -237,11 +245,13 @@ struct Replay::Prefetch {
     }
 
     // Appends the events of the next `count` lines to `out`; while the next batch is not ready,
-    // decodes the next unclaimed one here with `decoder` and `window`, or waits.
-    void take(size_t count, std::vector<Event>& out, EventDecoder& decoder, LineWindow& window) {
+    // decodes the next unclaimed one here with `decoder` and `window`, or waits. Stops at a batch
+    // that could not be read, with its error.
+    Status take(size_t count, std::vector<Event>& out, EventDecoder& decoder, LineWindow& window) {
         handed_by_taker = false;
         while (count > 0) {
             if (front_line == front.lines) next_front(decoder, window);
+            if (front.error) return *front.error;
             handed_by_taker = handed_by_taker || front.by_taker;
             const size_t taken = std::min(count, front.lines - front_line);
             if (taken == front.lines && out.empty()) {
@@ -259,6 +269,7 @@ struct Replay::Prefetch {
             front_line += taken;
             count -= taken;
         }
+        return ok_status();
     }
 
     void next_front(EventDecoder& decoder, LineWindow& window) {
@@ -316,6 +327,12 @@ Replay& Replay::operator=(Replay&&) noexcept = default;
 Replay::~Replay() = default;
 
 void Replay::hand_out_lines(size_t count, std::vector<Event>& out) {
+    // Lines already read and decoded ahead are as good as the reads were, but a recording that
+    // changed ends the play at the next hand-out whatever is held, so that it always ends alike.
+    if (Status same = bytes_->unchanged(); !same) {
+        fail(same.error());
+        return;
+    }
     if (!prefetch_ && lines_.size() - next_ >= 2 * kPrefetchBatch) {
         auto prefetch = std::make_unique<Prefetch>(*bytes_, lines_.data(), next_, lines_.size());
         try {
@@ -328,14 +345,24 @@ void Replay::hand_out_lines(size_t count, std::vector<Event>& out) {
     // Lines are decoded here when no thread decodes ahead, and by the taker when it would wait.
     if (!window_) window_ = std::make_unique<LineWindow>(*bytes_);
     if (prefetch_) {
-        prefetch_->take(count, out, decoder_, *window_);
+        if (Status taken = prefetch_->take(count, out, decoder_, *window_); !taken) fail(taken.error());
         return;
     }
     out.reserve(out.size() + count);
     for (size_t i = next_; i < next_ + count; ++i) {
-        if (!decode_handed_out(decoder_, *window_, lines_[i], out.emplace_back())) out.pop_back();
+        if (!decode_handed_out(decoder_, *window_, lines_[i], out.emplace_back())) {
+            out.pop_back();
+            if (const Error* failed = window_->error()) {
+                fail(*failed);
+                return;
+            }
+        }
     }
 }
+
+void Replay::fail(const Error& cause) { failure_ = cause.wrap("can't read " + shown_); }
+
+const Error* replay_play_error(const Replay& replay) { return replay.failure_ ? &*replay.failure_ : nullptr; }
 
 void give_back_events(Replay& replay, std::vector<Event>& events) {
     if (replay.prefetch_) replay.prefetch_->give_back(events);
@@ -356,6 +383,8 @@ void Replay::hand_out(size_t count, std::vector<Event>& out) {
     }
     next_ += count;
     remaining -= count;
+    // A recording that can no longer be read as it was scanned plays nothing more.
+    if (failure_) remaining = 0;
     if (remaining == 0) {
         // A finished replay keeps only its counts and clock.
         prefetch_.reset();

@@ -74,6 +74,10 @@ private:
     double t_at(std::size_t index) const;
     // Appends the events [next_, next_ + count) to `out` and moves the front past them.
     void hand_out(std::size_t count, std::vector<Event>& out);
+    // Ends the play: the recording could not be read back as it was scanned.
+    void fail(const Error& cause);
+    std::string shown_;             // the recording's path, for the error
+    std::optional<Error> failure_;  // "can't read {path}" with the cause, once it could not
 
     friend Result<Replay> load_replay(std::unique_ptr<RecordingBytes> bytes, const std::filesystem::path& path,
                                       double speed, const std::function<bool()>& stop_requested,
@@ -81,6 +85,7 @@ private:
     friend std::vector<Event> replay_poll(Replay& replay, Replay::Clock::time_point now, std::size_t max_events);
     friend void give_back_events(Replay& replay, std::vector<Event>& events);
     friend void give_back_calls(Replay& replay, std::vector<CallRecord>&& calls);
+    friend const Error* replay_play_error(const Replay& replay);
 };
 
 // Scans the whole file for its event lines or, when no line is an event line, reads it as a
@@ -90,12 +95,12 @@ private:
 Result<Replay> load_replay(const std::filesystem::path& path, double speed,
                            const std::function<bool()>& stop_requested = {});
 
-// The opening step of load_replay, with its errors ("can't read {path}", the system's error).
-Result<std::unique_ptr<RecordingBytes>> open_recording(const std::filesystem::path& path,
-                                                       const std::function<bool()>& stop_requested = {});
+// The opening step of load_replay, with its errors ("can't read {path}", the system's error). A
+// named pipe is opened without waiting: the rest of the load reads it.
+Result<std::unique_ptr<RecordingBytes>> open_recording(const std::filesystem::path& path);
 
-// The rest of load_replay, over the opened `bytes`; `scanned`, when given, counts the bytes
-// scanned so far.
+// The rest of load_replay, over the opened `bytes` (a named pipe read first); `scanned`, when
+// given, counts the bytes scanned so far.
 Result<Replay> load_replay(std::unique_ptr<RecordingBytes> bytes, const std::filesystem::path& path, double speed,
                            const std::function<bool()>& stop_requested = {},
                            std::atomic<std::uint64_t>* scanned = nullptr);
@@ -114,6 +119,11 @@ void give_back_events(Replay& replay, std::vector<Event>& events);
 
 // Takes the contents of calls compacted away, to be freed by the thread that decoded their texts.
 void give_back_calls(Replay& replay, std::vector<CallRecord>&& calls);
+
+// The error that ended the play early: the recording changed after it was scanned ("can't read
+// {path}", cause RecordingBytes::changed_error), or could not be read again. Null otherwise; the
+// replay then has nothing left to play.
+const Error* replay_play_error(const Replay& replay);
 
 // The replay's speed as played: a speed that is not a finite number plays everything at once,
 // as 0 does (the clock formula would otherwise never pass any event).

@@ -1,6 +1,8 @@
 // Loading a recording on a thread of its own.
 #include "source/replay_load.hpp"
 
+#include "source/agents_name.hpp"
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -30,13 +32,20 @@ void ReplayLoad::run() {
     const std::function<bool()> stop = [this] {
         return stop_.load(std::memory_order_relaxed) || (stop_requested_ && stop_requested_());
     };
-    result_ = load_replay(std::move(bytes_), path_, speed_, stop, &scanned_);
+    // A named pipe is read here, while the display already runs: its length is known after.
+    if (Status piped = bytes_->read_pipe(stop); !piped) {
+        result_ = Error("can't read " + path_text(path_), piped.error().message);
+    } else {
+        size_.store(bytes_->size_hint(), std::memory_order_relaxed);
+        result_ = load_replay(std::move(bytes_), path_, speed_, stop, &scanned_);
+    }
     finished_.store(true, std::memory_order_release);
 }
 
 Progress ReplayLoad::progress() const {
     // The scan counts whole lines; a file that grew since it was opened may count more.
-    return Progress{std::min(scanned_.load(std::memory_order_relaxed), size_), size_};
+    const std::uint64_t size = size_.load(std::memory_order_relaxed);
+    return Progress{std::min(scanned_.load(std::memory_order_relaxed), size), size};
 }
 
 Result<Replay>* ReplayLoad::result() { return finished_.load(std::memory_order_acquire) ? &*result_ : nullptr; }
@@ -45,9 +54,8 @@ const Result<Replay>* ReplayLoad::result() const {
     return finished_.load(std::memory_order_acquire) ? &*result_ : nullptr;
 }
 
-Result<Replay> start_replay_load(const std::filesystem::path& path, double speed,
-                                 const std::function<bool()>& stop_requested) {
-    Result<std::unique_ptr<RecordingBytes>> bytes = open_recording(path, stop_requested);
+Result<Replay> start_replay_load(const std::filesystem::path& path, double speed) {
+    Result<std::unique_ptr<RecordingBytes>> bytes = open_recording(path);
     if (!bytes) return bytes.error();
     Replay replay;
     replay.speed = speed;

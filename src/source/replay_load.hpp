@@ -28,7 +28,7 @@ public:
     ReplayLoad(const ReplayLoad&) = delete;
     ReplayLoad& operator=(const ReplayLoad&) = delete;
 
-    // Bytes scanned of the recording's length when opened.
+    // Bytes scanned of the recording's length when opened (a named pipe's: 0 until it is read).
     Progress progress() const;
 
     // Once the load has finished: the loaded replay (to be moved out) or its error; null before.
@@ -45,7 +45,7 @@ private:
     std::filesystem::path path_;
     double speed_;
     std::function<bool()> stop_requested_;
-    std::uint64_t size_;
+    std::atomic<std::uint64_t> size_;  // a named pipe's is known once it has been read
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> scanned_{0};
     std::optional<Result<Replay>> result_;  // written by the thread before `finished_`
@@ -53,11 +53,10 @@ private:
     std::thread thread_;
 };
 
-// Opens the recording at `path` here, with load_replay's opening errors (a named pipe is read
-// whole first, asking `stop_requested` while it waits), and loads the rest in the background:
-// the replay, at `speed`, hands out nothing until the poll that takes the load over.
-Result<Replay> start_replay_load(const std::filesystem::path& path, double speed,
-                                 const std::function<bool()>& stop_requested = {});
+// Opens the recording at `path` here, with load_replay's opening errors, and loads the rest in
+// the background (a named pipe is read there too, so that the display starts at once): the
+// replay, at `speed`, hands out nothing until the poll that takes the load over.
+Result<Replay> start_replay_load(const std::filesystem::path& path, double speed);
 
 // Takes the loaded replay over once its load has finished well, from then on playing as one loaded
 // at once would: true when the replay is loaded (now or before). False while it loads, or when the

@@ -97,6 +97,7 @@ public:
 
     Status draw(const Grid& grid) override;
     Result<std::optional<TerminalInput>> read_input(std::chrono::milliseconds wait) override;
+    void wake_on(int fd) override { wake_fd_ = fd; }
     Status copy_to_clipboard(std::string_view text) override;
     Status suspend() override;
     Status resume() override;
@@ -109,6 +110,7 @@ private:
     bool input_gone() const;
 
     int in_fd_;
+    int wake_fd_ = -1;
     int out_fd_;
     int owned_fd_;
     FILE* in_ = nullptr;
@@ -290,7 +292,14 @@ bool CursesTerminal::input_gone() const {
 
 Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::milliseconds wait) {
     if (closed_ || suspended_) return std::optional<TerminalInput>{};
-    const auto ms = std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 60'000);
+    auto ms = std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 60'000);
+    if (wake_fd_ >= 0 && ms > 0) {
+        // Curses holds no key back between reads that drained the input, so the wait can be on
+        // both descriptors here; the read below then only looks. A signal ends it as it would.
+        pollfd p[2] = {{in_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        [[maybe_unused]] const int ready = ::poll(p, 2, static_cast<int>(ms));
+        ms = 0;
+    }
     wtimeout(stdscr, static_cast<int>(ms));
     wint_t ch = 0;
     const int got = wget_wch(stdscr, &ch);

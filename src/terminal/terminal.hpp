@@ -58,6 +58,10 @@ public:
     // only looks). An error when the terminal can no longer be read.
     virtual Result<std::optional<TerminalInput>> read_input(std::chrono::milliseconds wait) = 0;
 
+    // Makes the wait of read_input end early, with no input, as soon as `fd` has something to read
+    // (the events' pipe, so that it is read as fast as it fills); -1: only the terminal ends it.
+    virtual void wake_on(int fd) { (void)fd; }
+
     // Puts `text` on the system clipboard through the terminal's clipboard sequence (OSC 52, the
     // text in base64). Terminals that do not know the sequence ignore it; whether it arrived
     // cannot be learnt. An error when the terminal can no longer be written.

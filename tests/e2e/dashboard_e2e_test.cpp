@@ -745,5 +745,59 @@ TEST(DashboardE2E, AnErrorFoundByTheScanEndsTheRun) {
     }
 }
 
+// A recording read from a pipe: the dashboard shows at once and answers keys while its writer
+// is still at work, and plays the recording once the writer has gone.
+TEST(DashboardE2E, ARecordingFromAPipeShowsAtOnceAndAnswersKeysWhileItIsRead) {
+    ScratchDir dir;
+    const fs::path fifo = dir / "rec.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open here for writing, so that the pipe stays open until the test closes it.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string demo = read_text(source_path("examples/demo.jsonl"));
+    ASSERT_EQ(::write(writer, demo.data(), demo.size()), static_cast<ssize_t>(demo.size()));
+    Pane pane(dir, {"--replay", fifo.string(), "--speed", "1000"});
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for("reading")) << pane.last();
+    pane.keys({"3"});
+    ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << "keys answered while the pipe is open\n"
+                                                                   << pane.last();
+    EXPECT_NE(pane.last().find("reading"), std::string::npos) << pane.last();
+    ::close(writer);
+    ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 0")) << pane.last();
+    EXPECT_NE(read_text(dir / "err.txt").find("CALLS"), std::string::npos) << "the report";
+    expect_terminal_restored(pane, dir);
+}
+
+// A recording overwritten while the dashboard plays it ends the run as a recording that cannot be
+// read does: the terminal restored, the error said, status 2, no report.
+TEST(DashboardE2E, ARecordingChangedWhileItPlaysEndsTheRunWithThatError) {
+    ScratchDir dir;
+    const fs::path recording = dir / "rec.jsonl";
+    {
+        // A hundred call starts over a hundred seconds, played at speed 10.
+        std::ofstream out(recording, std::ios::binary);
+        for (int i = 0; i < 100; ++i) {
+            out << "{\"event\":\"call.start\",\"pid\":1,\"id\":" << i << ",\"t\":" << 1000 + i
+                << ",\"function\":\"f\"}\n";
+        }
+    }
+    // Its time set well back, so that a rewrite within the clock's tick still moves it.
+    const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, recording.c_str(), old, 0), 0);
+    Pane pane(dir, {"--replay", recording.string(), "--speed", "10", "--report-json", (dir / "report.json").string()});
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for(" of 100 events")) << pane.last();
+    std::ofstream(recording, std::ios::binary | std::ios::trunc)
+        << "{\"event\":\"call.start\",\"pid\":1,\"id\":1,\"t\":1,\"function\":\"other\"}\n";
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 2")) << pane.last();
+    EXPECT_EQ(read_text(dir / "err.txt"),
+              "vorda-watch: can't read " + recording.string() + ": the recording changed while it was played\n");
+    EXPECT_FALSE(fs::exists(dir / "report.json"));
+    expect_terminal_restored(pane, dir);
+}
+
 }  // namespace
 }  // namespace vw

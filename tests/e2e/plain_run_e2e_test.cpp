@@ -1,5 +1,7 @@
 // Whole plain runs through the built binary: a launched program, an events file appended to while
-// it is followed, replays, start-up errors, stop signals and a closed standard output.
+// it is followed, events piped in, replays and a recording changed under one, start-up errors,
+// stop signals, closed standard descriptors and a closed standard output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -319,6 +322,106 @@ TEST(PlainRunE2e, ClosedStandardOutputEndsTheRunQuietly) {
         ASSERT_EQ(out.size(), 4u) << r.out;
         EXPECT_EQ(out[3], "status 141");
         EXPECT_EQ(r.err, "");
+    }
+}
+
+// Events piped in far faster than a pipe holds: every line arrives as from the same bytes in a
+// file given as standard input, however the reads cut them.
+TEST(PlainRunE2e, EventsPipedInAreReadAsTheSameBytesInAFileAre) {
+    ScratchDir tmp;
+    const std::string big = tmp / "big.jsonl";
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += call_line(i, 1000 + i, std::string(static_cast<std::size_t>(i % 300), 'v'));
+    write_text(big, text);
+    RunOptions o = options_in(tmp);
+    o.program = "/bin/sh";
+    const RunResult piped = run_binary({"-c", "cat \"$1\" | exec \"$0\" --events - --plain", VW_BINARY, big}, o);
+    const RunResult file = run_binary({"-c", "exec \"$0\" --events - --plain < \"$1\"", VW_BINARY, big}, o);
+    ASSERT_TRUE(piped.exited_with(0)) << piped.err;
+    ASSERT_TRUE(file.exited_with(0)) << file.err;
+    EXPECT_EQ(lines_of(piped.out).size(), 20000u);
+    EXPECT_TRUE(piped.out == file.out) << "the piped lines differ from the file's";
+}
+
+// A standard descriptor left closed by the caller is opened on /dev/null before anything else, so
+// that no pipe or file of vorda-watch's own takes its place: events from a closed standard input
+// end at once, and lines for a closed standard output or error go nowhere.
+TEST(PlainRunE2e, ClosedStandardDescriptorsAreTheNullDevice) {
+    ScratchDir tmp;
+    struct Case {
+        const char* name;
+        const char* redirect;
+        const char* out;
+        bool report_on_stderr;
+    };
+    const Case cases[] = {
+        {"standard input", "<&-", "", false},
+        {"standard output", ">&-", "", true},
+        {"standard error", "2>&-", "01:00:00  call   f  → one  (1.0s)\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions o = options_in(tmp);
+        o.program = "/bin/sh";
+        o.stdin_data = call_line(1, 3600, "one");
+        const RunResult r =
+            run_binary({"-c", std::string("exec \"$0\" --events - --plain ") + c.redirect, VW_BINARY}, o);
+        ASSERT_TRUE(r.exited_with(0)) << r.exit_code << (r.timed_out ? " (timed out)" : "") << "\n" << r.err;
+        EXPECT_EQ(r.err.find("CALLS") != std::string::npos, c.report_on_stderr) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// A replay plays the recording it scanned: one overwritten or truncated while it plays ends the
+// run with the error of a recording that cannot be read, status 2 and no report, before a line of
+// the new contents is printed. One renamed over it leaves the scanned file to play to its end.
+TEST(PlainRunE2e, AReplayWhoseRecordingChangesWhileItPlaysEndsWithThatError) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        int status;
+    };
+    const std::string other = call_line(1, 1, "other") + call_line(2, 2, "other");
+    const Case cases[] = {
+        {"overwritten", [&](const std::string& p) { write_text(p, other); }, 2},
+        {"truncated", [](const std::string& p) { fs::resize_file(p, 150); }, 2},
+        {"replaced by a rename",
+         [&](const std::string& p) {
+             write_text(p + ".new", other);
+             fs::rename(p + ".new", p);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir tmp;
+        const std::string rec = tmp / "rec.jsonl";
+        // Fifty calls over five seconds, played at speed 1: the change comes after the first one.
+        std::string text;
+        for (int i = 0; i < 50; ++i) text += call_line(i, 3600 + i * 0.1, "old");
+        write_text(rec, text);
+        // Its time set well back, so that a rewrite within the clock's tick still moves it.
+        const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, rec.c_str(), old, 0), 0);
+        RunOptions o = options_in(tmp);
+        bool changed = false;
+        o.on_output = [&](const std::string& out, const std::string&) {
+            if (!changed && out.find("→ old") != std::string::npos) {
+                c.change(rec);
+                changed = true;
+            }
+            return false;
+        };
+        const RunResult r = run_binary({"--replay", rec, "--plain"}, o);
+        ASSERT_TRUE(changed) << r.out << r.err;
+        ASSERT_TRUE(r.exited_with(c.status)) << r.exit_code << "\n" << r.err;
+        EXPECT_EQ(r.out.find("other"), std::string::npos) << r.out;
+        if (c.status == 0) {
+            EXPECT_EQ(lines_of(r.out).size(), 50u) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.err, "vorda-watch: can't read " + rec + ": the recording changed while it was played\n");
+        EXPECT_LT(lines_of(r.out).size(), 50u);
     }
 }
 

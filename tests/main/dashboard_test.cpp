@@ -51,6 +51,7 @@ public:
         log.push_back("read " + std::to_string(wait.count()));
         return reader_(*this, wait);
     }
+    void wake_on(int fd) override { wakes.push_back(fd); }
     Status copy_to_clipboard(std::string_view text) override {
         log.push_back("clipboard");
         clipboard.emplace_back(text);
@@ -81,6 +82,7 @@ public:
     TerminalRestore restore;
     std::vector<std::string> log;
     std::vector<std::string> clipboard;  // every text copied, in order
+    std::vector<int> wakes;              // the descriptor set to end each turn's wait, in order
 
 private:
     Reader reader_;
@@ -251,6 +253,29 @@ TEST(DashboardLoop, DrawsThenWaitsThenDrainsReadyInputBeforeTheNextFrame) {
     EXPECT_EQ(terminal.log, expected);
     EXPECT_EQ(app.screen, Screen::Summary) << "both keys of the burst were handled";
     EXPECT_EQ(files.err(), "") << "no calls: no report";
+}
+
+// Events from a pipe: each turn's wait also ends once the pipe has more, but not while paused (the
+// loop keeps its pace then) and no longer once the pipe has ended.
+TEST(DashboardLoop, APipeEndsTheWaitUntilItEndsButNotWhilePaused) {
+    Captured files;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    App app(EventSource(EventsFile("standard input", PipeFollower(posix::UniqueFd(fds[0])))), 100);
+    int turns = 0;
+    FakeTerminal terminal([&](FakeTerminal&, std::chrono::milliseconds wait) -> Result<Input> {
+        if (wait.count() == 0) return Input{};  // nothing more ready at once
+        switch (++turns) {
+            case 1: return Input(key('p'));           // pause
+            case 2: return Input(key('p'));           // resume
+            case 3: ::close(fds[1]); return Input{};  // the writer goes
+            case 4: return Input{};
+            default: return Input(key('q'));
+        }
+    });
+    ASSERT_TRUE(run_dashboard(app, terminal, test_env(files)).ok());
+    EXPECT_EQ(terminal.wakes, (std::vector<int>{fds[0], -1, fds[0], -1, -1}));
+    EXPECT_TRUE(app.ended_at.has_value()) << "the end of the pipe ended the source";
 }
 
 // A replay that has ended shows a still frame: turns with nothing new draw nothing, a key draws;

@@ -124,7 +124,7 @@ TEST(RecordingScan, TheBytesScannedAddUpToTheFile) {
 }
 
 // Lines asked for ahead, behind, far apart and longer than the window, as a replay out of time
-// order asks for them; and lines the file no longer holds.
+// order asks for them; and none once the file has changed.
 TEST(LineWindow, ReadsEveryLineWhereverItLies) {
     ScratchDir dir;
     std::string text;
@@ -163,12 +163,14 @@ TEST(LineWindow, ReadsEveryLineWhereverItLies) {
             window.release_alone();
         }
     }
+    // Once the file has changed, nothing of it is read, not even a line it still holds: the lines
+    // found in it may no longer be where they were.
     ::truncate((dir / "ev.jsonl").c_str(), static_cast<off_t>(lines[30].first + 5));
     LineWindow window(bytes, 200);
+    EXPECT_EQ(window.read(lines[2].first, lines[2].second), "");
+    ASSERT_NE(window.error(), nullptr);
+    EXPECT_EQ(window.error()->message, RecordingBytes::changed_error);
     EXPECT_EQ(window.read(lines[40].first, lines[40].second), "");
-    EXPECT_EQ(window.read(lines[30].first, lines[30].second), "");
-    EXPECT_EQ(window.read(lines[2].first, lines[2].second),
-              std::string_view(text).substr(lines[2].first, lines[2].second));
 }
 
 }  // namespace

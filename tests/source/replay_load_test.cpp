@@ -1,10 +1,17 @@
 // Loading a recording in the background: the scan's progress, nothing handed out until the load
-// is taken over and then the same replay as a load at once, the scan's errors, and a stop.
+// is taken over and then the same replay as a load at once, the scan's errors, a stop, and a
+// named pipe read there; and a recording that changes while it is played.
 #include "source/replay_load.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -201,6 +208,82 @@ TEST(ReplayInBackground, AStopEndsTheScanAtItsNextBlock) {
     EXPECT_EQ(replay_load_error(replay)->text(), "can't read " + path.string() + ": interrupted");
     // Held before its second block, which it then reads; stopped before the third.
     EXPECT_EQ(replay.load->progress().done, 2 * kBlock);
+}
+
+// A named pipe is read by the load, not before it: the replay exists at once, with no writer
+// done yet, hands out nothing meanwhile, and then plays what a file of the same bytes plays.
+TEST(ReplayInBackground, ANamedPipeIsReadWhileTheDisplayRuns) {
+    ScratchDir dir;
+    const auto fifo = dir / "rec.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    Result<Replay> started = start_replay_load(fifo, 0);
+    ASSERT_TRUE(started.ok()) << started.error().text();
+    EventSource source(std::move(*started));
+    EXPECT_TRUE(poll_source(source, PollTime{500, start}).events.empty());
+    EXPECT_FALSE(source_ended(source));
+    EXPECT_EQ(source_error(source), nullptr);
+
+    const std::string text = recording_of(40);
+    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(writer);
+    ASSERT_TRUE(test::wait_loaded(*source.replay()));
+    write_file(dir / "rec.jsonl", text);
+    Replay file = load_at_once(dir / "rec.jsonl", 0);
+    EXPECT_EQ(play(*source.replay(), {start}), play(file, {start}));
+    EXPECT_TRUE(source_ended(source));
+}
+
+// A recording changed while it plays ends the play at the next hand-out, with the error a failed
+// load gives, whether its lines are decoded here (a short one) or ahead on a thread (a long one);
+// one renamed over it, or deleted, leaves the opened file as scanned, which plays on to its end.
+TEST(ReplayPlay, ARecordingChangedWhileItPlaysEndsWithItsError) {
+    struct Change {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> apply;
+        bool ends_with_error;
+    };
+    const Change changes[] = {
+        {"appended to", [](const auto& p) { test::append_file(p, test::sized_call_line(99999, 1)); }, true},
+        {"truncated", [](const auto& p) { std::filesystem::resize_file(p, 300); }, true},
+        {"overwritten", [](const auto& p) { write_file(p, test::sized_call_line(1, 1000)); }, true},
+        {"replaced by a rename",
+         [](const auto& p) {
+             write_file(p.string() + ".new", test::sized_call_line(1, 1000));
+             std::filesystem::rename(p.string() + ".new", p);
+         },
+         false},
+        {"deleted", [](const auto& p) { std::filesystem::remove(p); }, false},
+    };
+    for (const int count : {40, 3 * 4096}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(testing::Message() << count << " lines, " << change.name);
+            ScratchDir dir;
+            const auto path = dir / "rec.jsonl";
+            write_file(path, recording_of(count));
+            // Its time set well back, so that a rewrite within the clock's tick still moves it.
+            const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+            EventSource source(load_at_once(path, 1));
+            // The first event at the first poll, at speed 1; the rest are due long after.
+            ASSERT_EQ(poll_source(source, PollTime{500, start}).events.size(), 1u);
+            change.apply(path);
+            const std::size_t rest =
+                poll_source(source, PollTime{500, start + std::chrono::hours(100)}, Slice{1u << 20}).events.size();
+            EXPECT_TRUE(source_ended(source));
+            if (!change.ends_with_error) {
+                EXPECT_EQ(rest, static_cast<std::size_t>(count - 2)) << "every event but the skipped line";
+                EXPECT_EQ(source_error(source), nullptr);
+                continue;
+            }
+            EXPECT_EQ(rest, 0u);
+            ASSERT_NE(source_error(source), nullptr);
+            EXPECT_EQ(source_error(source)->text(),
+                      "can't read " + path.string() + ": the recording changed while it was played");
+            EXPECT_TRUE(poll_source(source, PollTime{500, start + std::chrono::hours(200)}).events.empty());
+        }
+    }
 }
 
 }  // namespace

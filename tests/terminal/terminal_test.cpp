@@ -209,6 +209,37 @@ TEST(TerminalInput, LoneEscIsEscAndNothingIsNoInput) {
     terminal->close();
 }
 
+// A descriptor to wake on (the events' pipe) ends a long wait, with no input, once it has
+// something to read, and keys typed meanwhile are still read; without one, only keys end it.
+TEST(TerminalInput, AWakeDescriptorEndsTheWaitWithNoInput) {
+    Pty pty;
+    auto terminal = open_on(pty);
+    ASSERT_NE(terminal, nullptr);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    terminal->wake_on(fds[0]);
+    const auto before = std::chrono::steady_clock::now();
+    Result<std::optional<TerminalInput>> woken = terminal->read_input(60s);
+    ASSERT_TRUE(woken.ok());
+    EXPECT_FALSE(woken->has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 30s) << "the wait was not cut short";
+
+    // The pipe emptied: a key ends the wait on both.
+    char byte = 0;
+    ASSERT_EQ(::read(fds[0], &byte, 1), 1);
+    pty.type("j");
+    EXPECT_EQ(next_input(*terminal), std::optional<TerminalInput>(KeyEvent::character('j')));
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    terminal->wake_on(-1);
+    Result<std::optional<TerminalInput>> none = terminal->read_input(20ms);
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->has_value());
+    terminal->close();
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 TEST(TerminalInput, ClosedTerminalIsAnError) {
     auto pty = std::make_unique<Pty>();
     auto terminal = open_on(*pty);
