@@ -126,7 +126,7 @@ Result<std::uint32_t> watch(const RunConfig& config) {
         return installed.error();
     }
     if (config.report_json) {
-        if (Status writable = check_report_folder(*config.report_json); !writable) return writable.error();
+        if (Status writable = check_report_file(*config.report_json); !writable) return writable.error();
     }
     const auto stop_requested = [display] {
         return display == Display::Dashboard ? end_requested() : stop_signal() != 0;
@@ -154,7 +154,7 @@ Result<std::uint32_t> watch(const RunConfig& config) {
     if (!status && source_error(app.source) != nullptr) return status;
     if (config.report_json) {
         const std::uint32_t exit_status = status ? *status : static_cast<std::uint32_t>(error_exit_status);
-        if (Status written = write_report_json(app, *config.report_json, exit_status); !written) {
+        if (Status written = write_report_json(app, *config.report_json, exit_status, stop_requested); !written) {
             // A CI job must not pass without its report; a launched program's status stays its own.
             report_error(written.error());
             if (status && app.source.kind() != SourceKind::ProgramRun) {

@@ -249,8 +249,8 @@ std::vector<Event> ProgramRun::poll(double wall_now, ReadLimit limit) {
     if (follower_) {
         follower_->poll_each(
             [&](const HandedLine& line) {
-                if (auto event = decoder_.parse_event_line(line.text, line.slack, [&line] { line.give_back(); },
-                                                           follower_->line_number(), skipped_)) {
+                if (auto event = decoder_.parse_event_line(
+                        line.text, line.slack, [&line] { line.give_back(); }, follower_->line_number(), skipped_)) {
                     open_.note(*event);
                     events.push_back(std::move(*event));
                 }
