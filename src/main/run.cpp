@@ -76,10 +76,11 @@ namespace {
 Result<std::uint32_t> run_screen_dump(App& app, const RunConfig& config) {
     const std::string text =
         dump_screens(app, config.dump_size->columns, config.dump_size->rows, config.at, poll_time_now());
-    LineWriter out(STDOUT_FILENO);
+    LineWriter out(STDOUT_FILENO, [] { return stop_signal() != 0; });
     out.text(text);
     out.flush();
     if (out.closed()) return 128u + SIGPIPE;
+    if (out.abandoned()) return 128u + static_cast<std::uint32_t>(stop_signal());
     if (const std::optional<int> error = out.error()) {
         return Error("can't write the output", posix::errno_text(*error));
     }

@@ -188,14 +188,6 @@ Status write_all_until(int fd, const char* data, size_t len, const std::function
     return ok_status();
 }
 
-Status set_nonblocking(int fd, bool on) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) return errno_error(errno);
-    const int wanted = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-    if (wanted != flags && ::fcntl(fd, F_SETFL, wanted) != 0) return errno_error(errno);
-    return ok_status();
-}
-
 Status rename_file(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return errno_error(errno);
     return ok_status();

@@ -97,9 +97,6 @@ size_t name_limit(const std::string& dir);
 // that `give_up` ends (asked every tenth of a second) is an error.
 Status write_all_until(int fd, const char* data, size_t len, const std::function<bool()>& give_up);
 
-// Clears or sets O_NONBLOCK on a descriptor of our own opening.
-Status set_nonblocking(int fd, bool on);
-
 // rename(2): replaces `to`, atomically, when it exists (a link at `to` is replaced, not followed).
 Status rename_file(const std::string& from, const std::string& to);
 
