@@ -224,7 +224,13 @@ Status replace_file(const std::string& path, std::string_view bytes) {
     Result<std::pair<std::string, posix::UniqueFd>> created = create_temporary(path);
     if (!created) return write_error(path, created.error());
     auto& [temporary, fd] = *created;
-    Status written = write_and_sync(fd.get(), bytes);
+    // A file kept private stays private: the replacement takes the old file's permissions.
+    Status written = ok_status();
+    if (Result<std::optional<posix::FileInfo>> old = posix::link_info(path);
+        old && old->has_value() && S_ISREG((*old)->mode)) {
+        written = posix::set_mode(fd.get(), (*old)->mode & 0777);
+    }
+    if (written) written = write_and_sync(fd.get(), bytes);
     fd.reset();
     if (written) written = posix::rename_file(temporary, path);
     if (!written) {

@@ -21,7 +21,8 @@ Result<std::string> write_new_file(const std::string& dir, std::string_view stem
                                    std::string_view bytes);
 
 // Replaces the file at `path` with `bytes`: written first to a temporary file beside it, with a
-// name nobody can guess, created exclusively (mode 0644 less the umask), flushed to the disk, then
+// name nobody can guess, created exclusively (mode 0644 less the umask, or the permissions of the
+// file it replaces), flushed to the disk, then
 // renamed over `path`. A reader sees the old file or the whole new one, never a part; on any
 // failure the temporary file is removed and `path` is as it was. Error: "can't write {path}".
 Status replace_file(const std::string& path, std::string_view bytes);

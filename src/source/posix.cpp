@@ -140,6 +140,11 @@ Result<FileInfo> file_info(const std::string& path) {
     return FileInfo{st.st_mode, st.st_uid};
 }
 
+Status set_mode(int fd, mode_t mode) {
+    if (::fchmod(fd, mode) != 0) return errno_error(errno);
+    return ok_status();
+}
+
 Status check_access(const std::string& path, int how) {
     if (::access(path.c_str(), how) != 0) return errno_error(errno);
     return ok_status();

@@ -80,6 +80,9 @@ struct FileInfo {
 Result<std::optional<FileInfo>> link_info(const std::string& path);
 Result<FileInfo> file_info(const std::string& path);
 
+// fchmod(2): the permissions of an open file.
+Status set_mode(int fd, mode_t mode);
+
 // access(2) for `how` (W_OK, say), as the real user and group.
 Status check_access(const std::string& path, int how);
 

@@ -126,6 +126,11 @@ TEST(ReplaceFile, ReplacesWholeAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(replace_file(target.string(), "second\n").ok());
     EXPECT_EQ(read(target), "second\n");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"report.json"}));
+    // A file made private stays private.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(replace_file(target.string(), "third\n").ok());
+    EXPECT_EQ(read(target), "third\n");
+    EXPECT_EQ(mode_of(target), 0600u);
 }
 
 TEST(ReplaceFile, ALinkAtThePathIsReplacedNotFollowed) {
