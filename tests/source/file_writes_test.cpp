@@ -233,5 +233,24 @@ TEST(ReplaceFile, ARelativePathIsWrittenInTheWorkingFolder) {
     EXPECT_EQ(read(dir / "r.json"), "here");
 }
 
+TEST(WriteOutput, ALinkPlantedInASharedFolderByAnotherUserIsNotFollowed) {
+    // Only root can make a link that belongs to someone else.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    ScratchDir dir;
+    fs::create_directory(dir / "shared");
+    fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+    std::ofstream(dir / "victim") << "keep";
+    fs::create_symlink(dir / "victim", dir / "shared" / "report.json");
+    ASSERT_EQ(::lchown((dir / "shared" / "report.json").c_str(), 65534, 65534), 0);
+    const Status s = write_output((dir / "shared" / "report.json").string(), "x");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().causes.at(0), "Permission denied");
+    EXPECT_EQ(read(dir / "victim"), "keep");
+    // The same link of the folder's owner's own is followed.
+    ASSERT_EQ(::lchown((dir / "shared" / "report.json").c_str(), 0, 0), 0);
+    ASSERT_TRUE(write_output((dir / "shared" / "report.json").string(), "x").ok());
+    EXPECT_EQ(read(dir / "victim"), "x");
+}
+
 }  // namespace
 }  // namespace vw
