@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,9 @@ int LineWriter::write_fd() {
     if (!own_fd_tried_) {
         own_fd_tried_ = true;
         own_fd_ = reopen_nonblocking(fd_);
+        struct stat st {};
+        // A socket cannot be opened again, but each send can be made not to wait.
+        socket_ = own_fd_ < 0 && ::fstat(fd_, &st) == 0 && S_ISSOCK(st.st_mode);
     }
     return own_fd_ >= 0 ? own_fd_ : fd_;
 }
@@ -78,7 +82,8 @@ bool LineWriter::check_reader() {
 void LineWriter::write_out(std::string_view bytes) {
     const int fd = write_fd();
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = socket_ ? ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                                  : ::write(fd, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<size_t>(n));
             continue;

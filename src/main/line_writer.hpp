@@ -58,6 +58,7 @@ private:
     // room can end; -1 while none was opened (a file, a socket, no /proc).
     int own_fd_ = -1;
     bool own_fd_tried_ = false;
+    bool socket_ = false;  // written with sends that do not wait
     bool abandoned_ = false;
     std::string buffer_;
     bool closed_ = false;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -64,6 +65,22 @@ TEST(LineWriter, AReaderThatDoesNotReadHoldsItOnlyUntilItGivesUp) {
     const std::string got = pipe.drain();
     EXPECT_GT(got.size(), 0u);
     EXPECT_EQ(got.substr(0, line.size() + 1), line + "\n");
+}
+
+TEST(LineWriter, ASocketThatIsNotReadHoldsItOnlyUntilItGivesUp) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    const Clock::time_point give_up_at = Clock::now() + std::chrono::milliseconds(200);
+    {
+        LineWriter out(fds[0], [&] { return Clock::now() >= give_up_at; });
+        const std::string line(4096, 's');
+        for (int i = 0; i < 1024 && !out.broken(); ++i) out.line(line);
+        out.flush();
+        EXPECT_TRUE(out.abandoned());
+    }
+    EXPECT_EQ(::fcntl(fds[0], F_GETFL) & O_NONBLOCK, 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST(LineWriter, ASlowReaderGetsEveryLineWhileNobodyGivesUp) {
