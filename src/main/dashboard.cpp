@@ -119,6 +119,7 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
             app.view = view;
             gate.drawn(app, size.columns, size.rows);
             if (Status s = terminal.draw(grid); !s) return terminal_lost(s.error());
+            if (terminal.frame_pending()) gate.forget();  // held back by a terminal not reading
         }
 
         // Everything that is ready is handled before the next frame, so a burst of keys (a key
@@ -184,8 +185,8 @@ void await_output_readers(const ProgramRun& program, const DashboardEnv& env) {
 void print_output(const ProgramRun& program, const DashboardEnv& env) {
     if (!program.output()) return;
     const OutputStore::Snapshot output = program.output()->take();
-    LineWriter out(env.out_fd);
-    LineWriter err(env.err_fd);
+    LineWriter out(env.out_fd, env.give_up_writing);
+    LineWriter err(env.err_fd, env.give_up_writing);
     if (output.dropped > 0) {
         err.line(fmt::format("[vorda-watch: the first {} lines of output are not shown]", output.dropped));
         err.flush();
@@ -203,7 +204,7 @@ void print_output(const ProgramRun& program, const DashboardEnv& env) {
 void print_report(const App& app, const DashboardEnv& env) {
     const std::uint64_t skipped = skipped_line_count(app.source);
     if (app.state.calls().empty() && app.state.runs().empty() && skipped == 0) return;
-    LineWriter err(env.err_fd);
+    LineWriter err(env.err_fd, env.give_up_writing);
     err.line("");
     for (const ReportLine& line :
          build_report(app.state, closing_text(app.source), shows_wall_time(app.source), FunctionOrder::FirstSeen, skipped)) {
@@ -215,7 +216,7 @@ void print_report(const App& app, const DashboardEnv& env) {
 Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const DashboardEnv& env, const LoopEnd& end) {
     const TerminalRestore restored = terminal.close();
     {
-        LineWriter err(env.err_fd);
+        LineWriter err(env.err_fd, env.give_up_writing);
         if (!restored.restore) err.line("Failed to restore terminal: " + restored.restore.error().text());
         if (!restored.cursor) err.line("Failed to show the cursor: " + restored.cursor.error().text());
     }
@@ -224,7 +225,7 @@ Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const Dashboar
         // a hangup ends it, so that a launched program is not left behind.
         std::string line = error_line(end.status.error());
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        LineWriter err(env.err_fd);
+        LineWriter err(env.err_fd, env.give_up_writing);
         err.line(line);
     }
     // A recording that failed to load, or changed while it was played: the error is the whole

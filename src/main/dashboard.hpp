@@ -27,6 +27,9 @@ struct DashboardEnv {
     std::chrono::milliseconds grace{5000};                   // for a still running program to exit at the end
     std::chrono::milliseconds exit_check{50};                // how often the exit is checked meanwhile
     std::chrono::milliseconds output_wait{1000};             // for the output readers to reach the end of their pipes
+    // Whether writing after the dashboard (the output, the report) stops waiting for a terminal
+    // that does not read: once the run is asked to end.
+    std::function<bool()> give_up_writing = end_requested;
 };
 
 // The whole dashboard on the process's terminal: signals noted, the terminal set up (an error

@@ -1,7 +1,9 @@
 // Buffered writing of plain lines to a file descriptor, telling a closed reader (EPIPE) apart from
-// other write errors.
+// other write errors, and never held for good by a reader that stops reading (a stopped terminal,
+// a pipe whose reader hangs): the caller says when to stop waiting.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,10 +12,13 @@ namespace vw {
 
 class LineWriter {
 public:
-    explicit LineWriter(int fd) : fd_(fd) {}
+    // `give_up`, asked while a write waits for room (every tenth of a second), ends the waiting
+    // when it says so (a stop signal has come): what is left is dropped. None: wait for as long
+    // as the reader takes.
+    explicit LineWriter(int fd, std::function<bool()> give_up = {}) : fd_(fd), give_up_(std::move(give_up)) {}
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
-    ~LineWriter() { flush(); }
+    ~LineWriter();
 
     // Appends `text` and a newline; writes out when the buffer is large. Nothing is kept once the
     // reader has gone.
@@ -33,8 +38,11 @@ public:
     // written after it.
     std::optional<int> error() const { return error_; }
 
-    // Closed or failed: nothing written from now on arrives.
-    bool broken() const { return closed_ || error_.has_value(); }
+    // The writing was given up on: the reader did not read before give_up said so.
+    bool abandoned() const { return abandoned_; }
+
+    // Closed, failed or given up on: nothing written from now on arrives.
+    bool broken() const { return closed_ || error_.has_value() || abandoned_; }
 
     // Looks, without writing, whether the reader of a pipe or socket has gone, so that a run
     // with nothing to print still ends when its reader does. Returns closed().
@@ -42,8 +50,16 @@ public:
 
 private:
     void write_out(std::string_view bytes);
+    int write_fd();
 
     int fd_;
+    std::function<bool()> give_up_;
+    // A descriptor of our own on the same pipe or terminal, non-blocking, so that waiting for
+    // room can end; -1 while none was opened (a file, a socket, no /proc).
+    int own_fd_ = -1;
+    bool own_fd_tried_ = false;
+    bool socket_ = false;  // written with sends that do not wait
+    bool abandoned_ = false;
     std::string buffer_;
     bool closed_ = false;
     std::optional<int> error_;

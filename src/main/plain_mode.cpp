@@ -25,6 +25,10 @@ namespace {
 // Plain lines of a launched program go to standard error after this, apart from its own output.
 constexpr std::string_view kProgramPrefix = "vorda  ";
 
+// A stop signal ends any wait for a reader that does not read the lines (a stopped terminal, a
+// pipe whose reader hangs), so that the run still ends and stops its program.
+bool stopping() { return stop_signal() != 0; }
+
 }  // namespace
 
 bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const LineDrain& drain) {
@@ -55,7 +59,7 @@ namespace {
 class PlainPrinter {
 public:
     explicit PlainPrinter(bool program)
-        : out_(program ? STDERR_FILENO : STDOUT_FILENO),
+        : out_(program ? STDERR_FILENO : STDOUT_FILENO, stopping),
           prefix_(program ? kProgramPrefix : std::string_view{}),
           drain_([this](std::string& part) {
               out_.text(part);
@@ -98,7 +102,7 @@ void tell_first_skipped_line(EventSource& source) {
     SkippedLines* skipped = skipped_lines(source);
     if (skipped == nullptr) return;
     if (std::optional<std::string> notice = skipped->take_notice()) {
-        LineWriter err(STDERR_FILENO);
+        LineWriter err(STDERR_FILENO, stopping);
         err.line(*notice);
         err.flush();
     }
@@ -174,7 +178,7 @@ Result<std::uint32_t> run_plain(App& app) {
     if (stop_signal() != 0) return end_early();
     const std::uint64_t skipped = skipped_line_count(app.source);
     if (printer.printed_any() || !app.state.calls().empty() || skipped > 0) {
-        LineWriter err(STDERR_FILENO);
+        LineWriter err(STDERR_FILENO, stopping);
         err.line("");
         for (const ReportLine& line :
              build_report(app.state, closing_text(app.source), shows_wall_time(app.source), FunctionOrder::FirstSeen, skipped)) {

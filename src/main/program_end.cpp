@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/run_control.hpp"
+#include "main/line_writer.hpp"
 #include "main/stop_signals.hpp"
 
 namespace vw {
@@ -35,8 +36,10 @@ void await_program_exit(ProgramRun& program, const ProgramWait& wait) {
         if (!noted && now - start >= wait.note_after) {
             noted = true;
             // Instead of a blank terminal while the program takes its time; a failure changes nothing.
-            const std::string line = std::string(program_wait_note) + "\n";
-            [[maybe_unused]] const ssize_t n = ::write(wait.err_fd, line.data(), line.size());
+            // Only as much as the terminal takes at once: one that does not read must not hold
+            // up the stop.
+            LineWriter err(wait.err_fd, [] { return true; });
+            err.line(program_wait_note);
         }
         wait.sleep(wait.check, seen);
     }

@@ -1,14 +1,10 @@
 // The JSON report's file: checked at the start, written at the end.
 #include "main/report_json_file.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 
 #include "source/event_source.hpp"
 #include "source/file_writes.hpp"
-#include "source/posix.hpp"
 #include "summary/report_json.hpp"
 #include "text/utf8.hpp"
 
@@ -21,16 +17,15 @@ constexpr std::string_view kClosingSeparator = "  ·  ";
 
 }  // namespace
 
-Status check_report_folder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        return Error("can't write the report " + to_valid_utf8(path), posix::errno_text(errno));
+Status check_report_file(const std::string& path) {
+    if (Status writable = check_output(path); !writable) {
+        return Error("can't write the report " + to_valid_utf8(path), writable.error().text());
     }
     return ok_status();
 }
 
-Status write_report_json(const App& app, const std::string& path, std::uint32_t exit_status) {
+Status write_report_json(const App& app, const std::string& path, std::uint32_t exit_status,
+                         const std::function<bool()>& give_up) {
     const std::string suffix = closing_text(app.source);
     std::string_view closing = suffix;
     if (closing.starts_with(kClosingSeparator)) closing.remove_prefix(kClosingSeparator.size());
@@ -41,7 +36,7 @@ Status write_report_json(const App& app, const std::string& path, std::uint32_t 
         .show_wall_time = shows_wall_time(app.source),
         .skipped_lines = skipped_line_count(app.source),
     };
-    return replace_file(path, report_json(app.state, end));
+    return write_output(path, report_json(app.state, end), give_up);
 }
 
 }  // namespace vw

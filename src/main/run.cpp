@@ -77,10 +77,11 @@ Result<std::uint32_t> run_screen_dump(App& app, const RunConfig& config) {
         dump_screens(app, config.dump_size->columns, config.dump_size->rows, config.at, poll_time_now());
     // Pictures of a recording that changed while it was played show nothing sound.
     if (const Error* failed = source_error(app.source)) return *failed;
-    LineWriter out(STDOUT_FILENO);
+    LineWriter out(STDOUT_FILENO, [] { return stop_signal() != 0; });
     out.text(text);
     out.flush();
     if (out.closed()) return 128u + SIGPIPE;
+    if (out.abandoned()) return 128u + static_cast<std::uint32_t>(stop_signal());
     if (const std::optional<int> error = out.error()) {
         return Error("can't write the output", posix::errno_text(*error));
     }
@@ -127,7 +128,7 @@ Result<std::uint32_t> watch(const RunConfig& config) {
         return installed.error();
     }
     if (config.report_json) {
-        if (Status writable = check_report_folder(*config.report_json); !writable) return writable.error();
+        if (Status writable = check_report_file(*config.report_json); !writable) return writable.error();
     }
     const auto stop_requested = [display] {
         return display == Display::Dashboard ? end_requested() : stop_signal() != 0;
@@ -156,7 +157,7 @@ Result<std::uint32_t> watch(const RunConfig& config) {
     if (!status && source_error(app.source) != nullptr) return status;
     if (config.report_json) {
         const std::uint32_t exit_status = status ? *status : static_cast<std::uint32_t>(error_exit_status);
-        if (Status written = write_report_json(app, *config.report_json, exit_status); !written) {
+        if (Status written = write_report_json(app, *config.report_json, exit_status, stop_requested); !written) {
             // A CI job must not pass without its report; a launched program's status stays its own.
             report_error(written.error());
             if (status && app.source.kind() != SourceKind::ProgramRun) {

@@ -86,11 +86,11 @@ private:
     size_t capacity_ = 0;
     size_t begin_ = 0;
     size_t held_ = 0;
-    size_t searched_ = 0;  // held bytes from begin_ known to hold no newline
+    size_t searched_ = 0;       // held bytes from begin_ known to hold no newline
     size_t valid_ahead_ = 0;    // held bytes from begin_ known to be valid UTF-8
     size_t checked_ahead_ = 0;  // held bytes from begin_ checked for it, valid or not
     std::uint64_t line_number_ = 0;
-    std::string fixed_;    // a line whose invalid UTF-8 was replaced, while it is handed on
+    std::string fixed_;  // a line whose invalid UTF-8 was replaced, while it is handed on
 };
 
 }  // namespace vw

@@ -2,12 +2,15 @@
 #include "source/posix.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +123,74 @@ Status sync_file(int fd) {
         if (::fsync(fd) == 0) return ok_status();
         if (errno != EINTR) return errno_error(errno);
     }
+}
+
+Result<std::optional<FileInfo>> link_info(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::optional<FileInfo>();
+        return errno_error(errno);
+    }
+    return std::optional<FileInfo>(FileInfo{st.st_mode, st.st_uid});
+}
+
+Result<FileInfo> file_info(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno_error(errno);
+    return FileInfo{st.st_mode, st.st_uid};
+}
+
+Status set_mode(int fd, mode_t mode) {
+    if (::fchmod(fd, mode) != 0) return errno_error(errno);
+    return ok_status();
+}
+
+Status check_access(const std::string& path, int how) {
+    if (::access(path.c_str(), how) != 0) return errno_error(errno);
+    return ok_status();
+}
+
+Result<std::string> read_link(const std::string& path) {
+    std::string buf(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0) return errno_error(errno);
+        if (static_cast<size_t>(n) < buf.size()) {
+            buf.resize(static_cast<size_t>(n));
+            return buf;
+        }
+        buf.resize(buf.size() * 2);  // cut short: a longer buffer
+    }
+}
+
+bool on_process_fs(const std::string& dir) {
+    struct statfs fs {};
+    return ::statfs(dir.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+size_t name_limit(const std::string& dir) {
+    const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : size_t{255};
+}
+
+Status write_all_until(int fd, const char* data, size_t len, const std::function<bool()>& give_up) {
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, len);
+        if (n > 0) {
+            data += n;
+            len -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (give_up && give_up()) return Error("nothing reads it");
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 100) < 0 && errno != EINTR) return errno_error(errno);
+            continue;
+        }
+        return errno_error(n < 0 ? errno : EIO);
+    }
+    return ok_status();
 }
 
 Status rename_file(const std::string& from, const std::string& to) {

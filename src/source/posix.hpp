@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,6 +70,35 @@ Status write_all(int fd, const char* data, size_t len);
 
 // fsync(2).
 Status sync_file(int fd);
+
+// What lstat(2) (a link itself) or stat(2) (what it leads to) tells of a path; link_info gives
+// none when nothing is at the path (though its folder may be missing too).
+struct FileInfo {
+    mode_t mode = 0;
+    uid_t owner = 0;
+};
+Result<std::optional<FileInfo>> link_info(const std::string& path);
+Result<FileInfo> file_info(const std::string& path);
+
+// fchmod(2): the permissions of an open file.
+Status set_mode(int fd, mode_t mode);
+
+// access(2) for `how` (W_OK, say), as the real user and group.
+Status check_access(const std::string& path, int how);
+
+// readlink(2): where the link at `path` points, as written in it.
+Result<std::string> read_link(const std::string& path);
+
+// Whether `dir` lies on the process file system (statfs(2)), whose links name open files rather
+// than paths (/proc/self/fd/N).
+bool on_process_fs(const std::string& dir);
+
+// The longest file name `dir` takes, in bytes (pathconf(3) _PC_NAME_MAX; 255 when unknown).
+size_t name_limit(const std::string& dir);
+
+// write(2) of every byte to a non-blocking descriptor, waiting for room between writes; a wait
+// that `give_up` ends (asked every tenth of a second) is an error.
+Status write_all_until(int fd, const char* data, size_t len, const std::function<bool()>& give_up);
 
 // rename(2): replaces `to`, atomically, when it exists (a link at `to` is replaced, not followed).
 Status rename_file(const std::string& from, const std::string& to);

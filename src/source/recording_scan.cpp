@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -31,7 +31,8 @@ static_assert(line_slack >= json_padding);
 std::size_t scan_parts(std::uint64_t bytes) {
     constexpr std::uint64_t min_part = std::uint64_t{4} << 20;
     const std::size_t processors = posix::usable_processors();
-    return static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes / min_part, 1, std::min<std::size_t>(processors, 16)));
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(bytes / min_part, 1, std::min<std::size_t>(processors, 16)));
 }
 
 // What one part found. Its skipped lines are numbered from the part's first line.
@@ -157,7 +158,8 @@ private:
         if (t) {
             out_.lines.push_back(RecordingLine{offset, length, *t});
         } else if (out_.skipped.wants_reason()) {
-            if (std::optional<std::string> reason = decoder_.skip_reason(line)) out_.skipped.note(out_.line_count, *reason);
+            if (std::optional<std::string> reason = decoder_.skip_reason(line))
+                out_.skipped.note(out_.line_count, *reason);
         } else if (!trim_white_space(line).empty()) {
             out_.skipped.note(out_.line_count, {});
         }
@@ -243,8 +245,8 @@ void merge_for_play(std::vector<RecordingLine>& lines, std::size_t mid) {
 }  // namespace
 
 Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::string& shown,
-                                     const std::function<bool()>& stop_requested, std::size_t block,
-                                     std::size_t parts, std::atomic<std::uint64_t>* scanned) {
+                                     const std::function<bool()>& stop_requested, std::size_t block, std::size_t parts,
+                                     std::atomic<std::uint64_t>* scanned) {
     block = std::max<std::size_t>(block, 1);
     if (parts == 0) parts = scan_parts(bytes.size_hint());
     std::vector<PartScan> found(parts);

@@ -38,8 +38,7 @@ struct RecordingScan {
 // `parts` the parts scanned side by side (0: one per processor, for a recording big enough).
 // `scanned`, when given, counts up the bytes of the lines scanned so far, for a progress display.
 Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::string& shown,
-                                     const std::function<bool()>& stop_requested = {},
-                                     std::size_t block = scan_block, std::size_t parts = 0,
-                                     std::atomic<std::uint64_t>* scanned = nullptr);
+                                     const std::function<bool()>& stop_requested = {}, std::size_t block = scan_block,
+                                     std::size_t parts = 0, std::atomic<std::uint64_t>* scanned = nullptr);
 
 }  // namespace vw

@@ -58,11 +58,11 @@ private:
     // The events file while `lines_` is used: each line is read again and decoded when it is
     // handed out, as a million events as decoded records would take several times the file's size.
     std::unique_ptr<RecordingBytes> bytes_;
-    std::vector<RecordingLine> lines_;  // events-file events in play order
-    std::vector<Event> events_;         // session-record events in play order (decoded once: the
-                                        // decoder's state runs from line to line)
-    std::size_t next_ = 0;              // index of the front event in whichever list is used
-    EventDecoder decoder_;              // reused from line to line
+    std::vector<RecordingLine> lines_;    // events-file events in play order
+    std::vector<Event> events_;           // session-record events in play order (decoded once: the
+                                          // decoder's state runs from line to line)
+    std::size_t next_ = 0;                // index of the front event in whichever list is used
+    EventDecoder decoder_;                // reused from line to line
     std::unique_ptr<LineWindow> window_;  // reads the lines decoded here
     // Decodes the events-file lines ahead, in play order, on a thread of its own, so that
     // decoding and applying share two cores; started by the first hand-out of a long recording.

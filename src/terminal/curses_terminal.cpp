@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "terminal/failsafe.hpp"
 #include "terminal/keys.hpp"
 #include "terminal/terminal.hpp"
+#include "terminal/write_deadline.hpp"
 #include "text/base64.hpp"
 #include "text/utf8.hpp"
 
@@ -43,6 +46,13 @@ constexpr int kEscDelayMs = 25;
 constexpr mmask_t kMouseMask = ALL_MOUSE_EVENTS;
 // Mouse reporting off in every encoding a terminal may have been switched to, for the failsafe,
 // which cannot ask ncurses; modes that were never on are ignored by the terminal.
+// How long one frame's writes may hold the loop when the terminal does not read, and the most a
+// repaint after such a cut may take (the budget doubles while the terminal stays slow), short
+// enough that a stop signal is still acted on within half a second.
+constexpr std::chrono::milliseconds kFrameBudget{100};
+constexpr std::chrono::milliseconds kSlowFrameBudget{400};
+// For leaving full-screen mode: the restore is worth a little more waiting.
+constexpr std::chrono::milliseconds kRestoreBudget{250};
 constexpr std::string_view kMouseOff = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
 
 std::string errno_text(int err) { return std::strerror(err); }
@@ -96,6 +106,7 @@ public:
     }
 
     Status draw(const Grid& grid) override;
+    bool frame_pending() const override { return frame_pending_; }
     Result<std::optional<TerminalInput>> read_input(std::chrono::milliseconds wait) override;
     void wake_on(int fd) override { wake_fd_ = fd; }
     Status copy_to_clipboard(std::string_view text) override;
@@ -108,6 +119,10 @@ private:
     void put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell, bool wide);
     void release_screen();
     bool input_gone() const;
+    bool output_ready() const;
+    // Runs `write` within `budget` (see WriteDeadline); false when it was cut short, in which
+    // case the screen is repainted once the terminal takes output again.
+    bool within(std::chrono::milliseconds budget, const std::function<void()>& write);
 
     int in_fd_;
     int wake_fd_ = -1;
@@ -130,6 +145,10 @@ private:
     std::uint16_t shown_width_ = 0;
     std::uint16_t shown_height_ = 0;
     bool repaint_ = true;
+    std::unique_ptr<WriteDeadline> deadline_;
+    std::chrono::milliseconds frame_budget_ = kFrameBudget;
+    bool stalled_ = false;  // a write was cut short: wait for the terminal to take output again
+    bool frame_pending_ = false;
 };
 
 Status CursesTerminal::open(const TerminalOptions& options) {
@@ -152,16 +171,28 @@ Status CursesTerminal::open(const TerminalOptions& options) {
                                                       (type != nullptr ? to_valid_utf8(type) : std::string("(none)")));
     }
     set_term(screen_);
-    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
-    if (raw() == ERR || noecho() == ERR || nonl() == ERR || keypad(stdscr, TRUE) == ERR) {
+    Result<std::unique_ptr<WriteDeadline>> deadline = WriteDeadline::watch(::fileno(out_));
+    if (!deadline) {
         endwin();
         release_screen();
-        return Error("can't set up the terminal", "raw mode refused");
+        return deadline.error();
+    }
+    deadline_ = std::move(*deadline);
+    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
+    // The settings wait for the terminal to take what was written before them.
+    bool raw_mode = false;
+    const bool in_time = within(kRestoreBudget, [&] {
+        raw_mode = raw() != ERR && noecho() != ERR && nonl() != ERR && keypad(stdscr, TRUE) != ERR;
+    });
+    if (!raw_mode) {
+        endwin();
+        release_screen();
+        return Error("can't set up the terminal", in_time ? "raw mode refused" : "the terminal does not take output");
     }
     intrflush(stdscr, FALSE);
     meta(stdscr, TRUE);
     leaveok(stdscr, TRUE);
-    cursor_hidden_ = curs_set(0) != ERR;
+    within(kRestoreBudget, [&] { cursor_hidden_ = curs_set(0) != ERR; });
 
     // Colours only with the full 256-colour palette the styles are written for; with fewer, the
     // no-colour styles stand in rather than wrong colours.
@@ -174,7 +205,7 @@ Status CursesTerminal::open(const TerminalOptions& options) {
     if (options.mouse) {
         mouseinterval(0);
         // A terminal without mouse support gets none; that is not an error.
-        mouse_ = mousemask(kMouseMask, nullptr) != 0;
+        within(kRestoreBudget, [&] { mouse_ = mousemask(kMouseMask, nullptr) != 0; });
     }
 
     reset_ = (mouse_ ? std::string(kMouseOff) : std::string()) + capability("sgr0") + capability("rmcup") +
@@ -184,6 +215,7 @@ Status CursesTerminal::open(const TerminalOptions& options) {
 }
 
 void CursesTerminal::release_screen() {
+    deadline_.reset();
     if (screen_ != nullptr) delscreen(screen_);
     screen_ = nullptr;
     if (in_ != nullptr) std::fclose(in_);
@@ -231,8 +263,31 @@ void CursesTerminal::put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell
     }
 }
 
+bool CursesTerminal::output_ready() const {
+    pollfd p{out_fd_, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+bool CursesTerminal::within(std::chrono::milliseconds budget, const std::function<void()>& write) {
+    if (deadline_ == nullptr || deadline_->run(budget, write)) return true;
+    stalled_ = true;
+    repaint_ = true;
+    return false;
+}
+
 Status CursesTerminal::draw(const Grid& grid) {
     if (closed_ || suspended_) return ok_status();
+    frame_pending_ = false;
+    if (stalled_) {
+        // Held back until the terminal takes output again; then the whole screen, since only a
+        // part of the frame that was cut reached it.
+        if (!output_ready()) {
+            frame_pending_ = true;
+            return ok_status();
+        }
+        stalled_ = false;
+        repaint_ = true;
+    }
     const TerminalSize screen = size();
     const std::uint16_t width = std::min(grid.width(), screen.columns);
     const std::uint16_t height = std::min(grid.height(), screen.rows);
@@ -260,7 +315,15 @@ Status CursesTerminal::draw(const Grid& grid) {
     }
     repaint_ = false;
     if (!changed) return ok_status();
-    if (wnoutrefresh(stdscr) == ERR || doupdate() == ERR) return Error("can't draw to the terminal");
+    int drawn = OK;
+    if (!within(frame_budget_, [&] { drawn = wnoutrefresh(stdscr) == ERR || doupdate() == ERR ? ERR : OK; })) {
+        // A slow terminal rather than a stopped one gets longer for the repaint.
+        frame_budget_ = std::min(frame_budget_ * 2, kSlowFrameBudget);
+        frame_pending_ = true;
+        return ok_status();
+    }
+    frame_budget_ = kFrameBudget;
+    if (drawn == ERR) return Error("can't draw to the terminal");
     return ok_status();
 }
 
@@ -269,10 +332,19 @@ Status CursesTerminal::copy_to_clipboard(std::string_view text) {
     // "c": the clipboard selection. Written between frames on the stream the library draws
     // through, after what it has buffered, so the sequence never lands inside a drawn cell.
     const std::string sequence = "\x1b]52;c;" + base64_encode(text) + "\x07";
-    if (std::fflush(out_) != 0 || std::fwrite(sequence.data(), 1, sequence.size(), out_) != sequence.size() ||
-        std::fflush(out_) != 0) {
-        return Error("can't write to the terminal", errno_text(errno));
+    bool written = true;
+    int err = 0;
+    // A terminal that does not read loses the copy, as it loses a frame.
+    if (!within(frame_budget_, [&] {
+            written = std::fflush(out_) == 0 &&
+                      std::fwrite(sequence.data(), 1, sequence.size(), out_) == sequence.size() &&
+                      std::fflush(out_) == 0;
+            err = errno;
+        })) {
+        std::clearerr(out_);
+        return ok_status();
     }
+    if (!written) return Error("can't write to the terminal", errno_text(err));
     return ok_status();
 }
 
@@ -302,7 +374,9 @@ Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::mil
     }
     wtimeout(stdscr, static_cast<int>(ms));
     wint_t ch = 0;
-    const int got = wget_wch(stdscr, &ch);
+    // The library may refresh the screen before it waits for a key: that write is bounded too.
+    int got = ERR;
+    within(std::chrono::milliseconds(ms) + kFrameBudget, [&] { got = wget_wch(stdscr, &ch); });
     if (got == ERR) {
         // A time-out, an interrupting signal, or a terminal that has gone away.
         if (input_gone()) return Error("can't read the terminal", "the terminal was closed");
@@ -314,7 +388,8 @@ Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::mil
     // Esc: a key that follows at once is that key with Alt, which acts as the key alone.
     wtimeout(stdscr, 0);
     wint_t next = 0;
-    const int after = wget_wch(stdscr, &next);
+    int after = ERR;
+    within(kFrameBudget, [&] { after = wget_wch(stdscr, &next); });
     if (after == ERR) return std::optional<TerminalInput>(KeyEvent::key(KeyCode::Esc));
     TerminalInput input =
         after == KEY_CODE_YES ? key_code(static_cast<int>(next)) : TerminalKeys::character(static_cast<char32_t>(next));
@@ -325,9 +400,17 @@ Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::mil
 Status CursesTerminal::suspend() {
     if (closed_ || suspended_) return ok_status();
     disarm_terminal_failsafe();
-    if (mouse_) mousemask(0, nullptr);
     suspended_ = true;
-    if (endwin() == ERR) return Error("can't leave full-screen mode");
+    int left = OK;
+    if (!within(kRestoreBudget, [&] {
+            if (mouse_) mousemask(0, nullptr);
+            left = endwin();
+        })) {
+        // The terminal's settings as the shell had them, without waiting for the output to drain.
+        ::tcsetattr(out_fd_, TCSANOW, &shell_settings_);
+        return ok_status();
+    }
+    if (left == ERR) return Error("can't leave full-screen mode");
     return ok_status();
 }
 
@@ -336,14 +419,23 @@ Status CursesTerminal::resume() {
     if (suspended_) {
         suspended_ = false;
         // The first update after endwin() takes raw mode and the alternate screen back.
-        if (doupdate() == ERR) return Error("can't return to full-screen mode");
-        if (mouse_) mousemask(kMouseMask, nullptr);
+        int updated = OK;
+        if (within(kRestoreBudget,
+                   [&] {
+                       updated = doupdate();
+                       if (mouse_) mousemask(kMouseMask, nullptr);
+                   }) &&
+            updated == ERR) {
+            return Error("can't return to full-screen mode");
+        }
     } else {
         // Stopped without warning (SIGSTOP): the shell may have reset the terminal meanwhile.
-        reset_prog_mode();
+        within(kRestoreBudget, [] { reset_prog_mode(); });
     }
-    if (cursor_hidden_) curs_set(0);
-    keypad(stdscr, TRUE);
+    within(kRestoreBudget, [&] {
+        if (cursor_hidden_) curs_set(0);
+        keypad(stdscr, TRUE);
+    });
     arm_terminal_failsafe(out_fd_, reset_, shell_settings_);
     repaint_ = true;
     return ok_status();
@@ -354,9 +446,17 @@ TerminalRestore CursesTerminal::close() {
     if (closed_) return result;
     closed_ = true;
     if (screen_ != nullptr && !suspended_) {
-        if (mouse_) mousemask(0, nullptr);  // errors ignored: the restore below goes on regardless
-        if (cursor_hidden_ && curs_set(1) == ERR) result.cursor = Error("the terminal refused");
-        if (endwin() == ERR) result.restore = Error("can't leave full-screen mode");
+        const bool restored = within(kRestoreBudget, [&] {
+            if (mouse_) mousemask(0, nullptr);  // errors ignored: the restore below goes on regardless
+            if (cursor_hidden_ && curs_set(1) == ERR) result.cursor = Error("the terminal refused");
+            if (endwin() == ERR) result.restore = Error("can't leave full-screen mode");
+        });
+        if (!restored) {
+            // The terminal does not read: its settings at least are the shell's again, at once.
+            ::tcsetattr(out_fd_, TCSANOW, &shell_settings_);
+            result.restore = Error("can't leave full-screen mode", "the terminal does not take output");
+            result.cursor = ok_status();
+        }
     }
     disarm_terminal_failsafe();
     release_screen();

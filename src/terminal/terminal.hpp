@@ -54,6 +54,10 @@ public:
     // that differ from what is on screen are sent; after a resize or resume, everything.
     virtual Status draw(const Grid& grid) = 0;
 
+    // The last draw was held back, or cut short, because the terminal is not taking what is
+    // written to it: draw again at the next turn, though nothing changed.
+    virtual bool frame_pending() const { return false; }
+
     // Waits up to `wait` for one input event; none when nothing arrived in time (a zero wait
     // only looks). An error when the terminal can no longer be read.
     virtual Result<std::optional<TerminalInput>> read_input(std::chrono::milliseconds wait) = 0;

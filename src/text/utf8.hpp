@@ -34,6 +34,10 @@ std::string to_valid_utf8(std::string_view s);
 // Appends the UTF-8 form of `c`; a surrogate or a value above U+10FFFF appends U+FFFD.
 void append_utf8(std::string& out, char32_t c);
 
+// The longest start of `s` of at most `max_bytes` bytes that ends between two characters: a cut
+// that never splits a multi-byte sequence (for names that must fit a byte limit).
+std::string_view utf8_prefix(std::string_view s, size_t max_bytes);
+
 // The Unicode White_Space property (all 25 code points).
 bool is_white_space(char32_t c);
 

@@ -154,5 +154,32 @@ TEST(Utf8, WhiteSpaceIsExactlyTheUnicodeProperty) {
         EXPECT_FALSE(is_white_space(c)) << std::hex << uint32_t(c);
 }
 
+TEST(Utf8, APrefixIsCutBetweenCharacters) {
+    struct Case {
+        std::string_view text;
+        size_t max;
+        std::string_view prefix;
+    };
+    // "é" is two bytes, "€" three, "😀" four.
+    const Case cases[] = {
+        {"abc", 5, "abc"},
+        {"abc", 3, "abc"},
+        {"abc", 2, "ab"},
+        {"a\xC3\xA9", 2, "a"},
+        {"a\xC3\xA9", 3, "a\xC3\xA9"},
+        {"\xE2\x82\xAC"
+         "x",
+         2, ""},
+        {"x\xF0\x9F\x98\x80", 4, "x"},
+        {"x\xF0\x9F\x98\x80y", 5, "x\xF0\x9F\x98\x80"},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string_view got = utf8_prefix(c.text, c.max);
+        EXPECT_EQ(got, c.prefix) << c.text << " at " << c.max;
+        EXPECT_TRUE(is_valid_utf8(got));
+    }
+}
+
 }  // namespace
 }  // namespace vw

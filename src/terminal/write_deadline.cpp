@@ -1,0 +1,102 @@
+// The watcher of terminal writes: a thread that waits for each write's deadline.
+#include "terminal/write_deadline.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vw {
+
+namespace {
+
+// Sent to the writing thread to end a write the kernel holds: its handler does nothing, and is
+// installed without SA_RESTART, so the write returns early instead of going on. Nothing else in
+// vorda-watch uses the signal (it tells of urgent socket data, and we read no socket).
+constexpr int kWakeSignal = SIGURG;
+
+extern "C" void on_wake_signal(int) {}
+
+Status install_wake_signal() {
+    struct sigaction action {};
+    action.sa_handler = on_wake_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    if (::sigaction(kWakeSignal, &action, nullptr) != 0) return Error("can't watch the terminal", std::strerror(errno));
+    return ok_status();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WriteDeadline>> WriteDeadline::watch(int fd) {
+    if (Status installed = install_wake_signal(); !installed) return installed.error();
+    const int terminal = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (terminal < 0) return Error("can't watch the terminal", std::strerror(errno));
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+        const int err = errno;
+        ::close(terminal);
+        return Error("can't watch the terminal", std::strerror(err));
+    }
+    return std::unique_ptr<WriteDeadline>(new WriteDeadline(fd, terminal, null));
+}
+
+WriteDeadline::WriteDeadline(int fd, int terminal, int null)
+    : fd_(fd), terminal_(terminal), null_(null), writer_(::pthread_self()) {
+    watcher_ = std::thread([this] { watch_loop(); });
+}
+
+WriteDeadline::~WriteDeadline() {
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_one();
+    watcher_.join();
+    ::close(terminal_);
+    ::close(null_);
+}
+
+bool WriteDeadline::run(std::chrono::milliseconds budget, const std::function<void()>& write) {
+    {
+        const std::lock_guard lock(mutex_);
+        writing_ = true;
+        cut_ = false;
+        ++turn_;
+        deadline_ = std::chrono::steady_clock::now() + budget;
+    }
+    wake_.notify_one();
+    write();
+    bool cut = false;
+    {
+        const std::lock_guard lock(mutex_);
+        writing_ = false;
+        cut = cut_;
+    }
+    // Nothing writes through the descriptor now: it can lead to the terminal again.
+    if (cut) ::dup3(terminal_, fd_, O_CLOEXEC);
+    return !cut;
+}
+
+void WriteDeadline::watch_loop() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        if (!writing_ || cut_) {
+            wake_.wait(lock);
+            continue;
+        }
+        const unsigned long turn = turn_;
+        const auto deadline = deadline_;
+        wake_.wait_until(lock, deadline, [&] { return quit_ || !writing_ || turn_ != turn; });
+        if (quit_ || !writing_ || turn_ != turn || std::chrono::steady_clock::now() < deadline) continue;
+        // Under the lock, so that the write cannot end and a next one begin in between: the
+        // rest goes nowhere, then the thread is woken from the write it is held in.
+        ::dup3(null_, fd_, O_CLOEXEC);
+        cut_ = true;
+        ::pthread_kill(writer_, kWakeSignal);
+    }
+}
+
+}  // namespace vw
