@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "e2e/e2e_files.hpp"
@@ -141,19 +142,29 @@ TEST(SourceClockE2e, AReplayEndedBySigtermMeasuresOnTheReplayClock) {
     const fs::path recording = tmp / "rec.jsonl";
     write_text(recording, demo() + call_start(1, kDemoFirst + 1000));
     const fs::path report = tmp / "r.json";
+    constexpr double kSpeed = 2;
     RunOptions o = options_in(tmp);
-    o.signal_when_output_contains = "agent  fixer  finished in 5 steps";
+    // The signal goes once the demo's last event is printed; the call far after it keeps the
+    // replay from ending by itself.
+    std::optional<std::chrono::steady_clock::time_point> seen;
+    o.on_output = [&](const std::string& out, const std::string&) {
+        if (out.find("agent  fixer  finished in 5 steps") == std::string::npos) return false;
+        if (!seen) seen = std::chrono::steady_clock::now();
+        return true;
+    };
     o.signal_number = SIGTERM;
     o.signal_child_only = true;
     const RunResult r =
-        run_binary({"--replay", recording.string(), "--speed", "0.5", "--plain", "--report-json", report.string()}, o);
-    ASSERT_TRUE(r.signal_sent) << r.out << r.err;
+        run_binary({"--replay", recording.string(), "--speed", "2", "--plain", "--report-json", report.string()}, o);
+    ASSERT_TRUE(r.signal_sent && seen) << r.out << r.err;
+    const double after_seen = std::chrono::duration<double>(std::chrono::steady_clock::now() - *seen).count();
     EXPECT_TRUE(r.exited_with(128 + SIGTERM)) << r.exit_code << " " << r.term_signal;
     const Report got = read_report(report);
     // At least the demo's length, which it had played; at most what the replay clock can have gone
-    // on by before the signal landed.
+    // on by until the run ended (a poll late, then the time the signal took): the wall clock's
+    // would be decades.
     EXPECT_GE(got.wall_seconds, kDemoSeconds - 1e-6);
-    EXPECT_LT(got.wall_seconds, kDemoSeconds + 0.5);
+    EXPECT_LT(got.wall_seconds, kDemoSeconds + kSpeed * (0.1 + after_seen) + 0.01);
     EXPECT_LT(got.slowest_seconds, kDemoSeconds);
 }
 
