@@ -38,6 +38,25 @@ std::size_t p95_rank(std::size_t count) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(r, count));
 }
 
+std::size_t percentile_rank(std::size_t count, double fraction) {
+    if (count == 0) return 0;
+    const std::uint64_t r = saturate_u64(std::ceil(static_cast<double>(count) * fraction));
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(r, 1, count));
+}
+
+std::vector<std::optional<double>> percentiles(std::span<const double> values, std::span<const double> fractions) {
+    std::vector<std::optional<double>> out(fractions.size());
+    if (values.empty()) return out;
+    std::vector<std::uint64_t> keys;
+    keys.reserve(values.size());
+    for (double v : values) keys.push_back(duration_rank_key(v));
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < fractions.size(); ++i) {
+        out[i] = from_rank_key(keys[percentile_rank(values.size(), fractions[i]) - 1]);
+    }
+    return out;
+}
+
 std::optional<double> mean(std::span<const double> values) {
     if (values.empty()) return std::nullopt;
     double sum = 0.0;

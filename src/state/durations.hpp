@@ -20,6 +20,14 @@ bool duration_less(double a, double b);
 // 64-bit product count * 0.95, limited to count; 0 for no values.
 std::size_t p95_rank(std::size_t count);
 
+// Nearest rank of the percentile `fraction` (0.5 for the median) among `count` values, by the
+// same rule: the ceiling of count * fraction, at least 1 and at most count; 0 for no values.
+std::size_t percentile_rank(std::size_t count, double fraction);
+
+// The value of rank percentile_rank(count, fraction) in a copy sorted by duration_less, for each
+// fraction in turn (one sort for all); every one absent for an empty list. For 0.95 it is p95.
+std::vector<std::optional<double>> percentiles(std::span<const double> values, std::span<const double> fractions);
+
 // Reference definitions over a plain list, computed from scratch.
 // mean: the sum taken left to right from 0.0 in list order, divided by the count.
 // p95: the value of rank p95_rank(count) in a copy sorted by duration_less.

@@ -211,6 +211,7 @@ void WatchState::apply_call_attempt(Event& e) {
     if (call.attempts.empty()) call.attempts.reserve(4);
     call.attempts.push_back(AttemptRecord{n, seconds, ok, std::move(e.problem), std::move(e.reply)});
     if (ok) return;
+    if (call.attempts.back().problem) problems_.add(*call.attempts.back().problem);
 
     FeedEntry& entry = push_feed(FeedKind::AttemptFailed, e.t, call.function, seconds, LinkKind::Call, call.key,
                                  call.attempts.back().problem);
@@ -240,6 +241,7 @@ void WatchState::apply_call_end(Event& e) {
         if (out.attempts >= 1) add_saturating(stats.retries, out.attempts - 1);
     }
     if (!out.ok) add_saturating(stats.failed, 1);
+    if (!out.ok && out.error) errors_.add(*out.error);
     stats.recent.push_back(RecentResult{out.seconds, out.ok});
     while (stats.recent.size() > recent_limit) stats.recent.pop_front();
 
@@ -316,6 +318,7 @@ void WatchState::apply_agent_end(Event& e) {
     });
     run.last_active = e.t;
     const RunOutcome& out = *run.outcome;
+    if (!out.ok && out.error) errors_.add(*out.error);
 
     const FeedKind kind = out.ok ? FeedKind::RunFinished : FeedKind::RunFailed;
     FeedEntry& entry =

@@ -22,6 +22,7 @@
 #include "state/ring.hpp"
 #include "state/run_groups.hpp"
 #include "state/slowest.hpp"
+#include "state/text_tallies.hpp"
 #include "state/tool_tallies.hpp"
 
 namespace vw {
@@ -253,6 +254,9 @@ public:
     const ModelCounts& models() const { return models_; }
     const ToolTallies& tool_tallies() const { return tools_; }
     const RunGroups& run_groups() const { return groups_; }
+    // The errors of failed calls and runs, and the problems of failed attempts, by text.
+    const TextTally& error_texts() const { return errors_; }
+    const TextTally& problem_texts() const { return problems_; }
     // The longest call or run at now(), the calls compacted away included (see SlowestTally);
     // absent with neither.
     std::optional<Slowest> slowest() const;
@@ -311,6 +315,8 @@ private:
     ModelCounts models_;
     ToolTallies tools_;
     RunGroups groups_;
+    TextTally errors_;
+    TextTally problems_;
     SlowestTally slowest_;
     struct RunModel {
         double seconds = 0;

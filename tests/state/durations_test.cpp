@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -54,6 +55,28 @@ TEST(P95, NearestRankOfTheSortedValues) {
     for (const Case& c : cases) {
         EXPECT_EQ(p95(c.values), c.expected);
         EXPECT_EQ(durations_of(c.values).p95(), c.expected);
+    }
+}
+
+TEST(Percentiles, NearestRanksFromOneSortAgreeWithP95) {
+    const double fractions[] = {0.5, 0.9, 0.95, 0.99};
+    std::vector<double> one_to_100(100);
+    std::iota(one_to_100.begin(), one_to_100.end(), 1.0);
+    std::shuffle(one_to_100.begin(), one_to_100.end(), std::mt19937(7));
+    EXPECT_EQ(percentiles(one_to_100, fractions),
+              (std::vector<std::optional<double>>{50.0, 90.0, 95.0, 99.0}));
+    // One value is every percentile; none gives none.
+    EXPECT_EQ(percentiles(std::vector<double>{4.5}, fractions), (std::vector<std::optional<double>>(4, 4.5)));
+    EXPECT_EQ(percentiles(std::vector<double>{}, fractions), (std::vector<std::optional<double>>(4)));
+    // The median of an even count is the lower middle value, by the same nearest rank.
+    EXPECT_EQ(percentiles(std::vector<double>{3.0, 1.0, 4.0, 2.0}, fractions)[0], 2.0);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> seconds(0.0, 5.0);
+    for (std::size_t n = 1; n <= 300; ++n) {
+        std::vector<double> values(n);
+        for (double& v : values) v = seconds(rng);
+        ASSERT_EQ(percentiles(values, fractions)[2], p95(values)) << n;
+        ASSERT_EQ(percentile_rank(n, 0.95), p95_rank(n)) << n;
     }
 }
 

@@ -88,3 +88,38 @@ TEST(WholeRunFigures, ModelTimeFitsInTheTimeInCallsAndRuns) {
 
 }  // namespace
 }  // namespace vw
+
+namespace vw {
+namespace {
+
+// The failure texts are counted over the whole run too, a text beyond the limit only as another.
+TEST(WholeRunFigures, ErrorAndProblemTextsCountTheCallsNoLongerListed) {
+    WatchState state(0);
+    const std::size_t calls = compact_calls_above + 500;
+    for (std::size_t i = 0; i < calls; ++i) {
+        Event e;
+        e.key = "1:" + std::to_string(i);
+        e.t = static_cast<double>(i + 1);
+        e.kind = EventKind::CallStart;
+        e.function = "f";
+        state.apply_event(e);
+        e.kind = EventKind::CallAttempt;
+        e.n = 1;
+        e.ok = false;
+        e.problem = i % 2 == 0 ? "bad reply" : "no reply";
+        state.apply_event(e);
+        e.kind = EventKind::CallEnd;
+        e.attempts = 1;
+        e.error = i < text_tally_limit + 10 ? "error " + std::to_string(i) : "timeout";
+        state.apply_event(e);
+    }
+    ASSERT_GT(state.dropped_calls(), 0u);
+    EXPECT_EQ(state.problem_texts().counts().at("bad reply"), (calls + 1) / 2);
+    EXPECT_EQ(state.problem_texts().counts().at("no reply"), calls / 2);
+    EXPECT_EQ(state.error_texts().counts().size(), text_tally_limit);
+    EXPECT_EQ(state.error_texts().others(), calls - text_tally_limit);
+    EXPECT_TRUE(state.error_texts().counts().contains("error 0"));
+}
+
+}  // namespace
+}  // namespace vw
