@@ -1,6 +1,7 @@
 // report_json: the report's figures written out with the JSON writer.
 #include "summary/report_json.hpp"
 
+#include "summary/compare_figures.hpp"
 #include "summary/report_figures.hpp"
 #include "summary/run_report.hpp"
 #include "text/json_writer.hpp"
@@ -9,10 +10,11 @@ namespace vw {
 
 namespace {
 
-void function_rows(JsonWriter& w, const ReportFigures& f) {
+void function_rows(JsonWriter& w, const ReportFigures& f, const SideFigures& side) {
     w.key("functions").begin_array();
-    for (const FunctionFigures& row : f.functions) {
-        const FunctionStats& s = *row.stats;
+    for (std::size_t i = 0; i < f.functions.size(); ++i) {
+        const FunctionStats& s = *f.functions[i].stats;
+        const FunctionSide& more = side.functions[i];
         w.begin_object();
         w.key("name").string(s.name);
         w.key("short_name").string(short_name(s.name));
@@ -25,14 +27,18 @@ void function_rows(JsonWriter& w, const ReportFigures& f) {
         w.key("p95_seconds").optional_number(s.p95());
         w.key("max_seconds").optional_number(s.max());
         w.key("model_seconds").number(s.model_seconds);
+        w.key("p50_seconds").optional_number(more.p50);
+        w.key("p90_seconds").optional_number(more.p90);
+        w.key("p99_seconds").optional_number(more.p99);
         w.end_object();
     }
     w.end_array();
 }
 
-void agent_rows(JsonWriter& w, const ReportFigures& f) {
+void agent_rows(JsonWriter& w, const ReportFigures& f, const SideFigures& side) {
     w.key("agents").begin_array();
-    for (const RunGroupFigures& g : f.groups) {
+    for (std::size_t i = 0; i < f.groups.size(); ++i) {
+        const RunGroupFigures& g = f.groups[i];
         const AgentRun& first = *g.first;
         w.begin_object();
         w.key("agent").string(first.agent);
@@ -45,20 +51,34 @@ void agent_rows(JsonWriter& w, const ReportFigures& f) {
         w.key("model_seconds").optional_number(g.model_seconds);
         w.key("tool_seconds").optional_number(g.tool_seconds);
         w.key("first_run").string(first.key);
+        w.key("p95_seconds").optional_number(side.groups[i].p95);
         w.end_object();
     }
     w.end_array();
 }
 
-void tool_rows(JsonWriter& w, const ReportFigures& f) {
+void tool_rows(JsonWriter& w, const ReportFigures& f, const SideFigures& side) {
     w.key("tools").begin_array();
-    for (const ToolFigures& t : f.tools) {
+    for (std::size_t i = 0; i < f.tools.size(); ++i) {
+        const ToolFigures& t = f.tools[i];
         w.begin_object();
         w.key("tool").string(t.tool);
         w.key("calls").integer(static_cast<std::int64_t>(t.calls));
         w.key("total_seconds").number(t.total_seconds);
         w.key("mean_seconds").number(t.mean_seconds());
         w.key("max_seconds").number(t.max_seconds);
+        w.key("p95_seconds").optional_number(side.tools[i].p95);
+        w.end_object();
+    }
+    w.end_array();
+}
+
+void text_counts(JsonWriter& w, std::string_view key, const std::map<std::string, std::uint64_t, std::less<>>& counts) {
+    w.key(key).begin_array();
+    for (const auto& [text, count] : counts) {
+        w.begin_object();
+        w.key("text").string(text);
+        w.key("count").integer(static_cast<std::int64_t>(count));
         w.end_object();
     }
     w.end_array();
@@ -89,6 +109,7 @@ void slowest(JsonWriter& w, const ReportFigures& f) {
 
 std::string report_json(const WatchState& state, const ReportEnd& end) {
     const ReportFigures f = report_figures(state);
+    const SideFigures side = side_figures(state);
     const BusyTime& busy = f.busy;
 
     JsonWriter w;
@@ -110,12 +131,14 @@ std::string report_json(const WatchState& state, const ReportEnd& end) {
     w.key("calls").integer(static_cast<std::int64_t>(state.calls_seen()));
     w.key("listed_calls").integer(static_cast<std::int64_t>(state.calls().size()));
     w.key("agent_runs").integer(static_cast<std::int64_t>(state.runs().size()));
-    function_rows(w, f);
-    agent_rows(w, f);
-    tool_rows(w, f);
+    function_rows(w, f, side);
+    agent_rows(w, f, side);
+    tool_rows(w, f, side);
     slowest(w, f);
     w.key("dropped_calls").integer(static_cast<std::int64_t>(state.dropped_calls()));
     w.key("skipped_lines").integer(static_cast<std::int64_t>(end.skipped_lines));
+    text_counts(w, "errors", side.errors);
+    text_counts(w, "problems", side.problems);
     w.end_object();
     return w.take();
 }
