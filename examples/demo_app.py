@@ -9,6 +9,9 @@ some output of its own on both streams.
 
     vorda-watch examples/demo_app.py          # about 15 seconds
     vorda-watch examples/demo_app.py --fast   # about one second, for tests
+
+DEMO_SLOWER=1.5 makes the model's answers half as slow again, to try --compare and --fail-if on a
+run that got slower.
 """
 
 import json
@@ -22,6 +25,8 @@ from concurrent.futures import ThreadPoolExecutor
 FAST = "--fast" in sys.argv[1:]
 # Every pause is scaled so that the fast mode keeps the same shape in a fraction of the time.
 SCALE = 0.07 if FAST else 1.0
+# How much slower the model answers than usual (1: as usual).
+SLOWER = float(os.environ.get("DEMO_SLOWER", "1"))
 
 _events_path = os.environ.get("VORDA_EVENTS")
 _write_lock = threading.Lock()
@@ -95,7 +100,7 @@ def vorda_call(function, inputs, answer, rejections=(), fail=False, model="small
         raise VordaError("gave up")
     attempts += 1
     t0 = time.time()
-    pause(rand(0.4, 1.2))
+    pause(rand(0.4, 1.2) * SLOWER)
     emit("call.attempt", ident, n=attempts, seconds=time.time() - t0, ok=True, problem=None,
          reply=json.dumps(answer))
     value = repr(answer)

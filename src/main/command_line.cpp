@@ -23,6 +23,7 @@ Usage:
                                                 (a named pipe, or - for standard input, is read
                                                 to its end)
   vorda-watch --replay FILE [--speed N]         play back an events file or an agent's session record
+  vorda-watch --compare BASE HEAD               compare two runs, each a recording or a JSON report
 
 Options:
   --capture            send whole inputs and replies, not previews (VORDA_EVENTS_CAPTURE=1);
@@ -34,6 +35,11 @@ Options:
   --no-mouse           leave the mouse to the terminal, for selecting text (keys still work)
   --speed N            playback speed for --replay (default 1; 0 plays it all at once)
   --report-json FILE   also write the run report as JSON to FILE when the run ends
+                       (with --compare: the comparison)
+  --baseline REPORT    when the run ends, compare it with REPORT (a JSON report or a recording)
+  --fail-if RULE       with --compare or --baseline: exit 3 when a figure got worse than RULE
+                       allows: p95>+20%,0.2s (by 20% and 0.2s), failures>+0, retry_rate>0.1;
+                       name a function as classify_ticket.p95 (repeatable)
   -h, --help           show this
   -V, --version        show the version
 
@@ -140,6 +146,24 @@ ScanOutcome scan(const std::vector<std::string>& args, const Environment& env) {
             }
             continue;
         }
+        if (a == "--compare") {
+            if (i + 2 >= n) return Error("--compare needs two files, BASE and HEAD");
+            c.compare = CompareFiles{args[i + 1], args[i + 2]};
+            i += 2;
+            continue;
+        }
+        if (a == "--fail-if") {
+            if (auto err = take_value(value)) return *err;
+            Result<CompareRule> rule = parse_compare_rule(value);
+            if (!rule) return rule.error();
+            c.fail_if.push_back(std::move(*rule));
+            continue;
+        }
+        if (a == "--baseline") {
+            if (auto err = take_value(value)) return *err;
+            c.baseline = std::move(value);
+            continue;
+        }
         if (a == "--capture") {
             c.capture = true;
             continue;
@@ -184,13 +208,15 @@ ParseOutcome parse(const std::vector<std::string>& arguments, const Environment&
     Scan& s = std::get<Scan>(scanned);
     RunConfig& c = s.config;
 
-    const int modes =
-        (c.program.empty() ? 0 : 1) + (c.agents_dir ? 1 : 0) + (c.events_file ? 1 : 0) + (c.replay_file ? 1 : 0);
+    const int modes = (c.program.empty() ? 0 : 1) + (c.agents_dir ? 1 : 0) + (c.events_file ? 1 : 0) +
+                      (c.replay_file ? 1 : 0) + (c.compare ? 1 : 0);
     if (modes == 0) {
         return Error(
             "nothing to watch: give a script to run, or --agents, --events or --replay (see vorda-watch --help)");
     }
-    if (modes > 1) return Error("give one of: a program to run, --agents, --events or --replay");
+    if (modes > 1) return Error("give one of: a program to run, --agents, --events, --replay or --compare");
+    if (c.compare && c.baseline) return Error("--baseline is for a run; --compare takes its BASE itself");
+    if (!c.fail_if.empty() && !c.compare && !c.baseline) return Error("--fail-if needs --compare or --baseline");
 
     if (s.module) {
         std::vector<std::string> program{choose_python(c, env), "-m"};

@@ -14,6 +14,8 @@
 
 #include "app/app.hpp"
 #include "app/run_control.hpp"
+#include "kit/no_color.hpp"
+#include "main/compare_run.hpp"
 #include "main/dashboard.hpp"
 #include "main/dashboard_signals.hpp"
 #include "main/error_report.hpp"
@@ -119,6 +121,7 @@ void stop_program_left_running(EventSource& source, Display display) {
 }  // namespace
 
 Result<std::uint32_t> watch(const RunConfig& config) {
+    if (config.compare) return run_compare(config);
     const Display display = choose_display(config, ::isatty(STDOUT_FILENO) == 1);
     // Before the source is made, so that from then on a stop signal still stops a launched program
     // and deletes its events file, and ends the wait for a named pipe's writer.
@@ -133,6 +136,13 @@ Result<std::uint32_t> watch(const RunConfig& config) {
     const auto stop_requested = [display] {
         return display == Display::Dashboard ? end_requested() : stop_signal() != 0;
     };
+    // Read before the run, so that a baseline that cannot be used is told at once.
+    std::optional<SideFigures> baseline;
+    if (config.baseline) {
+        Result<SideFigures> side = load_side(*config.baseline);
+        if (!side) return side.error();
+        baseline = std::move(*side);
+    }
     // Only the dashboard captures a program's output: anything else would capture it and then
     // drop it, so in plain mode the program writes straight to vorda-watch's own streams.
     // The dashboard shows itself, and answers keys, while a big recording is scanned.
@@ -155,6 +165,14 @@ Result<std::uint32_t> watch(const RunConfig& config) {
     // A recording that failed to load in the background, or changed while it was played: the run
     // ends as it would have, had the load failed before the display started.
     if (!status && source_error(app.source) != nullptr) return status;
+    // The comparison follows the run report; a broken rule fails a run that would have passed, and
+    // a launched program's own failure keeps its status.
+    std::optional<BaselineOutcome> compared;
+    if (baseline && status && !stop_requested()) {
+        compared = compare_with_baseline(*baseline, side_figures(app.state), config,
+                                         ::isatty(STDERR_FILENO) == 1 && !no_color());
+        if (compared->broken && *status == 0) status = rule_broken_status;
+    }
     if (config.report_json) {
         const std::uint32_t exit_status = status ? *status : static_cast<std::uint32_t>(error_exit_status);
         if (Status written = write_report_json(app, *config.report_json, exit_status, stop_requested); !written) {
@@ -164,6 +182,12 @@ Result<std::uint32_t> watch(const RunConfig& config) {
                 return static_cast<std::uint32_t>(error_exit_status);
             }
         }
+    }
+    if (compared) {
+        LineWriter err(STDERR_FILENO, stop_requested);
+        err.line("");
+        err.text(compared->text);
+        err.flush();
     }
     return status;
 }

@@ -28,6 +28,7 @@ const char* const expected_help =
     "                                                (a named pipe, or - for standard input, is read\n"
     "                                                to its end)\n"
     "  vorda-watch --replay FILE [--speed N]         play back an events file or an agent's session record\n"
+    "  vorda-watch --compare BASE HEAD               compare two runs, each a recording or a JSON report\n"
     "\n"
     "Options:\n"
     "  --capture            send whole inputs and replies, not previews (VORDA_EVENTS_CAPTURE=1);\n"
@@ -39,6 +40,11 @@ const char* const expected_help =
     "  --no-mouse           leave the mouse to the terminal, for selecting text (keys still work)\n"
     "  --speed N            playback speed for --replay (default 1; 0 plays it all at once)\n"
     "  --report-json FILE   also write the run report as JSON to FILE when the run ends\n"
+    "                       (with --compare: the comparison)\n"
+    "  --baseline REPORT    when the run ends, compare it with REPORT (a JSON report or a recording)\n"
+    "  --fail-if RULE       with --compare or --baseline: exit 3 when a figure got worse than RULE\n"
+    "                       allows: p95>+20%,0.2s (by 20% and 0.2s), failures>+0, retry_rate>0.1;\n"
+    "                       name a function as classify_ticket.p95 (repeatable)\n"
     "  -h, --help           show this\n"
     "  -V, --version        show the version\n"
     "\n"
@@ -93,8 +99,8 @@ const ErrorCase usage_errors[] = {
      "vorda-watch: nothing to watch: give a script to run, or --agents, --events "
      "or --replay (see vorda-watch --help)\n"},
     {{"--events", "a.jsonl", "app.py"},
-     "vorda-watch: give one of: a program to run, --agents, --events or "
-     "--replay\n"},
+     "vorda-watch: give one of: a program to run, --agents, --events, --replay or "
+     "--compare\n"},
     {{"-m"}, "vorda-watch: -m needs a module name\n"},
     {{"--"}, "vorda-watch: -- needs a command to run\n"},
     {{"--python"}, "vorda-watch: --python needs a value\n"},

@@ -67,13 +67,14 @@ TEST(ManualE2e, RendersAndNamesEveryOptionOfTheHelpAndEveryReportMember) {
         run_program(man, {"--warnings", "-l", source_path("docs/vorda-watch.1")}, {{"MANWIDTH", "100"}});
     ASSERT_TRUE(page.exited_with(0)) << page.err;
     EXPECT_EQ(page.err, "") << "no warnings from the formatter";
-    for (const std::string section :
-         {"NAME", "SYNOPSIS", "OPTIONS", "SCREENS", "KEYS", "EXIT STATUS", "ENVIRONMENT", "JSON REPORT"}) {
+    for (const std::string section : {"NAME", "SYNOPSIS", "OPTIONS", "SCREENS", "KEYS", "EXIT STATUS", "ENVIRONMENT",
+                                      "JSON REPORT", "COMPARING RUNS", "RULES"}) {
         EXPECT_NE(page.out.find("\n" + section + "\n"), std::string::npos) << section;
     }
 
     const std::set<std::string> options = help_options();
-    for (const std::string expected : {"--report-json", "--agents", "-m", "--", "-V", "--version"}) {
+    for (const std::string expected :
+         {"--report-json", "--agents", "-m", "--", "-V", "--version", "--compare", "--baseline", "--fail-if"}) {
         EXPECT_EQ(options.count(expected), 1u) << "the help's options are read: " << expected;
     }
     for (const std::string& option : options) {
@@ -134,10 +135,19 @@ TEST(CompletionE2e, BashOffersTheOptionsFilesAndFolders) {
     EXPECT_EQ(bash_offers({"vorda-watch", "--re"}, dir.path()),
               (std::vector<std::string>{"--replay", "--report-json"}));
     // Files after the options that take one, folders only after --agents.
-    for (const std::string option : {"--events", "--replay", "--save-events", "--report-json"}) {
+    for (const std::string option : {"--events", "--replay", "--save-events", "--report-json", "--baseline", "--compare"}) {
         EXPECT_EQ(bash_offers({"vorda-watch", option, "r"}, dir.path()), (std::vector<std::string>{"run.jsonl"}))
             << option;
     }
+    // --compare takes two files; a rule is no file, and the words after one are vorda-watch's.
+    EXPECT_EQ(bash_offers({"vorda-watch", "--compare", "run.jsonl", "r"}, dir.path()),
+              (std::vector<std::string>{"run.jsonl"}));
+    EXPECT_EQ(bash_offers({"vorda-watch", "--compare", "a", "b", "--fa"}, dir.path()),
+              (std::vector<std::string>{"--fail-if"}));
+    EXPECT_EQ(bash_offers({"vorda-watch", "--compare", "a", "b", "--fail-if", ""}, dir.path()),
+              (std::vector<std::string>{}));
+    EXPECT_EQ(bash_offers({"vorda-watch", "--fail-if", "p95>+0", "--ba"}, dir.path()),
+              (std::vector<std::string>{"--baseline"}));
     EXPECT_EQ(bash_offers({"vorda-watch", "--agents", ""}, dir.path()), (std::vector<std::string>{"agents"}));
     EXPECT_EQ(bash_offers({"vorda-watch", "--speed", ""}, dir.path()), (std::vector<std::string>{}));
     // After the program the words are its own: no options of vorda-watch.

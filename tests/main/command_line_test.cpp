@@ -68,7 +68,7 @@ struct UsageErrorCase {
 
 const std::string nothing_to_watch =
     "nothing to watch: give a script to run, or --agents, --events or --replay (see vorda-watch --help)";
-const std::string give_one = "give one of: a program to run, --agents, --events or --replay";
+const std::string give_one = "give one of: a program to run, --agents, --events, --replay or --compare";
 
 TEST(CommandLineTest, UsageErrorsCarryTheExactMessageAndNoCause) {
     const std::vector<UsageErrorCase> cases = {
@@ -126,6 +126,17 @@ TEST(CommandLineTest, UsageErrorsCarryTheExactMessageAndNoCause) {
         {{"--replay", "r.jsonl", "-m", "mod"}, give_one},
         {{"--events", "a", "--replay", "b"}, give_one},
         {{"--agents", "d", "--", "cmd"}, give_one},
+        {{"--compare", "a", "b", "--replay", "r"}, give_one},
+        {{"--compare"}, "--compare needs two files, BASE and HEAD"},
+        {{"--compare", "a"}, "--compare needs two files, BASE and HEAD"},
+        {{"--compare", "a", "b", "--baseline", "r.json"}, "--baseline is for a run; --compare takes its BASE itself"},
+        {{"--events", "e", "--fail-if", "p95>+20%"}, "--fail-if needs --compare or --baseline"},
+        {{"--fail-if"}, "--fail-if needs a value"},
+        {{"--baseline"}, "--baseline needs a value"},
+        // A bad rule stops the scan like any bad value (the spellings: tests/summary/compare_rule_test).
+        {{"--compare", "a", "b", "--fail-if", "p95"}, "--fail-if takes FIGURE>LIMIT, like p95>+20%,0.2s, not p95"},
+        {{"--fail-if", "p95>20%", "-h"},
+         "--fail-if p95>20%: the limit 20% is not +N% (with a floor: +N%,M), +N or N"},
         // An error stops the scan: later help, version or errors are never looked at.
         {{"--speed", "x", "-h"}, "--speed takes a number, like 2 or 0.5, not x"},
         {{"--frobnicate", "-V"}, "unknown option --frobnicate (see vorda-watch --help)"},
@@ -271,6 +282,25 @@ TEST(CommandLineTest, EveryOptionSetsItsField) {
          [](RunConfig& c) {
              c.events_file = "e";
              c.python = "";
+         }},
+        // --compare is a mode of its own, its two files taken whatever they look like.
+        {{"--compare", "base.json", "--plain", "--report-json", "c.json"},
+         [](RunConfig& c) {
+             c.compare = CompareFiles{"base.json", "--plain"};
+             c.report_json = "c.json";
+         }},
+        // Rules add up, in order; --baseline goes with any run.
+        {{"--compare", "a", "b", "--fail-if", "p95>+20%,0.2s", "--fail-if", "f.failures>+0"},
+         [](RunConfig& c) {
+             c.compare = CompareFiles{"a", "b"};
+             c.fail_if.push_back(*parse_compare_rule("p95>+20%,0.2s"));
+             c.fail_if.push_back(*parse_compare_rule("f.failures>+0"));
+         }},
+        {{"--baseline", "base.json", "--fail-if", "retry_rate>0.1", "--events", "e"},
+         [](RunConfig& c) {
+             c.baseline = "base.json";
+             c.fail_if.push_back(*parse_compare_rule("retry_rate>0.1"));
+             c.events_file = "e";
          }},
         // Bytes that are not UTF-8 stay as they are in paths.
         {{"--events", "caf\xE9.jsonl"}, [](RunConfig& c) { c.events_file = "caf\xE9.jsonl"; }},
