@@ -15,6 +15,7 @@
 #include "source/event_source.hpp"
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
+#include "summary/compare_figures.hpp"
 #include "summary/function_order.hpp"
 
 namespace vw {
@@ -100,6 +101,7 @@ struct App {
     std::optional<std::string> search_prompt;
 
     FunctionOrder function_order = FunctionOrder::FirstSeen;  // the function tables' order ("s")
+    std::optional<SideFigures> baseline;                      // --baseline: compared on the Summary
     std::size_t summary_top = 0;                              // the first report line the Summary shows
     std::size_t help_scroll = 0;                              // lines the help is scrolled by
     FrameView view;                                           // of the last frame drawn

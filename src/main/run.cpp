@@ -155,6 +155,7 @@ Result<std::uint32_t> watch(const RunConfig& config) {
     const double clock = source_clock(*source, wall_clock_seconds());
     App app(std::move(*source), clock);
     app.mouse = !config.no_mouse;
+    app.baseline = baseline;
     Result<std::uint32_t> status = 0u;
     switch (display) {
         case Display::ScreenDump: status = run_screen_dump(app, config); break;
@@ -169,7 +170,7 @@ Result<std::uint32_t> watch(const RunConfig& config) {
     // a launched program's own failure keeps its status.
     std::optional<BaselineOutcome> compared;
     if (baseline && status && !stop_requested()) {
-        compared = compare_with_baseline(*baseline, side_figures(app.state), config,
+        compared = compare_with_baseline(*app.baseline, side_figures(app.state), config,
                                          ::isatty(STDERR_FILENO) == 1 && !no_color());
         if (compared->broken && *status == 0) status = rule_broken_status;
     }

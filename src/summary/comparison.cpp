@@ -388,6 +388,20 @@ std::vector<CompareLine> comparison_lines(const Comparison& comparison, std::spa
     return out;
 }
 
+ReportLines baseline_report_lines(const SideFigures& baseline, const WatchState& state) {
+    const Comparison comparison = compare_sides(baseline, side_figures(state));
+    ReportLines out;
+    for (const CompareLine& line : comparison_lines(comparison, {}, 0, CompareNames{"the baseline", "this run"})) {
+        const ReportStyle style = line.heading               ? ReportStyle::Section
+                                  : line.text.empty()        ? ReportStyle::Empty
+                                  : line.mark == Mark::Worse ? ReportStyle::FailedRow
+                                                             : ReportStyle::Row;
+        out.push_back(ReportLine{line.text, style, std::nullopt});
+    }
+    out.insert(out.begin(), ReportLine{"", ReportStyle::Empty, std::nullopt});
+    return out;
+}
+
 std::string comparison_text(std::span<const CompareLine> lines, bool colour) {
     std::string out;
     const std::string worse = sgr(tone_style(Tone::Bad, false).fg.value_or(1));

@@ -13,6 +13,7 @@
 
 #include "summary/compare_figures.hpp"
 #include "summary/compare_rule.hpp"
+#include "summary/run_report.hpp"
 
 namespace vw {
 
@@ -99,6 +100,10 @@ std::vector<CompareLine> comparison_lines(const Comparison& comparison, std::spa
 // The lines ended by line feeds; with `colour`, the changes of worse figures and the breaks in the
 // palette's Bad tone and those of better ones in its Good tone, as SGR sequences.
 std::string comparison_text(std::span<const CompareLine> lines, bool colour);
+
+// The comparison with a baseline as lines of the run report, for the Summary screen: section titles
+// and the head line as sections, worse figures as failed rows, the rest as rows.
+ReportLines baseline_report_lines(const SideFigures& baseline, const WatchState& state);
 
 // The JSON form (version 1), ended by a line feed.
 std::string comparison_json(const Comparison& comparison, std::span<const RuleBreak> breaks,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "summary/compare_figures.hpp"
 #include "summary/run_report.hpp"
 
 namespace vw {
@@ -21,10 +22,12 @@ public:
         return *this;
     }
 
-    // Equal to build_report(state, suffix, show_wall_time, order, skipped_lines). `state` must be the state the cache
-    // was used with before, changed only through apply_event and set_now, or clear() comes first.
+    // Equal to build_report(state, suffix, show_wall_time, order, skipped_lines), followed with a
+    // `baseline` by baseline_report_lines. `state` must be the state the cache was used with before,
+    // changed only through apply_event and set_now, or clear() comes first.
     const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time,
-                              FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0);
+                              FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0,
+                              const SideFigures* baseline = nullptr);
 
     void clear();
 
@@ -35,6 +38,7 @@ private:
         std::string suffix;
         bool show_wall_time = false;
         std::uint64_t skipped_lines = 0;
+        const SideFigures* baseline = nullptr;
 
         bool operator==(const LinesKey&) const = default;
     };
@@ -44,6 +48,9 @@ private:
     ReportBasis basis_;
     std::optional<LinesKey> lines_key_;
     ReportLines lines_;
+    std::optional<std::uint64_t> baseline_changes_;
+    const SideFigures* baseline_for_ = nullptr;
+    ReportLines baseline_lines_;
 };
 
 }  // namespace vw

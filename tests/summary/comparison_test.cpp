@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "state/event_decoder.hpp"
+#include "summary/report_cache.hpp"
 #include "summary/report_json.hpp"
 
 namespace vw {
@@ -215,6 +216,49 @@ TEST(ComparisonReport, AReportWithoutPercentilesReadsWithThemAbsent) {
     EXPECT_TRUE(looks_like_report(R"({"version":1,"functions":[]})"));
     EXPECT_FALSE(looks_like_report(R"({"v":1,"event":"call.start","pid":1,"id":1,"t":1})"));
     EXPECT_FALSE(looks_like_report("{\"version\":1,\"functions\":[]}\n{\"version\":1,\"functions\":[]}\n"));
+}
+
+}  // namespace
+}  // namespace vw
+
+namespace vw {
+namespace {
+
+// The Summary screen's form: the same lines after the run report, worse figures as failed rows.
+TEST(BaselineReportLines, FollowTheReportWithWorseFiguresAsFailedRows) {
+    WatchState base = state_of("compare_base.jsonl");
+    WatchState head = state_of("compare_head.jsonl");
+    const SideFigures baseline = side_figures(base);
+    const ReportLines lines = baseline_report_lines(baseline, head);
+    auto style_of = [&](const std::string& text) {
+        for (const ReportLine& l : lines) {
+            if (l.text == text) return l.style;
+        }
+        ADD_FAILURE() << "no line " << text;
+        return ReportStyle::Empty;
+    };
+    EXPECT_EQ(style_of("vorda compare: the baseline → this run"), ReportStyle::Section);
+    EXPECT_EQ(style_of("CALLS                  BASE       HEAD     CHANGE"), ReportStyle::Section);
+    EXPECT_EQ(style_of("  p95                  1.2s       1.6s     +400ms    +33% ▲"), ReportStyle::FailedRow);
+    EXPECT_EQ(style_of("  model time           4.5s       4.3s     -200ms     -4% ▼"), ReportStyle::Row);
+    for (const ReportLine& l : lines) EXPECT_FALSE(l.row.has_value()) << l.text;
+
+    // The report cache appends them to the report, and follows the state.
+    ReportCache cache;
+    ReportLines expected = build_report(head, "", true);
+    expected.insert(expected.end(), lines.begin(), lines.end());
+    EXPECT_EQ(cache.report(head, "", true, FunctionOrder::FirstSeen, 0, &baseline), expected);
+    EXPECT_EQ(cache.report(head, "", true), build_report(head, "", true));
+    for (const char* line : {R"({"v":1,"event":"call.start","pid":9,"id":1,"t":2000,"function":"late"})",
+                             R"({"v":1,"event":"call.end","pid":9,"id":1,"t":2001,"ok":true,"attempts":1,"seconds":1})"}) {
+        head.apply_event(*EventDecoder().parse_event_line(line));
+    }
+    expected = build_report(head, "", true);
+    const ReportLines after = baseline_report_lines(baseline, head);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_EQ(cache.report(head, "", true, FunctionOrder::FirstSeen, 0, &baseline), expected);
+    EXPECT_NE(std::find_if(after.begin(), after.end(), [](const ReportLine& l) { return l.text == "late  (new)"; }),
+              after.end());
 }
 
 }  // namespace
