@@ -27,8 +27,8 @@ Result<std::uint32_t> run_compare(const RunConfig& config);
 
 // What --baseline adds at the end of a run: the comparison of `head` with `baseline`.
 struct BaselineOutcome {
-    std::string text;        // the comparison's lines, for standard error
-    bool broken = false;     // a rule broke
+    std::string text;     // the comparison's lines, for standard error
+    bool broken = false;  // a rule broke
 };
 BaselineOutcome compare_with_baseline(const SideFigures& baseline, const SideFigures& head, const RunConfig& config,
                                       bool colour);

@@ -83,9 +83,8 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
         case Screen::Summary: {
             // Kept in the App's cache until the frame is drawn: the Summary body borrows its texts.
             const ReportLines& report =
-                app.cache.report(app.state, summary_suffix(app.source), shows_wall_time(app.source),
-                                 app.function_order, skipped_line_count(app.source),
-                                 app.baseline ? &*app.baseline : nullptr);
+                app.cache.report(app.state, summary_suffix(app.source), shows_wall_time(app.source), app.function_order,
+                                 skipped_line_count(app.source), app.baseline ? &*app.baseline : nullptr);
             body = summary_body(report, app.selection, body_height, app.summary_top);
             break;
         }

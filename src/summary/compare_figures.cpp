@@ -52,8 +52,8 @@ std::vector<ToolSide> tool_sides(const WatchState& state) {
         const auto found = seconds.find(t.tool);
         const std::span<const double> values =
             found == seconds.end() ? std::span<const double>() : std::span<const double>(found->second);
-        out.push_back(ToolSide{std::string(t.tool), t.calls, t.total_seconds,
-                               percentiles(values, std::span(&p95, 1)).front()});
+        out.push_back(
+            ToolSide{std::string(t.tool), t.calls, t.total_seconds, percentiles(values, std::span(&p95, 1)).front()});
     }
     return out;
 }
@@ -112,7 +112,8 @@ std::optional<Error> read_rows(JsonObject doc, std::string_view key, bool requir
     std::size_t i = 0;
     for (JsonValue row : rows) {
         RowReader reader{{}, std::string(key) + "[" + std::to_string(i++) + "]", std::nullopt};
-        if (row.get_object().get(reader.row) != simdjson::SUCCESS) return not_a_report(reader.where + " is not an object");
+        if (row.get_object().get(reader.row) != simdjson::SUCCESS)
+            return not_a_report(reader.where + " is not an object");
         each(reader);
         if (reader.error) return reader.error;
     }
@@ -127,8 +128,8 @@ SideFigures side_figures(const WatchState& state) {
     for (const FunctionFigures& row : f.functions) {
         const FunctionStats& s = *row.stats;
         const auto p = percentiles(s.durations.values(), function_percentiles);
-        side.functions.push_back(FunctionSide{s.name, s.calls, s.retries, s.failed, p[0], p[1], p[2], p[3],
-                                              s.model_seconds});
+        side.functions.push_back(
+            FunctionSide{s.name, s.calls, s.retries, s.failed, p[0], p[1], p[2], p[3], s.model_seconds});
     }
     if (!state.runs().empty()) {
         side.groups = group_sides(state);

@@ -24,7 +24,8 @@ constexpr std::array<FigureInfo, 10> figures{{
     {FunctionFigure::Model, "model", "model time", FigureKind::Duration, true},
 }};
 
-constexpr std::string_view figure_list = "calls, retries, retry_rate, failures, failure_rate, p50, p90, p95, p99 or model";
+constexpr std::string_view figure_list =
+    "calls, retries, retry_rate, failures, failure_rate, p50, p90, p95, p99 or model";
 
 // A plain non-negative decimal number: digits with an optional fraction ("3", "0.2", ".5").
 std::optional<double> plain_number(std::string_view text) {
@@ -48,7 +49,8 @@ Result<double> amount(std::string_view text, FigureKind kind, const std::string&
         } else {
             v = plain_number(text.ends_with("s") ? text.substr(0, text.size() - 1) : text);
         }
-        if (!v) return Error("--fail-if " + rule + ": " + to_valid_utf8(text) + " is not a duration, like 0.2s or 200ms");
+        if (!v)
+            return Error("--fail-if " + rule + ": " + to_valid_utf8(text) + " is not a duration, like 0.2s or 200ms");
         return *v;
     }
     v = plain_number(text);

@@ -54,7 +54,7 @@ struct CompareRule {
     std::optional<std::string> function;  // by full or short name; absent: every function
     FunctionFigure figure = FunctionFigure::P95;
     Limit limit = Limit::Level;
-    double value = 0;            // a fraction for Relative (0.2 for +20%), else in the figure's unit
+    double value = 0;             // a fraction for Relative (0.2 for +20%), else in the figure's unit
     std::optional<double> floor;  // Relative only
 
     bool operator==(const CompareRule&) const = default;

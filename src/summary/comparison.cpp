@@ -41,9 +41,7 @@ constexpr EntryFigure tool_figures[] = {
     {"p95", "p95", FigureKind::Duration, false},
 };
 
-double per(std::uint64_t part, std::uint64_t whole) {
-    return static_cast<double>(part) / static_cast<double>(whole);
-}
+double per(std::uint64_t part, std::uint64_t whole) { return static_cast<double>(part) / static_cast<double>(whole); }
 
 std::optional<double> function_value(const FunctionSide& f, FunctionFigure figure) {
     switch (figure) {
@@ -300,8 +298,8 @@ Comparison compare_sides(const SideFigures& base, const SideFigures& head) {
         base.groups, head.groups, [](const GroupSide& g) { return g.agent + " · " + g.task; }, group_values,
         shown_all(group_figures));
     for (EntryComparison& e : c.groups) e.label = clean_text(e.name);
-    c.tools = match(base.tools, head.tools, [](const ToolSide& t) { return t.tool; }, tool_values,
-                    shown_all(tool_figures));
+    c.tools = match(
+        base.tools, head.tools, [](const ToolSide& t) { return t.tool; }, tool_values, shown_all(tool_figures));
     for (EntryComparison& e : c.tools) e.label = clean_text(e.name);
     c.new_errors = new_texts(base.errors, head.errors);
     c.new_problems = new_texts(base.problems, head.problems);
@@ -330,9 +328,9 @@ std::vector<RuleBreak> check_rules(const Comparison& comparison, std::span<const
                 case CompareRule::Limit::Relative: {
                     if (!base) break;
                     const double change = *head - *base;
-                    const double relative = *base != 0 ? change / *base
-                                            : change > 0  ? std::numeric_limits<double>::infinity()
-                                                          : 0.0;
+                    const double relative = *base != 0   ? change / *base
+                                            : change > 0 ? std::numeric_limits<double>::infinity()
+                                                         : 0.0;
                     broken = relative > rule.value && (!rule.floor || change > *rule.floor);
                     break;
                 }
@@ -340,7 +338,8 @@ std::vector<RuleBreak> check_rules(const Comparison& comparison, std::span<const
             if (broken) out.push_back(RuleBreak{&rule, e.name, e.label, base, head, false});
         }
         if (rule.function && !named) {
-            out.push_back(RuleBreak{&rule, *rule.function, clean_text(*rule.function), std::nullopt, std::nullopt, true});
+            out.push_back(
+                RuleBreak{&rule, *rule.function, clean_text(*rule.function), std::nullopt, std::nullopt, true});
         }
     }
     return out;
@@ -366,8 +365,8 @@ std::string rule_break_text(const RuleBreak& broken) {
 std::vector<CompareLine> comparison_lines(const Comparison& comparison, std::span<const RuleBreak> breaks,
                                           std::size_t rule_count, const CompareNames& names) {
     std::vector<CompareLine> out;
-    out.push_back(CompareLine{"vorda compare: " + clean_text(names.base) + " → " + clean_text(names.head), Mark::None, 0,
-                              true});
+    out.push_back(
+        CompareLine{"vorda compare: " + clean_text(names.base) + " → " + clean_text(names.head), Mark::None, 0, true});
     if (comparison.functions.empty() && comparison.groups.empty()) {
         out.push_back(CompareLine{"No vorda calls or agent runs in either run."});
     }
@@ -379,9 +378,9 @@ std::vector<CompareLine> comparison_lines(const Comparison& comparison, std::spa
     if (rule_count > 0) {
         out.push_back(CompareLine{});
         if (breaks.empty()) {
-            out.push_back(CompareLine{rule_count == 1 ? std::string("The rule holds.")
-                                                      : fmt::format("All {} rules hold.", rule_count),
-                                      Mark::Better, 0});
+            out.push_back(CompareLine{
+                rule_count == 1 ? std::string("The rule holds.") : fmt::format("All {} rules hold.", rule_count),
+                Mark::Better, 0});
         }
         for (const RuleBreak& b : breaks) out.push_back(CompareLine{rule_break_text(b), Mark::Worse, 0});
     }

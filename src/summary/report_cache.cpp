@@ -7,8 +7,7 @@
 namespace vw {
 
 const ReportLines& ReportCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time,
-                                       FunctionOrder order, std::uint64_t skipped_lines,
-                                       const SideFigures* baseline) {
+                                       FunctionOrder order, std::uint64_t skipped_lines, const SideFigures* baseline) {
     bool rebuilt = false;
     if (basis_changes_ != state.changes() || basis_order_ != order) {
         basis_ = report_basis(state, order);
@@ -29,8 +28,9 @@ const ReportLines& ReportCache::report(const WatchState& state, std::string_view
             baseline_for_ = baseline;
         }
         if (baseline != nullptr) lines_.insert(lines_.end(), baseline_lines_.begin(), baseline_lines_.end());
-        lines_key_ = LinesKey{state.changes(), std::bit_cast<std::uint64_t>(state.now()), std::string(suffix),
-                              show_wall_time, skipped_lines, baseline};
+        lines_key_ = LinesKey{state.changes(),     std::bit_cast<std::uint64_t>(state.now()),
+                              std::string(suffix), show_wall_time,
+                              skipped_lines,       baseline};
     }
     return lines_;
 }

@@ -130,9 +130,11 @@ TEST(CompareE2e, AnInputThatCannotBeReadIsStatusTwo) {
     const std::string empty = (tmp / "empty.jsonl").string();
     const std::string future = (tmp / "future.json").string();
     std::ofstream(empty) << "";
-    std::ofstream(future) << R"({"version": 2, "functions": []})" << "\n";
+    std::ofstream(future) << R"({"version": 2, "functions": []})"
+                          << "\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--compare", missing, head_recording}, "vorda-watch: can't read " + missing + ": No such file or directory\n"},
+        {{"--compare", missing, head_recording},
+         "vorda-watch: can't read " + missing + ": No such file or directory\n"},
         {{"--compare", base_recording, empty}, "vorda-watch: " + empty + " has no vorda events or session records\n"},
         {{"--compare", future, head_recording},
          "vorda-watch: can't read " + future + ": not a vorda-watch JSON report: version 2, not 1\n"},
@@ -174,8 +176,8 @@ TEST(BaselineE2e, ALaunchedProgramsOwnFailureKeepsItsStatus) {
     const std::string base_report = report_of(base_recording, tmp, "base.json");
     for (const auto& [code, status] : {std::pair{0, 3}, std::pair{1, 1}, std::pair{5, 5}}) {
         const std::string script = "cat '" + head_recording + "' >> \"$VORDA_EVENTS\"; exit " + std::to_string(code);
-        const RunResult r = run_binary(
-            {"--plain", "--baseline", base_report, "--fail-if", "p95>+20%,0.2s", "--", "sh", "-c", script});
+        const RunResult r =
+            run_binary({"--plain", "--baseline", base_report, "--fail-if", "p95>+20%,0.2s", "--", "sh", "-c", script});
         EXPECT_TRUE(r.exited_with(status)) << code << ": " << r.exit_code << " " << r.err;
         EXPECT_EQ(last_line(r.err), slower_break) << code;
     }

@@ -135,7 +135,8 @@ TEST(CompletionE2e, BashOffersTheOptionsFilesAndFolders) {
     EXPECT_EQ(bash_offers({"vorda-watch", "--re"}, dir.path()),
               (std::vector<std::string>{"--replay", "--report-json"}));
     // Files after the options that take one, folders only after --agents.
-    for (const std::string option : {"--events", "--replay", "--save-events", "--report-json", "--baseline", "--compare"}) {
+    for (const std::string option :
+         {"--events", "--replay", "--save-events", "--report-json", "--baseline", "--compare"}) {
         EXPECT_EQ(bash_offers({"vorda-watch", option, "r"}, dir.path()), (std::vector<std::string>{"run.jsonl"}))
             << option;
     }

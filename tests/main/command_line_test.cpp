@@ -135,8 +135,7 @@ TEST(CommandLineTest, UsageErrorsCarryTheExactMessageAndNoCause) {
         {{"--baseline"}, "--baseline needs a value"},
         // A bad rule stops the scan like any bad value (the spellings: tests/summary/compare_rule_test).
         {{"--compare", "a", "b", "--fail-if", "p95"}, "--fail-if takes FIGURE>LIMIT, like p95>+20%,0.2s, not p95"},
-        {{"--fail-if", "p95>20%", "-h"},
-         "--fail-if p95>20%: the limit 20% is not +N% (with a floor: +N%,M), +N or N"},
+        {{"--fail-if", "p95>20%", "-h"}, "--fail-if p95>20%: the limit 20% is not +N% (with a floor: +N%,M), +N or N"},
         // An error stops the scan: later help, version or errors are never looked at.
         {{"--speed", "x", "-h"}, "--speed takes a number, like 2 or 0.5, not x"},
         {{"--frobnicate", "-V"}, "unknown option --frobnicate (see vorda-watch --help)"},

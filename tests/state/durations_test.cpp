@@ -63,8 +63,7 @@ TEST(Percentiles, NearestRanksFromOneSortAgreeWithP95) {
     std::vector<double> one_to_100(100);
     std::iota(one_to_100.begin(), one_to_100.end(), 1.0);
     std::shuffle(one_to_100.begin(), one_to_100.end(), std::mt19937(7));
-    EXPECT_EQ(percentiles(one_to_100, fractions),
-              (std::vector<std::optional<double>>{50.0, 90.0, 95.0, 99.0}));
+    EXPECT_EQ(percentiles(one_to_100, fractions), (std::vector<std::optional<double>>{50.0, 90.0, 95.0, 99.0}));
     // One value is every percentile; none gives none.
     EXPECT_EQ(percentiles(std::vector<double>{4.5}, fractions), (std::vector<std::optional<double>>(4, 4.5)));
     EXPECT_EQ(percentiles(std::vector<double>{}, fractions), (std::vector<std::optional<double>>(4)));

@@ -159,7 +159,8 @@ TEST_F(TwoRecordings, RulesBreakOnlyPastTheirLimits) {
         {"p50>+20%", {"classify_ticket p50 1.1s → 1.4s (+27%, +300ms) breaks p50>+20%"}},
         // A level applies to a new function too; a gone one has nothing to check.
         {"p95>250ms",
-         {"classify_ticket p95 1.2s → 1.6s (+33%, +400ms) breaks p95>250ms", "new_summary p95 300ms (new) breaks p95>250ms"}},
+         {"classify_ticket p95 1.2s → 1.6s (+33%, +400ms) breaks p95>250ms",
+          "new_summary p95 300ms (new) breaks p95>250ms"}},
         // A new function's counts grow from nothing.
         {"calls>+0", {"new_summary calls 0 → 1 (+1) breaks calls>+0"}},
         {"retry_rate>0.25", {}},
@@ -193,7 +194,8 @@ TEST(ComparisonReport, ReportsItCannotUseAreRefused) {
         {R"({"version":2,"functions":[]})", "not a vorda-watch JSON report: version 2, not 1"},
         {R"({"version":1})", "not a vorda-watch JSON report: no \"functions\" list"},
         {R"({"version":1,"functions":{}})", "not a vorda-watch JSON report: \"functions\" is not a list"},
-        {R"({"version":1,"functions":[{"name":"f"}]})", "not a vorda-watch JSON report: functions[0].calls is not a count"},
+        {R"({"version":1,"functions":[{"name":"f"}]})",
+         "not a vorda-watch JSON report: functions[0].calls is not a count"},
         {R"({"version":1,"functions":[],"agents":[{"agent":"a","task":"t","runs":1,"steps":1,"failed":-1}]})",
          "not a vorda-watch JSON report: agents[0].failed is not a count"},
         {R"({"version":1,"functions":[],"errors":[{"text":3,"count":1}]})",
@@ -249,8 +251,9 @@ TEST(BaselineReportLines, FollowTheReportWithWorseFiguresAsFailedRows) {
     expected.insert(expected.end(), lines.begin(), lines.end());
     EXPECT_EQ(cache.report(head, "", true, FunctionOrder::FirstSeen, 0, &baseline), expected);
     EXPECT_EQ(cache.report(head, "", true), build_report(head, "", true));
-    for (const char* line : {R"({"v":1,"event":"call.start","pid":9,"id":1,"t":2000,"function":"late"})",
-                             R"({"v":1,"event":"call.end","pid":9,"id":1,"t":2001,"ok":true,"attempts":1,"seconds":1})"}) {
+    for (const char* line :
+         {R"({"v":1,"event":"call.start","pid":9,"id":1,"t":2000,"function":"late"})",
+          R"({"v":1,"event":"call.end","pid":9,"id":1,"t":2001,"ok":true,"attempts":1,"seconds":1})"}) {
         head.apply_event(*EventDecoder().parse_event_line(line));
     }
     expected = build_report(head, "", true);
