@@ -213,7 +213,7 @@ void figures_json(JsonWriter& w, const std::vector<FigureChange>& figures) {
         w.key(f.key).begin_object();
         auto value = [&](std::optional<double> v) {
             if (v && f.kind == FigureKind::Count) {
-                w.integer(static_cast<std::int64_t>(*v));
+                w.integer(saturate_i64(*v));
             } else {
                 w.optional_number(v);
             }
@@ -356,9 +356,15 @@ std::string rule_break_text(const RuleBreak& broken) {
     f.kind = info.kind;
     f.base = broken.base;
     f.head = broken.head;
-    text += value_text(f.base, f.kind) + " → " + value_text(f.head, f.kind) + " (";
-    if (const std::string relative = relative_text(f.relative()); !relative.empty()) text += relative + ", ";
-    text += change_text(f.change().value_or(0), f.kind) + ") breaks " + rule_text;
+    text += value_text(f.base, f.kind) + " → " + value_text(f.head, f.kind);
+    // A level broken without a change (or by one too small to show) needs no change in brackets.
+    const double change = f.change().value_or(0);
+    if (value_text(std::fabs(change), f.kind) != value_text(0.0, f.kind)) {
+        text += " (";
+        if (const std::string relative = relative_text(f.relative()); !relative.empty()) text += relative + ", ";
+        text += change_text(change, f.kind) + ")";
+    }
+    text += " breaks " + rule_text;
     return text;
 }
 

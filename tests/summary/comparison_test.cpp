@@ -164,7 +164,7 @@ TEST_F(TwoRecordings, RulesBreakOnlyPastTheirLimits) {
         // A new function's counts grow from nothing.
         {"calls>+0", {"new_summary calls 0 → 1 (+1) breaks calls>+0"}},
         {"retry_rate>0.25", {}},
-        {"retry_rate>0.2", {"classify_ticket retry_rate 0.25 → 0.25 (0.00) breaks retry_rate>0.2"}},
+        {"retry_rate>0.2", {"classify_ticket retry_rate 0.25 → 0.25 breaks retry_rate>0.2"}},
         {"old_summary.p95>+0", {}},
         {"classify_tiket.p95>+0%", {"classify_tiket is in neither run: classify_tiket.p95>+0% can't be checked"}},
         {"model>+0", {"new_summary model 0ms → 300ms (+300ms) breaks model>+0"}},
