@@ -23,14 +23,17 @@ struct Style {
 
     bool has(Attr a) const { return (attrs & a) != 0; }
 
-    // This style with `over` laid on top: colours set in `over` win (unless this style's colours
-    // are fixed), attributes add up.
+    // This style with `over` laid on top: colours set in `over` win, attributes add up. Over a
+    // style whose colours are fixed, `over`'s colours and dim (which stands in for grey where
+    // colours are few) are left out.
     Style patched(const Style& over) const {
         Style s = *this;
-        if (!has(kFixedColours)) {
-            if (over.fg) s.fg = over.fg;
-            if (over.bg) s.bg = over.bg;
+        if (has(kFixedColours)) {
+            s.attrs = static_cast<uint8_t>(s.attrs | (over.attrs & ~kDim));
+            return s;
         }
+        if (over.fg) s.fg = over.fg;
+        if (over.bg) s.bg = over.bg;
         s.attrs = static_cast<uint8_t>(s.attrs | over.attrs);
         return s;
     }

@@ -17,8 +17,12 @@ namespace {
 
 // How long the terminal has to start its answer: terminals answer within milliseconds, and one
 // that does not know the question answers the next one at once, so only a terminal that answers
-// nothing (or a slow link) waits this long.
-constexpr std::chrono::milliseconds kColourQueryWait{100};
+// nothing waits this long. Over ssh the answers come a round trip later, and answers that came
+// after the wait would be read as keys: a remote terminal is given a second.
+std::chrono::milliseconds colour_query_wait() {
+    const bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
+    return std::chrono::milliseconds(remote ? 1000 : 100);
+}
 
 std::string string_capability(const char* name) {
     const char* s = tigetstr(name);
@@ -33,7 +37,7 @@ bool set_up_colours(int in_fd, int out_fd) {
     const int colours = has_colors() ? std::max(tigetnum("colors"), 0) : 0;
     if (!run_palette_fixed()) {
         Background background = Background::Unknown;
-        if (colours >= 8) background = query_background(in_fd, out_fd, kColourQueryWait);
+        if (colours >= 8) background = query_background(in_fd, out_fd, colour_query_wait());
         if (background == Background::Unknown) {
             if (const char* fgbg = std::getenv("COLORFGBG")) background = background_from_colorfgbg(fgbg);
         }

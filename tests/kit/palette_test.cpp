@@ -266,11 +266,18 @@ TEST(Palette, BasicColoursAreTheNearestOnesOnDarkAndReadableOnesOnLight) {
 TEST(Palette, SelectedRowKeepsItsColoursWhereTheTonesWouldNotRead) {
     // With basic colours, a row's tones are chosen for the terminal's background, not the blue of
     // the selection: the selection's colours stay over them, its attributes still add up.
-    const Style selected = look_style(Look::SelectedRow, Palette::Dark16);
-    const Style muted_on_it = selected.patched(tone_style(Tone::Muted, Palette::Dark16));
-    EXPECT_EQ(muted_on_it.fg, selected.fg);
-    EXPECT_EQ(muted_on_it.bg, selected.bg);
-    EXPECT_TRUE(selected.patched(attrs(kBold)).has(kBold));
+    // With eight colours, dim stands in for grey and would dim the selection's white too.
+    for (const Palette p : {Palette::Dark16, Palette::Light16, Palette::Dark8, Palette::Light8}) {
+        SCOPED_TRACE(static_cast<int>(p));
+        const Style selected = look_style(Look::SelectedRow, p);
+        for (const Tone t : kAllTones) {
+            const Style on_it = selected.patched(tone_style(t, p));
+            EXPECT_EQ(on_it.fg, selected.fg);
+            EXPECT_EQ(on_it.bg, selected.bg);
+            EXPECT_FALSE(on_it.has(kDim));
+        }
+        EXPECT_TRUE(selected.patched(attrs(kBold)).has(kBold));
+    }
     // With 256 colours the tones stay: they read on its grey.
     const Style dark = look_style(Look::SelectedRow, Palette::Dark256);
     EXPECT_EQ(dark.patched(tone_style(Tone::Bad, Palette::Dark256)).fg, 210);

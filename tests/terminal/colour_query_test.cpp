@@ -104,6 +104,13 @@ public:
         ::tcgetattr(slave_, &t);
         return t;
     }
+    // No echo, as a program that asks has set it: typed answers that reach the line discipline
+    // before the query switches it are then not echoed back either.
+    void no_echo() {
+        termios t = settings();
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(slave_, TCSANOW, &t);
+    }
 
 private:
     int master_ = -1;
@@ -132,6 +139,7 @@ TEST(ColourQuery, AsksAndReadsTheAnswersWholeLeavingTheSettings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Pty pty;
+        pty.no_echo();
         const termios before = pty.settings();
         pty.type(c.answers);
         EXPECT_EQ(query_background(pty.slave(), pty.slave(), 100ms), c.background);

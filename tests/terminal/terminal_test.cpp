@@ -398,6 +398,15 @@ bool sends_sgr(const std::string& out, int param) {
     return false;
 }
 
+// Answers typed before the terminal is opened may reach the line discipline while it still
+// echoes; a terminal's real answers come after the query, when nothing echoes.
+void no_echo(int fd) {
+    termios t{};
+    ::tcgetattr(fd, &t);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(fd, TCSANOW, &t);
+}
+
 struct ColourCase {
     const char* what;
     const char* type;
@@ -419,6 +428,7 @@ void check_colours(const ColourCase& c) {
     else
         ::unsetenv("COLORFGBG");
     Pty pty;
+    no_echo(pty.slave());
     pty.type(c.answers);
     auto t = open_terminal(
         TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = c.type});
@@ -493,6 +503,7 @@ TEST_F(TerminalColours, KeysAfterTheAnswersStillArrive) {
     // is the first input.
     const auto check = [] {
         Pty pty;
+        no_echo(pty.slave());
         pty.type("\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?1;2c");
         auto t = open_terminal(TerminalOptions{
             .mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = "xterm-256color"});
