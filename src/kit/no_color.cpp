@@ -1,4 +1,4 @@
-// The no-colour answer, fixed at first use.
+// The run's palette, fixed at first use.
 #include "kit/no_color.hpp"
 
 #include <atomic>
@@ -7,25 +7,31 @@ namespace vw {
 
 namespace {
 
-enum : int { kUnset = 0, kColour = 1, kNoColour = 2 };
+constexpr int kUnset = -1;
 
 // Atomic so that a stray read from another thread is still well-defined; the answer never
 // changes once fixed.
-std::atomic<int> g_answer{kUnset};
+std::atomic<int> g_palette{kUnset};
 
 }  // namespace
 
 bool no_color_requested(const char* env_value) { return env_value != nullptr && env_value[0] != '\0'; }
 
-bool set_no_color(bool value) {
+bool set_run_palette(Palette palette) {
     int expected = kUnset;
-    return g_answer.compare_exchange_strong(expected, value ? kNoColour : kColour);
+    return g_palette.compare_exchange_strong(expected, static_cast<int>(palette));
 }
 
-bool no_color() {
-    // Unfixed at the first read (a test, a dump): colours, from then on.
-    set_no_color(false);
-    return g_answer.load(std::memory_order_acquire) == kNoColour;
+bool set_no_color(bool value) { return set_run_palette(value ? Palette::NoColour : Palette::Dark256); }
+
+Palette run_palette() {
+    // Unfixed at the first read (a test, a dump): the dark 256 colours, from then on.
+    set_run_palette(Palette::Dark256);
+    return static_cast<Palette>(g_palette.load(std::memory_order_acquire));
 }
+
+bool run_palette_fixed() { return g_palette.load(std::memory_order_acquire) != kUnset; }
+
+bool no_color() { return run_palette() == Palette::NoColour; }
 
 }  // namespace vw

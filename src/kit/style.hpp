@@ -11,6 +11,9 @@ enum Attr : uint8_t {
     kBold = 1u << 0,
     kDim = 1u << 1,
     kReversed = 1u << 2,
+    // Not drawn: marks a line style whose colours stay over those of the spans laid on it (the
+    // selected row where the palette's tones would not all read on its background).
+    kFixedColours = 1u << 3,
 };
 
 struct Style {
@@ -20,9 +23,15 @@ struct Style {
 
     bool has(Attr a) const { return (attrs & a) != 0; }
 
-    // This style with `over` laid on top: colours set in `over` win, attributes add up.
+    // This style with `over` laid on top: colours set in `over` win, attributes add up. Over a
+    // style whose colours are fixed, `over`'s colours and dim (which stands in for grey where
+    // colours are few) are left out.
     Style patched(const Style& over) const {
         Style s = *this;
+        if (has(kFixedColours)) {
+            s.attrs = static_cast<uint8_t>(s.attrs | (over.attrs & ~kDim));
+            return s;
+        }
         if (over.fg) s.fg = over.fg;
         if (over.bg) s.bg = over.bg;
         s.attrs = static_cast<uint8_t>(s.attrs | over.attrs);

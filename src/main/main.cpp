@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     // fifth of a big replay's time in a virtual machine.
     mi_option_set(mi_option_large_os_pages, 1);
 #endif
-    // The one answer every display draws by: fixed here when NO_COLOR asks for no colour; otherwise
-    // the terminal may still fix it (one with too few colours), else the first drawing does.
+    // The one palette every display draws by: fixed here when NO_COLOR asks for no colour; otherwise
+    // the terminal fixes it by its colours and background, else the first drawing does.
     if (vw::no_color_requested(std::getenv("NO_COLOR"))) vw::set_no_color(true);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);

@@ -22,7 +22,7 @@ uint16_t add16(uint16_t a, size_t b) { return static_cast<uint16_t>(std::min<siz
 
 }  // namespace
 
-Dialog help_dialog(bool mouse) {
+Dialog help_dialog(bool mouse, Palette palette) {
     Dialog d{"Help", {}, {{" Close ", ButtonId::CloseOverlay}}};
     auto& c = d.content;
     c.emplace_back(Span::borrowed(" Mouse", look_style(Look::Heading)));
@@ -38,16 +38,18 @@ Dialog help_dialog(bool mouse) {
     }
     c.emplace_back();
     // What the screens show, after the keys: the symbols, then the colours.
-    const auto legend = [&c](std::string_view title, std::span<const LegendEntry> entries) {
-        c.emplace_back(Span::borrowed(title, look_style(Look::Heading)));
+    const auto legend = [&c, palette](std::string_view title, const std::vector<LegendEntry>& entries) {
+        c.emplace_back(Span::borrowed(title, look_style(Look::Heading, palette)));
         for (const LegendEntry& e : entries) {
-            c.push_back(Line({Span::borrowed(" ", Tone::Plain), Span(fit(e.shown, key_row_key_width), e.tone),
-                              Span::borrowed(e.what, Tone::Plain)}));
+            c.push_back(Line({Span::borrowed(" ", Tone::Plain),
+                              Span(fit(e.shown, key_row_key_width), tone_style(e.tone, palette)),
+                              Span(e.what, tone_style(Tone::Plain, palette))}));
         }
         c.emplace_back();
     };
-    legend(" Symbols", symbol_legend());
-    legend(" Colours", colour_legend());
+    legend(" Symbols", symbol_legend(palette));
+    // Without colours on the screen there is nothing for it to tell.
+    if (palette != Palette::NoColour) legend(" Colours", colour_legend(palette));
     return d;
 }
 

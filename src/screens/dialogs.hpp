@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "kit/grid.hpp"
 #include "kit/line.hpp"
+#include "kit/no_color.hpp"
 
 namespace vw {
 
@@ -25,8 +26,9 @@ struct Dialog {
 };
 
 // The help dialog, its keys drawn from the key table; its line about selecting text shows only
-// while the mouse is captured.
-Dialog help_dialog(bool mouse);
+// while the mouse is captured, its part about colours only when `palette` has colours (their
+// names as that palette shows them).
+Dialog help_dialog(bool mouse, Palette palette = run_palette());
 Dialog quit_dialog();
 
 // The dialog's place in a frame of `width` × `height` cells (frame coordinates).

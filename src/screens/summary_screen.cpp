@@ -7,29 +7,26 @@
 
 namespace vw {
 
-Style report_line_style(ReportStyle style, bool no_color) {
-    struct Entry {
-        std::optional<uint8_t> fg;
-        uint8_t attrs;
-        uint8_t fallback;  // the attributes that stand in for the colour in no-colour mode
-    };
-    static constexpr Entry table[] = {
-        {std::nullopt, kBold, kBold},  // Head
-        {215, kBold, kBold},           // Section
-        {245, kBold, kBold | kDim},    // Headings
-        {std::nullopt, 0, 0},          // Row
-        {221, 0, kBold},               // FailedRow
-        {245, 0, kDim},                // Note
-        {std::nullopt, 0, 0},          // Empty
-    };
-    const auto i = static_cast<size_t>(style);
-    if (i >= std::size(table)) return Style{};
-    const Entry& e = table[i];
-    if (no_color) return attr_style(e.fallback);
-    return Style{e.fg, std::nullopt, e.attrs};
+Style report_line_style(ReportStyle style, Palette palette) {
+    // The report's styles are the palette's: its sections in the accent, its column headings as
+    // every heading, a failed row as a warning, a note muted.
+    switch (style) {
+        case ReportStyle::Head: return attr_style(kBold);
+        case ReportStyle::Section: {
+            Style s = tone_style(Tone::Accent, palette);
+            s.attrs = static_cast<uint8_t>(s.attrs | kBold);
+            return s;
+        }
+        case ReportStyle::Headings: return look_style(Look::Heading, palette);
+        case ReportStyle::Row: return Style{};
+        case ReportStyle::FailedRow: return tone_style(Tone::Warn, palette);
+        case ReportStyle::Note: return tone_style(Tone::Muted, palette);
+        case ReportStyle::Empty: return Style{};
+    }
+    return Style{};
 }
 
-Style report_line_style(ReportStyle style) { return report_line_style(style, no_color()); }
+Style report_line_style(ReportStyle style) { return report_line_style(style, run_palette()); }
 
 std::string summary_suffix(const EventSource& source) {
     const ProgramRun* program = source.program();

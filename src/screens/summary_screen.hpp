@@ -6,14 +6,15 @@
 
 #include "app/action.hpp"
 #include "app/app.hpp"
+#include "kit/palette.hpp"
 #include "kit/style.hpp"
 #include "summary/run_report.hpp"
 
 namespace vw {
 
-// How the screen shows a report line of `style`, in colour or in no-colour mode.
-Style report_line_style(ReportStyle style, bool no_color);
-// The same, with the run's no-colour answer.
+// How the screen shows a report line of `style` in `palette`.
+Style report_line_style(ReportStyle style, Palette palette);
+// The same, with the run's palette.
 Style report_line_style(ReportStyle style);
 
 // The text the report's head line ends with on the screen: the program's exit once seen, "so far"

@@ -1,10 +1,18 @@
 #include "screens/symbol_legend.hpp"
 
+#include <string_view>
+
 namespace vw {
 
 namespace {
 
-constexpr LegendEntry symbols[] = {
+struct Row {
+    std::string_view shown;
+    Tone tone;
+    std::string_view what;  // {} where it names the tone's colour
+};
+
+constexpr Row symbols[] = {
     {"✓", Tone::Good, "returned, accepted, or the run finished"},
     {"◆", Tone::Info, "answered from the cache"},
     {"↻", Tone::Warn, "an attempt rejected, so the call retried"},
@@ -14,7 +22,7 @@ constexpr LegendEntry symbols[] = {
     {"·", Tone::Muted, "an agent step done"},
     {"⠋ ⠙ ⠹", Tone::Accent, "turning: waiting on the model or a tool"},
     {"▸", Tone::Accent, "the selected row, or the step cursor"},
-    {"3×", Tone::Warn, "the attempts a call took (yellow from 2)"},
+    {"3×", Tone::Warn, "the attempts a call took ({} from 2)"},
     {"███░░░", Tone::Accent, "time so far against the function's p95"},
     {"▁▃▅█", Tone::Accent, "recent times, or results per second"},
     {"▼", Tone::Muted, "the column the functions are sorted by"},
@@ -22,18 +30,32 @@ constexpr LegendEntry symbols[] = {
     {"✕", Tone::Plain, "on a filter's chip: click to drop it"},
 };
 
-constexpr LegendEntry colours[] = {
-    {"orange", Tone::Accent, "running now, and what is selected"},
-    {"green", Tone::Good, "returned, accepted, finished"},
-    {"yellow", Tone::Warn, "retried, interrupted, or a tool's error"},
-    {"red", Tone::Bad, "failed or denied"},
-    {"blue", Tone::Info, "from the cache, and the model's time"},
-    {"grey", Tone::Muted, "times, ages, inputs and notes"},
+// Named by the palette: the same tone is orange in one and bold in another.
+constexpr Row colours[] = {
+    {"", Tone::Accent, "running now, and what is selected"},     {"", Tone::Good, "returned, accepted, finished"},
+    {"", Tone::Warn, "retried, interrupted, or a tool's error"}, {"", Tone::Bad, "failed or denied"},
+    {"", Tone::Info, "from the cache, and the model's time"},    {"", Tone::Muted, "times, ages, inputs and notes"},
 };
 
 }  // namespace
 
-std::span<const LegendEntry> symbol_legend() { return symbols; }
-std::span<const LegendEntry> colour_legend() { return colours; }
+std::vector<LegendEntry> symbol_legend(Palette palette) {
+    std::vector<LegendEntry> entries;
+    for (const Row& r : symbols) {
+        std::string what(r.what);
+        if (const size_t at = what.find("{}"); at != std::string::npos) {
+            what.replace(at, 2, colour_name(r.tone, palette));
+        }
+        entries.push_back({std::string(r.shown), r.tone, std::move(what)});
+    }
+    return entries;
+}
+
+std::vector<LegendEntry> colour_legend(Palette palette) {
+    std::vector<LegendEntry> entries;
+    for (const Row& r : colours)
+        entries.push_back({std::string(colour_name(r.tone, palette)), r.tone, std::string(r.what)});
+    return entries;
+}
 
 }  // namespace vw

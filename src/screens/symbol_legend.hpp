@@ -1,23 +1,24 @@
 // What the screens' symbols and colours mean, as the help's second part names them.
 #pragma once
 
-#include <span>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "kit/palette.hpp"
 
 namespace vw {
 
 struct LegendEntry {
-    std::string_view shown;  // the symbol, or the colour's name, as the help shows it
-    Tone tone;               // the tone the screens draw it in
-    std::string_view what;
+    std::string shown;  // the symbol, or the colour's name, as the help shows it
+    Tone tone;          // the tone the screens draw it in
+    std::string what;
 };
 
-// The symbols of the screens, each in the tone it is drawn in.
-std::span<const LegendEntry> symbol_legend();
+// The symbols of the screens, each in the tone it is drawn in; where a text names a colour, it
+// is `palette`'s.
+std::vector<LegendEntry> symbol_legend(Palette palette);
 
-// The tones that carry a meaning, named by their colour and written in it.
-std::span<const LegendEntry> colour_legend();
+// The tones that carry a meaning, each named by its colour in `palette` and written in it.
+std::vector<LegendEntry> colour_legend(Palette palette);
 
 }  // namespace vw

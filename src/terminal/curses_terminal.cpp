@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/no_color.hpp"
+#include "terminal/curses_colours.hpp"
 #include "terminal/failsafe.hpp"
 #include "terminal/keys.hpp"
 #include "terminal/terminal.hpp"
@@ -135,6 +135,7 @@ private:
     std::string reset_;  // what the failsafe writes
     TerminalKeys keys_;
     bool colours_ = false;
+    attr_t dim_ = A_DIM;  // what dim text is drawn with
     bool mouse_ = false;
     bool cursor_hidden_ = false;
     bool suspended_ = false;
@@ -194,12 +195,10 @@ Status CursesTerminal::open(const TerminalOptions& options) {
     leaveok(stdscr, TRUE);
     within(kRestoreBudget, [&] { cursor_hidden_ = curs_set(0) != ERR; });
 
-    // Colours only with the full 256-colour palette the styles are written for; with fewer, the
-    // no-colour styles stand in rather than wrong colours.
-    const int colours = tigetnum("colors");
-    const bool rich = colours >= 256 && has_colors();
-    if (!rich) set_no_color(true);
-    if (rich && !no_color() && start_color() != ERR && use_default_colors() != ERR) colours_ = true;
+    // The palette for the terminal's colours and background; the library has read no key yet, so
+    // the terminal's answer to the question is read before any key is.
+    colours_ = set_up_colours(in_fd_, out_fd_);
+    dim_ = dim_attribute();
 
     keys_.set_up();
     if (options.mouse) {
@@ -241,7 +240,7 @@ void CursesTerminal::put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell
 
     attr_t attrs = A_NORMAL;
     if (cell.style.has(kBold)) attrs |= A_BOLD;
-    if (cell.style.has(kDim)) attrs |= A_DIM;
+    if (cell.style.has(kDim)) attrs |= dim_;
     if (cell.style.has(kReversed)) attrs |= A_REVERSE;
     int pair = 0;
     if (colours_ && (cell.style.fg || cell.style.bg)) {

@@ -528,22 +528,52 @@ TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
 }
 
 TEST(FrameDialogs, HelpNamesEverySymbolAndColourInItsTone) {
-    const Dialog help = help_dialog(false);
-    for (const auto& part : {symbol_legend(), colour_legend()}) {
-        for (const LegendEntry& e : part) {
-            SCOPED_TRACE(std::string(e.shown));
-            const auto found = std::find_if(help.content.begin(), help.content.end(), [&](const Line& line) {
-                return line_text(line) == " " + padded(std::string(e.shown), 16) + std::string(e.what);
-            });
-            ASSERT_NE(found, help.content.end());
-            EXPECT_EQ(found->spans[1].style, tone_style(e.tone));
+    for (const Palette palette :
+         {Palette::Dark256, Palette::Light256, Palette::Dark16, Palette::Light16, Palette::Dark8, Palette::Light8}) {
+        SCOPED_TRACE(static_cast<int>(palette));
+        const Dialog help = help_dialog(false, palette);
+        for (const auto& part : {symbol_legend(palette), colour_legend(palette)}) {
+            for (const LegendEntry& e : part) {
+                SCOPED_TRACE(e.shown);
+                ASSERT_FALSE(e.shown.empty());
+                const auto found = std::find_if(help.content.begin(), help.content.end(), [&](const Line& line) {
+                    return line_text(line) == " " + padded(e.shown, 16) + e.what;
+                });
+                ASSERT_NE(found, help.content.end());
+                EXPECT_EQ(found->spans[1].style, tone_style(e.tone, palette));
+            }
         }
     }
     // The symbols the screens draw, each named.
     for (const std::string_view symbol : {"✓", "◆", "↻", "✗", "⊘", "▶", "·", "▸", "▼"}) {
-        const auto& legend = symbol_legend();
+        const auto legend = symbol_legend(Palette::Dark256);
         EXPECT_TRUE(std::any_of(legend.begin(), legend.end(), [&](const LegendEntry& e) { return e.shown == symbol; }))
             << symbol;
+    }
+}
+
+TEST(FrameDialogs, HelpTellsOfColoursOnlyWhenThereAreSome) {
+    const auto rows = [](Palette palette) {
+        std::vector<std::string> texts;
+        for (const Line& line : help_dialog(true, palette).content) texts.push_back(line_text(line));
+        return texts;
+    };
+    const std::vector<std::string> coloured = rows(Palette::Dark256);
+    const std::vector<std::string> plain = rows(Palette::NoColour);
+    EXPECT_NE(std::find(coloured.begin(), coloured.end(), " Colours"), coloured.end());
+    EXPECT_EQ(std::find(plain.begin(), plain.end(), " Colours"), plain.end());
+    // Everything else stays: the symbols end the help, followed by its empty line.
+    const auto symbols = std::find(plain.begin(), plain.end(), " Symbols");
+    ASSERT_NE(symbols, plain.end());
+    EXPECT_EQ(plain.end() - symbols, static_cast<std::ptrdiff_t>(symbol_legend(Palette::NoColour).size()) + 2);
+    EXPECT_EQ(std::vector<std::string>(coloured.begin(), coloured.begin() + (symbols - plain.begin())),
+              std::vector<std::string>(plain.begin(), symbols));
+    // No line names a colour there: the attempts are bold from 2.
+    for (const Line& line : help_dialog(true, Palette::NoColour).content) {
+        const std::string text = line_text(line);
+        for (const std::string_view colour : {"orange", "yellow", "green", "grey", "blue"}) {
+            EXPECT_EQ(text.find(colour), std::string::npos) << text;
+        }
     }
 }
 

@@ -37,12 +37,24 @@ TEST(SummaryStyles, ReportStylesInColourAndWithout) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.style));
-        EXPECT_EQ(report_line_style(c.style, false), c.colour);
-        EXPECT_EQ(report_line_style(c.style, true), c.plain);
+        EXPECT_EQ(report_line_style(c.style, Palette::Dark256), c.colour);
+        EXPECT_EQ(report_line_style(c.style, Palette::NoColour), c.plain);
     }
-    // The column headings look like every other heading.
-    EXPECT_EQ(report_line_style(ReportStyle::Headings, false), look_style(Look::Heading, false));
-    EXPECT_EQ(report_line_style(ReportStyle::Headings, true), look_style(Look::Heading, true));
+}
+
+TEST(SummaryStyles, FollowThePalette) {
+    // In every palette the report speaks with its tones: sections in the accent, headings as
+    // every heading, failed rows as warnings, notes muted.
+    for (const Palette p : {Palette::NoColour, Palette::Dark256, Palette::Light256, Palette::Dark16, Palette::Light16,
+                            Palette::Dark8, Palette::Light8}) {
+        SCOPED_TRACE(static_cast<int>(p));
+        const Style accent = tone_style(Tone::Accent, p);
+        EXPECT_EQ(report_line_style(ReportStyle::Section, p),
+                  (Style{accent.fg, accent.bg, uint8_t(accent.attrs | kBold)}));
+        EXPECT_EQ(report_line_style(ReportStyle::Headings, p), look_style(Look::Heading, p));
+        EXPECT_EQ(report_line_style(ReportStyle::FailedRow, p), tone_style(Tone::Warn, p));
+        EXPECT_EQ(report_line_style(ReportStyle::Note, p), tone_style(Tone::Muted, p));
+    }
 }
 
 // Two functions, the second with a failure; totals 2.0 s and 1.5 s.

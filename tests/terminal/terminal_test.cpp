@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -17,11 +18,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/no_color.hpp"
+#include "kit/palette.hpp"
 #include "terminal/failsafe.hpp"
 #include "terminal/terminal.hpp"
+#include "text/utf8.hpp"
 
 namespace vw {
 
@@ -370,28 +374,82 @@ bool sets_a_colour(const std::string& out) {
     return false;
 }
 
-// Colour choices are fixed once per process (the no-colour answer), so each check runs in a
-// fresh one: draws a cell in colour 215 on 237, bold, on a terminal of the given type, and exits
-// 0 when what was sent (and the no-colour answer) match the expectation.
-void check_colours(const char* type, bool expect_colour, const char* no_color_env = nullptr) {
+// The parameters of every SGR sequence in `out`, each sequence's as a list.
+std::vector<std::vector<int>> sgr_sequences(const std::string& out) {
+    std::vector<std::vector<int>> all;
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = at + 2;
+        while (end < out.size() && (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';')) ++end;
+        if (end >= out.size() || out[end] != 'm') continue;
+        std::vector<int> params;
+        const std::string text = out.substr(at + 2, end - at - 2) + ";";
+        for (size_t p = 0, q; (q = text.find(';', p)) != std::string::npos; p = q + 1) {
+            params.push_back(q == p ? 0 : std::stoi(text.substr(p, q - p)));
+        }
+        all.push_back(std::move(params));
+    }
+    return all;
+}
+
+bool sends_sgr(const std::string& out, int param) {
+    for (const auto& seq : sgr_sequences(out)) {
+        if (std::find(seq.begin(), seq.end(), param) != seq.end()) return true;
+    }
+    return false;
+}
+
+// Answers typed before the terminal is opened may reach the line discipline while it still
+// echoes; a terminal's real answers come after the query, when nothing echoes.
+void no_echo(int fd) {
+    termios t{};
+    ::tcgetattr(fd, &t);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(fd, TCSANOW, &t);
+}
+
+struct ColourCase {
+    const char* what;
+    const char* type;
+    std::string answers;  // waiting as the terminal's answers to the colour query
+    const char* no_color_env = nullptr;
+    const char* colorfgbg = nullptr;
+    Palette palette = Palette::Dark256;
+    std::vector<std::string> sent = {};  // what drawing the look sends
+};
+
+// The palette is fixed once per process, so each check runs in a fresh one: opens a terminal
+// of the case's type with its answers waiting, draws a cell in the selected row's look and one
+// in the active tab's, and exits 0 when the palette fixed and what was sent are the case's.
+void check_colours(const ColourCase& c) {
     // As the entry does with the NO_COLOR environment variable.
-    if (no_color_requested(no_color_env)) set_no_color(true);
+    if (no_color_requested(c.no_color_env)) set_no_color(true);
+    if (c.colorfgbg != nullptr)
+        ::setenv("COLORFGBG", c.colorfgbg, 1);
+    else
+        ::unsetenv("COLORFGBG");
     Pty pty;
-    auto t =
-        open_terminal(TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = type});
+    no_echo(pty.slave());
+    pty.type(c.answers);
+    auto t = open_terminal(
+        TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = c.type});
     if (!t) _exit(3);
     Grid grid(40, 10);
-    grid.put_text(0, 0, "C", Style{215, 237, kBold}, 40);
+    grid.put_text(0, 0, "S", look_style(Look::SelectedRow), 40);
+    grid.put_text(0, 1, "T", look_style(Look::ActiveTab), 40);
     if (!(*t)->draw(grid).ok()) _exit(4);
     const std::string out = pty.drain();
+    // The answers went to the query, none to the keys.
+    auto input = (*t)->read_input(std::chrono::milliseconds(0));
     (*t)->close();
-    const bool indexed = out.find("38;5;215") != std::string::npos && out.find("48;5;237") != std::string::npos;
-    const bool any_colour = sets_a_colour(out);
-    const bool bold = out.find("\x1b[1m") != std::string::npos || out.find("[0;1") != std::string::npos ||
-                      out.find(";1m") != std::string::npos || out.find(";1;") != std::string::npos;
-    std::fprintf(stderr, "indexed=%d any_colour=%d bold=%d no_color=%d\n", indexed, any_colour, bold, no_color());
-    const bool ok = expect_colour ? (indexed && !no_color()) : (!any_colour && no_color());
-    _exit(ok && bold ? 0 : 1);
+    bool ok = run_palette() == c.palette && input && !*input;
+    for (const std::string& bytes : c.sent) ok = ok && out.find(bytes) != std::string::npos;
+    if (c.palette == Palette::NoColour) ok = ok && !sets_a_colour(out) && sends_sgr(out, 7);
+    // Asked only where colours are to be chosen.
+    const bool asked = out.find("\x1b]11;?") != std::string::npos;
+    ok = ok && asked == (c.no_color_env == nullptr || c.no_color_env[0] == '\0');
+    std::fprintf(stderr, "palette=%d asked=%d sent=%s\n", static_cast<int>(run_palette()), asked,
+                 to_valid_utf8(out).c_str());
+    _exit(ok ? 0 : 1);
 }
 
 class TerminalColours : public ::testing::Test {
@@ -399,17 +457,97 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(TerminalColours, XtermIndicesOnA256ColourTerminal) {
-    EXPECT_EXIT(check_colours("xterm-256color", true), ::testing::ExitedWithCode(0), "");
+TEST_F(TerminalColours, APaletteForTheColoursAndTheBackground) {
+    const std::string white = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?64;1;2c";
+    const std::string black = "\x1b]11;rgb:0000/0000/0000\x07\x1b[?64;1;2c";
+    const ColourCase cases[] = {
+        {"256 colours, no answer: dark",
+         "xterm-256color",
+         "",
+         nullptr,
+         nullptr,
+         Palette::Dark256,
+         {"38;5;254", "48;5;236", "38;5;16", "48;5;215"}},
+        {"256 colours on white", "xterm-256color", white, nullptr, nullptr, Palette::Light256, {"38;5;16", "48;5;254"}},
+        {"256 colours on black", "xterm-256color", black, nullptr, nullptr, Palette::Dark256, {"48;5;236"}},
+        {"NO_COLOR asks for none", "xterm-256color", "", "1", nullptr, Palette::NoColour},
+        {"an empty NO_COLOR keeps colours", "xterm-256color", "", "", nullptr, Palette::Dark256, {"48;5;236"}},
+        // Eight colours (xterm's own description): the basic ones, white on blue for the selection.
+        {"8 colours", "xterm", "", nullptr, nullptr, Palette::Dark8, {"\x1b[37m", "\x1b[44m", "\x1b[30m", "\x1b[43m"}},
+        {"8 colours on white", "xterm", white, nullptr, nullptr, Palette::Light8, {"\x1b[44m"}},
+        {"16 colours", "xterm-16color", "", nullptr, nullptr, Palette::Dark16, {"\x1b[97m", "\x1b[44m"}},
+        {"16 colours, COLORFGBG light", "xterm-16color", "", nullptr, "0;15", Palette::Light16, {"\x1b[44m"}},
+        {"the answer wins over COLORFGBG", "xterm-256color", black, nullptr, "0;15", Palette::Dark256},
+    };
+    for (const ColourCase& c : cases) {
+        EXPECT_EXIT(check_colours(c), ::testing::ExitedWithCode(0), "") << c.what;
+    }
 }
 
-TEST_F(TerminalColours, NoColorAsksForNone) {
-    EXPECT_EXIT(check_colours("xterm-256color", false, "1"), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(check_colours("xterm-256color", true, ""), ::testing::ExitedWithCode(0), "") << "empty: colours";
+TEST_F(TerminalColours, NoColoursNoQuestion) {
+    // A terminal without colours has no palette to choose, so it is not asked.
+    const auto check = [] {
+        Pty pty;
+        auto t = open_terminal(
+            TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = "vt100"});
+        if (!t) _exit(3);
+        const std::string out = pty.drain();
+        (*t)->close();
+        _exit(run_palette() == Palette::NoColour && out.find("\x1b]11;?") == std::string::npos ? 0 : 1);
+    };
+    EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(TerminalColours, FewerColoursMeanTheNoColourStyles) {
-    EXPECT_EXIT(check_colours("xterm", false), ::testing::ExitedWithCode(0), "");
+TEST_F(TerminalColours, KeysAfterTheAnswersStillArrive) {
+    // The answers are read before the library reads a key; a key typed once the terminal is open
+    // is the first input.
+    const auto check = [] {
+        Pty pty;
+        no_echo(pty.slave());
+        pty.type("\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?1;2c");
+        auto t = open_terminal(TerminalOptions{
+            .mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = "xterm-256color"});
+        if (!t) _exit(3);
+        pty.type("q");
+        auto input = (*t)->read_input(std::chrono::milliseconds(5000));
+        (*t)->close();
+        const auto* key = input && *input ? std::get_if<KeyEvent>(&**input) : nullptr;
+        _exit(key != nullptr && key->ch == U'q' && !key->modifiers.alt && run_palette() == Palette::Light256 ? 0 : 1);
+    };
+    EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(TerminalColours, DimWhereTheTerminalShowsItItalicsWhereItCannot) {
+    struct Case {
+        const char* type;
+        int sent;  // the SGR parameter a dim cell is sent with
+        int not_sent;
+    };
+    // kitty's description has dim but leaves it out of its combined attribute sequence, which the
+    // library sends attributes through; rxvt-unicode's has no dim at all.
+    const Case cases[] = {
+        {"xterm-256color", 2, 3},
+        {"xterm-kitty", 3, 2},
+        {"rxvt-unicode-256color", 3, 2},
+    };
+    for (const Case& c : cases) {
+        const auto check = [&c] {
+            set_no_color(true);
+            Pty pty;
+            auto t = open_terminal(
+                TerminalOptions{.mouse = false, .input_fd = pty.slave(), .output_fd = pty.slave(), .term = c.type});
+            if (!t) _exit(3);
+            pty.drain();
+            Grid grid(40, 10);
+            grid.put_text(0, 0, "muted", attr_style(kDim), 40);
+            if (!(*t)->draw(grid).ok()) _exit(4);
+            const std::string out = pty.drain();
+            (*t)->close();
+            std::fprintf(stderr, "sent=%s\n", to_valid_utf8(out).c_str());
+            _exit(sends_sgr(out, c.sent) && !sends_sgr(out, c.not_sent) ? 0 : 1);
+        };
+        EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "") << c.type;
+    }
 }
 
 TEST(TerminalFailsafe, RestoresWithoutTheLibrary) {

@@ -1,0 +1,162 @@
+// The background query: its answers read in pieces, and the query on a pseudo-terminal, whose
+// settings it leaves as they were and whose answers it keeps from the keys.
+#include "terminal/colour_query.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vw {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(QueryAnswers, ReadInPiecesOfAnySize) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool done;
+        std::string background;
+    };
+    const Case cases[] = {
+        {"both, ST", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?64;1;2c", true, "rgb:ffff/ffff/ffff"},
+        {"both, BEL", "\x1b]11;rgb:0000/0000/0000\x07\x1b[?1;2c", true, "rgb:0000/0000/0000"},
+        {"only the device attributes", "\x1b[?62;22c", true, ""},
+        {"device attributes without parameters", "\x1b[?c", true, ""},
+        {"nothing yet", "", false, ""},
+        {"the background, the rest still to come", "\x1b]11;rgb:ff/ff/ff\x07", false, "rgb:ff/ff/ff"},
+        {"an unfinished background answer", "\x1b]11;rgb:ff/ff", false, ""},
+        {"a key typed before the answers", "x\x1b]11;rgb:ff/ff/ff\x07\x1b[?6c", true, "rgb:ff/ff/ff"},
+        {"not the device attributes", "\x1b[?1;2x", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // At once, and a byte at a time.
+        QueryAnswers whole;
+        whole.feed(c.bytes);
+        EXPECT_EQ(whole.done(), c.done);
+        EXPECT_EQ(whole.background(), c.background);
+        EXPECT_EQ(whole.started(), !c.bytes.empty());
+        QueryAnswers bytewise;
+        for (const char b : c.bytes) bytewise.feed(std::string(1, b));
+        EXPECT_EQ(bytewise.done(), c.done);
+        EXPECT_EQ(bytewise.background(), c.background);
+    }
+}
+
+// A pseudo-terminal whose master side the test plays.
+class Pty {
+public:
+    Pty() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+            return;
+        }
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave_ < 0) ADD_FAILURE() << "can't open the pseudo-terminal's slave";
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty() {
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    int slave() const { return slave_; }
+    void type(const std::string& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    std::string drain() {
+        std::string out;
+        char buf[512];
+        for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+        return out;
+    }
+    // What is left for the program to read.
+    std::string unread() {
+        std::string left;
+        const int fd = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        termios t{};
+        ::tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        ::tcsetattr(fd, TCSANOW, &t);
+        char buf[512];
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 50) == 1) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            left.append(buf, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        return left;
+    }
+    termios settings() const {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        return t;
+    }
+    // No echo, as a program that asks has set it: typed answers that reach the line discipline
+    // before the query switches it are then not echoed back either.
+    void no_echo() {
+        termios t = settings();
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(slave_, TCSANOW, &t);
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TEST(ColourQuery, AsksAndReadsTheAnswersWholeLeavingTheSettings) {
+    struct Case {
+        const char* what;
+        std::string answers;
+        Background background;
+    };
+    // The answers are waiting before the question is asked, as a terminal's would be by the time
+    // the program reads.
+    const Case cases[] = {
+        {"a white background", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?64;1;2c", Background::Light},
+        {"a black one, ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07\x1b[?1;2c", Background::Dark},
+        {"a terminal that knows only the second question", "\x1b[?62c", Background::Unknown},
+        {"one that answers neither", "", Background::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pty pty;
+        pty.no_echo();
+        const termios before = pty.settings();
+        pty.type(c.answers);
+        EXPECT_EQ(query_background(pty.slave(), pty.slave(), 100ms), c.background);
+        EXPECT_EQ(pty.drain(), kColourQuery);
+        EXPECT_TRUE(same_settings(pty.settings(), before));
+        EXPECT_EQ(pty.unread(), "") << "no answer is left for the keys";
+    }
+}
+
+TEST(ColourQuery, AsksNothingOfAnotherTerminal) {
+    // Input from one terminal and output to another: the answer would not come where it is read.
+    Pty keys;
+    Pty screen;
+    keys.type("\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?1c");
+    EXPECT_EQ(query_background(keys.slave(), screen.slave(), 100ms), Background::Unknown);
+    EXPECT_EQ(screen.drain(), "");
+}
+
+}  // namespace
+}  // namespace vw
