@@ -62,8 +62,9 @@ App& app_with_calls() {
 }
 
 // The needles as they grow keystroke by keystroke: a customer found in 20 calls, text found in
-// every call, and text found in none (every byte of every text read).
-const char* const kNeedles[] = {"customer 4242 ", "INVOICE", "refund"};
+// every call, and text found in none (every byte of every text read); then a needle whose letters
+// fold to ASCII ones, found in every call, and one with letters no ASCII text holds.
+const char* const kNeedles[] = {"customer 4242 ", "INVOICE", "refund", "İNVOICE", "ÜBER"};
 
 void BM_SearchCalls100k(benchmark::State& st) {
     const App& app = app_with_calls();
@@ -77,7 +78,7 @@ void BM_SearchCalls100k(benchmark::State& st) {
     st.SetLabel(needle);
     st.counters["found"] = static_cast<double>(found);
 }
-BENCHMARK(BM_SearchCalls100k)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCalls100k)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // A keystroke as the user sees it: the prompt one character longer, and the frame drawn.
 void BM_SearchKeystrokeFrame200x60(benchmark::State& st) {
