@@ -24,7 +24,7 @@ std::size_t cut_mark(std::string_view cell) {
 }  // namespace
 
 Style match_style(bool no_color) {
-    if (no_color) return attr_style(kReversed);
+    if (no_color) return attr_style(kReversed | kBold);
     return tone_style(Tone::Accent, false).patched(attr_style(kBold));
 }
 

@@ -13,8 +13,9 @@
 
 namespace vw {
 
-// Laid over a cell's own style where the search found the text: the accent, bold; without
-// colours reversed, as bold is already the look of some columns.
+// Laid over a cell's own style where the search found the text: the accent, bold. Without
+// colours reversed and bold: bold alone is already the look of some columns, and on the selected
+// row, itself reversed, the bold is what is left to tell the match.
 Style match_style(bool no_color);
 Style match_style();
 

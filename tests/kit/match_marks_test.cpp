@@ -66,8 +66,8 @@ TEST(MatchMarks, NoSearchLeavesTheCellWholeAndAColumnKeepsItsGap) {
     EXPECT_EQ(row.spans.front().style, tone_style(Tone::Plain));
 }
 
-TEST(MatchMarks, WithoutColoursTheMatchIsReversed) {
-    EXPECT_EQ(match_style(true), attr_style(kReversed));
+TEST(MatchMarks, WithoutColoursTheMatchIsReversedAndBold) {
+    EXPECT_EQ(match_style(true), attr_style(kReversed | kBold));
     EXPECT_EQ(match_style(false), tone_style(Tone::Accent, false).patched(attr_style(kBold)));
 }
 
