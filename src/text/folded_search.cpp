@@ -81,7 +81,10 @@ FoldedSearch::FoldedSearch(std::string_view needle) {
         kmp_[i] = static_cast<std::uint32_t>(k);
     }
     if (!ascii_) return;
-    for (const char32_t c : folded_) bytes_.push_back(static_cast<char>(c));
+    for (const char32_t c : folded_) {
+        bytes_.push_back(static_cast<char>(c));
+        in_needle_[c] = true;
+    }
     // Shifts are capped at what a byte holds: a shift shorter than the longest safe one is still
     // safe, so a long needle only searches a little slower. Every shift is at least 1.
     const std::size_t m = bytes_.size();
@@ -100,9 +103,56 @@ bool FoldedSearch::found_in(std::string_view text) const {
     // ASCII bytes are always whole code points and fold among themselves, so a byte match is a
     // match, and an ASCII text holds nothing else. Only a text with other letters (ß, the Kelvin
     // sign, ﬁ) can hold an ASCII needle the bytes miss, or a needle with other letters at all.
-    if (ascii_ && ascii_match(text) != npos) return true;
+    if (ascii_) {
+        if (ascii_match(text) != npos) return true;
+        return has_non_ascii(text) && found_around_ascii_folds(text);
+    }
     if (!has_non_ascii(text)) return false;
     return folded_match(text, nullptr) != npos;
+}
+
+// An ASCII needle that the bytes missed can only lie where a letter beyond ASCII folds to ASCII
+// ones (ß, the Kelvin sign, ﬁ, İ): every other such letter folds to letters the needle lacks. So
+// only the bytes within a match's reach of those letters are read letter by letter.
+bool FoldedSearch::found_around_ascii_folds(std::string_view text) const {
+    // A code point takes at most 4 bytes for each folded code point it gives.
+    const std::size_t reach = 4 * folded_.size();
+    const std::size_t n = text.size();
+    std::size_t begin = npos;
+    std::size_t end = 0;
+    const auto found_in_window = [&] {
+        // From the first code point within the window: a continuation byte does not start one.
+        std::size_t from = begin;
+        while (from < end && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+        return folded_match(text.substr(from, end - from), nullptr) != npos;
+    };
+    std::array<char32_t, 3> folded{};
+    for (std::size_t pos = 0; pos < n;) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            // On to the next byte beyond ASCII, eight bytes to a test.
+            ++pos;
+            std::uint64_t word = 0;
+            while (pos + 8 <= n && (std::memcpy(&word, text.data() + pos, 8), (word & 0x8080808080808080ULL) == 0))
+                pos += 8;
+            continue;
+        }
+        const std::size_t at = pos;
+        const std::size_t k = fold_code_point(decode_utf8(text, pos), folded);
+        // Only a letter that folds to one of the needle's own can be in a match.
+        if (std::none_of(folded.begin(), folded.begin() + static_cast<std::ptrdiff_t>(k),
+                         [&](char32_t c) { return c < 0x80 && in_needle_[c]; }))
+            continue;
+        const std::size_t from = at > reach ? at - reach : 0;
+        const std::size_t to = std::min(n, pos + reach);
+        if (begin != npos && from <= end) {
+            end = to;  // overlapping windows are read as one
+            continue;
+        }
+        if (begin != npos && found_in_window()) return true;
+        begin = from;
+        end = to;
+    }
+    return begin != npos && found_in_window();
 }
 
 std::optional<FoundSpan> FoldedSearch::find(std::string_view text) const {
@@ -151,7 +201,14 @@ std::size_t FoldedSearch::folded_match(std::string_view text, std::size_t* start
     std::size_t seen = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t at = pos;
-        const std::size_t n = fold_code_point(decode_utf8(text, pos), folded);
+        const auto b = static_cast<unsigned char>(text[pos]);
+        std::size_t n = 1;
+        if (b < 0x80) {
+            folded[0] = ascii_lower(b);
+            ++pos;
+        } else {
+            n = fold_code_point(decode_utf8(text, pos), folded);
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const char32_t c = folded[i];
             while (q > 0 && folded_[q] != c) q = kmp_[q - 1];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,11 +45,13 @@ private:
     // given) receives the start of the match.
     std::size_t folded_match(std::string_view text, std::size_t* start) const;
     std::size_t ascii_match(std::string_view text) const;
+    bool found_around_ascii_folds(std::string_view text) const;
 
     std::u32string folded_;           // the needle's code points, folded
     std::vector<std::uint32_t> kmp_;  // the longest proper border of each start of folded_
     std::string bytes_;               // folded_ as bytes, when every one is ASCII
     bool ascii_ = true;
+    std::bitset<128> in_needle_;  // the code points of an ASCII needle
     // Horspool's shift for the byte under the window's last cell, either case of a letter alike.
     std::array<std::uint8_t, 256> shift_{};
 };

@@ -80,6 +80,14 @@ TEST(FoldedSearch, LettersBeyondAsciiFoldAsTheirFullCaseFolding) {
         {"ΣΟΦΟΣ", "ΣΟΦΌΣ", false},
         {"e\u0301", "CAFE\u0301", true},  // combining marks stay as they are
         {"cafe\u0301", "cafe", false},
+        // An ASCII needle the bytes miss is looked for around each letter that folds to ASCII ones,
+        // however far apart those letters lie, and whatever stands just before the match.
+        {"0 k", "ß" + std::string(200, 'x') + "300 \u212A", true},
+        {"0 k", "300 \u212A" + std::string(200, 'x') + "ß", true},
+        {"0 k", "ß 300 " + std::string(200, 'x') + " \u212A", false},
+        {"fiss", "a ﬁß b", true},
+        {"xk", "ééééx\u212A", true},
+        {"xk", "x\u00E9\u212A", false},
         {"ab\xff", "xAB\xffx", true},  // ill-formed bytes read as U+FFFD on both sides
         {"\xfe", "\xff", true},
         {"\xff", "ab", false},
