@@ -20,7 +20,9 @@ using namespace vw;
 
 constexpr int kCalls = 100000;
 
-WatchState many_calls() {
+// `city`: where each ticket's customer lives, spelt as the ticket was written; a city with letters
+// beyond ASCII makes every ticket a text that the search cannot read as bytes alone.
+WatchState many_calls(const std::string& city = "Leeds") {
     WatchState s(1e6);
     for (int i = 0; i < kCalls; ++i) {
         Event st;
@@ -31,8 +33,8 @@ WatchState many_calls() {
         st.backend = "local";
         st.model = "model-1";
         st.inputs = {{"priority", i % 3 == 0 ? "'high'" : "'normal'"},
-                     {"ticket", "'Ticket #" + std::to_string(i) + ": customer " + std::to_string(i % 5000) +
-                                    " says the invoice total is wrong after the discount was applied'"}};
+                     {"ticket", "'Ticket #" + std::to_string(i) + ": customer " + std::to_string(i % 5000) + " in " +
+                                    city + " says the invoice total is wrong after the discount was applied'"}};
         const std::string key = st.key;
         s.apply_event(std::move(st));
         if (i % 50 == 0) {
@@ -62,8 +64,9 @@ App& app_with_calls() {
 }
 
 // The needles as they grow keystroke by keystroke: a customer found in 20 calls, text found in
-// every call, and text found in none (every byte of every text read).
-const char* const kNeedles[] = {"customer 4242 ", "INVOICE", "refund"};
+// every call, and text found in none (every byte of every text read); then a needle whose letters
+// fold to ASCII ones, found in every call, and one with letters no ASCII text holds.
+const char* const kNeedles[] = {"customer 4242 ", "INVOICE", "refund", "İNVOICE", "ÜBER"};
 
 void BM_SearchCalls100k(benchmark::State& st) {
     const App& app = app_with_calls();
@@ -77,7 +80,26 @@ void BM_SearchCalls100k(benchmark::State& st) {
     st.SetLabel(needle);
     st.counters["found"] = static_cast<double>(found);
 }
-BENCHMARK(BM_SearchCalls100k)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCalls100k)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The same calls with every ticket from İstanbul: an ASCII needle that misses the bytes must
+// still read their letters (ß, the Kelvin sign or ﬁ could hold it), and the city is found typed
+// in either case.
+const char* const kCityNeedles[] = {"refund", "İSTANBUL", "istanbul"};
+
+void BM_SearchCallsBeyondAscii100k(benchmark::State& st) {
+    static const WatchState* state = new WatchState(many_calls("İstanbul"));
+    const std::string needle = kCityNeedles[st.range(0)];
+    std::size_t found = 0;
+    for (auto _ : st) {
+        const auto calls = visible_calls(*state, std::nullopt, false, needle);
+        found = calls.size();
+        benchmark::DoNotOptimize(calls.data());
+    }
+    st.SetLabel(needle);
+    st.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_SearchCallsBeyondAscii100k)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // A keystroke as the user sees it: the prompt one character longer, and the frame drawn.
 void BM_SearchKeystrokeFrame200x60(benchmark::State& st) {

@@ -6,6 +6,7 @@
 #include "app/run_control.hpp"
 #include "app/selection_lists.hpp"
 #include "summary/record_json.hpp"
+#include "text/base64.hpp"
 #include "text/clean_text.hpp"
 
 namespace vw {
@@ -27,6 +28,12 @@ SelectedRecord of_step(const AgentRun& run, const StepRecord& step) {
 }
 
 constexpr const char* kNothingSelected = "Select a call or an agent run first.";
+
+// A size too large to copy, in the units a user reads: 80 KB, 10.0 MB.
+std::string size_text(std::size_t bytes) {
+    if (bytes >= 1000 * 1000) return fmt::format("{:.1f} MB", static_cast<double>(bytes) / 1e6);
+    return fmt::format("{} KB", (bytes + 500) / 1000);
+}
 
 }  // namespace
 
@@ -64,7 +71,17 @@ void copy_selected(App& app, MonoTime now) {
         set_status(app, kNothingSelected, now);
         return;
     }
-    set_status(app, fmt::format("Copied {} as JSON ({} bytes)", record->what, record->json.size()), now);
+    if (base64_size(record->json.size()) > clipboard_base64_limit) {
+        set_status(app,
+                   fmt::format("Too large for the terminal's clipboard ({}); e saves it to a file",
+                               size_text(record->json.size())),
+                   now);
+        return;
+    }
+    set_status(app,
+               fmt::format("Sent {} to the terminal's clipboard ({} bytes; e saves it to a file)", record->what,
+                           record->json.size()),
+               now);
     app.clipboard = std::move(record->json);
 }
 

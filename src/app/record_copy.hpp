@@ -22,8 +22,15 @@ struct SelectedRecord {
 };
 std::optional<SelectedRecord> selected_record(const App& app);
 
-// y: asks for the selected record on the clipboard and says "Copied call {} as JSON ({} bytes)"
-// (or "Copied run ..."); with nothing selected it only says so.
+// The longest clipboard text sent to the terminal, in base64 bytes: about what terminals and
+// multiplexers take (a longer one is dropped, whole, without a word).
+inline constexpr std::size_t clipboard_base64_limit = 100 * 1000;
+
+// y: asks for the selected record on the clipboard and says what is known, that it was sent:
+// "Sent call {} to the terminal's clipboard ({} bytes; e saves it to a file)" (or "Sent run
+// ..."), since many terminals ignore the sequence. A record beyond the limit is not sent:
+// "Too large for the terminal's clipboard ({size}); e saves it to a file". With nothing selected
+// it only says so.
 void copy_selected(App& app, MonoTime now);
 
 // e: asks for the selected record in a new file; the loop says where it went.

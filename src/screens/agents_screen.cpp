@@ -9,6 +9,7 @@
 #include "app/search.hpp"
 #include "app/selection_lists.hpp"
 #include "kit/columns.hpp"
+#include "kit/match_marks.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
 #include "screens/call_text.hpp"
@@ -52,7 +53,8 @@ Line header_line(const App& app, const Columns& cols) {
     return line;
 }
 
-Line table_row(const App& app, const Columns& cols, const AgentRun& run, bool selected) {
+// `search`: what the list is searched for, marked where a cell shows it (or cut it off).
+Line table_row(const App& app, const Columns& cols, const AgentRun& run, bool selected, const FoldedSearch& search) {
     const double now = app.state.now();
     Line line;
     line.push(Span::borrowed(selected ? " ▸ " : "   ", Tone::Accent));
@@ -63,8 +65,9 @@ Line table_row(const App& app, const Columns& cols, const AgentRun& run, bool se
     else
         line.push(Span::borrowed("✗", Tone::Bad));
     line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(run.agent, cols.width(run_column::agent) - kIconCells), cols.at(run_column::agent).style));
-    cols.put(line, run_column::task, run_signature(run));
+    push_marked(line, fit(run.agent, cols.width(run_column::agent) - kIconCells), run.agent,
+                cols.at(run_column::agent).style, search);
+    put_marked(line, cols, run_column::task, run_signature(run), cols.at(run_column::task).style, search);
     const std::size_t steps = run.outcome ? run.outcome->steps : run.steps.size();
     cols.put(line, run_column::steps, std::to_string(steps));
     cols.put(line, run_column::time, format_duration(run_end(run, now) - run.started));
@@ -336,8 +339,9 @@ Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
     const std::size_t rows = runs_table_rows(height);
     const std::size_t start = runs_window_start(runs.size(), rows, selected);
     const std::size_t end = std::min(runs.size(), start + rows);
+    const FoldedSearch search(active_search(app));
     for (std::size_t i = start; i < end; ++i) {
-        body.push(table_row(app, cols, *runs[i], i == selected), Action::select(RowKey::run(runs[i]->key)));
+        body.push(table_row(app, cols, *runs[i], i == selected, search), Action::select(RowKey::run(runs[i]->key)));
     }
     std::string rule;
     for (std::uint16_t i = 0; i < width; ++i) rule += "─";

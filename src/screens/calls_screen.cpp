@@ -11,6 +11,7 @@
 #include "app/selection_lists.hpp"
 #include "kit/columns.hpp"
 #include "kit/common_lines.hpp"
+#include "kit/match_marks.hpp"
 #include "kit/palette.hpp"
 #include "screens/call_text.hpp"
 #include "screens/full_view.hpp"
@@ -75,7 +76,8 @@ Columns list_columns(std::uint16_t width) {
                    width);
 }
 
-Line list_row(const App& app, const Columns& cols, const CallRecord& call, bool current) {
+// `search`: what the list is searched for, marked where a cell shows it (or cut it off).
+Line list_row(const App& app, const Columns& cols, const CallRecord& call, bool current, const FoldedSearch& search) {
     const double now = app.state.now();
     const std::uint32_t count = call.outcome ? call.outcome->attempts : call.waiting_attempt();
     const double seconds = call.outcome ? call.outcome->seconds : call.elapsed(now);
@@ -85,11 +87,12 @@ Line list_row(const App& app, const Columns& cols, const CallRecord& call, bool 
     Line line;
     line.push(Span::borrowed(current ? " ▸ " : "   ", Tone::Accent));
     line.push(Span::borrowed(look.icon, look.icon_tone));
-    cols.put(line, list_column::function, short_name(call.function));
-    cols.put(line, list_column::inputs, inputs_text(call.inputs));
+    put_marked(line, cols, list_column::function, short_name(call.function), cols.at(list_column::function).style,
+               search);
+    put_marked(line, cols, list_column::inputs, inputs_text(call.inputs), cols.at(list_column::inputs).style, search);
     cols.put(line, list_column::attempts, fmt::format("{}×", count), count >= 2 ? Tone::Warn : Tone::Faint);
     cols.put(line, list_column::time, format_duration(seconds));
-    cols.put(line, list_column::result, look.result, failed ? Tone::Bad : Tone::Plain);
+    put_marked(line, cols, list_column::result, look.result, tone_style(failed ? Tone::Bad : Tone::Plain), search);
     if (current) line.style = look_style(Look::SelectedRow);
     return line;
 }
@@ -269,9 +272,10 @@ Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
     const std::size_t start = calls_window_start(calls.size(), rows, current);
     const std::size_t end = std::min(calls.size(), start + rows);
     const Columns cols = list_columns(width);
+    const FoldedSearch search(active_search(app));
     for (std::size_t i = start; i < end; ++i) {
         const CallRecord& call = *calls[i];
-        body.push(list_row(app, cols, call, i == current), Action::select(RowKey::call(call.key)));
+        body.push(list_row(app, cols, call, i == current, search), Action::select(RowKey::call(call.key)));
     }
     std::string rule;
     for (std::uint16_t i = 0; i < width; ++i) rule += "─";

@@ -9,6 +9,7 @@
 #include "app/input.hpp"
 #include "app_test_support.hpp"
 #include "summary/record_json.hpp"
+#include "text/base64.hpp"
 
 namespace vw {
 namespace {
@@ -74,7 +75,8 @@ TEST(RecordCopy, KeysAskTheLoopAndSaySo) {
     handle_key(app, KeyEvent::character(U'y'), t0());
     ASSERT_TRUE(app.clipboard.has_value());
     EXPECT_EQ(*app.clipboard, call_json(*app.state.find_call("7:2")));
-    EXPECT_EQ(status_text(app), "Copied call 7:2 as JSON (" + std::to_string(app.clipboard->size()) + " bytes)");
+    EXPECT_EQ(status_text(app), "Sent call 7:2 to the terminal's clipboard (" + std::to_string(app.clipboard->size()) +
+                                    " bytes; e saves it to a file)");
     EXPECT_FALSE(app.file_export.has_value());
 
     handle_key(app, KeyEvent::character(U'e'), t0());
@@ -107,7 +109,8 @@ TEST(RecordCopy, InARunsStepsTheStepUnderTheCursorIsCopied) {
     handle_key(app, KeyEvent::character(U'y'), t0());
     ASSERT_TRUE(app.clipboard.has_value());
     EXPECT_EQ(*app.clipboard, step_json(run, run.steps.at(0)));
-    EXPECT_EQ(status_text(app), "Copied step 1 of run 7:3 as JSON (" + std::to_string(app.clipboard->size()) + " bytes)");
+    EXPECT_EQ(status_text(app), "Sent step 1 of run 7:3 to the terminal's clipboard (" +
+                                    std::to_string(app.clipboard->size()) + " bytes; e saves it to a file)");
     handle_key(app, KeyEvent::character(U'e'), t0());
     ASSERT_TRUE(app.file_export.has_value());
     EXPECT_EQ(app.file_export->stem, "vorda-run-7-3-step-1");
@@ -116,6 +119,50 @@ TEST(RecordCopy, InARunsStepsTheStepUnderTheCursorIsCopied) {
     handle_key(app, KeyEvent::key(KeyCode::Esc), t0());
     handle_key(app, KeyEvent::character(U'y'), t0());
     EXPECT_EQ(*app.clipboard, run_json(run));
+    EXPECT_EQ(status_text(app), "Sent run 7:3 to the terminal's clipboard (" + std::to_string(app.clipboard->size()) +
+                                    " bytes; e saves it to a file)");
+}
+
+// A record whose clipboard sequence would pass what terminals take is not sent at all (a dropped
+// sequence says nothing), and the status points to e, which still saves it whole.
+TEST(RecordCopy, ARecordTooLargeForTheClipboardIsNotSentAndESavesIt) {
+    const auto app_with_input = [](std::size_t size) {
+        App app = app_for(SourceKind::EventsFile);
+        Event start = event(EventKind::CallStart, "7:1", 10);
+        start.inputs = {{"text", std::string(size, 'x')}};
+        app.state.apply_event(std::move(start));
+        app.screen = Screen::Calls;
+        return app;
+    };
+    const std::size_t around = call_json(*app_with_input(0).state.find_call("7:1")).size();
+    // The largest record that fits is the last that base64 keeps within the limit.
+    const std::size_t fits = clipboard_base64_limit / 4 * 3 - around;
+    struct Case {
+        std::size_t input;
+        std::string status;  // empty: sent
+    };
+    const Case cases[] = {
+        {fits, ""},
+        {fits + 1, "Too large for the terminal's clipboard (75 KB); e saves it to a file"},
+        {10 * 1000 * 1000, "Too large for the terminal's clipboard (10.0 MB); e saves it to a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        App app = app_with_input(c.input);
+        handle_key(app, KeyEvent::character(U'y'), t0());
+        if (c.status.empty()) {
+            ASSERT_TRUE(app.clipboard.has_value());
+            EXPECT_LE(base64_size(app.clipboard->size()), clipboard_base64_limit);
+            EXPECT_EQ(status_text(app),
+                      "Sent call 7:1 to the terminal's clipboard (75000 bytes; e saves it to a file)");
+            continue;
+        }
+        EXPECT_FALSE(app.clipboard.has_value());
+        EXPECT_EQ(status_text(app), c.status);
+        handle_key(app, KeyEvent::character(U'e'), t0());
+        ASSERT_TRUE(app.file_export.has_value());
+        EXPECT_EQ(app.file_export->json.size(), around + c.input);
+    }
 }
 
 TEST(RecordCopy, NothingSelectedIsSaidAndAsksNothing) {

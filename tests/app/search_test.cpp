@@ -154,6 +154,34 @@ TEST(Search, LooksInEveryTextOfACallAndOfARun) {
     }
 }
 
+// Typed into the prompt, letters beyond ASCII find every spelling their folding shares: İ finds
+// "I" and "i", the Kelvin sign finds itself and "K" and "k", and ß finds "SS".
+TEST(Search, TypedLettersFindEverySpellingOfTheirFolding) {
+    App app = app_for(SourceKind::Replay);
+    app.screen = Screen::Calls;
+    const std::vector<std::pair<std::string, std::string>> cities = {
+        {"1", "İstanbul"},   {"2", "istanbul"}, {"3", "ISTANBUL"}, {"4", "Ankara"},
+        {"5", "300 \u212A"}, {"6", "300 k"},    {"7", "300 K"},    {"8", "STRASSE"},
+    };
+    for (const auto& [key, city] : cities)
+        app.state.apply_event(call_start(key, std::stod(key), "book", {{"city", city}}));
+    struct Case {
+        std::u32string typed;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases = {
+        {U"/İSTANBUL", {"3", "2", "1"}},
+        {U"/istanbul", {"3", "2", "1"}},
+        {U"/300 \u212A", {"7", "6", "5"}},
+        {U"/straße", {"8"}},
+    };
+    for (const Case& c : cases) {
+        type(app, c.typed);
+        EXPECT_EQ(listed(app), c.keys);
+        press_key(app, KeyCode::Esc);
+    }
+}
+
 TEST(Search, NarrowsTheRunsToo) {
     App app = app_for(SourceKind::Replay);
     app.screen = Screen::Agents;

@@ -579,14 +579,14 @@ TEST(DashboardE2E, CopyAndExportACallAndARunThenTheJsonReport) {
     pane.keys({"3"});
     ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << pane.last();
     pane.keys({"y"});
-    ASSERT_TRUE(pane.wait_for("Copied call ")) << pane.last();
+    ASSERT_TRUE(pane.wait_for("Sent call ")) << pane.last();
     pane.keys({"e"});
     ASSERT_TRUE(pane.wait_for("Saved call ")) << pane.last();
     // The run on the Agents screen.
     pane.keys({"2"});
     ASSERT_TRUE(pane.wait_gone("Saved call ")) << pane.last();
     pane.keys({"y"});
-    ASSERT_TRUE(pane.wait_for("Copied run ")) << pane.last();
+    ASSERT_TRUE(pane.wait_for("Sent run ")) << pane.last();
     pane.keys({"e"});
     ASSERT_TRUE(pane.wait_for("Saved run ")) << pane.last();
 

@@ -56,6 +56,21 @@ TEST(AgentsScreen, ColumnWidthsFollowTheScreenWidth) {
     }
 }
 
+// The runs the search lists show where it found the text, in the agent's name or its task, or on
+// the "…" of a task cut short.
+TEST(AgentsScreen, ListedRunsMarkTheSearchedText) {
+    App app = empty_app();
+    app.state.apply_event(agent_start("r1", 100, "Straße-bot", "fix"));
+    app.state.apply_event(agent_start("r2", 101, "coder", "fix " + std::string(100, 'x') + " in strasse.py"));
+    app.search = "STRASSE";
+    const Body body = draw_agents(app, 80, 30);
+    std::vector<std::string> marked;
+    for (const Line& l : body.lines())
+        for (const Span& s : l.spans)
+            if (s.style.has(kBold) && s.style.fg == tone_style(Tone::Accent).fg) marked.emplace_back(s.text());
+    EXPECT_EQ(marked, (std::vector<std::string>{"…", "Straße"}));
+}
+
 TEST(AgentsScreen, TableWindowKeepsTheSelectedRunInView) {
     EXPECT_EQ(runs_table_rows(30), 10u);
     EXPECT_EQ(runs_table_rows(8), 3u);

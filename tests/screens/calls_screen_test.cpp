@@ -50,6 +50,24 @@ TEST(CallsScreen, TitleNamesTheFiltersInForce) {
     EXPECT_EQ(texts(body)[0], " CALLS  5 calls  ·  function summarize, only retries and failures");
 }
 
+// The rows the search lists show where it found the text: in the cells, or on the "…" of a cell
+// whose cut hid it; the other rows of the frame are not marked.
+TEST(CallsScreen, ListedRowsMarkTheSearchedText) {
+    App app = empty_app();
+    app.state.apply_event(call_start("1:1", 100, "book", {{"city", "'İstanbul'"}}));
+    app.state.apply_event(call_start("1:2", 101, "book", {{"note", "'" + std::string(200, 'x') + " ISTANBUL'"}}));
+    app.state.apply_event(call_start("1:3", 102, "book", {{"city", "'Ankara'"}}));
+    app.search = "istanbul";
+    const Body body = draw_calls(app, 100, 30);
+    std::vector<std::string> marked;
+    for (const Line& l : body.lines())
+        for (const Span& s : l.spans)
+            if (s.style.has(kBold) && s.style.fg == tone_style(Tone::Accent).fg) marked.emplace_back(s.text());
+    // Newest first: the long note cut, then the city shown whole; the detail below is not marked.
+    EXPECT_EQ(marked, (std::vector<std::string>{"…", "İstanbul"}));
+    EXPECT_EQ(texts(body)[0], " CALLS  2 calls  ·  / istanbul");
+}
+
 TEST(CallsScreen, ListRowsFollowTheBodyHeight) {
     struct Case {
         std::uint16_t height;

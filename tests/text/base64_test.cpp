@@ -24,7 +24,10 @@ TEST(Base64, StandardVectorsAndEveryByte) {
         {std::string("\0\xff\xfe", 3), "AP/+"},
         {"{\"a\":\"é\"}\n", "eyJhIjoiw6kifQo="},
     };
-    for (const Case& c : cases) EXPECT_EQ(base64_encode(c.in), c.out) << c.in;
+    for (const Case& c : cases) {
+        EXPECT_EQ(base64_encode(c.in), c.out) << c.in;
+        EXPECT_EQ(base64_size(c.in.size()), c.out.size()) << c.in;
+    }
 }
 
 }  // namespace
