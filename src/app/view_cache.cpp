@@ -5,8 +5,8 @@
 namespace vw {
 
 const ReportLines& ViewCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time,
-                                     FunctionOrder order, std::uint64_t skipped_lines) {
-    return report_.report(state, suffix, show_wall_time, order, skipped_lines);
+                                     FunctionOrder order, std::uint64_t skipped_lines, std::size_t width) {
+    return report_.report(state, suffix, show_wall_time, order, skipped_lines, width);
 }
 
 const std::vector<const CallRecord*>& ViewCache::calls(const WatchState& state,

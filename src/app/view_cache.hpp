@@ -28,7 +28,8 @@ public:
     // visible_calls and visible_runs over the state). `state` must be the one used before, changed only through
     // apply_event and set_now, or clear() comes first.
     const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time,
-                              FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0);
+                              FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0,
+                              std::size_t width = 0);
     const std::vector<const CallRecord*>& calls(const WatchState& state,
                                                 const std::optional<std::string>& function_filter, bool failures_only,
                                                 std::string_view search = {});

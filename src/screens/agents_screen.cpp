@@ -1,6 +1,7 @@
 #include "screens/agents_screen.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,14 @@
 #include "app/search.hpp"
 #include "app/selection_lists.hpp"
 #include "kit/columns.hpp"
+#include "kit/common_lines.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
 #include "screens/call_text.hpp"
 #include "screens/full_view.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -32,15 +35,30 @@ enum : std::size_t { marker, agent, task, steps, time, result, started };
 // The run's icon and a space stand first in the agent column, under the start of its title.
 constexpr std::size_t kIconCells = 2;
 
-Columns run_columns(std::uint16_t width) {
-    return Columns({{.width = 3},  // " ▸ " on the selected run
-                    {.title = "AGENT", .width = 18, .style = bold()},
-                    {.title = "TASK", .width = 16, .share = 1, .style = tone_style(Tone::Muted)},
-                    {.title = "STEPS", .width = 7, .align = Align::Right, .style = tone_style(Tone::Plain)},
-                    {.title = "TIME", .width = 10, .align = Align::Right, .style = tone_style(Tone::Plain)},
-                    {.title = "RESULT", .width = 16, .gap = 3},
-                    {.title = "STARTED", .width = 18, .fill = Fill::AsIs, .style = tone_style(Tone::Muted)}},
-                   width);
+// The agent and the task share what the rest leave by what they hold; STARTED is left out when
+// its ages cannot stand whole.
+Columns run_columns(std::uint16_t width, std::span<const AgentRun* const> runs, double now) {
+    std::size_t agent = 0;
+    std::size_t task = 0;
+    std::size_t steps = 0;
+    std::size_t time = 0;
+    std::size_t started = 0;
+    for (const AgentRun* run : runs) {
+        agent = std::max(agent, text_width(clean_text(run->agent)) + kIconCells);
+        task = std::max(task, text_width(clean_text(run_signature(*run))));
+        steps = std::max(steps, std::to_string(run->outcome ? run->outcome->steps : run->steps.size()).size());
+        time = std::max(time, format_duration(run_end(*run, now) - run->started).size());
+        started = std::max(started, format_age(now - run->started).size());
+    }
+    return Columns(
+        {{.width = 3},  // " ▸ " on the selected run
+         {.title = "AGENT", .width = 18, .style = bold(), .want = agent, .flexible = true, .spaced = true},
+         {.title = "TASK", .width = 16, .share = 1, .style = tone_style(Tone::Muted), .want = task},
+         {.title = "STEPS", .width = 7, .align = Align::Right, .style = tone_style(Tone::Plain), .want = steps, .spaced = true},
+         {.title = "TIME", .width = 10, .align = Align::Right, .style = tone_style(Tone::Plain), .want = time, .spaced = true},
+         {.title = "RESULT", .width = 16, .gap = 3},
+         {.title = "STARTED", .width = std::max<std::size_t>(started, 7), .fill = Fill::AsIs, .style = tone_style(Tone::Muted), .optional = true}},
+        width);
 }
 
 Line header_line(const App& app, const Columns& cols) {
@@ -63,7 +81,8 @@ Line table_row(const App& app, const Columns& cols, const AgentRun& run, bool se
     else
         line.push(Span::borrowed("✗", Tone::Bad));
     line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(run.agent, cols.width(run_column::agent) - kIconCells), cols.at(run_column::agent).style));
+    // The agent keeps a blank before the task, as the column would.
+    line.push(Span(fit(run.agent, cols.width(run_column::agent) - kIconCells - 1) + " ", cols.at(run_column::agent).style));
     cols.put(line, run_column::task, run_signature(run));
     const std::size_t steps = run.outcome ? run.outcome->steps : run.steps.size();
     cols.put(line, run_column::steps, std::to_string(steps));
@@ -311,6 +330,20 @@ Body step_view(const App& app, const AgentRun& run, std::size_t index, std::uint
 
 std::size_t runs_table_rows(std::uint16_t height) { return std::clamp<std::size_t>(height / 3, 3, 10); }
 
+std::size_t runs_table_rows(std::uint16_t height, std::size_t detail_lines) {
+    // The heading and the rule between the table and the detail.
+    const std::size_t taken = 2 + detail_lines;
+    const std::size_t left = height > taken ? height - taken : 0;
+    return std::max(runs_table_rows(height), left);
+}
+
+std::size_t run_detail_lines(const AgentRun& run) {
+    // The title, the session, a blank, the steps' heading, the steps, the step in progress and
+    // the four closing lines.
+    const bool in_progress = !run.outcome && (run.waiting_for_model || run.current_tool);
+    return 1 + (run.session ? 1 : 0) + 1 + 1 + run.steps.size() + (in_progress ? 1 : 0) + kClosingLines;
+}
+
 std::size_t runs_window_start(std::size_t count, std::size_t rows, std::size_t selected) {
     if (count <= rows) return 0;
     const std::size_t start = selected > rows / 2 ? selected - rows / 2 : 0;
@@ -319,10 +352,9 @@ std::size_t runs_window_start(std::size_t count, std::size_t rows, std::size_t s
 
 Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
     Body body;
-    const Columns cols = run_columns(width);
-    body.push(header_line(app, cols));
     const std::vector<const AgentRun*>& runs = visible_runs(app);
     if (runs.empty()) {
+        body.push(header_line(app, run_columns(width, {}, app.state.now())));
         body.push(Line(Span::borrowed("   no agent runs yet", Tone::Faint)));
         body.push(Line(Span::borrowed("   Runs appear here as soon as an agent starts one.", Tone::Faint)));
         return body;
@@ -333,15 +365,20 @@ Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
             return step_view(app, *runs[selected], *step, width, height);
         }
     }
-    const std::size_t rows = runs_table_rows(height);
+    // The table takes the rows that the longest detail of its runs leaves (a detail with many
+    // steps shows only its newest), never fewer than the share of the body it has at least.
+    std::size_t detail = 0;
+    for (const AgentRun* run : runs) detail = std::max(detail, run_detail_lines(*run));
+    const std::size_t rows = runs_table_rows(height, detail);
     const std::size_t start = runs_window_start(runs.size(), rows, selected);
     const std::size_t end = std::min(runs.size(), start + rows);
+    const Columns cols =
+        run_columns(width, std::span<const AgentRun* const>(runs).subspan(start, end - start), app.state.now());
+    body.push(header_line(app, cols));
     for (std::size_t i = start; i < end; ++i) {
         body.push(table_row(app, cols, *runs[i], i == selected), Action::select(RowKey::run(runs[i]->key)));
     }
-    std::string rule;
-    for (std::uint16_t i = 0; i < width; ++i) rule += "─";
-    body.push(Line({Span(std::move(rule), Tone::Faint)}, tone_style(Tone::Faint)));
+    body.push(hidden_rows_rule(width, runs.size() - (end - start), "runs"));
     push_detail(body, app, *runs[selected], width, height);
     return body;
 }

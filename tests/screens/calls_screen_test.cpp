@@ -71,13 +71,17 @@ TEST(CallsScreen, WindowKeepsTheCurrentCallInView) {
     for (int i = 0; i < 30; ++i) app.state.apply_event(call_start("1:" + std::to_string(i), 100 + i, "f"));
     // Newest first: position 19 is the call started 19 places before the newest.
     app.call_selection = "1:10";
+    // A call in flight without inputs has a detail of three lines: the list takes the 15 rows
+    // they leave of the 20 beside the title and the rule.
+    ASSERT_EQ(calls_list_rows(20, 3), 15u);
     Body body = draw_calls(app, 80, 20);
-    ASSERT_EQ(body.targets().size(), 8u);
-    EXPECT_EQ(*body.targets().front().action.row_key(), RowKey::call("1:14"));
-    EXPECT_EQ(*body.targets().back().action.row_key(), RowKey::call("1:7"));
+    ASSERT_EQ(body.targets().size(), 15u);
+    // The window starts 7 rows above position 19: positions 12 to 26.
+    EXPECT_EQ(*body.targets().front().action.row_key(), RowKey::call("1:17"));
+    EXPECT_EQ(*body.targets().back().action.row_key(), RowKey::call("1:3"));
     EXPECT_EQ(body.targets().front().row, 1u);
     // The current call is marked and styled as the selected row.
-    const Line& current = body.lines()[5];
+    const Line& current = body.lines()[8];
     EXPECT_EQ(current.spans[0].text(), " ▸ ");
     EXPECT_EQ(current.style, look_style(Look::SelectedRow));
 }

@@ -64,6 +64,8 @@ Style bold() { return attr_style(kBold); }
 
 const std::string kFunctionHeader =
     "   FUNCTION          CALLS  CACHED  RETRIES  FAILED      MEAN       P95     MODEL   RECENT";
+// At 80 columns MODEL and RECENT cannot stand whole: they are left out, the rightmost first.
+const std::string kFunctionHeader80 = "   FUNCTION          CALLS  CACHED  RETRIES  FAILED      MEAN       P95";
 
 TEST(OverviewScreen, BeforeAnyEvent) {
     App app = empty_app();
@@ -72,7 +74,7 @@ TEST(OverviewScreen, BeforeAnyEvent) {
                                " IN FLIGHT  0 running",
                                "   nothing waiting on a model",
                                "",
-                               kFunctionHeader,
+                               kFunctionHeader80,
                                "   no calls yet",
                                "",
                                " AGENTS  0 running",
@@ -193,7 +195,8 @@ TEST(OverviewScreen, FunctionWindowFollowsTheSelection) {
     for (const Case& c : cases) {
         App app = twelve_functions();
         if (c.selected) app.selection = Action::select(RowKey::function(*c.selected));
-        Body body = draw_overview(app, 100, 40);
+        // A body of 25 rows keeps the table to 8 rows.
+        Body body = draw_overview(app, 100, 25);
         const size_t header = line_starting(body, "   FUNCTION");
         for (size_t i = 0; i < 8; ++i) {
             const std::string name = fmt::format("mod.f{:02}", c.first + i);
@@ -206,7 +209,38 @@ TEST(OverviewScreen, FunctionWindowFollowsTheSelection) {
             EXPECT_EQ(row.spans[0].text(), marked ? " ▸ " : "   ") << name;
             EXPECT_EQ(row.style, marked ? look_style(Look::SelectedRow) : Style{}) << name;
         }
-        EXPECT_EQ(line_text(body.lines()[header + 9]), "");
+        // The cut table says how many it hides, and where they all are.
+        EXPECT_EQ(line_text(body.lines()[header + 9]), "   +4 more functions: 4 Summary");
+        EXPECT_EQ(target_on(body, header + 9), nullptr);
+        EXPECT_EQ(line_text(body.lines()[header + 10]), "");
+    }
+}
+
+// A body tall enough gives the table more rows than 8, half of what the other sections leave, and
+// a table that lists every function has no hint.
+TEST(OverviewScreen, FunctionTableUsesATallBody) {
+    struct Case {
+        std::uint16_t height;
+        size_t rows;
+        std::string after;
+    };
+    // 4 lines stand above the rows and 7 below them besides the events.
+    const Case cases[] = {
+        {25, 8, "   +4 more functions: 4 Summary"},
+        {33, 11, "   +1 more function: 4 Summary"},
+        {35, 12, ""},
+        {60, 12, ""},
+    };
+    for (const Case& c : cases) {
+        App app = twelve_functions();
+        Body body = draw_overview(app, 100, c.height);
+        const size_t header = line_starting(body, "   FUNCTION");
+        for (size_t i = 0; i < c.rows; ++i) {
+            const Action* a = target_on(body, header + 1 + i);
+            ASSERT_NE(a, nullptr) << c.height;
+            EXPECT_EQ(*a->row_key(), RowKey::function(fmt::format("mod.f{:02}", i))) << c.height;
+        }
+        EXPECT_EQ(line_text(body.lines()[header + 1 + c.rows]), c.after) << c.height;
     }
 }
 
@@ -240,7 +274,8 @@ TEST(OverviewScreen, SortKeyOrdersTheFunctionTableAndMarksItsColumn) {
         SCOPED_TRACE(function_order_name(c.order));
         handle_key(app, KeyEvent::character(U's'), MonoTime{});
         ASSERT_EQ(app.function_order, c.order);
-        const Body body = draw_overview(app, 100, 40);
+        // A body of 25 rows keeps the table to a window of 8.
+        const Body body = draw_overview(app, 100, 25);
         const size_t header = line_starting(body, "   FUNCTION");
         const std::string heading = line_text(body.lines()[header]);
         if (c.mark.empty()) {
@@ -336,17 +371,17 @@ TEST(OverviewScreen, AgentRowsByState) {
          Tone::Accent},
         {"finished",
          {agent_start(k, 100, "coder", "t"), agent_end(k, 162.5, true, 4)},
-         {"✓", "         ", "finished · 4 steps", " 1m02.5s"},
+         {"✓", "", "finished · 4 steps", " 1m02.5s"},
          Tone::Good,
          Tone::Good},
         {"failed",
          {agent_start(k, 100, "coder", "t"), agent_end(k, 101, false, 0, std::nullopt, "out of budget")},
-         {"✗", "         ", "failed: out of budget", "    1.0s"},
+         {"✗", "", "failed: out of budget", "    1.0s"},
          Tone::Bad,
          Tone::Bad},
         {"failed without an error",
          {agent_start(k, 100, "coder", "t"), agent_end(k, 101, false, 0)},
-         {"✗", "         ", "failed: ", "    1.0s"},
+         {"✗", "", "failed: ", "    1.0s"},
          Tone::Bad,
          Tone::Bad},
     };
@@ -358,15 +393,18 @@ TEST(OverviewScreen, AgentRowsByState) {
         const size_t title = line_starting(body, " AGENTS");
         const Line& row = body.lines()[title + 1];
         ASSERT_EQ(row.spans.size(), 9u) << c.what;
-        EXPECT_EQ(span_widths(row), (std::vector<size_t>{3, 1, 1, 15, 1, 31, 9, 10, 8})) << c.what;
+        // The short task keeps its floor of 16 cells and the state takes the rest; the step column
+        // takes no room when no run is running.
+        const size_t step = c.spans[1].empty() ? 0 : 9;
+        EXPECT_EQ(span_widths(row), (std::vector<size_t>{3, 1, 1, 15, 1, 16, step, 34 - step, 8})) << c.what;
         EXPECT_EQ(row.spans[1].text(), c.spans[0]) << c.what;
         EXPECT_EQ(row.spans[1].style, tone_style(c.icon)) << c.what;
         EXPECT_EQ(row.spans[3].text(), "coder          ");
         EXPECT_EQ(row.spans[3].style, bold());
-        EXPECT_EQ(row.spans[5].text(), fit("t()", 31));
+        EXPECT_EQ(row.spans[5].text(), fit("t()", 16));
         EXPECT_EQ(row.spans[5].style, tone_style(Tone::Muted));
         EXPECT_EQ(row.spans[6].text(), c.spans[1]) << c.what;
-        EXPECT_EQ(row.spans[7].text(), fit(c.spans[2], 10)) << c.what;
+        EXPECT_EQ(row.spans[7].text(), fit(c.spans[2], 34 - step)) << c.what;
         EXPECT_EQ(row.spans[7].style, tone_style(c.state)) << c.what;
         EXPECT_EQ(row.spans[8].text(), c.spans[3]) << c.what;
         EXPECT_EQ(row.spans[8].style, tone_style(Tone::Muted));
@@ -392,7 +430,7 @@ TEST(OverviewScreen, AgentsShowTheRunningRunsOrTheLastOne) {
         EXPECT_EQ(*target_on(body, title + 1 + i)->row_key(), RowKey::run(keys[i]));
     }
     EXPECT_EQ(line_text(body.lines()[title + 4]), "");
-    EXPECT_EQ(body.lines()[title + 2].spans[5].text(), fit("job(x=2)", 31));
+    EXPECT_EQ(body.lines()[title + 2].spans[5].text(), fit("job(x=2)", 16));
 
     for (int i : {0, 2, 3, 4}) app.state.apply_event(agent_end("2:" + std::to_string(i), 120, i != 4, 1));
     body = draw_overview(app, 100, 40);
@@ -563,9 +601,13 @@ TEST(OverviewScreen, NarrowFrameKeepsTenCellColumns) {
     app.state.apply_event(call_start("1:2", 100, "g"));
     app.state.apply_event(call_end("1:2", 101, {.value = "a long returned value"}));
     Body body = draw_overview(app, 50, 40);
-    EXPECT_EQ(body.lines()[1].spans[5].text(), "text=a lo…");
+    // The attempt and the bar cannot stand beside the inputs' ten cells: they are left out, and
+    // the inputs take their room.
+    EXPECT_EQ(body.lines()[1].spans[5].text(), "text=a long input…");
+    EXPECT_EQ(body.lines()[1].spans.size(), 7u);
     const size_t title = line_starting(body, " AGENTS");
-    EXPECT_EQ(text_width(body.lines()[title + 1].spans[7].text()), 10u);
+    // The step is left out too; the state keeps its ten cells.
+    EXPECT_EQ(text_width(body.lines()[title + 1].spans[6].text()), 10u);
     const Line& event = body.lines().back();
     EXPECT_EQ(event.spans[7].text(), "→ a long …");
     // A frame narrower than the fixed columns: the events text has no cells left.
@@ -596,24 +638,29 @@ TEST(OverviewScreen, UntrustedTextsKeepEveryCellInPlace) {
         app.state.set_now(102);
         Body body = draw_overview(app, 90, 40);
 
-        EXPECT_EQ(span_widths(body.lines()[1]), (std::vector<size_t>{3, 1, 1, 17, 1, 33, 11, 7, 2, 12}));
+        // Every row of a section keeps the width the section's columns give it.
+        const auto total = [](const Line& line) {
+            size_t w = 0;
+            for (size_t x : span_widths(line)) w += x;
+            return w;
+        };
+        EXPECT_EQ(span_widths(body.lines()[1]).size(), 10u);
+        EXPECT_EQ(total(body.lines()[1]), 88u);
         const size_t functions = line_starting(body, "   FUNCTION");
         std::vector<size_t> function_widths = span_widths(body.lines()[functions + 1]);
         function_widths.pop_back();  // the sparkline has one cell per result
         EXPECT_EQ(function_widths, (std::vector<size_t>{3, 17, 6, 8, 9, 8, 10, 10, 10, 3}));
         const size_t agents = line_starting(body, " AGENTS");
-        for (size_t row : {agents + 1, agents + 2})
-            EXPECT_EQ(span_widths(body.lines()[row]), (std::vector<size_t>{3, 1, 1, 15, 1, 31, 9, 20, 8})) << row;
+        for (size_t row : {agents + 1, agents + 2}) EXPECT_EQ(total(body.lines()[row]), 89u) << row;
         const size_t events = line_starting(body, " EVENTS");
         ASSERT_GT(body.size(), events + 4);
-        for (size_t row = events + 1; row < body.size(); ++row)
-            EXPECT_EQ(span_widths(body.lines()[row]), (std::vector<size_t>{3, 8, 2, 1, 1, 15, 1, 50, 8})) << row;
+        for (size_t row = events + 1; row < body.size(); ++row) EXPECT_EQ(total(body.lines()[row]), 89u) << row;
         // Ended, the last run shows its error in the state column.
         app.state.apply_event(agent_end("2:1", 103, false, 0, std::nullopt, text));
         app.state.apply_event(agent_end("2:2", 103, false, 0, std::nullopt, text));
         Body ended = draw_overview(app, 90, 40);
         const Line& last_run = ended.lines()[agents + 1];
-        EXPECT_EQ(span_widths(last_run), (std::vector<size_t>{3, 1, 1, 15, 1, 31, 9, 20, 8}));
+        EXPECT_EQ(total(last_run), 89u);
         EXPECT_TRUE(last_run.spans[7].text().starts_with("failed: "));
         for (const Body* b : {&body, &ended})
             for (const Line& line : b->lines())

@@ -114,7 +114,8 @@ TEST(SummaryScreen, SelectedRowHasTheMarkerAndTheSelectedRowStyle) {
 TEST(SummaryScreen, RowsBeyondTheBodyAreNeitherShownNorClickable) {
     App app = two_function_app();
     const auto d = draw(app, 50, 10);  // five body rows: the head line to the first table row
-    const ReportLines report = build_report(app.state, "", false);
+    // The report laid out to the 47 cells beside the lines' prefix.
+    const ReportLines report = build_report(app.state, "", false, FunctionOrder::FirstSeen, 0, 47);
     for (size_t i = 0; i < 5; ++i) {
         const std::string expected = "   " + report[i].text;
         EXPECT_EQ(d.rows[3 + i].substr(0, std::min<size_t>(expected.size(), 50)), expected.substr(0, 50)) << i;
