@@ -85,13 +85,20 @@ void Columns::lay_out(std::size_t width) {
         }
     }
     std::size_t left = width > used ? width - used : 0;
-    // Those that need no more than an equal part of what remains take what they need.
+    // Those that need no more than an equal part of what remains take what they need, as long as
+    // the others keep their floors.
+    const auto floors_of_open = [&] {
+        std::size_t sum = 0;
+        for (std::size_t i : open) sum += columns_[i].width;
+        return sum;
+    };
     for (bool settled = true; settled && !open.empty();) {
         settled = false;
         const std::size_t part = left / open.size();
         for (auto it = open.begin(); it != open.end();) {
             const std::size_t wanted = std::max(columns_[*it].width, need(*it));
-            if (columns_[*it].want > 0 && wanted <= part) {
+            const std::size_t others = floors_of_open() - columns_[*it].width;
+            if (columns_[*it].want > 0 && wanted <= part && wanted + others <= left) {
                 columns_[*it].width = wanted;
                 left -= wanted;
                 it = open.erase(it);

@@ -57,7 +57,13 @@ Columns run_columns(std::uint16_t width, std::span<const AgentRun* const> runs, 
          {.title = "STEPS", .width = 7, .align = Align::Right, .style = tone_style(Tone::Plain), .want = steps, .spaced = true},
          {.title = "TIME", .width = 10, .align = Align::Right, .style = tone_style(Tone::Plain), .want = time, .spaced = true},
          {.title = "RESULT", .width = 16, .gap = 3},
-         {.title = "STARTED", .width = std::max<std::size_t>(started, 7), .fill = Fill::AsIs, .style = tone_style(Tone::Muted), .optional = true}},
+         // As wide as the ages, 8 cells at most ("just now", "999d ago"): older ones run on, so
+         // that the table keeps its shape as they grow.
+         {.title = "STARTED",
+          .width = std::clamp<std::size_t>(started, 7, 8),
+          .fill = Fill::AsIs,
+          .style = tone_style(Tone::Muted),
+          .optional = true}},
         width);
 }
 

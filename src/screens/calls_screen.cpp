@@ -74,7 +74,8 @@ struct ListWants {
     std::size_t result = 0;
 };
 
-// The function, the inputs and the result share what the figures leave by what they hold.
+// The function, the inputs and the result share what the figures leave by what they hold, up to
+// the right edge.
 Columns list_columns(std::uint16_t width, const ListWants& wants) {
     return Columns({{.width = 4},  // " ▸ " on the current call, and the call's icon, pushed by the row
                     {.width = 17, .gap = 1, .style = bold(), .want = wants.function, .flexible = true, .spaced = true},
@@ -85,8 +86,7 @@ Columns list_columns(std::uint16_t width, const ListWants& wants) {
                      .style = tone_style(Tone::Plain),
                      .want = wants.time,
                      .spaced = true},
-                    {.width = 22, .gap = 2, .want = wants.result, .flexible = true},
-                    {.width = 7, .optional = true}},  // never filled: the row stops seven cells short of the edge
+                    {.width = 22, .gap = 2, .want = wants.result, .flexible = true}},
                    width);
 }
 

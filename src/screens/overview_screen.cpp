@@ -385,7 +385,12 @@ Columns agent_columns(std::uint16_t width, std::span<const AgentRun* const> runs
     }
     return Columns({{.width = kLeadWidth},  // the marker and the run's icon, pushed by the row
                     {.width = kAgentWidth, .gap = 1, .style = bold(), .want = agent, .flexible = true},
-                    {.width = 16, .gap = 1, .style = tone_style(Tone::Muted), .want = task, .flexible = true},
+                    {.width = kTaskWidth,
+                     .gap = 1,
+                     .style = tone_style(Tone::Muted),
+                     .want = task,
+                     .flexible = true,
+                     .spaced = true},
                     // " step N", only while a listed run is running.
                     {.width = running ? std::size_t{9} : 0, .style = tone_style(Tone::Plain), .optional = true},
                     {.width = 10, .share = 1, .want = state},

@@ -45,8 +45,7 @@ TEST(AgentsScreen, ColumnWidthsFollowTheScreenWidth) {
         std::size_t task;
         std::size_t target;
     };
-    // The STARTED column is as wide as its ages (7 cells at least), so TASK takes what
-    // 3 + 18 + 7 + 10 + 3 + 16 + 7 cells leave.
+    // The age takes 7 cells: TASK takes what 3 + 18 + 7 + 10 + 3 + 16 + 7 cells leave, at least 16.
     for (Case c : {Case{80, 16, 32}, Case{200, 136, 152}, Case{40, 16, 12}}) {
         Body body = draw_agents(app, c.width, 30);
         // Header: "   " + AGENT(18) + TASK + fixed tail.

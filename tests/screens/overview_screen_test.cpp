@@ -393,18 +393,18 @@ TEST(OverviewScreen, AgentRowsByState) {
         const size_t title = line_starting(body, " AGENTS");
         const Line& row = body.lines()[title + 1];
         ASSERT_EQ(row.spans.size(), 9u) << c.what;
-        // The short task keeps its floor of 16 cells and the state takes the rest; the step column
+        // The short task keeps its floor of 31 cells and the state takes the rest; the step column
         // takes no room when no run is running.
         const size_t step = c.spans[1].empty() ? 0 : 9;
-        EXPECT_EQ(span_widths(row), (std::vector<size_t>{3, 1, 1, 15, 1, 16, step, 34 - step, 8})) << c.what;
+        EXPECT_EQ(span_widths(row), (std::vector<size_t>{3, 1, 1, 15, 1, 31, step, 19 - step, 8})) << c.what;
         EXPECT_EQ(row.spans[1].text(), c.spans[0]) << c.what;
         EXPECT_EQ(row.spans[1].style, tone_style(c.icon)) << c.what;
         EXPECT_EQ(row.spans[3].text(), "coder          ");
         EXPECT_EQ(row.spans[3].style, bold());
-        EXPECT_EQ(row.spans[5].text(), fit("t()", 16));
+        EXPECT_EQ(row.spans[5].text(), fit("t()", 31));
         EXPECT_EQ(row.spans[5].style, tone_style(Tone::Muted));
         EXPECT_EQ(row.spans[6].text(), c.spans[1]) << c.what;
-        EXPECT_EQ(row.spans[7].text(), fit(c.spans[2], 34 - step)) << c.what;
+        EXPECT_EQ(row.spans[7].text(), fit(c.spans[2], 19 - step)) << c.what;
         EXPECT_EQ(row.spans[7].style, tone_style(c.state)) << c.what;
         EXPECT_EQ(row.spans[8].text(), c.spans[3]) << c.what;
         EXPECT_EQ(row.spans[8].style, tone_style(Tone::Muted));
@@ -430,7 +430,7 @@ TEST(OverviewScreen, AgentsShowTheRunningRunsOrTheLastOne) {
         EXPECT_EQ(*target_on(body, title + 1 + i)->row_key(), RowKey::run(keys[i]));
     }
     EXPECT_EQ(line_text(body.lines()[title + 4]), "");
-    EXPECT_EQ(body.lines()[title + 2].spans[5].text(), fit("job(x=2)", 16));
+    EXPECT_EQ(body.lines()[title + 2].spans[5].text(), fit("job(x=2)", 31));
 
     for (int i : {0, 2, 3, 4}) app.state.apply_event(agent_end("2:" + std::to_string(i), 120, i != 4, 1));
     body = draw_overview(app, 100, 40);
