@@ -50,21 +50,30 @@ Columns run_columns(std::uint16_t width, std::span<const AgentRun* const> runs, 
         time = std::max(time, format_duration(run_end(*run, now) - run->started).size());
         started = std::max(started, format_age(now - run->started).size());
     }
-    return Columns(
-        {{.width = 3},  // " ▸ " on the selected run
-         {.title = "AGENT", .width = 18, .style = bold(), .want = agent, .flexible = true, .spaced = true},
-         {.title = "TASK", .width = 16, .share = 1, .style = tone_style(Tone::Muted), .want = task},
-         {.title = "STEPS", .width = 7, .align = Align::Right, .style = tone_style(Tone::Plain), .want = steps, .spaced = true},
-         {.title = "TIME", .width = 10, .align = Align::Right, .style = tone_style(Tone::Plain), .want = time, .spaced = true},
-         {.title = "RESULT", .width = 16, .gap = 3},
-         // As wide as the ages, 8 cells at most ("just now", "999d ago"): older ones run on, so
-         // that the table keeps its shape as they grow.
-         {.title = "STARTED",
-          .width = std::clamp<std::size_t>(started, 7, 8),
-          .fill = Fill::AsIs,
-          .style = tone_style(Tone::Muted),
-          .optional = true}},
-        width);
+    return Columns({{.width = 3},  // " ▸ " on the selected run
+                    {.title = "AGENT", .width = 18, .style = bold(), .want = agent, .flexible = true, .spaced = true},
+                    {.title = "TASK", .width = 16, .share = 1, .style = tone_style(Tone::Muted), .want = task},
+                    {.title = "STEPS",
+                     .width = 7,
+                     .align = Align::Right,
+                     .style = tone_style(Tone::Plain),
+                     .want = steps,
+                     .spaced = true},
+                    {.title = "TIME",
+                     .width = 10,
+                     .align = Align::Right,
+                     .style = tone_style(Tone::Plain),
+                     .want = time,
+                     .spaced = true},
+                    {.title = "RESULT", .width = 16, .gap = 3},
+                    // As wide as the ages, 8 cells at most ("just now", "999d ago"): older ones run on, so
+                    // that the table keeps its shape as they grow.
+                    {.title = "STARTED",
+                     .width = std::clamp<std::size_t>(started, 7, 8),
+                     .fill = Fill::AsIs,
+                     .style = tone_style(Tone::Muted),
+                     .optional = true}},
+                   width);
 }
 
 Line header_line(const App& app, const Columns& cols) {
@@ -88,7 +97,8 @@ Line table_row(const App& app, const Columns& cols, const AgentRun& run, bool se
         line.push(Span::borrowed("✗", Tone::Bad));
     line.push(Span::borrowed(" ", Tone::Plain));
     // The agent keeps a blank before the task, as the column would.
-    line.push(Span(fit(run.agent, cols.width(run_column::agent) - kIconCells - 1) + " ", cols.at(run_column::agent).style));
+    line.push(
+        Span(fit(run.agent, cols.width(run_column::agent) - kIconCells - 1) + " ", cols.at(run_column::agent).style));
     cols.put(line, run_column::task, run_signature(run));
     const std::size_t steps = run.outcome ? run.outcome->steps : run.steps.size();
     cols.put(line, run_column::steps, std::to_string(steps));

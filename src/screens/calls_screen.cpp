@@ -77,17 +77,14 @@ struct ListWants {
 // The function, the inputs and the result share what the figures leave by what they hold, up to
 // the right edge.
 Columns list_columns(std::uint16_t width, const ListWants& wants) {
-    return Columns({{.width = 4},  // " ▸ " on the current call, and the call's icon, pushed by the row
-                    {.width = 17, .gap = 1, .style = bold(), .want = wants.function, .flexible = true, .spaced = true},
-                    {.width = 10, .share = 1, .style = tone_style(Tone::Muted), .want = wants.inputs},
-                    {.width = 4, .align = Align::Right, .want = wants.attempts, .spaced = true},
-                    {.width = 8,
-                     .align = Align::Right,
-                     .style = tone_style(Tone::Plain),
-                     .want = wants.time,
-                     .spaced = true},
-                    {.width = 22, .gap = 2, .want = wants.result, .flexible = true}},
-                   width);
+    return Columns(
+        {{.width = 4},  // " ▸ " on the current call, and the call's icon, pushed by the row
+         {.width = 17, .gap = 1, .style = bold(), .want = wants.function, .flexible = true, .spaced = true},
+         {.width = 10, .share = 1, .style = tone_style(Tone::Muted), .want = wants.inputs},
+         {.width = 4, .align = Align::Right, .want = wants.attempts, .spaced = true},
+         {.width = 8, .align = Align::Right, .style = tone_style(Tone::Plain), .want = wants.time, .spaced = true},
+         {.width = 22, .gap = 2, .want = wants.result, .flexible = true}},
+        width);
 }
 
 std::uint32_t attempt_count(const CallRecord& call) {

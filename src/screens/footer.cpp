@@ -67,10 +67,15 @@ Line prompt_line(const App& app, std::size_t room) {
     return line;
 }
 
-// The message made to fit `room` cells by dropping its least needed words first: asides in
-// parentheses, then in every sentence but the last what follows its first colon, then those
-// sentences whole. The last sentence, which says what to do, goes last; what still does not fit is
-// cut.
+struct Button {
+    std::string_view key;
+    std::string_view label;
+    bool active;
+    ButtonId id;
+};
+
+}  // namespace
+
 std::string fitted_message(std::string_view message, std::size_t room) {
     std::string text(message);
     const auto fits = [&] { return text_width(clean_text(text)) <= room; };
@@ -105,21 +110,20 @@ std::string fitted_message(std::string_view message, std::size_t room) {
         }
     }
     text = joined();
+    if (fits()) return text;
+    const bool stop = text.ends_with('.');
+    if (stop) {
+        sentences.back().pop_back();  // the closing full stop tells the least
+        text = joined();
+    }
     for (std::size_t i = 0; !fits() && i + 1 < sentences.size(); ++i) {
         sentences[i].clear();
         text = joined();
+        // With a sentence gone there may be room for the stop again.
+        if (stop && text_width(clean_text(text)) < room) text += '.';
     }
     return text;
 }
-
-struct Button {
-    std::string_view key;
-    std::string_view label;
-    bool active;
-    ButtonId id;
-};
-
-}  // namespace
 
 Line footer_row(const App& app, std::uint16_t width, std::uint16_t row, std::vector<ClickTarget>& targets) {
     const Button buttons[] = {

@@ -117,14 +117,15 @@ Columns in_flight_columns(std::uint16_t width, const OldestInFlight& found, doub
         inputs = std::max(inputs, text_width(clean_text(inputs_text(call.inputs))));
         elapsed = std::max(elapsed, format_duration(call.elapsed(now)).size());
     }
-    return Columns({{.width = kLeadWidth},  // the marker and the spinner, pushed by the row
-                    {.width = kFunctionWidth, .gap = 1, .style = bold(), .want = name, .flexible = true},
-                    {.width = 10, .share = 1, .gap = 1, .style = tone_style(Tone::Muted), .want = inputs},
-                    {.width = 11, .optional = true},  // " attempt N": its space takes the attempt's tone
-                    {.width = 7, .align = Align::Right, .style = tone_style(Tone::Plain), .want = elapsed, .spaced = true},
-                    {.width = 12, .gap = 2, .optional = true},
-                    {.width = 2, .optional = true}},  // never filled: the row stops two cells short of the edge
-                   width);
+    return Columns(
+        {{.width = kLeadWidth},  // the marker and the spinner, pushed by the row
+         {.width = kFunctionWidth, .gap = 1, .style = bold(), .want = name, .flexible = true},
+         {.width = 10, .share = 1, .gap = 1, .style = tone_style(Tone::Muted), .want = inputs},
+         {.width = 11, .optional = true},  // " attempt N": its space takes the attempt's tone
+         {.width = 7, .align = Align::Right, .style = tone_style(Tone::Plain), .want = elapsed, .spaced = true},
+         {.width = 12, .gap = 2, .optional = true},
+         {.width = 2, .optional = true}},  // never filled: the row stops two cells short of the edge
+        width);
 }
 
 Line in_flight_row(const App& app, const Columns& cols, const CallRecord& call) {
@@ -233,26 +234,27 @@ Columns function_columns(FunctionOrder order, std::uint16_t width, const std::ve
         return w;
     };
     const std::size_t recent = widest(rows, [](const FunctionCells& r) { return r.recent; });
-    return Columns({{.width = kMarkerWidth},  // pushed by the row
-                    {.title = function_title(order),
-                     .width = kFunctionWidth,
-                     .style = bold(),
-                     .want = widest(rows, [](const FunctionCells& r) { return r.name; }),
-                     .flexible = true,
-                     .spaced = true},
-                    figure("CALLS", 6, Tone::Plain, widest(rows, [](const FunctionCells& r) { return r.calls; }), false),
-                    figure("CACHED", 8, Tone::Info, count_want(&FunctionStats::cached), true),
-                    figure("RETRIES", 9, Tone::Warn, count_want(&FunctionStats::retries), true),
-                    figure("FAILED", 8, Tone::Bad, count_want(&FunctionStats::failed), false),
-                    figure("MEAN", 10, Tone::Plain, widest(rows, [](const FunctionCells& r) { return r.mean; }), true),
-                    figure("P95", 10, Tone::Plain, widest(rows, [](const FunctionCells& r) { return r.p95; }), true),
-                    figure("MODEL", 10, Tone::Muted, widest(rows, [](const FunctionCells& r) { return r.model; }), true),
-                    {.title = "RECENT",
-                     .width = std::max<std::size_t>(recent, 6),
-                     .gap = 3,
-                     .fill = Fill::AsIs,
-                     .optional = true}},
-                   width);
+    return Columns(
+        {{.width = kMarkerWidth},  // pushed by the row
+         {.title = function_title(order),
+          .width = kFunctionWidth,
+          .style = bold(),
+          .want = widest(rows, [](const FunctionCells& r) { return r.name; }),
+          .flexible = true,
+          .spaced = true},
+         figure("CALLS", 6, Tone::Plain, widest(rows, [](const FunctionCells& r) { return r.calls; }), false),
+         figure("CACHED", 8, Tone::Info, count_want(&FunctionStats::cached), true),
+         figure("RETRIES", 9, Tone::Warn, count_want(&FunctionStats::retries), true),
+         figure("FAILED", 8, Tone::Bad, count_want(&FunctionStats::failed), false),
+         figure("MEAN", 10, Tone::Plain, widest(rows, [](const FunctionCells& r) { return r.mean; }), true),
+         figure("P95", 10, Tone::Plain, widest(rows, [](const FunctionCells& r) { return r.p95; }), true),
+         figure("MODEL", 10, Tone::Muted, widest(rows, [](const FunctionCells& r) { return r.model; }), true),
+         {.title = "RECENT",
+          .width = std::max<std::size_t>(recent, 6),
+          .gap = 3,
+          .fill = Fill::AsIs,
+          .optional = true}},
+        width);
 }
 
 // Counts print in their column's tone; a count of 0 fades.
@@ -432,8 +434,7 @@ void push_agents(Body& body, const App& app, std::uint16_t width) {
         body.push(Line(Span::borrowed("   no agent runs yet", Tone::Faint)));
         return;
     }
-    const Columns cols =
-        agent_columns(width, std::span<const AgentRun* const>(shown).first(count), app.state.now());
+    const Columns cols = agent_columns(width, std::span<const AgentRun* const>(shown).first(count), app.state.now());
     for (std::size_t i = 0; i < count; ++i) {
         body.push(agent_row(app, cols, *shown[i]), Action::select(RowKey::run(shown[i]->key)));
     }
@@ -514,7 +515,8 @@ Line feed_row(const App& app, const Columns& cols, const FeedEntry& entry) {
     cols.put(line, feed_column::icon, look.icon, look.icon_tone);
     cols.put(line, feed_column::name, short_name(entry.name));
     cols.put(line, feed_column::text, feed_text(entry), look.text_tone);
-    cols.put(line, feed_column::right, feed_right(entry), entry.kind == FeedKind::CallCached ? Tone::Info : Tone::Muted);
+    cols.put(line, feed_column::right, feed_right(entry),
+             entry.kind == FeedKind::CallCached ? Tone::Info : Tone::Muted);
     return line;
 }
 

@@ -22,8 +22,8 @@ public:
         return *this;
     }
 
-    // Equal to build_report(state, suffix, show_wall_time, order, skipped_lines, width). `state` must be the state the cache
-    // was used with before, changed only through apply_event and set_now, or clear() comes first.
+    // Equal to build_report(state, suffix, show_wall_time, order, skipped_lines, width). `state` must be the state the
+    // cache was used with before, changed only through apply_event and set_now, or clear() comes first.
     const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time,
                               FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0,
                               std::size_t width = 0);

@@ -42,8 +42,8 @@ std::string duration_or_dash(const std::optional<double>& d) { return d ? format
 // A figure column: two spaces apart from the one before, right-aligned, never cut. An optional one
 // is left out of a table laid out to a width too small for it.
 Column figure(std::string_view title, size_t width, bool optional = true) {
-    return Column{.title = title, .width = width, .gap = 2, .align = Align::Right, .fill = Fill::AtLeast,
-                  .optional = optional};
+    return Column{
+        .title = title, .width = width, .gap = 2, .align = Align::Right, .fill = Fill::AtLeast, .optional = optional};
 }
 
 using Cells = std::vector<std::string>;
@@ -138,8 +138,7 @@ void calls_table(ReportLines& lines, const WatchState& state, FunctionOrder orde
 
     for (size_t i = 0; i < rows.size(); ++i) {
         const FunctionStats& f = *rows[i].f;
-        lines.push_back(ReportLine{row_text(cols, cells[i]),
-                                   f.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
+        lines.push_back(ReportLine{row_text(cols, cells[i]), f.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
                                    ReportRow{ReportRow::Kind::Function, f.name}});
     }
 }
@@ -185,10 +184,12 @@ void tools_table(ReportLines& lines, const WatchState& state, size_t width) {
         cells.push_back({std::string(t.tool), std::to_string(t.calls), format_duration(t.total_seconds),
                          format_duration(t.mean_seconds()), format_duration(t.max_seconds)});
     }
-    const Columns cols = table_columns(
-        {{.title = "TOOL", .width = 8}, figure("CALLS", 5, false), figure("TOTAL", 8, false), figure("MEAN", 8),
-         figure("MAX", 8)},
-        cells, width);
+    const Columns cols = table_columns({{.title = "TOOL", .width = 8},
+                                        figure("CALLS", 5, false),
+                                        figure("TOTAL", 8, false),
+                                        figure("MEAN", 8),
+                                        figure("MAX", 8)},
+                                       cells, width);
     add(lines, "", ReportStyle::Empty);
     add(lines, "AGENT TOOLS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);
