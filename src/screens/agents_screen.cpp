@@ -121,17 +121,21 @@ namespace step_column {
 enum : std::size_t { step, tool, target, result, time, spinner };
 }
 
-Columns step_columns(std::uint16_t width) {
-    return Columns({{.title = "STEP", .width = 7, .align = Align::Right, .style = tone_style(Tone::Muted)},
-                    {.title = "TOOL", .width = 9, .gap = 2},
-                    {.title = "TARGET", .width = 12, .share = 1, .style = tone_style(Tone::Plain)},
-                    {.title = "RESULT", .width = 20},
-                    {.title = "TIME", .width = 9, .align = Align::Right, .style = tone_style(Tone::Muted)},
-                    // The spinner of the step in progress follows its time directly: with a space
-                    // between them the line would be one cell wider than the screen and the
-                    // spinner always cut off.
-                    {.width = 1}},
-                   width);
+std::string step_result(const StepRecord& step) { return step.denied ? "denied: " + step.result : step.result; }
+
+// The target and the result share what the rest leave by what the shown steps hold (0: not known).
+Columns step_columns(std::uint16_t width, std::size_t target = 0, std::size_t result = 0) {
+    return Columns(
+        {{.title = "STEP", .width = 7, .align = Align::Right, .style = tone_style(Tone::Muted)},
+         {.title = "TOOL", .width = 9, .gap = 2},
+         {.title = "TARGET", .width = 12, .share = 1, .style = tone_style(Tone::Plain), .want = target, .spaced = true},
+         {.title = "RESULT", .width = 20, .want = result, .flexible = true},
+         {.title = "TIME", .width = 9, .align = Align::Right, .style = tone_style(Tone::Muted)},
+         // The spinner of the step in progress follows its time directly: with a space
+         // between them the line would be one cell wider than the screen and the
+         // spinner always cut off.
+         {.width = 1}},
+        width);
 }
 
 Tone tool_tone(const StepRecord& step) {
@@ -160,8 +164,7 @@ Line step_line(const Columns& cols, const StepRecord& step, bool cursor) {
     }
     cols.put(line, step_column::tool, step.tool, tool_tone(step));
     cols.put(line, step_column::target, step.target);
-    cols.put(line, step_column::result, step.denied ? "denied: " + step.result : step.result,
-             result_tone(step, Tone::Muted));
+    cols.put(line, step_column::result, step_result(step), result_tone(step, Tone::Muted));
     cols.put(line, step_column::time, format_duration(step.seconds));
     return line;
 }
@@ -272,7 +275,6 @@ Line run_title(const AgentRun& run) {
 }
 
 void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t width, std::uint16_t height) {
-    const Columns cols = step_columns(width);
     body.push(run_title(run));
     if (run.session) {
         body.push(Line({Span::borrowed(" session  ", Tone::Muted), Span(clean_text(*run.session), Tone::Info)}));
@@ -290,15 +292,28 @@ void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t 
     // newest, saying how many are above.
     const std::optional<std::size_t> cursor = selected_step_index(app);
     std::size_t first = steps > shown ? steps - shown : 0;
-    if (cursor) {
-        first = std::min(first, *cursor > shown / 2 ? *cursor - shown / 2 : 0);
-        body.push(cols.heading(heading()));
-    } else if (first > 0) {
+    // The heading is laid out with the rows below it, once their texts are measured.
+    std::optional<std::size_t> heading_line;
+    if (cursor) first = std::min(first, *cursor > shown / 2 ? *cursor - shown / 2 : 0);
+    if (!cursor && first > 0) {
         body.push(Line(Span(fmt::format("   … {} earlier steps", first), Tone::Faint)));
     } else {
-        body.push(cols.heading(heading()));
+        heading_line = body.size();
+        body.push(Line());
+    }
+    std::size_t target_want = 0;
+    std::size_t result_want = 0;
+    if (in_progress && run.current_tool) {
+        target_want = text_width(clean_text(run.current_tool->target));
+        result_want = text_width("running");
     }
     const std::size_t end = std::min(steps, first + shown);
+    for (std::size_t i = first; i < end; ++i) {
+        target_want = std::max(target_want, text_width(clean_text(run.steps[i].target)));
+        result_want = std::max(result_want, text_width(clean_text(step_result(run.steps[i]))));
+    }
+    const Columns cols = step_columns(width, target_want, result_want);
+    if (heading_line) body.lines()[*heading_line] = cols.heading(heading());
     for (std::size_t i = first; i < end; ++i) {
         body.push(step_line(cols, run.steps[i], cursor == i), Action::select(RowKey::step(run.key, i)));
     }
