@@ -398,8 +398,11 @@ Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
     }
     // The table takes the rows that the longest detail of its runs leaves (a detail with many
     // steps shows only its newest), never fewer than the share of the body it has at least.
+    // Only the runs a window could reach are looked at: a frame never walks them all.
     std::size_t detail = 0;
-    for (const AgentRun* run : runs) detail = std::max(detail, run_detail_lines(*run));
+    const std::size_t from = selected > height ? selected - height : 0;
+    const std::size_t to = std::min(runs.size(), selected + height + 1);
+    for (std::size_t i = from; i < to; ++i) detail = std::max(detail, run_detail_lines(*runs[i]));
     const std::size_t rows = runs_table_rows(height, detail);
     const std::size_t start = runs_window_start(runs.size(), rows, selected);
     const std::size_t end = std::min(runs.size(), start + rows);

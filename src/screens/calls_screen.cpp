@@ -302,10 +302,13 @@ Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
     }
     const std::size_t current = current_position(calls, app.call_selection).value_or(0);
     if (app.call_open) return call_view(app, *calls[current], width, height);
-    // The list takes the rows that the longest detail of its calls leaves, so that it keeps its
-    // length as the selection moves; never fewer than the share of the body it has at least.
+    // The list takes the rows that the longest detail of the calls near the current one leaves, so
+    // that it keeps its length as the selection moves; never fewer than the share of the body it
+    // has at least. Only calls a window could reach are looked at: a frame never walks them all.
     std::size_t detail = 0;
-    for (const CallRecord* call : calls) detail = std::max(detail, call_detail_lines(*call));
+    const std::size_t from = current > height ? current - height : 0;
+    const std::size_t to = std::min(calls.size(), current + height + 1);
+    for (std::size_t i = from; i < to; ++i) detail = std::max(detail, call_detail_lines(*calls[i]));
     const std::size_t rows = calls_list_rows(height, detail);
     const std::size_t start = calls_window_start(calls.size(), rows, current);
     const std::size_t end = std::min(calls.size(), start + rows);
