@@ -443,7 +443,11 @@ void push_agents(Body& body, const App& app, std::uint16_t width) {
 // ---- activity ----------------------------------------------------------------------------------
 
 void push_activity(Body& body, const App& app, std::uint16_t width) {
-    const std::size_t n = std::min<std::size_t>(90, stretch(width, 62, 10));
+    std::size_t n = std::min<std::size_t>(90, stretch(width, 62, 10));
+    // The words before the sparkline, counted with a seconds' figure of two digits; a frame too
+    // narrow for the sparkline beside them gets one of fewer seconds, never one cut at the edge.
+    constexpr std::size_t kBefore = 41;
+    if (kBefore + n >= width) n = width > kBefore + 1 ? width - kBefore - 1 : 0;
     const std::vector<double> values = activity_values(app.state, n);
     Line line;
     line.push(Span::borrowed(" ", Tone::Plain));
@@ -453,8 +457,12 @@ void push_activity(Body& body, const App& app, std::uint16_t width) {
     const BusyTime busy = app.state.busy_time();
     if (busy.union_seconds > 0) {
         const double overlap = busy.sum_seconds / busy.union_seconds;
-        // Spans of absurd lengths can make the ratio infinite; a figure that means nothing is left out.
-        if (std::isfinite(overlap)) line.push(Span(fmt::format("   overlap {:.1f}x", overlap), Tone::Muted));
+        // Spans of absurd lengths can make the ratio infinite; a figure that means nothing is left
+        // out, and so is one the frame has no room for whole.
+        std::string text = fmt::format("   overlap {:.1f}x", overlap);
+        if (std::isfinite(overlap) && line_width(line) + text_width(text) <= width) {
+            line.push(Span(std::move(text), Tone::Muted));
+        }
     }
     body.push(std::move(line));
 }

@@ -453,11 +453,22 @@ TEST(OverviewScreen, ActivityCountsTheLastSeconds) {
     app.state.set_now(200.99);
     EXPECT_EQ(activity_values(app.state, 10), (std::vector<double>{1, 0, 0, 0, 2, 0, 0, 0, 0, 1}));
 
-    // 50 columns: 10 seconds. Five calls of one second each: the sum 5 over the union 4.6 (the
+    // 66 columns: 10 seconds. Five calls of one second each: the sum 5 over the union 4.6 (the
     // first two overlap, and the two that end in second 195).
-    Body body = draw_overview(app, 50, 40);
+    Body body = draw_overview(app, 66, 40);
     const Line& line = body.lines()[line_starting(body, " ACTIVITY")];
     EXPECT_EQ(line_text(line), " ACTIVITY  results per second, last 10s  ▅▁▁▁█▁▁▁▁▅   overlap 1.1x");
+    // Narrower, the overlap is left out whole rather than cut at the edge, and below 52 columns the
+    // sparkline covers fewer seconds so that it stands whole.
+    struct Narrow {
+        std::uint16_t width;
+        std::string line;
+    };
+    for (const Narrow& n : {Narrow{65, " ACTIVITY  results per second, last 10s  ▅▁▁▁█▁▁▁▁▅"},
+                            Narrow{50, " ACTIVITY  results per second, last 8s  ▁▁█▁▁▁▁▅"}}) {
+        Body narrow = draw_overview(app, n.width, 40);
+        EXPECT_EQ(line_text(narrow.lines()[line_starting(narrow, " ACTIVITY")]), n.line) << n.width;
+    }
     EXPECT_EQ(line.spans[2].style, tone_style(Tone::Muted));
     EXPECT_EQ(line.spans[3].style, tone_style(Tone::Accent));
     EXPECT_EQ(line.spans[4].style, tone_style(Tone::Muted));
@@ -474,12 +485,18 @@ TEST(OverviewScreen, ActivityWidthAndOverlap) {
     app.state.apply_event(call_start("1:2", 101, "f"));
     app.state.apply_event(call_end("1:2", 103, {.seconds = 2}));
     app.state.set_now(103);
-    for (Case c : {Case{50, 10}, Case{72, 10}, Case{80, 18}, Case{152, 90}, Case{200, 90}}) {
+    // Below 52 columns the sparkline covers fewer seconds and the overlap is left out: both stand
+    // whole or not at all.
+    for (Case c : {Case{50, 8}, Case{72, 10}, Case{80, 18}, Case{152, 90}, Case{200, 90}}) {
         Body body = draw_overview(app, c.width, 40);
         const Line& line = body.lines()[line_starting(body, " ACTIVITY")];
         EXPECT_EQ(line.spans[2].text(), fmt::format("  results per second, last {}s  ", c.seconds));
         EXPECT_EQ(text_width(line.spans[3].text()), c.seconds);
         // Spans 100..102 and 101..103: sum 4 over a union of 3.
+        if (c.width < 66) {
+            EXPECT_EQ(line.spans.size(), 4u);
+            continue;
+        }
         ASSERT_EQ(line.spans.size(), 5u);
         EXPECT_EQ(line.spans[4].text(), "   overlap 1.3x");
     }
