@@ -262,6 +262,18 @@ TEST(FrameTabs, TabsOnTheLeftChipsOnTheRightWithTheirTargets) {
     EXPECT_EQ(std::vector<ClickTarget>(d.targets.begin(), d.targets.begin() + 6), expected);
 }
 
+// A row too narrow for the chips beside the tabs drops the chips' leading words, so that the
+// name and the ✕ stay whole.
+TEST(FrameTabs, ChipsDropTheirLeadingWordsOnANarrowRow) {
+    App app = one_call_app();
+    app.function_filter = "app.main.<locals>.summarize";
+    app.failures_only = true;
+    EXPECT_TRUE(draw(app, 90, 20).rows[1].ends_with(" function summarize ✕   only failures ✕  "));
+    const auto d = draw(app, 80, 20);
+    EXPECT_TRUE(d.rows[1].ends_with("  summarize ✕   failures ✕  ")) << d.rows[1];
+    EXPECT_EQ(text_width(d.rows[1]), 80u);
+}
+
 TEST(FrameTabs, ChipShowsAWholeNameWithoutLocals) {
     App app = one_call_app();
     app.function_filter = "pkg.summarize";
