@@ -281,16 +281,20 @@ Line function_row(const App& app, const Columns& cols, const FunctionCells& cell
     return line;
 }
 
-// How many functions the table lists: up to 8, or more when the body is tall enough that the
-// table and the feed below it can each have half of the rows the other sections leave.
-std::size_t function_rows(const App& app, std::uint16_t height, std::size_t above) {
+// How many of `count` functions the table lists: up to 8, or more when the body is tall enough
+// that the table and the feed below it can each have half of the rows the other sections leave.
+// A table that hides functions gives its hint line a row of its own where the body is short, so
+// that the sections below keep theirs (down to 3 rows of functions).
+std::size_t function_rows(const App& app, std::uint16_t height, std::size_t above, std::size_t count) {
     // Below the table: a blank, the agents title and rows, a blank, the activity line, a blank and
     // the events title.
     std::size_t agents = std::min(app.state.running_runs().size(), overview_agent_rows);
     if (agents == 0) agents = 1;  // the last run, or the "no agent runs yet" note
     const std::size_t below = 1 + 1 + agents + 1 + 1 + 1 + 1;
     const std::size_t room = height > above + below ? height - above - below : 0;
-    return std::max(overview_function_rows, room / 2);
+    const std::size_t rows = std::max(overview_function_rows, room / 2);
+    if (count <= rows || rows < room) return rows;
+    return std::max<std::size_t>(3, room > 0 ? room - 1 : 0);
 }
 
 void push_functions(Body& body, const App& app, std::uint16_t width, std::uint16_t height) {
@@ -306,7 +310,7 @@ void push_functions(Body& body, const App& app, std::uint16_t width, std::uint16
     for (const FunctionStats& f : app.state.functions()) functions.push_back(&f);
     sort_functions(functions, app.function_order);
     // The heading's line is counted with those above the rows.
-    const std::size_t rows = function_rows(app, height, body.size() + 1);
+    const std::size_t rows = function_rows(app, height, body.size() + 1, functions.size());
     std::optional<std::size_t> selected;
     if (functions.size() > rows) {
         for (std::size_t i = 0; i < functions.size(); ++i) {

@@ -217,7 +217,8 @@ TEST(OverviewScreen, FunctionWindowFollowsTheSelection) {
 }
 
 // A body tall enough gives the table more rows than 8, half of what the other sections leave, and
-// a table that lists every function has no hint.
+// a table that lists every function has no hint; on a short body the hint takes a row of the
+// table's rather than one of the sections below.
 TEST(OverviewScreen, FunctionTableUsesATallBody) {
     struct Case {
         std::uint16_t height;
@@ -226,6 +227,7 @@ TEST(OverviewScreen, FunctionTableUsesATallBody) {
     };
     // 4 lines stand above the rows and 7 below them besides the events.
     const Case cases[] = {
+        {19, 7, "   +5 more functions: 4 Summary"},  // the hint takes a row of the table's 8
         {25, 8, "   +4 more functions: 4 Summary"},
         {33, 11, "   +1 more function: 4 Summary"},
         {35, 12, ""},
