@@ -5,8 +5,9 @@
 namespace vw {
 
 const ReportLines& ViewCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time,
-                                     FunctionOrder order, std::uint64_t skipped_lines, const SideFigures* baseline) {
-    return report_.report(state, suffix, show_wall_time, order, skipped_lines, baseline);
+                                     FunctionOrder order, std::uint64_t skipped_lines, std::size_t width,
+                                     const SideFigures* baseline) {
+    return report_.report(state, suffix, show_wall_time, order, skipped_lines, width, baseline);
 }
 
 const std::vector<const CallRecord*>& ViewCache::calls(const WatchState& state,

@@ -29,7 +29,7 @@ public:
     // apply_event and set_now, or clear() comes first.
     const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time,
                               FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0,
-                              const SideFigures* baseline = nullptr);
+                              std::size_t width = 0, const SideFigures* baseline = nullptr);
     const std::vector<const CallRecord*>& calls(const WatchState& state,
                                                 const std::optional<std::string>& function_filter, bool failures_only,
                                                 std::string_view search = {});

@@ -33,19 +33,44 @@ struct Column {
     Align align = Align::Left;
     Fill fill = Fill::Exact;
     Style style{};  // of the cells, unless a row gives its own
+    // The widest text the column holds now, in cells (0: not known). A fixed column grows to it; a
+    // share or flexible column that needs no more than its fair part takes just that, and leaves
+    // the rest to the others. The blank a `spaced` column keeps is added to it.
+    std::size_t want = 0;
+    // Competes for the cells the fixed columns leave by its `want`, as a share column does, but
+    // takes nothing of what is left over once every column has what it wants.
+    bool flexible = false;
+    // May be left out whole when the table does not fit its width: the rightmost ones go first.
+    bool optional = false;
+    // Keeps one blank between its text and the column it meets without a gap: a left-aligned
+    // column its last cell (before the next column), a right-aligned one its first (after the
+    // column before). A text as wide as the column is cut rather than run into its neighbour.
+    bool spaced = false;
 };
 
 class Columns {
 public:
-    // Lays the columns out over `width` cells: the fixed widths and all gaps first, then what is
-    // left split between the share columns by their shares, each getting at least its floor (so a
-    // table squeezed below its floors comes out wider than `width`). Without share columns the
-    // width does not matter.
+    // Lays the columns out over `width` cells (0: no width to keep to):
+    // 1. A fixed column is as wide as its floor or its `want`, whichever is more.
+    // 2. While the fixed widths, the gaps and the floors of the share and flexible columns add up
+    //    to more than `width`, the rightmost optional column left is left out whole, so that no
+    //    value or heading is cut to make room.
+    // 3. What is left goes to the share and flexible columns by their content: again and again,
+    //    each column whose `want` fits in an equal part of what remains takes its want. When none
+    //    is left, what remains over goes to the share columns by their shares; otherwise the
+    //    columns that want more split it: the share columns by their shares, each at least at its
+    //    floor (so a table squeezed below its floors comes out wider than `width`), the flexible
+    //    ones at their floors.
     explicit Columns(std::initializer_list<Column> columns, std::size_t width = 0);
+    explicit Columns(std::vector<Column> columns, std::size_t width = 0);
 
-    // Column i with its laid-out width.
+    // Column i with its laid-out width (0 for a column left out).
     const Column& at(std::size_t i) const { return columns_[i]; }
     std::size_t width(std::size_t i) const { return columns_[i].width; }
+    // Whether column i is on the table (not left out for want of room).
+    bool shown(std::size_t i) const { return !dropped_[i]; }
+    // The cells a row takes, gaps included.
+    std::size_t total_width() const;
 
     // The heading: one span per titled column, holding the blanks of the untitled columns before
     // it, its gap and its title fitted like a cell. It stops after the last title. The `marked`
@@ -67,10 +92,16 @@ public:
     std::string row(std::initializer_list<std::string_view> cells) const;
 
 private:
-    void cell_into(std::string& out, const Column& c, std::string_view text) const;
+    void lay_out(std::size_t width);
+    // The blank column i keeps at its end (0 or 1).
+    std::size_t blank_after(std::size_t i) const;
+    // The blank column i keeps at its start (0 or 1).
+    std::size_t blank_before(std::size_t i) const;
+    void cell_into(std::string& out, std::size_t i, std::string_view text) const;
     std::vector<std::string> heading_parts(std::optional<std::size_t> marked) const;
 
     std::vector<Column> columns_;
+    std::vector<bool> dropped_;
 };
 
 }  // namespace vw

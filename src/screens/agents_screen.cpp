@@ -1,6 +1,7 @@
 #include "screens/agents_screen.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/search.hpp"
 #include "app/selection_lists.hpp"
 #include "kit/columns.hpp"
+#include "kit/common_lines.hpp"
 #include "kit/match_marks.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
@@ -16,6 +18,7 @@
 #include "screens/full_view.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -33,14 +36,44 @@ enum : std::size_t { marker, agent, task, steps, time, result, started };
 // The run's icon and a space stand first in the agent column, under the start of its title.
 constexpr std::size_t kIconCells = 2;
 
-Columns run_columns(std::uint16_t width) {
+// The agent and the task share what the rest leave by what they hold; STARTED is left out when
+// its ages cannot stand whole.
+Columns run_columns(std::uint16_t width, std::span<const AgentRun* const> runs, double now) {
+    std::size_t agent = 0;
+    std::size_t task = 0;
+    std::size_t steps = 0;
+    std::size_t time = 0;
+    std::size_t started = 0;
+    for (const AgentRun* run : runs) {
+        agent = std::max(agent, text_width(clean_text(run->agent)) + kIconCells);
+        task = std::max(task, text_width(clean_text(run_signature(*run))));
+        steps = std::max(steps, std::to_string(run->outcome ? run->outcome->steps : run->steps.size()).size());
+        time = std::max(time, format_duration(run_end(*run, now) - run->started).size());
+        started = std::max(started, format_age(now - run->started).size());
+    }
     return Columns({{.width = 3},  // " ▸ " on the selected run
-                    {.title = "AGENT", .width = 18, .style = bold()},
-                    {.title = "TASK", .width = 16, .share = 1, .style = tone_style(Tone::Muted)},
-                    {.title = "STEPS", .width = 7, .align = Align::Right, .style = tone_style(Tone::Plain)},
-                    {.title = "TIME", .width = 10, .align = Align::Right, .style = tone_style(Tone::Plain)},
+                    {.title = "AGENT", .width = 18, .style = bold(), .want = agent, .flexible = true, .spaced = true},
+                    {.title = "TASK", .width = 16, .share = 1, .style = tone_style(Tone::Muted), .want = task},
+                    {.title = "STEPS",
+                     .width = 7,
+                     .align = Align::Right,
+                     .style = tone_style(Tone::Plain),
+                     .want = steps,
+                     .spaced = true},
+                    {.title = "TIME",
+                     .width = 10,
+                     .align = Align::Right,
+                     .style = tone_style(Tone::Plain),
+                     .want = time,
+                     .spaced = true},
                     {.title = "RESULT", .width = 16, .gap = 3},
-                    {.title = "STARTED", .width = 18, .fill = Fill::AsIs, .style = tone_style(Tone::Muted)}},
+                    // As wide as the ages, 8 cells at most ("just now", "999d ago"): older ones run on, so
+                    // that the table keeps its shape as they grow.
+                    {.title = "STARTED",
+                     .width = std::clamp<std::size_t>(started, 7, 8),
+                     .fill = Fill::AsIs,
+                     .style = tone_style(Tone::Muted),
+                     .optional = true}},
                    width);
 }
 
@@ -65,7 +98,8 @@ Line table_row(const App& app, const Columns& cols, const AgentRun& run, bool se
     else
         line.push(Span::borrowed("✗", Tone::Bad));
     line.push(Span::borrowed(" ", Tone::Plain));
-    push_marked(line, fit(run.agent, cols.width(run_column::agent) - kIconCells), run.agent,
+    // The agent keeps a blank before the task, as the column would.
+    push_marked(line, fit(run.agent, cols.width(run_column::agent) - kIconCells - 1) + " ", run.agent,
                 cols.at(run_column::agent).style, search);
     put_marked(line, cols, run_column::task, run_signature(run), cols.at(run_column::task).style, search);
     const std::size_t steps = run.outcome ? run.outcome->steps : run.steps.size();
@@ -89,17 +123,21 @@ namespace step_column {
 enum : std::size_t { step, tool, target, result, time, spinner };
 }
 
-Columns step_columns(std::uint16_t width) {
-    return Columns({{.title = "STEP", .width = 7, .align = Align::Right, .style = tone_style(Tone::Muted)},
-                    {.title = "TOOL", .width = 9, .gap = 2},
-                    {.title = "TARGET", .width = 12, .share = 1, .style = tone_style(Tone::Plain)},
-                    {.title = "RESULT", .width = 20},
-                    {.title = "TIME", .width = 9, .align = Align::Right, .style = tone_style(Tone::Muted)},
-                    // The spinner of the step in progress follows its time directly: with a space
-                    // between them the line would be one cell wider than the screen and the
-                    // spinner always cut off.
-                    {.width = 1}},
-                   width);
+std::string step_result(const StepRecord& step) { return step.denied ? "denied: " + step.result : step.result; }
+
+// The target and the result share what the rest leave by what the shown steps hold (0: not known).
+Columns step_columns(std::uint16_t width, std::size_t target = 0, std::size_t result = 0) {
+    return Columns(
+        {{.title = "STEP", .width = 7, .align = Align::Right, .style = tone_style(Tone::Muted)},
+         {.title = "TOOL", .width = 9, .gap = 2},
+         {.title = "TARGET", .width = 12, .share = 1, .style = tone_style(Tone::Plain), .want = target, .spaced = true},
+         {.title = "RESULT", .width = 20, .want = result, .flexible = true},
+         {.title = "TIME", .width = 9, .align = Align::Right, .style = tone_style(Tone::Muted)},
+         // The spinner of the step in progress follows its time directly: with a space
+         // between them the line would be one cell wider than the screen and the
+         // spinner always cut off.
+         {.width = 1}},
+        width);
 }
 
 Tone tool_tone(const StepRecord& step) {
@@ -128,8 +166,7 @@ Line step_line(const Columns& cols, const StepRecord& step, bool cursor) {
     }
     cols.put(line, step_column::tool, step.tool, tool_tone(step));
     cols.put(line, step_column::target, step.target);
-    cols.put(line, step_column::result, step.denied ? "denied: " + step.result : step.result,
-             result_tone(step, Tone::Muted));
+    cols.put(line, step_column::result, step_result(step), result_tone(step, Tone::Muted));
     cols.put(line, step_column::time, format_duration(step.seconds));
     return line;
 }
@@ -240,7 +277,6 @@ Line run_title(const AgentRun& run) {
 }
 
 void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t width, std::uint16_t height) {
-    const Columns cols = step_columns(width);
     body.push(run_title(run));
     if (run.session) {
         body.push(Line({Span::borrowed(" session  ", Tone::Muted), Span(clean_text(*run.session), Tone::Info)}));
@@ -258,15 +294,28 @@ void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t 
     // newest, saying how many are above.
     const std::optional<std::size_t> cursor = selected_step_index(app);
     std::size_t first = steps > shown ? steps - shown : 0;
-    if (cursor) {
-        first = std::min(first, *cursor > shown / 2 ? *cursor - shown / 2 : 0);
-        body.push(cols.heading(heading()));
-    } else if (first > 0) {
+    // The heading is laid out with the rows below it, once their texts are measured.
+    std::optional<std::size_t> heading_line;
+    if (cursor) first = std::min(first, *cursor > shown / 2 ? *cursor - shown / 2 : 0);
+    if (!cursor && first > 0) {
         body.push(Line(Span(fmt::format("   … {} earlier steps", first), Tone::Faint)));
     } else {
-        body.push(cols.heading(heading()));
+        heading_line = body.size();
+        body.push(Line());
+    }
+    std::size_t target_want = 0;
+    std::size_t result_want = 0;
+    if (in_progress && run.current_tool) {
+        target_want = text_width(clean_text(run.current_tool->target));
+        result_want = text_width("running");
     }
     const std::size_t end = std::min(steps, first + shown);
+    for (std::size_t i = first; i < end; ++i) {
+        target_want = std::max(target_want, text_width(clean_text(run.steps[i].target)));
+        result_want = std::max(result_want, text_width(clean_text(step_result(run.steps[i]))));
+    }
+    const Columns cols = step_columns(width, target_want, result_want);
+    if (heading_line) body.lines()[*heading_line] = cols.heading(heading());
     for (std::size_t i = first; i < end; ++i) {
         body.push(step_line(cols, run.steps[i], cursor == i), Action::select(RowKey::step(run.key, i)));
     }
@@ -314,6 +363,20 @@ Body step_view(const App& app, const AgentRun& run, std::size_t index, std::uint
 
 std::size_t runs_table_rows(std::uint16_t height) { return std::clamp<std::size_t>(height / 3, 3, 10); }
 
+std::size_t runs_table_rows(std::uint16_t height, std::size_t detail_lines) {
+    // The heading and the rule between the table and the detail.
+    const std::size_t taken = 2 + detail_lines;
+    const std::size_t left = height > taken ? height - taken : 0;
+    return std::max(runs_table_rows(height), left);
+}
+
+std::size_t run_detail_lines(const AgentRun& run) {
+    // The title, the session, a blank, the steps' heading, the steps, the step in progress and
+    // the four closing lines.
+    const bool in_progress = !run.outcome && (run.waiting_for_model || run.current_tool);
+    return 1 + (run.session ? 1 : 0) + 1 + 1 + run.steps.size() + (in_progress ? 1 : 0) + kClosingLines;
+}
+
 std::size_t runs_window_start(std::size_t count, std::size_t rows, std::size_t selected) {
     if (count <= rows) return 0;
     const std::size_t start = selected > rows / 2 ? selected - rows / 2 : 0;
@@ -322,10 +385,9 @@ std::size_t runs_window_start(std::size_t count, std::size_t rows, std::size_t s
 
 Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
     Body body;
-    const Columns cols = run_columns(width);
-    body.push(header_line(app, cols));
     const std::vector<const AgentRun*>& runs = visible_runs(app);
     if (runs.empty()) {
+        body.push(header_line(app, run_columns(width, {}, app.state.now())));
         body.push(Line(Span::borrowed("   no agent runs yet", Tone::Faint)));
         body.push(Line(Span::borrowed("   Runs appear here as soon as an agent starts one.", Tone::Faint)));
         return body;
@@ -336,16 +398,24 @@ Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
             return step_view(app, *runs[selected], *step, width, height);
         }
     }
-    const std::size_t rows = runs_table_rows(height);
+    // The table takes the rows that the longest detail of its runs leaves (a detail with many
+    // steps shows only its newest), never fewer than the share of the body it has at least.
+    // Only the runs a window could reach are looked at: a frame never walks them all.
+    std::size_t detail = 0;
+    const std::size_t from = selected > height ? selected - height : 0;
+    const std::size_t to = std::min(runs.size(), selected + height + 1);
+    for (std::size_t i = from; i < to; ++i) detail = std::max(detail, run_detail_lines(*runs[i]));
+    const std::size_t rows = runs_table_rows(height, detail);
     const std::size_t start = runs_window_start(runs.size(), rows, selected);
     const std::size_t end = std::min(runs.size(), start + rows);
+    const Columns cols =
+        run_columns(width, std::span<const AgentRun* const>(runs).subspan(start, end - start), app.state.now());
+    body.push(header_line(app, cols));
     const FoldedSearch search(active_search(app));
     for (std::size_t i = start; i < end; ++i) {
         body.push(table_row(app, cols, *runs[i], i == selected, search), Action::select(RowKey::run(runs[i]->key)));
     }
-    std::string rule;
-    for (std::uint16_t i = 0; i < width; ++i) rule += "─";
-    body.push(Line({Span(std::move(rule), Tone::Faint)}, tone_style(Tone::Faint)));
+    body.push(hidden_rows_rule(width, runs.size() - (end - start), "runs"));
     push_detail(body, app, *runs[selected], width, height);
     return body;
 }

@@ -12,8 +12,14 @@ namespace vw {
 
 Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height);
 
-// How many runs the table shows on a body of `height` rows (3 to 10).
+// How many runs the table shows at least on a body of `height` rows (3 to 10).
 std::size_t runs_table_rows(std::uint16_t height);
+// How many it shows when a detail of `detail_lines` is to stand below it: what the detail leaves,
+// but at least the rows above.
+std::size_t runs_table_rows(std::uint16_t height, std::size_t detail_lines);
+
+// The lines the run's detail below the table takes with every step shown.
+std::size_t run_detail_lines(const AgentRun& run);
 
 // The first index of the table window that keeps `selected` in view.
 std::size_t runs_window_start(std::size_t count, std::size_t rows, std::size_t selected);

@@ -17,6 +17,7 @@
 #include "screens/full_view.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -65,22 +66,40 @@ namespace list_column {
 enum : std::size_t { lead, function, inputs, attempts, time, result };
 }
 
-Columns list_columns(std::uint16_t width) {
-    return Columns({{.width = 4},  // " ▸ " on the current call, and the call's icon, pushed by the row
-                    {.width = 17, .gap = 1, .style = bold()},
-                    {.width = 10, .share = 1, .style = tone_style(Tone::Muted)},
-                    {.width = 4, .align = Align::Right},
-                    {.width = 8, .align = Align::Right, .style = tone_style(Tone::Plain)},
-                    {.width = 22, .gap = 2},
-                    {.width = 7}},  // never filled: the row stops seven cells short of the edge
-                   width);
+// The texts of the list's rows that decide its columns' widths.
+struct ListWants {
+    std::size_t function = 0;
+    std::size_t inputs = 0;
+    std::size_t attempts = 0;
+    std::size_t time = 0;
+    std::size_t result = 0;
+};
+
+// The function, the inputs and the result share what the figures leave by what they hold, up to
+// the right edge.
+Columns list_columns(std::uint16_t width, const ListWants& wants) {
+    return Columns(
+        {{.width = 4},  // " ▸ " on the current call, and the call's icon, pushed by the row
+         {.width = 17, .gap = 1, .style = bold(), .want = wants.function, .flexible = true, .spaced = true},
+         {.width = 10, .share = 1, .style = tone_style(Tone::Muted), .want = wants.inputs},
+         {.width = 4, .align = Align::Right, .want = wants.attempts, .spaced = true},
+         {.width = 8, .align = Align::Right, .style = tone_style(Tone::Plain), .want = wants.time, .spaced = true},
+         {.width = 22, .gap = 2, .want = wants.result, .flexible = true}},
+        width);
+}
+
+std::uint32_t attempt_count(const CallRecord& call) {
+    return call.outcome ? call.outcome->attempts : call.waiting_attempt();
+}
+
+double call_seconds(const CallRecord& call, double now) {
+    return call.outcome ? call.outcome->seconds : call.elapsed(now);
 }
 
 // `search`: what the list is searched for, marked where a cell shows it (or cut it off).
 Line list_row(const App& app, const Columns& cols, const CallRecord& call, bool current, const FoldedSearch& search) {
-    const double now = app.state.now();
-    const std::uint32_t count = call.outcome ? call.outcome->attempts : call.waiting_attempt();
-    const double seconds = call.outcome ? call.outcome->seconds : call.elapsed(now);
+    const std::uint32_t count = attempt_count(call);
+    const double seconds = call_seconds(call, app.state.now());
     const bool failed = call.outcome && !call.outcome->ok;
     RowLook look = row_look(call, app.tick_count);
 
@@ -251,6 +270,24 @@ std::size_t calls_list_rows(std::uint16_t height) {
     return std::min<std::size_t>(14, std::max<std::size_t>(3, 2 * static_cast<std::size_t>(height) / 5));
 }
 
+std::size_t calls_list_rows(std::uint16_t height, std::size_t detail_lines) {
+    // The title and the rule between the list and the detail.
+    const std::size_t taken = 2 + detail_lines;
+    const std::size_t left = height > taken ? height - taken : 0;
+    return std::max(calls_list_rows(height), left);
+}
+
+std::size_t call_detail_lines(const CallRecord& call) {
+    std::size_t n = 3;  // the title, the status line and a blank
+    if (!call.attempts.empty()) n += call.attempts.size() + 2;
+    if (call.outcome && call.outcome->error)
+        n += 3;
+    else if (call.outcome && call.outcome->value)
+        n += 2;
+    if (!call.inputs.empty()) n += call.inputs.size() + 1;
+    return n;
+}
+
 std::size_t calls_window_start(std::size_t count, std::size_t rows, std::size_t current) {
     if (count <= rows) return 0;
     const std::size_t back = std::min(rows / 2, rows - 1);
@@ -268,18 +305,32 @@ Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
     }
     const std::size_t current = current_position(calls, app.call_selection).value_or(0);
     if (app.call_open) return call_view(app, *calls[current], width, height);
-    const std::size_t rows = calls_list_rows(height);
+    // The list takes the rows that the longest detail of the calls near the current one leaves, so
+    // that it keeps its length as the selection moves; never fewer than the share of the body it
+    // has at least. Only calls a window could reach are looked at: a frame never walks them all.
+    std::size_t detail = 0;
+    const std::size_t from = current > height ? current - height : 0;
+    const std::size_t to = std::min(calls.size(), current + height + 1);
+    for (std::size_t i = from; i < to; ++i) detail = std::max(detail, call_detail_lines(*calls[i]));
+    const std::size_t rows = calls_list_rows(height, detail);
     const std::size_t start = calls_window_start(calls.size(), rows, current);
     const std::size_t end = std::min(calls.size(), start + rows);
-    const Columns cols = list_columns(width);
+    ListWants wants;
+    for (std::size_t i = start; i < end; ++i) {
+        const CallRecord& call = *calls[i];
+        wants.function = std::max(wants.function, text_width(clean_text(short_name(call.function))));
+        wants.inputs = std::max(wants.inputs, text_width(clean_text(inputs_text(call.inputs))));
+        wants.attempts = std::max(wants.attempts, fmt::format("{}×", attempt_count(call)).size() - 1);
+        wants.time = std::max(wants.time, format_duration(call_seconds(call, app.state.now())).size());
+        wants.result = std::max(wants.result, text_width(clean_text(row_look(call, app.tick_count).result)));
+    }
+    const Columns cols = list_columns(width, wants);
     const FoldedSearch search(active_search(app));
     for (std::size_t i = start; i < end; ++i) {
         const CallRecord& call = *calls[i];
         body.push(list_row(app, cols, call, i == current, search), Action::select(RowKey::call(call.key)));
     }
-    std::string rule;
-    for (std::uint16_t i = 0; i < width; ++i) rule += "─";
-    body.push(Line({Span(std::move(rule), Tone::Faint)}, tone_style(Tone::Faint)));
+    body.push(hidden_rows_rule(width, calls.size() - (end - start), "calls"));
     push_detail(body, app, *calls[current], width);
     return body;
 }

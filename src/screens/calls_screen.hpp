@@ -12,8 +12,14 @@ namespace vw {
 
 Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height);
 
-// How many calls the list shows on a body of `height` rows (3 to 14).
+// How many calls the list shows at least on a body of `height` rows (3 to 14).
 std::size_t calls_list_rows(std::uint16_t height);
+// How many it shows when a detail of `detail_lines` is to stand below it: what the detail leaves,
+// but at least the rows above.
+std::size_t calls_list_rows(std::uint16_t height, std::size_t detail_lines);
+
+// The lines the call's detail below the list takes.
+std::size_t call_detail_lines(const CallRecord& call);
 
 // The first position of the list window that keeps `current` in view.
 std::size_t calls_window_start(std::size_t count, std::size_t rows, std::size_t current);

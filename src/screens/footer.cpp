@@ -76,6 +76,55 @@ struct Button {
 
 }  // namespace
 
+std::string fitted_message(std::string_view message, std::size_t room) {
+    std::string text(message);
+    const auto fits = [&] { return text_width(clean_text(text)) <= room; };
+    if (fits()) return text;
+    for (std::size_t open = text.find(" ("); open != std::string::npos; open = text.find(" (", open)) {
+        const std::size_t close = text.find(')', open);
+        if (close == std::string::npos) break;
+        text.erase(open, close + 1 - open);
+    }
+    if (fits()) return text;
+    std::vector<std::string> sentences;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = text.find(". ", from);
+        const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
+        sentences.push_back(text.substr(from, stop - from));
+        from = end == std::string::npos ? text.size() : end + 2;
+    }
+    const auto joined = [&] {
+        std::string out;
+        for (const std::string& sentence : sentences) {
+            if (sentence.empty()) continue;
+            if (!out.empty()) out += ' ';
+            out += sentence;
+        }
+        return out;
+    };
+    for (std::size_t i = 0; i + 1 < sentences.size(); ++i) {
+        std::string& sentence = sentences[i];
+        if (const std::size_t colon = sentence.find(": "); colon != std::string::npos) {
+            sentence.erase(colon);
+            sentence += '.';
+        }
+    }
+    text = joined();
+    if (fits()) return text;
+    const bool stop = text.ends_with('.');
+    if (stop) {
+        sentences.back().pop_back();  // the closing full stop tells the least
+        text = joined();
+    }
+    for (std::size_t i = 0; !fits() && i + 1 < sentences.size(); ++i) {
+        sentences[i].clear();
+        text = joined();
+        // With a sentence gone there may be room for the stop again.
+        if (stop && text_width(clean_text(text)) < room) text += '.';
+    }
+    return text;
+}
+
 Line footer_row(const App& app, std::uint16_t width, std::uint16_t row, std::vector<ClickTarget>& targets) {
     const Button buttons[] = {
         {"p", app.paused ? "Resume" : "Pause", app.paused, ButtonId::PauseToggle},
@@ -103,7 +152,8 @@ Line footer_row(const App& app, std::uint16_t width, std::uint16_t row, std::vec
     if (app.search_prompt) {
         for (Span& span : prompt_line(app, hint_width).spans) left.push(std::move(span));
     } else if (app.status_message) {
-        left.push(Span(fit(" " + app.status_message->text, hint_width), Tone::Warn));
+        const std::size_t message_room = hint_width > 0 ? hint_width - 1 : 0;  // beside the leading space
+        left.push(Span(fit(" " + fitted_message(app.status_message->text, message_room), hint_width), Tone::Warn));
     } else if (!hint.empty()) {
         left.push(Span(fit(hint, hint_width), Tone::Muted));
     } else {

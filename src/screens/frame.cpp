@@ -82,9 +82,10 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
         case Screen::Calls: body = draw_calls(app, width, body_height); break;
         case Screen::Summary: {
             // Kept in the App's cache until the frame is drawn: the Summary body borrows its texts.
+            // Its tables are laid out to the width beside the lines' three-cell prefix.
             const ReportLines& report =
                 app.cache.report(app.state, summary_suffix(app.source), shows_wall_time(app.source), app.function_order,
-                                 skipped_line_count(app.source), app.baseline ? &*app.baseline : nullptr);
+                                 skipped_line_count(app.source), width - 3u, app.baseline ? &*app.baseline : nullptr);
             body = summary_body(report, app.selection, body_height, app.summary_top);
             break;
         }

@@ -118,19 +118,28 @@ std::string clock_text(const App& app) {
 
 Line header_line(const App& app, std::uint16_t width) {
     const SourceStatus s = source_status(app);
-    std::string right = models_part(app.state);
-    right += clock_text(app);
-    right += "   ";
+    const std::string clock = clock_text(app) + "   ";
     std::string status = "● " + s.status + " ";
-
-    const int64_t room = static_cast<int64_t>(width) - 15 - static_cast<int64_t>(text_width(right)) -
-                         static_cast<int64_t>(text_width(status));
+    const auto room_beside = [&](std::string_view models) {
+        return static_cast<int64_t>(width) - 15 - static_cast<int64_t>(text_width(models) + text_width(clock)) -
+               static_cast<int64_t>(text_width(status));
+    };
+    // The models are the least needed: when the detail cannot stand whole beside them they shrink
+    // to their number, then go, before the detail is cut.
+    std::string models = models_part(app.state);
+    const int64_t detail = static_cast<int64_t>(text_width(clean_text(s.detail)));
+    if (!models.empty() && room_beside(models) < detail) {
+        const std::size_t count = app.state.models().size();
+        models = count == 1 ? std::string() : fmt::format("{} models   ", count);
+        if (room_beside(models) < detail) models.clear();
+    }
+    const int64_t room = room_beside(models);
     Line line;
     line.spans.reserve(5);
     line.push(Span::borrowed(" vorda watch  ", Tone::Accent));
     line.push(Span(fit(s.detail, room > 0 ? static_cast<size_t>(room) : 0), look_style(Look::HeaderDetail)));
     line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(std::move(right), Tone::Muted));
+    line.push(Span(models + clock, Tone::Muted));
     line.push(Span(std::move(status), s.tone));
     return line;
 }

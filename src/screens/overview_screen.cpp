@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -104,15 +105,27 @@ namespace flight_column {
 enum : std::size_t { lead, function, inputs, attempt, elapsed, bar };
 }
 
-Columns in_flight_columns(std::uint16_t width) {
-    return Columns({{.width = kLeadWidth},  // the marker and the spinner, pushed by the row
-                    {.width = kFunctionWidth, .gap = 1, .style = bold()},
-                    {.width = 10, .share = 1, .gap = 1, .style = tone_style(Tone::Muted)},
-                    {.width = 11},  // " attempt N": its space takes the attempt's tone
-                    {.width = 7, .align = Align::Right, .style = tone_style(Tone::Plain)},
-                    {.width = 12, .gap = 2},
-                    {.width = 2}},  // never filled: the row stops two cells short of the edge
-                   width);
+// The function and the inputs share what the figures leave by what they hold; the attempt and
+// the bar are left out on a frame too narrow for them.
+Columns in_flight_columns(std::uint16_t width, const OldestInFlight& found, double now) {
+    std::size_t name = 0;
+    std::size_t inputs = 0;
+    std::size_t elapsed = 0;
+    for (std::size_t i = 0; i < found.shown; ++i) {
+        const CallRecord& call = *found.calls[i];
+        name = std::max(name, text_width(clean_text(short_name(call.function))));
+        inputs = std::max(inputs, text_width(clean_text(inputs_text(call.inputs))));
+        elapsed = std::max(elapsed, format_duration(call.elapsed(now)).size());
+    }
+    return Columns(
+        {{.width = kLeadWidth},  // the marker and the spinner, pushed by the row
+         {.width = kFunctionWidth, .gap = 1, .style = bold(), .want = name, .flexible = true},
+         {.width = 10, .share = 1, .gap = 1, .style = tone_style(Tone::Muted), .want = inputs},
+         {.width = 11, .optional = true},  // " attempt N": its space takes the attempt's tone
+         {.width = 7, .align = Align::Right, .style = tone_style(Tone::Plain), .want = elapsed, .spaced = true},
+         {.width = 12, .gap = 2, .optional = true},
+         {.width = 2, .optional = true}},  // never filled: the row stops two cells short of the edge
+        width);
 }
 
 Line in_flight_row(const App& app, const Columns& cols, const CallRecord& call) {
@@ -140,7 +153,7 @@ void push_in_flight(Body& body, const App& app, std::uint16_t width) {
         body.push(Line(Span::borrowed("   nothing waiting on a model", Tone::Faint)));
         return;
     }
-    const Columns cols = in_flight_columns(width);
+    const Columns cols = in_flight_columns(width, found, app.state.now());
     for (std::size_t i = 0; i < found.shown; ++i) {
         const CallRecord& call = *found.calls[i];
         body.push(in_flight_row(app, cols, call), Action::select(RowKey::call(call.key)));
@@ -171,20 +184,77 @@ std::string_view function_title(FunctionOrder order) {
     return order == FunctionOrder::Total ? "FUNCTION ▼total" : "FUNCTION";
 }
 
-Columns function_columns(FunctionOrder order) {
-    const auto figure = [](std::string_view title, std::size_t width, Tone tone) {
-        return Column{.title = title, .width = width, .align = Align::Right, .style = tone_style(tone)};
+// The texts of one function row, made before the table is laid out so that each column can be
+// as wide as what it holds.
+struct FunctionCells {
+    const FunctionStats* f = nullptr;
+    std::string name;
+    std::string calls;
+    std::string mean;
+    std::string p95;
+    std::string model;
+    std::string recent;
+};
+
+FunctionCells function_cells(const FunctionStats& f) {
+    FunctionCells c;
+    c.f = &f;
+    c.name = short_name(f.name);
+    c.calls = std::to_string(f.calls);
+    c.mean = duration_or_dash(f.mean());
+    c.p95 = duration_or_dash(f.p95());
+    c.model = format_duration(f.model_seconds);
+    sparkline_into(c.recent, f.recent, [](const RecentResult& r) { return r.duration; });
+    return c;
+}
+
+// The widest text of the rows in one column.
+template <typename Get>
+std::size_t widest(const std::vector<FunctionCells>& rows, Get get) {
+    std::size_t w = 0;
+    for (const FunctionCells& r : rows) w = std::max(w, text_width(get(r)));
+    return w;
+}
+
+// The name, CALLS and FAILED always stand; the other figures are left out from the right when
+// the width cannot hold them whole.
+Columns function_columns(FunctionOrder order, std::uint16_t width, const std::vector<FunctionCells>& rows) {
+    const auto figure = [](std::string_view title, std::size_t cells, Tone tone, std::size_t want, bool optional) {
+        return Column{.title = title,
+                      .width = cells,
+                      .align = Align::Right,
+                      .style = tone_style(tone),
+                      .want = want,
+                      .optional = optional,
+                      .spaced = true};
     };
-    return Columns({{.width = kMarkerWidth},  // pushed by the row
-                    {.title = function_title(order), .width = kFunctionWidth, .style = bold()},
-                    figure("CALLS", 6, Tone::Plain),
-                    figure("CACHED", 8, Tone::Info),
-                    figure("RETRIES", 9, Tone::Warn),
-                    figure("FAILED", 8, Tone::Bad),
-                    figure("MEAN", 10, Tone::Plain),
-                    figure("P95", 10, Tone::Plain),
-                    figure("MODEL", 10, Tone::Muted),
-                    {.title = "RECENT", .gap = 3, .fill = Fill::AsIs}});
+    const auto count_want = [&](std::uint32_t FunctionStats::*field) {
+        std::size_t w = 0;
+        for (const FunctionCells& r : rows) w = std::max(w, std::to_string(r.f->*field).size());
+        return w;
+    };
+    const std::size_t recent = widest(rows, [](const FunctionCells& r) { return r.recent; });
+    return Columns(
+        {{.width = kMarkerWidth},  // pushed by the row
+         {.title = function_title(order),
+          .width = kFunctionWidth,
+          .style = bold(),
+          .want = widest(rows, [](const FunctionCells& r) { return r.name; }),
+          .flexible = true,
+          .spaced = true},
+         figure("CALLS", 6, Tone::Plain, widest(rows, [](const FunctionCells& r) { return r.calls; }), false),
+         figure("CACHED", 8, Tone::Info, count_want(&FunctionStats::cached), true),
+         figure("RETRIES", 9, Tone::Warn, count_want(&FunctionStats::retries), true),
+         figure("FAILED", 8, Tone::Bad, count_want(&FunctionStats::failed), false),
+         figure("MEAN", 10, Tone::Plain, widest(rows, [](const FunctionCells& r) { return r.mean; }), true),
+         figure("P95", 10, Tone::Plain, widest(rows, [](const FunctionCells& r) { return r.p95; }), true),
+         figure("MODEL", 10, Tone::Muted, widest(rows, [](const FunctionCells& r) { return r.model; }), true),
+         {.title = "RECENT",
+          .width = std::max<std::size_t>(recent, 6),
+          .gap = 3,
+          .fill = Fill::AsIs,
+          .optional = true}},
+        width);
 }
 
 // Counts print in their column's tone; a count of 0 fades.
@@ -195,27 +265,42 @@ void put_count(Line& line, const Columns& cols, std::size_t column, std::uint32_
         cols.put(line, column, "0", Tone::Faint);
 }
 
-Line function_row(const App& app, const Columns& cols, const FunctionStats& f) {
+Line function_row(const App& app, const Columns& cols, const FunctionCells& cells) {
+    const FunctionStats& f = *cells.f;
     Line line = start_row(is_selected(app, RowKey::Kind::Function, f.name));
-    cols.put(line, function_column::name, short_name(f.name));
-    cols.put(line, function_column::calls, std::to_string(f.calls));
+    cols.put(line, function_column::name, cells.name);
+    cols.put(line, function_column::calls, cells.calls);
     put_count(line, cols, function_column::cached, f.cached);
     put_count(line, cols, function_column::retries, f.retries);
     put_count(line, cols, function_column::failed, f.failed);
-    cols.put(line, function_column::mean, duration_or_dash(f.mean()));
-    cols.put(line, function_column::p95, duration_or_dash(f.p95()));
-    cols.put(line, function_column::model, format_duration(f.model_seconds));
-    std::string spark;
-    sparkline_into(spark, f.recent, [](const RecentResult& r) { return r.duration; });
+    cols.put(line, function_column::mean, cells.mean);
+    cols.put(line, function_column::p95, cells.p95);
+    cols.put(line, function_column::model, cells.model);
     const bool any_failed = std::any_of(f.recent.begin(), f.recent.end(), [](const RecentResult& r) { return !r.ok; });
-    cols.put(line, function_column::recent, spark, any_failed ? Tone::Warn : Tone::Accent);
+    cols.put(line, function_column::recent, cells.recent, any_failed ? Tone::Warn : Tone::Accent);
     return line;
 }
 
-void push_functions(Body& body, const App& app) {
-    const Columns cols = function_columns(app.function_order);
-    body.push(cols.heading(look_style(Look::Heading), sorted_column(app.function_order)));
+// How many of `count` functions the table lists: up to 8, or more when the body is tall enough
+// that the table and the feed below it can each have half of the rows the other sections leave.
+// A table that hides functions gives its hint line a row of its own where the body is short, so
+// that the sections below keep theirs (down to 3 rows of functions).
+std::size_t function_rows(const App& app, std::uint16_t height, std::size_t above, std::size_t count) {
+    // Below the table: a blank, the agents title and rows, a blank, the activity line, a blank and
+    // the events title.
+    std::size_t agents = std::min(app.state.running_runs().size(), overview_agent_rows);
+    if (agents == 0) agents = 1;  // the last run, or the "no agent runs yet" note
+    const std::size_t below = 1 + 1 + agents + 1 + 1 + 1 + 1;
+    const std::size_t room = height > above + below ? height - above - below : 0;
+    const std::size_t rows = std::max(overview_function_rows, room / 2);
+    if (count <= rows || rows < room) return rows;
+    return std::max<std::size_t>(3, room > 0 ? room - 1 : 0);
+}
+
+void push_functions(Body& body, const App& app, std::uint16_t width, std::uint16_t height) {
     if (app.state.functions().empty()) {
+        const Columns cols = function_columns(app.function_order, width, {});
+        body.push(cols.heading(look_style(Look::Heading), sorted_column(app.function_order)));
         body.push(Line(Span::borrowed("   no calls yet", Tone::Faint)));
         return;
     }
@@ -224,8 +309,10 @@ void push_functions(Body& body, const App& app) {
     functions.reserve(app.state.functions().size());
     for (const FunctionStats& f : app.state.functions()) functions.push_back(&f);
     sort_functions(functions, app.function_order);
+    // The heading's line is counted with those above the rows.
+    const std::size_t rows = function_rows(app, height, body.size() + 1, functions.size());
     std::optional<std::size_t> selected;
-    if (functions.size() > overview_function_rows) {
+    if (functions.size() > rows) {
         for (std::size_t i = 0; i < functions.size(); ++i) {
             if (is_selected(app, RowKey::Kind::Function, functions[i]->name)) {
                 selected = i;
@@ -233,11 +320,19 @@ void push_functions(Body& body, const App& app) {
             }
         }
     }
-    const std::size_t start = function_window_start(functions.size(), selected);
-    const std::size_t end = std::min(functions.size(), start + overview_function_rows);
-    for (std::size_t i = start; i < end; ++i) {
-        const FunctionStats& f = *functions[i];
-        body.push(function_row(app, cols, f), Action::select(RowKey::function(f.name)));
+    const std::size_t start = function_window_start(functions.size(), selected, rows);
+    const std::size_t end = std::min(functions.size(), start + rows);
+    std::vector<FunctionCells> cells;
+    cells.reserve(end - start);
+    for (std::size_t i = start; i < end; ++i) cells.push_back(function_cells(*functions[i]));
+    const Columns cols = function_columns(app.function_order, width, cells);
+    body.push(cols.heading(look_style(Look::Heading), sorted_column(app.function_order)));
+    for (const FunctionCells& c : cells) {
+        body.push(function_row(app, cols, c), Action::select(RowKey::function(c.f->name)));
+    }
+    if (const std::size_t hidden = functions.size() - cells.size(); hidden > 0) {
+        body.push(Line(Span(fmt::format("   +{} more {}: 4 Summary", hidden, hidden == 1 ? "function" : "functions"),
+                            Tone::Faint)));
     }
 }
 
@@ -274,14 +369,39 @@ namespace agent_column {
 enum : std::size_t { lead, agent, task, step, state, time };
 }
 
-Columns agent_columns(std::uint16_t width) {
+// The agent, the task and the state share what the rest leave by what they hold; the step takes
+// no room when no listed run is running, and is left out on a frame too narrow for it.
+// How long a run has been idle while running, or took once ended.
+double run_seconds(const AgentRun& run, double now) {
+    return run.running() ? now - run.last_active : run.outcome->ended - run.started;
+}
+
+Columns agent_columns(std::uint16_t width, std::span<const AgentRun* const> runs, double now) {
+    std::size_t agent = 0;
+    std::size_t task = 0;
+    std::size_t state = 0;
+    std::size_t time = 0;
+    bool running = false;
+    for (const AgentRun* run : runs) {
+        running = running || run->running();
+        agent = std::max(agent, text_width(clean_text(run->agent)));
+        task = std::max(task, text_width(clean_text(run_signature(*run))));
+        state = std::max(state, text_width(clean_text(run_state(*run).text)));
+        time = std::max(time, format_duration(run_seconds(*run, now)).size());
+    }
     return Columns({{.width = kLeadWidth},  // the marker and the run's icon, pushed by the row
-                    {.width = kAgentWidth, .gap = 1, .style = bold()},
-                    {.width = kTaskWidth, .gap = 1, .style = tone_style(Tone::Muted)},
-                    {.width = 9, .style = tone_style(Tone::Plain)},  // " step N"
-                    {.width = 10, .share = 1},
-                    {.width = 8, .align = Align::Right, .style = tone_style(Tone::Muted)},
-                    {.width = 1}},  // never filled: the row stops a cell short of the edge
+                    {.width = kAgentWidth, .gap = 1, .style = bold(), .want = agent, .flexible = true},
+                    {.width = kTaskWidth,
+                     .gap = 1,
+                     .style = tone_style(Tone::Muted),
+                     .want = task,
+                     .flexible = true,
+                     .spaced = true},
+                    // " step N", only while a listed run is running.
+                    {.width = running ? std::size_t{9} : 0, .style = tone_style(Tone::Plain), .optional = true},
+                    {.width = 10, .share = 1, .want = state},
+                    {.width = 8, .align = Align::Right, .style = tone_style(Tone::Muted), .want = time, .spaced = true},
+                    {.width = 1, .optional = true}},  // never filled: the row stops a cell short of the edge
                    width);
 }
 
@@ -298,8 +418,7 @@ Line agent_row(const App& app, const Columns& cols, const AgentRun& run) {
     cols.put(line, agent_column::step, run.running() ? fmt::format(" step {}", run.steps.size() + 1) : std::string());
     const RunState state = run_state(run);
     cols.put(line, agent_column::state, state.text, state.tone);
-    const double seconds = run.running() ? app.state.now() - run.last_active : run.outcome->ended - run.started;
-    cols.put(line, agent_column::time, format_duration(seconds));
+    cols.put(line, agent_column::time, format_duration(run_seconds(run, app.state.now())));
     return line;
 }
 
@@ -319,7 +438,7 @@ void push_agents(Body& body, const App& app, std::uint16_t width) {
         body.push(Line(Span::borrowed("   no agent runs yet", Tone::Faint)));
         return;
     }
-    const Columns cols = agent_columns(width);
+    const Columns cols = agent_columns(width, std::span<const AgentRun* const>(shown).first(count), app.state.now());
     for (std::size_t i = 0; i < count; ++i) {
         body.push(agent_row(app, cols, *shown[i]), Action::select(RowKey::run(shown[i]->key)));
     }
@@ -328,7 +447,11 @@ void push_agents(Body& body, const App& app, std::uint16_t width) {
 // ---- activity ----------------------------------------------------------------------------------
 
 void push_activity(Body& body, const App& app, std::uint16_t width) {
-    const std::size_t n = std::min<std::size_t>(90, stretch(width, 62, 10));
+    std::size_t n = std::min<std::size_t>(90, stretch(width, 62, 10));
+    // The words before the sparkline, counted with a seconds' figure of two digits; a frame too
+    // narrow for the sparkline beside them gets one of fewer seconds, never one cut at the edge.
+    constexpr std::size_t kBefore = 41;
+    if (kBefore + n >= width) n = width > kBefore + 1 ? width - kBefore - 1 : 0;
     const std::vector<double> values = activity_values(app.state, n);
     Line line;
     line.push(Span::borrowed(" ", Tone::Plain));
@@ -338,8 +461,12 @@ void push_activity(Body& body, const App& app, std::uint16_t width) {
     const BusyTime busy = app.state.busy_time();
     if (busy.union_seconds > 0) {
         const double overlap = busy.sum_seconds / busy.union_seconds;
-        // Spans of absurd lengths can make the ratio infinite; a figure that means nothing is left out.
-        if (std::isfinite(overlap)) line.push(Span(fmt::format("   overlap {:.1f}x", overlap), Tone::Muted));
+        // Spans of absurd lengths can make the ratio infinite; a figure that means nothing is left
+        // out, and so is one the frame has no room for whole.
+        std::string text = fmt::format("   overlap {:.1f}x", overlap);
+        if (std::isfinite(overlap) && line_width(line) + text_width(text) <= width) {
+            line.push(Span(std::move(text), Tone::Muted));
+        }
     }
     body.push(std::move(line));
 }
@@ -371,21 +498,37 @@ RowKey link_key(const FeedLink& link) {
     return link.kind == LinkKind::Call ? RowKey::call(link.key) : RowKey::run(link.key);
 }
 
-Line feed_row(const App& app, const FeedEntry& entry, std::uint16_t width) {
+namespace feed_column {
+enum : std::size_t { lead, time, icon, name, text, right };
+}
+
+// The name and the text share what the rest leave by what they hold.
+std::string feed_right(const FeedEntry& entry) {
+    if (entry.kind == FeedKind::CallCached) return "cached";
+    return entry.duration ? format_duration(*entry.duration) : std::string();
+}
+
+Columns feed_columns(std::uint16_t width, std::size_t name, std::size_t text, std::size_t right) {
+    return Columns({{.width = 3},  // the marker, pushed by the row
+                    {.width = 8, .style = tone_style(Tone::Muted)},
+                    {.width = 1, .gap = 2},
+                    {.width = kFeedNameWidth, .gap = 1, .style = bold(), .want = name, .flexible = true},
+                    {.width = 0, .share = 1, .gap = 1, .want = text},
+                    {.width = 8, .align = Align::Right, .want = right, .spaced = true},
+                    {.width = 1}},  // never filled: the row stops a cell short of the edge
+                   width);
+}
+
+Line feed_row(const App& app, const Columns& cols, const FeedEntry& entry) {
     const RowKey::Kind kind = entry.link.kind == LinkKind::Call ? RowKey::Kind::Call : RowKey::Kind::Run;
     const FeedLook look = feed_look(entry.kind);
     Line line = start_row(is_selected(app, kind, entry.link.key));
-    line.push(Span(format_time_of_day(entry.t), Tone::Muted));
-    line.push(Span::borrowed("  ", Tone::Plain));
-    line.push(Span::borrowed(look.icon, look.icon_tone));
-    line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(short_name(entry.name), kFeedNameWidth), bold()));
-    line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(feed_text(entry), width > 40 ? width - 40u : 0u), look.text_tone));
-    if (entry.kind == FeedKind::CallCached)
-        line.push(Span(fit_right("cached", 8), Tone::Info));
-    else
-        line.push(Span(fit_right(entry.duration ? format_duration(*entry.duration) : std::string(), 8), Tone::Muted));
+    cols.put(line, feed_column::time, format_time_of_day(entry.t));
+    cols.put(line, feed_column::icon, look.icon, look.icon_tone);
+    cols.put(line, feed_column::name, short_name(entry.name));
+    cols.put(line, feed_column::text, feed_text(entry), look.text_tone);
+    cols.put(line, feed_column::right, feed_right(entry),
+             entry.kind == FeedKind::CallCached ? Tone::Info : Tone::Muted);
     return line;
 }
 
@@ -394,17 +537,27 @@ void push_events(Body& body, const App& app, std::uint16_t width, std::uint16_t 
     if (body.size() >= height) return;
     const auto& feed = app.state.feed();
     const std::size_t rows = std::min<std::size_t>(height - body.size(), feed.size());
+    std::size_t name = 0;
+    std::size_t text = 0;
+    std::size_t right = 0;
     for (std::size_t i = feed.size() - rows; i < feed.size(); ++i) {
-        body.push(feed_row(app, feed[i], width), Action::select(link_key(feed[i].link)));
+        name = std::max(name, text_width(clean_text(short_name(feed[i].name))));
+        text = std::max(text, text_width(clean_text(feed_text(feed[i]))));
+        right = std::max(right, feed_right(feed[i]).size());
+    }
+    const Columns cols = feed_columns(width, name, text, right);
+    for (std::size_t i = feed.size() - rows; i < feed.size(); ++i) {
+        body.push(feed_row(app, cols, feed[i]), Action::select(link_key(feed[i].link)));
     }
 }
 
 }  // namespace
 
-std::size_t function_window_start(std::size_t count, std::optional<std::size_t> selected) {
-    if (count <= overview_function_rows || !selected || *selected >= count) return 0;
-    const std::size_t from = *selected > 4 ? *selected - 4 : 0;
-    return std::min(count - overview_function_rows, from);
+std::size_t function_window_start(std::size_t count, std::optional<std::size_t> selected, std::size_t rows) {
+    if (count <= rows || !selected || *selected >= count) return 0;
+    const std::size_t back = rows / 2;
+    const std::size_t from = *selected > back ? *selected - back : 0;
+    return std::min(count - rows, from);
 }
 
 std::vector<double> activity_values(const WatchState& state, std::size_t n) {
@@ -430,7 +583,7 @@ Body draw_overview(const App& app, std::uint16_t width, std::uint16_t height) {
     Body body;
     push_in_flight(body, app, width);
     body.push(Line());
-    push_functions(body, app);
+    push_functions(body, app, width, height);
     body.push(Line());
     push_agents(body, app, width);
     body.push(Line());

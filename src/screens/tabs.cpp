@@ -22,21 +22,30 @@ Line tab_row(const App& app, std::uint16_t width, std::uint16_t row, std::vector
         ++number;
     }
 
-    RowBuilder chips(row);
-    if (app.function_filter) {
-        const std::string name = clean_text(short_name(*app.function_filter));
-        chips.push(Span(" function " + name + " ✕ ", look_style(Look::FilterChip)), ButtonId::ClearFunctionFilter);
-        chips.push(Span::borrowed(" ", Tone::Plain));
-    }
-    if (app.failures_only) {
-        chips.push(Span::borrowed(" only failures ✕ ", look_style(Look::FilterChip)), ButtonId::FailuresToggle);
-        chips.push(Span::borrowed(" ", Tone::Plain));
-    }
-    // The kept search; while the prompt is open the footer shows what is typed instead.
-    if (app.search && !app.search_prompt) {
-        chips.push(Span(" / " + clean_text(*app.search) + " ✕ ", look_style(Look::FilterChip)), ButtonId::ClearSearch);
-        chips.push(Span::borrowed(" ", Tone::Plain));
-    }
+    // The chips drop their leading words when the row cannot hold them whole beside the tabs.
+    const auto make_chips = [&](bool short_words) {
+        RowBuilder chips(row);
+        if (app.function_filter) {
+            const std::string name = clean_text(short_name(*app.function_filter));
+            chips.push(Span((short_words ? " " : " function ") + name + " ✕ ", look_style(Look::FilterChip)),
+                       ButtonId::ClearFunctionFilter);
+            chips.push(Span::borrowed(" ", Tone::Plain));
+        }
+        if (app.failures_only) {
+            chips.push(Span::borrowed(short_words ? " failures ✕ " : " only failures ✕ ", look_style(Look::FilterChip)),
+                       ButtonId::FailuresToggle);
+            chips.push(Span::borrowed(" ", Tone::Plain));
+        }
+        // The kept search; while the prompt is open the footer shows what is typed instead.
+        if (app.search && !app.search_prompt) {
+            chips.push(Span(" / " + clean_text(*app.search) + " ✕ ", look_style(Look::FilterChip)),
+                       ButtonId::ClearSearch);
+            chips.push(Span::borrowed(" ", Tone::Plain));
+        }
+        return chips;
+    };
+    RowBuilder chips = make_chips(false);
+    if (static_cast<std::size_t>(tabs.width()) + chips.width() > width) chips = make_chips(true);
     return two_sided(std::move(tabs), std::move(chips), width, targets);
 }
 

@@ -7,10 +7,11 @@
 namespace vw {
 
 const ReportLines& ReportCache::report(const WatchState& state, std::string_view suffix, bool show_wall_time,
-                                       FunctionOrder order, std::uint64_t skipped_lines, const SideFigures* baseline) {
+                                       FunctionOrder order, std::uint64_t skipped_lines, std::size_t width,
+                                       const SideFigures* baseline) {
     bool rebuilt = false;
-    if (basis_changes_ != state.changes() || basis_order_ != order) {
-        basis_ = report_basis(state, order);
+    if (basis_changes_ != state.changes() || basis_order_ != order || basis_.width != width) {
+        basis_ = report_basis(state, order, width);
         basis_changes_ = state.changes();
         basis_order_ = order;
         rebuilt = true;

@@ -2,6 +2,7 @@
 // changed, its lines only when the state, the clock or the head line's texts did.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,12 +23,12 @@ public:
         return *this;
     }
 
-    // Equal to build_report(state, suffix, show_wall_time, order, skipped_lines), followed with a
-    // `baseline` by baseline_report_lines. `state` must be the state the cache was used with before,
-    // changed only through apply_event and set_now, or clear() comes first.
+    // Equal to build_report(state, suffix, show_wall_time, order, skipped_lines, width), followed
+    // with a `baseline` by baseline_report_lines. `state` must be the state the cache was used with
+    // before, changed only through apply_event and set_now, or clear() comes first.
     const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time,
                               FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0,
-                              const SideFigures* baseline = nullptr);
+                              std::size_t width = 0, const SideFigures* baseline = nullptr);
 
     void clear();
 

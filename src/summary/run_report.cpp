@@ -13,6 +13,7 @@
 #include "text/format.hpp"
 #include "text/total_order.hpp"
 #include "text/utf8.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 
@@ -38,9 +39,33 @@ std::string whole_percent(double v) {
 
 std::string duration_or_dash(const std::optional<double>& d) { return d ? format_duration(*d) : "-"; }
 
-// A figure column: two spaces apart from the one before, right-aligned, never cut.
-Column figure(std::string_view title, size_t width) {
-    return Column{.title = title, .width = width, .gap = 2, .align = Align::Right, .fill = Fill::AtLeast};
+// A figure column: two spaces apart from the one before, right-aligned, never cut. An optional one
+// is left out of a table laid out to a width too small for it.
+Column figure(std::string_view title, size_t width, bool optional = true) {
+    return Column{
+        .title = title, .width = width, .gap = 2, .align = Align::Right, .fill = Fill::AtLeast, .optional = optional};
+}
+
+using Cells = std::vector<std::string>;
+
+// A table's columns, laid out to `width` cells when it is not 0: each then as wide as its widest
+// text, so that the optional ones that cannot stand whole are left out. Without a width the
+// columns keep their fields, as the printed report has them.
+Columns table_columns(std::vector<Column> cols, const std::vector<Cells>& rows, size_t width) {
+    if (width > 0) {
+        for (size_t i = 1; i < cols.size(); ++i) {
+            size_t w = cols[i].title.size();
+            for (const Cells& r : rows) w = std::max(w, text_width(clean_text(r[i])));
+            cols[i].want = w;
+        }
+    }
+    return Columns(std::move(cols), width);
+}
+
+std::string row_text(const Columns& cols, const Cells& cells) {
+    std::string out;
+    for (size_t i = 0; i < cells.size(); ++i) cols.put(out, i, cells[i]);
+    return out;
 }
 
 void add(ReportLines& lines, std::string text, ReportStyle style = ReportStyle::Row) {
@@ -59,7 +84,7 @@ std::optional<size_t> sorted_column(FunctionOrder order) {
     return std::nullopt;
 }
 
-void calls_table(ReportLines& lines, const WatchState& state, FunctionOrder order) {
+void calls_table(ReportLines& lines, const WatchState& state, FunctionOrder order, size_t width) {
     struct Row {
         const FunctionStats* f;
         std::string label;  // cleaned short name
@@ -88,70 +113,87 @@ void calls_table(ReportLines& lines, const WatchState& state, FunctionOrder orde
     for (const auto& r : rows) w = std::max(w, char_count(r.label));
     w = std::min<size_t>(w, 28);
 
-    const Columns cols({{.title = "FUNCTION", .width = w},
-                        figure("CALLS", 5),
-                        figure("CACHED", 6),
-                        figure("RETRIES", 7),
-                        figure("FAILED", 6),
-                        figure("TOTAL", 8),
-                        figure("MEAN", 7),
-                        figure("P95", 7),
-                        figure("MAX", 7),
-                        figure("MODEL", 8)});
+    std::vector<Cells> cells;
+    cells.reserve(rows.size());
+    for (const auto& r : rows) {
+        const FunctionStats& f = *r.f;
+        cells.push_back({r.label, std::to_string(f.calls), std::to_string(f.cached), std::to_string(f.retries),
+                         std::to_string(f.failed), format_duration(f.total_seconds), duration_or_dash(f.mean()),
+                         duration_or_dash(f.p95()), duration_or_dash(f.max()), format_duration(f.model_seconds)});
+    }
+    const Columns cols = table_columns({{.title = "FUNCTION", .width = w},
+                                        figure("CALLS", 5, false),
+                                        figure("CACHED", 6),
+                                        figure("RETRIES", 7),
+                                        figure("FAILED", 6, false),
+                                        figure("TOTAL", 8, false),
+                                        figure("MEAN", 7),
+                                        figure("P95", 7),
+                                        figure("MAX", 7),
+                                        figure("MODEL", 8)},
+                                       cells, width);
     add(lines, "", ReportStyle::Empty);
     add(lines, "CALLS", ReportStyle::Section);
     add(lines, cols.heading_text(sorted_column(order)), ReportStyle::Headings);
 
-    for (const auto& r : rows) {
-        const FunctionStats& f = *r.f;
-        std::string text =
-            cols.row({r.label, std::to_string(f.calls), std::to_string(f.cached), std::to_string(f.retries),
-                      std::to_string(f.failed), format_duration(f.total_seconds), duration_or_dash(f.mean()),
-                      duration_or_dash(f.p95()), duration_or_dash(f.max()), format_duration(f.model_seconds)});
-        lines.push_back(ReportLine{std::move(text), f.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const FunctionStats& f = *rows[i].f;
+        lines.push_back(ReportLine{row_text(cols, cells[i]), f.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
                                    ReportRow{ReportRow::Kind::Function, f.name}});
     }
 }
 
-void runs_table(ReportLines& lines, const WatchState& state) {
+void runs_table(ReportLines& lines, const WatchState& state, size_t width) {
     const std::vector<RunGroupFigures> groups = run_group_rows(state);
     size_t w = 4;
     for (const RunGroupFigures& g : groups) w = std::max(w, char_count(g.text));
     w = std::min<size_t>(w, 36);
-    const Columns cols({{.title = "AGENT · TASK", .width = w},
-                        figure("RUNS", 4),
-                        figure("STEPS", 5),
-                        figure("FAILED", 6),
-                        figure("TOTAL", 8),
-                        figure("MAX", 8),
-                        figure("MODEL", 8),
-                        figure("TOOLS", 8)});
+    std::vector<Cells> cells;
+    cells.reserve(groups.size());
+    for (const RunGroupFigures& g : groups) {
+        cells.push_back({g.text, std::to_string(g.runs), std::to_string(g.steps), std::to_string(g.failed),
+                         format_duration(g.total_seconds), format_duration(g.max_seconds),
+                         duration_or_dash(g.model_seconds), duration_or_dash(g.tool_seconds)});
+    }
+    const Columns cols = table_columns({{.title = "AGENT · TASK", .width = w},
+                                        figure("RUNS", 4, false),
+                                        figure("STEPS", 5),
+                                        figure("FAILED", 6, false),
+                                        figure("TOTAL", 8, false),
+                                        figure("MAX", 8),
+                                        figure("MODEL", 8),
+                                        figure("TOOLS", 8)},
+                                       cells, width);
     add(lines, "", ReportStyle::Empty);
     add(lines, "AGENT RUNS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);
 
-    for (const RunGroupFigures& g : groups) {
-        std::string text = cols.row({g.text, std::to_string(g.runs), std::to_string(g.steps), std::to_string(g.failed),
-                                     format_duration(g.total_seconds), format_duration(g.max_seconds),
-                                     duration_or_dash(g.model_seconds), duration_or_dash(g.tool_seconds)});
-        lines.push_back(ReportLine{std::move(text), g.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const RunGroupFigures& g = groups[i];
+        lines.push_back(ReportLine{row_text(cols, cells[i]), g.failed > 0 ? ReportStyle::FailedRow : ReportStyle::Row,
                                    ReportRow{ReportRow::Kind::Run, g.first->key}});
     }
 }
 
-void tools_table(ReportLines& lines, const WatchState& state) {
+void tools_table(ReportLines& lines, const WatchState& state, size_t width) {
     const std::vector<ToolFigures> tools = tool_rows(state);
     if (tools.empty()) return;
-    const Columns cols(
-        {{.title = "TOOL", .width = 8}, figure("CALLS", 5), figure("TOTAL", 8), figure("MEAN", 8), figure("MAX", 8)});
+    std::vector<Cells> cells;
+    cells.reserve(tools.size());
+    for (const ToolFigures& t : tools) {
+        cells.push_back({std::string(t.tool), std::to_string(t.calls), format_duration(t.total_seconds),
+                         format_duration(t.mean_seconds()), format_duration(t.max_seconds)});
+    }
+    const Columns cols = table_columns({{.title = "TOOL", .width = 8},
+                                        figure("CALLS", 5, false),
+                                        figure("TOTAL", 8, false),
+                                        figure("MEAN", 8),
+                                        figure("MAX", 8)},
+                                       cells, width);
     add(lines, "", ReportStyle::Empty);
     add(lines, "AGENT TOOLS", ReportStyle::Section);
     add(lines, cols.heading_text(), ReportStyle::Headings);
-
-    for (const ToolFigures& t : tools) {
-        add(lines, cols.row({t.tool, std::to_string(t.calls), format_duration(t.total_seconds),
-                             format_duration(t.mean_seconds()), format_duration(t.max_seconds)}));
-    }
+    for (const Cells& c : cells) add(lines, row_text(cols, c));
 }
 
 void closing_lines(ReportLines& lines, const WatchState& state, double model, bool show_wall_time, double wall) {
@@ -188,11 +230,12 @@ void closing_lines(ReportLines& lines, const WatchState& state, double model, bo
 
 }  // namespace
 
-ReportBasis report_basis(const WatchState& state, FunctionOrder order) {
+ReportBasis report_basis(const WatchState& state, FunctionOrder order, std::size_t width) {
     ReportBasis basis;
+    basis.width = width;
     if (state.functions().empty() && state.runs().empty()) return basis;
-    calls_table(basis.calls, state, order);
-    if (!state.runs().empty()) tools_table(basis.tools, state);
+    calls_table(basis.calls, state, order, width);
+    if (!state.runs().empty()) tools_table(basis.tools, state, width);
     basis.model_seconds = state.model_seconds();
     return basis;
 }
@@ -211,8 +254,8 @@ std::string skipped_lines_text(std::uint64_t count) {
 }
 
 ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time, FunctionOrder order,
-                         std::uint64_t skipped_lines) {
-    return build_report(report_basis(state, order), state, suffix, show_wall_time, skipped_lines);
+                         std::uint64_t skipped_lines, std::size_t width) {
+    return build_report(report_basis(state, order, width), state, suffix, show_wall_time, skipped_lines);
 }
 
 ReportLines build_report(const ReportBasis& basis, const WatchState& state, std::string_view suffix,
@@ -227,7 +270,7 @@ ReportLines build_report(const ReportBasis& basis, const WatchState& state, std:
     } else {
         lines.insert(lines.end(), basis.calls.begin(), basis.calls.end());
         if (!state.runs().empty()) {
-            runs_table(lines, state);
+            runs_table(lines, state, basis.width);
             lines.insert(lines.end(), basis.tools.begin(), basis.tools.end());
         }
         closing_lines(lines, state, basis.model_seconds, show_wall_time, wall);

@@ -2,6 +2,7 @@
 // built from the watch state for the end of a run and for the Summary screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,18 +51,24 @@ struct ReportBasis {
     ReportLines calls;         // the calls table
     ReportLines tools;         // the agent tools table
     double model_seconds = 0;  // of the functions, then of the runs that time it apart
+    std::size_t width = 0;     // the tables are laid out to (see build_report)
 };
 // The calls table sorted by `order` (see build_report).
-ReportBasis report_basis(const WatchState& state, FunctionOrder order = FunctionOrder::FirstSeen);
+ReportBasis report_basis(const WatchState& state, FunctionOrder order = FunctionOrder::FirstSeen,
+                         std::size_t width = 0);
 
 // `suffix` is appended to the head line as it is (callers pass only their own texts).
 // `show_wall_time` picks the wall-time head line and adds the "In vorda:" line.
 // Every text that comes from the events is cleaned before it is placed. `order` sorts the calls
 // table, its column heading marked "▼"; FirstSeen keeps the report's own order, by total time.
 // `skipped_lines`, the source's lines that were not events, adds the "Skipped:" line at the end
-// when it is not 0.
+// when it is not 0. With a `width` (the Summary screen's), each table's columns are as wide as
+// their widest figure and the optional ones that do not fit whole in it are left out, rightmost
+// first, so that no figure or heading is cut at the screen's edge; 0 lays the tables out with the
+// printed report's fields.
 ReportLines build_report(const WatchState& state, std::string_view suffix, bool show_wall_time,
-                         FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0);
+                         FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0,
+                         std::size_t width = 0);
 
 // The same report from a basis taken of `state` as it stands, at the state's clock.
 ReportLines build_report(const ReportBasis& basis, const WatchState& state, std::string_view suffix,

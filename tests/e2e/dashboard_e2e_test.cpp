@@ -3,8 +3,8 @@
 // switching screens, the help and quit dialogs, Ctrl+C stopping the program, the switch to the
 // Summary screen, what is printed afterwards, the exit status, and a terminal left as the shell
 // needs it however the run ends (q, SIGTERM, SIGHUP, a job stop, a crash).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -385,7 +385,8 @@ TEST(DashboardE2E, OpenARunsStepByKeysAndReadItsWholeResult) {
     }
     Pane pane(dir, {"--replay", (dir / "run.jsonl").string(), "--speed", "1000"}, false, 80, 24);
     START_PANE(pane);
-    ASSERT_TRUE(pane.wait_for("The program has ended")) << pane.last();
+    // At 80 columns the end message keeps what it asks beside the buttons.
+    ASSERT_TRUE(pane.wait_for(" Press q to quit.")) << pane.last();
 
     pane.keys({"2"});
     ASSERT_TRUE(pane.wait_for("click a run to see its steps")) << pane.last();
@@ -655,15 +656,17 @@ TEST(DashboardE2E, EventsFromStandardInputWhileKeysComeFromTheTerminal) {
     const auto send = [&](const std::string& text) {
         ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     };
-    send("{\"v\": 1, \"event\": \"call.start\", \"pid\": 5, \"id\": 1, \"t\": 100, "
-         "\"function\": \"app.summarise\", \"backend\": \"local\", \"model\": \"m\", \"inputs\": {}}\n");
+    send(
+        "{\"v\": 1, \"event\": \"call.start\", \"pid\": 5, \"id\": 1, \"t\": 100, "
+        "\"function\": \"app.summarise\", \"backend\": \"local\", \"model\": \"m\", \"inputs\": {}}\n");
     ASSERT_TRUE(pane.wait_for("summarise")) << pane.last();
     ASSERT_TRUE(pane.wait_for("following")) << pane.last();
     pane.keys({"3"});
     ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << "keys answered while the pipe is open\n"
-                                                                     << pane.last();
-    send("{\"v\": 1, \"event\": \"call.end\", \"pid\": 5, \"id\": 1, \"t\": 101, \"ok\": true, "
-         "\"seconds\": 1.0, \"attempts\": 1, \"cached\": false, \"value\": \"done\"}\n");
+                                                                   << pane.last();
+    send(
+        "{\"v\": 1, \"event\": \"call.end\", \"pid\": 5, \"id\": 1, \"t\": 101, \"ok\": true, "
+        "\"seconds\": 1.0, \"attempts\": 1, \"cached\": false, \"value\": \"done\"}\n");
     ::close(writer);
     ASSERT_TRUE(pane.wait_for("ended")) << pane.last();
     pane.keys({"q"});

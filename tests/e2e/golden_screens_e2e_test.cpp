@@ -43,14 +43,19 @@ const std::vector<GoldenCase>& golden_cases() {
     static const std::vector<GoldenCase> cases = {
         {"demo-80x24", {"--replay", "examples/demo.jsonl", "--dump-screens", "80x24"}},
         {"demo-160x50", {"--replay", "examples/demo.jsonl", "--dump-screens", "160x50"}},
+        // A tall, wide window: the lists take the height, the text columns the width.
+        {"demo-200x60", {"--replay", "examples/demo.jsonl", "--dump-screens", "200x60"}},
         // A call in flight on its third attempt.
         {"demo-at-4.5-80x24", {"--replay", "examples/demo.jsonl", "--at", "4.5", "--dump-screens", "80x24"}},
         // The agent run waiting for the model, with its step in progress.
         {"demo-at-7.5-160x50", {"--replay", "examples/demo.jsonl", "--at", "7.5", "--dump-screens", "160x50"}},
         {"agents-80x24", {"--agents", "examples/agents", "--dump-screens", "80x24"}, true},
         {"agents-160x50", {"--agents", "examples/agents", "--dump-screens", "160x50"}, true},
+        {"agents-200x60", {"--agents", "examples/agents", "--dump-screens", "200x60"}, true},
         {"session-80x24",
          {"--replay", "examples/agents/fixer/sessions/20250301T094500-4017.jsonl", "--dump-screens", "80x24"}},
+        {"session-200x60",
+         {"--replay", "examples/agents/fixer/sessions/20250301T094500-4017.jsonl", "--dump-screens", "200x60"}},
         {"session-at-20-160x50",
          {"--replay", "examples/agents/fixer/sessions/20250301T094500-4017.jsonl", "--at", "20", "--dump-screens",
           "160x50"}},

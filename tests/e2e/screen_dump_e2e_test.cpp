@@ -34,7 +34,8 @@ TEST_F(ScreenDumpE2e, FivePicturesOfTheWholeRecording) {
     for (size_t p = 0; p < 5; ++p) {
         const size_t first = p * 31;
         EXPECT_NE(lines[first].find("replay  ·  60 of 60 events"), std::string::npos) << lines[first];
-        EXPECT_TRUE(lines[first + 29].starts_with(" The program has ended: here is its report.")) << lines[first + 29];
+        // At 100 columns the end message stands whole without its aside on the report.
+        EXPECT_TRUE(lines[first + 29].starts_with(" The program has ended. Press q to quit.")) << lines[first + 29];
         if (p < 4) {
             EXPECT_EQ(lines[first + 30], "");
         }

@@ -135,5 +135,100 @@ TEST(Columns, TheMarkedHeadingTakesTheBlankBeforeItsTitle) {
     }
 }
 
+// A table wider than its width leaves out its optional columns whole, the rightmost first, until
+// it fits; the others stand whatever the width.
+TEST(Columns, OptionalColumnsThatDoNotFitAreLeftOutWholeFromTheRight) {
+    auto table = [](std::size_t width) {
+        return Columns({{.title = "NAME", .width = 6},
+                        {.title = "A", .width = 4, .align = Align::Right, .optional = true},
+                        {.title = "KEY", .width = 5, .align = Align::Right},
+                        {.title = "B", .width = 4, .align = Align::Right, .optional = true},
+                        {.title = "C", .width = 4, .align = Align::Right, .optional = true}},
+                       width);
+    };
+    struct Case {
+        std::size_t width;
+        std::string heading;
+        std::string row;
+    };
+    const std::vector<Case> cases = {
+        {0, "NAME     A  KEY   B   C", "n        1    2   3   4"},  // no width: every column
+        {23, "NAME     A  KEY   B   C", "n        1    2   3   4"},
+        {22, "NAME     A  KEY   B", "n        1    2   3"},
+        {15, "NAME     A  KEY", "n        1    2"},
+        {14, "NAME    KEY", "n         2"},
+        {5, "NAME    KEY", "n         2"},  // what must stand stands, wider than asked
+    };
+    for (const Case& c : cases) {
+        const Columns cols = table(c.width);
+        EXPECT_EQ(cols.heading_text(), c.heading) << c.width;
+        EXPECT_EQ(cols.row({"n", "1", "2", "3", "4"}), c.row) << c.width;
+        EXPECT_EQ(cols.shown(1), c.heading.find(" A ") != std::string::npos) << c.width;
+    }
+    const Columns narrow = table(14);
+    EXPECT_EQ(narrow.width(1), 0u);
+    Line line;
+    narrow.put(line, 1, "1");
+    EXPECT_TRUE(line.spans.empty());  // a left-out column puts nothing, not even its gap
+}
+
+// What the share and flexible columns hold decides their widths: one that needs no more than an
+// equal part takes just that and leaves the rest; when none fits, the shares split the rest as
+// before, a flexible column at its floor.
+TEST(Columns, TextColumnsShareTheWidthByWhatTheyHold) {
+    auto table = [](std::size_t width, std::size_t inputs, std::size_t result) {
+        return Columns({{.width = 4},
+                        {.width = 10, .share = 1, .want = inputs},
+                        {.width = 5, .gap = 1, .want = result, .flexible = true}},
+                       width);
+    };
+    struct Case {
+        std::size_t width;
+        std::size_t inputs_want;
+        std::size_t result_want;
+        std::size_t inputs;
+        std::size_t result;
+    };
+    const std::vector<Case> cases = {
+        {45, 60, 20, 20, 20},  // 40 cells: the result needs 20 of them, the inputs take the rest
+        {45, 60, 30, 35, 5},   // neither fits in 20: the share takes all but the result's floor
+        {45, 10, 10, 30, 10},  // both fit: what is left over goes to the share column
+        {45, 0, 50, 35, 5},    // what a column holds is not known: no column settles on it
+        {20, 60, 20, 10, 5},   // below the floors: each at its floor
+    };
+    for (const Case& c : cases) {
+        const Columns cols = table(c.width, c.inputs_want, c.result_want);
+        EXPECT_EQ(cols.width(1), c.inputs) << c.width << " " << c.inputs_want << " " << c.result_want;
+        EXPECT_EQ(cols.width(2), c.result) << c.width << " " << c.inputs_want << " " << c.result_want;
+    }
+    // A column settles only where the others keep their floors: 12 + 20 cells do not fit in 31.
+    const Columns tight({{.width = 10, .want = 12, .flexible = true}, {.width = 20, .share = 1, .want = 90}}, 31);
+    EXPECT_EQ(tight.width(0), 10u);
+    EXPECT_EQ(tight.width(1), 21u);
+    EXPECT_EQ(tight.total_width(), 31u);
+    // Without a share column, flexible ones that want more split what is left equally.
+    const Columns flex({{.width = 5, .want = 30, .flexible = true}, {.width = 5, .want = 30, .flexible = true}}, 40);
+    EXPECT_EQ(flex.width(0), 20u);
+    EXPECT_EQ(flex.width(1), 20u);
+}
+
+// A fixed column grows to what it holds; a spaced one keeps a blank between its text and the
+// column it meets without a gap, so that a name exactly as wide as its column does not run on.
+TEST(Columns, SpacedColumnsKeepOneBlankBeforeTheirNeighbour) {
+    const Columns cols({{.title = "NAME", .width = 6, .spaced = true},
+                        {.title = "NEXT", .width = 5},
+                        {.title = "N", .width = 3, .align = Align::Right, .spaced = true}});
+    EXPECT_EQ(cols.row({"abcdef", "x", "7"}), "abcd… x      7");
+    EXPECT_EQ(cols.row({"abcde", "vwxyz", "123"}), "abcde vwxyz 1…");
+    EXPECT_EQ(cols.heading_text(), "NAME  NEXT   N");
+    // With what they hold known, they grow to keep the whole text and the blank.
+    const Columns grown({{.width = 6, .want = 9, .spaced = true},
+                         {.width = 5},
+                         {.width = 3, .align = Align::Right, .want = 4, .spaced = true}});
+    EXPECT_EQ(grown.width(0), 10u);
+    EXPECT_EQ(grown.width(2), 5u);
+    EXPECT_EQ(grown.row({"abcdefghi", "x", "1234"}), "abcdefghi x     1234");
+}
+
 }  // namespace
 }  // namespace vw

@@ -45,7 +45,8 @@ TEST(AgentsScreen, ColumnWidthsFollowTheScreenWidth) {
         std::size_t task;
         std::size_t target;
     };
-    for (Case c : {Case{80, 16, 32}, Case{200, 125, 152}, Case{40, 16, 12}}) {
+    // The age takes 7 cells: TASK takes what 3 + 18 + 7 + 10 + 3 + 16 + 7 cells leave, at least 16.
+    for (Case c : {Case{80, 16, 32}, Case{200, 136, 152}, Case{40, 16, 12}}) {
         Body body = draw_agents(app, c.width, 30);
         // Header: "   " + AGENT(18) + TASK + fixed tail.
         EXPECT_EQ(body.lines()[0].spans[1].text().size(), c.task) << c.width;
@@ -84,12 +85,20 @@ TEST(AgentsScreen, TableWindowKeepsTheSelectedRunInView) {
         app.state.apply_event(agent_end(run_key(i), 200 + i, true, 0));
     }
     app.run_selection = run_key(3);  // newest first: index 8
-    Body body = draw_agents(app, 100, 30);
-    ASSERT_EQ(body.targets().size(), 10u);
-    EXPECT_EQ(*body.targets().front().action.row_key(), RowKey::run(run_key(9)));
+    // A run without steps has a detail of 7 lines: on a body of 30 rows the table takes the 21
+    // they leave, so all twelve runs are listed.
+    ASSERT_EQ(runs_table_rows(30, 7), 21u);
+    EXPECT_EQ(draw_agents(app, 100, 30).targets().size(), 12u);
+    // On 17 rows it takes 8: the window starts at 8 − 4 = 4 and shows indexes 4 to 11, and the
+    // rule under it counts the four runs it hides.
+    ASSERT_EQ(runs_table_rows(17, 7), 8u);
+    Body body = draw_agents(app, 100, 17);
+    ASSERT_EQ(body.targets().size(), 8u);
+    EXPECT_EQ(*body.targets().front().action.row_key(), RowKey::run(run_key(7)));
     EXPECT_EQ(*body.targets().back().action.row_key(), RowKey::run(run_key(0)));
-    EXPECT_EQ(body.lines()[7].spans[0].text(), " ▸ ");
-    EXPECT_EQ(body.lines()[7].style, look_style(Look::SelectedRow));
+    EXPECT_EQ(body.lines()[5].spans[0].text(), " ▸ ");
+    EXPECT_EQ(body.lines()[5].style, look_style(Look::SelectedRow));
+    EXPECT_TRUE(line_text(body.lines()[9]).starts_with("─── +4 more runs: ↑↓ ───"));
 }
 
 TEST(AgentsScreen, RunningRunsComeFirstAndInterruptedRunsWarn) {

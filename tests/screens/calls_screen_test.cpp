@@ -89,15 +89,41 @@ TEST(CallsScreen, WindowKeepsTheCurrentCallInView) {
     for (int i = 0; i < 30; ++i) app.state.apply_event(call_start("1:" + std::to_string(i), 100 + i, "f"));
     // Newest first: position 19 is the call started 19 places before the newest.
     app.call_selection = "1:10";
+    // A call in flight without inputs has a detail of three lines: the list takes the 15 rows
+    // they leave of the 20 beside the title and the rule.
+    ASSERT_EQ(calls_list_rows(20, 3), 15u);
     Body body = draw_calls(app, 80, 20);
-    ASSERT_EQ(body.targets().size(), 8u);
-    EXPECT_EQ(*body.targets().front().action.row_key(), RowKey::call("1:14"));
-    EXPECT_EQ(*body.targets().back().action.row_key(), RowKey::call("1:7"));
+    ASSERT_EQ(body.targets().size(), 15u);
+    // The rule under the list counts the calls it hides.
+    EXPECT_TRUE(line_text(body.lines()[16]).starts_with("─── +15 more calls: ↑↓ ───")) << line_text(body.lines()[16]);
+    EXPECT_EQ(text_width(line_text(body.lines()[16])), 80u);
+    // The window starts 7 rows above position 19: positions 12 to 26.
+    EXPECT_EQ(*body.targets().front().action.row_key(), RowKey::call("1:17"));
+    EXPECT_EQ(*body.targets().back().action.row_key(), RowKey::call("1:3"));
     EXPECT_EQ(body.targets().front().row, 1u);
     // The current call is marked and styled as the selected row.
-    const Line& current = body.lines()[5];
+    const Line& current = body.lines()[8];
     EXPECT_EQ(current.spans[0].text(), " ▸ ");
     EXPECT_EQ(current.style, look_style(Look::SelectedRow));
+}
+
+// On a wide frame a result that needs no more than an equal part of the text columns' room is
+// shown whole beside long inputs, which take the rest; a list with every call shown has a plain rule.
+TEST(CallsScreen, ResultsAndInputsShareTheWidthByWhatTheyHold) {
+    App app = empty_app();
+    const std::string value = "{'label': 'complaint', 'score': 4}";
+    app.state.apply_event(call_start("1:1", 100, "f", {{"text", std::string(300, 'x')}}));
+    app.state.apply_event(call_end("1:1", 101, {.value = value}));
+    Body body = draw_calls(app, 200, 55);
+    const std::string row = line_text(body.lines()[1]);
+    EXPECT_NE(row.find("→ " + value), std::string::npos) << row;
+    EXPECT_EQ(text_width(row), 200u);
+    std::string rule;
+    for (int i = 0; i < 200; ++i) rule += "─";
+    EXPECT_EQ(line_text(body.lines()[2]), rule);
+    // At 100 columns neither fits in half: the result keeps its 22 cells, the inputs the rest.
+    const std::string narrow = line_text(draw_calls(app, 100, 30).lines()[1]);
+    EXPECT_TRUE(narrow.ends_with("  → {'label': 'complain…")) << narrow;
 }
 
 TEST(CallsScreen, CachedCall) {

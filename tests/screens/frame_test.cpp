@@ -66,6 +66,30 @@ TEST(FrameHeader, LongDetailIsCutSoTheRightPartStaysAtTheEdge) {
     EXPECT_EQ(text_width(d.rows[0]), 60u);
 }
 
+// The models give way first when the detail cannot stand whole beside them: to their number,
+// then altogether; only then is the detail cut.
+TEST(FrameHeader, ModelsGiveWayToTheDetail) {
+    App app(EventSource(EventsFile("/data/run/events.jsonl")), 100);
+    for (const char* model : {"large-2", "small-1"}) {
+        Event e = test::call_start(std::string("1:") + model, 1000, "f");
+        e.backend = "local";
+        e.model = model;
+        app.state.apply_event(std::move(e));
+    }
+    app.state.set_now(1010);
+    struct Case {
+        std::uint16_t width;
+        std::string row;
+    };
+    const Case cases[] = {
+        {90, " vorda watch  /data/run/events.jsonl local/large-2, local/small-1   00:10.0   ● following "},
+        {80, " vorda watch  /data/run/events.jsonl           2 models   00:10.0   ● following "},
+        {62, " vorda watch  /data/run/events.jsonl    00:10.0   ● following "},
+        {55, " vorda watch  /data/run/events.… 00:10.0   ● following "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(draw(app, c.width, 12).rows[0], c.row) << c.width;
+}
+
 struct StatusCase {
     const char* name;
     App (*make)();
@@ -238,6 +262,18 @@ TEST(FrameTabs, TabsOnTheLeftChipsOnTheRightWithTheirTargets) {
     EXPECT_EQ(std::vector<ClickTarget>(d.targets.begin(), d.targets.begin() + 6), expected);
 }
 
+// A row too narrow for the chips beside the tabs drops the chips' leading words, so that the
+// name and the ✕ stay whole.
+TEST(FrameTabs, ChipsDropTheirLeadingWordsOnANarrowRow) {
+    App app = one_call_app();
+    app.function_filter = "app.main.<locals>.summarize";
+    app.failures_only = true;
+    EXPECT_TRUE(draw(app, 90, 20).rows[1].ends_with(" function summarize ✕   only failures ✕  "));
+    const auto d = draw(app, 80, 20);
+    EXPECT_TRUE(d.rows[1].ends_with("  summarize ✕   failures ✕  ")) << d.rows[1];
+    EXPECT_EQ(text_width(d.rows[1]), 80u);
+}
+
 TEST(FrameTabs, ChipShowsAWholeNameWithoutLocals) {
     App app = one_call_app();
     app.function_filter = "pkg.summarize";
@@ -338,6 +374,36 @@ TEST(FrameFooter, StatusMessageInWarnAndActiveButtonsWhilePausedAndFiltered) {
     EXPECT_EQ(d.at(70, 19).style, look_style(Look::ButtonActiveKey));  // f, failures only on
     EXPECT_EQ(d.at(83, 19).style, look_style(Look::ButtonInactiveKey));
     EXPECT_EQ(d.targets.end()[-4], (ClickTarget{ButtonId::PauseToggle, 19, 58, 68}));
+}
+
+// A status message too long for the footer loses its least needed words first, and what it asks
+// of the user stays.
+TEST(FrameFooter, ALongStatusMessageDropsItsLeastNeededWordsFirst) {
+    const std::string end = "The program has ended: here is its report. Press q to quit.";
+    const std::string paused = "Paused: the program keeps running and its events wait here. Press p to resume.";
+    const std::string copied = "Sent call 4:17 to the terminal's clipboard (1234 bytes; e saves it to a file)";
+    struct Case {
+        std::string message;
+        std::size_t room;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {end, 60, end},
+        {end, 58, "The program has ended. Press q to quit."},
+        {end, 38, "The program has ended. Press q to quit"},
+        {end, 37, "Press q to quit."},
+        {end, 15, "Press q to quit"},
+        {end, 10, "Press q to quit"},  // cut by the caller
+        {paused, 40, "Paused. Press p to resume."},
+        {copied, 60, "Sent call 4:17 to the terminal's clipboard"},
+        {"Resumed.", 3, "Resumed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fitted_message(c.message, c.room), c.expected) << c.room;
+
+    App app = one_call_app();
+    app.status_message = StatusMessage{end, MonoTime{}};
+    EXPECT_EQ(draw(app, 100, 24).rows[23].find(" The program has ended. Press q to quit.  "), 0u);
+    EXPECT_EQ(draw(app, 80, 24).rows[23].find(" Press q to quit.    "), 0u);
 }
 
 TEST(FrameLayout, SmallestFrameHasFiveBodyRowsBetweenSeparators) {

@@ -64,6 +64,8 @@ Style bold() { return attr_style(kBold); }
 
 const std::string kFunctionHeader =
     "   FUNCTION          CALLS  CACHED  RETRIES  FAILED      MEAN       P95     MODEL   RECENT";
+// At 80 columns MODEL and RECENT cannot stand whole: they are left out, the rightmost first.
+const std::string kFunctionHeader80 = "   FUNCTION          CALLS  CACHED  RETRIES  FAILED      MEAN       P95";
 
 TEST(OverviewScreen, BeforeAnyEvent) {
     App app = empty_app();
@@ -72,7 +74,7 @@ TEST(OverviewScreen, BeforeAnyEvent) {
                                " IN FLIGHT  0 running",
                                "   nothing waiting on a model",
                                "",
-                               kFunctionHeader,
+                               kFunctionHeader80,
                                "   no calls yet",
                                "",
                                " AGENTS  0 running",
@@ -193,7 +195,8 @@ TEST(OverviewScreen, FunctionWindowFollowsTheSelection) {
     for (const Case& c : cases) {
         App app = twelve_functions();
         if (c.selected) app.selection = Action::select(RowKey::function(*c.selected));
-        Body body = draw_overview(app, 100, 40);
+        // A body of 25 rows keeps the table to 8 rows.
+        Body body = draw_overview(app, 100, 25);
         const size_t header = line_starting(body, "   FUNCTION");
         for (size_t i = 0; i < 8; ++i) {
             const std::string name = fmt::format("mod.f{:02}", c.first + i);
@@ -206,7 +209,40 @@ TEST(OverviewScreen, FunctionWindowFollowsTheSelection) {
             EXPECT_EQ(row.spans[0].text(), marked ? " ▸ " : "   ") << name;
             EXPECT_EQ(row.style, marked ? look_style(Look::SelectedRow) : Style{}) << name;
         }
-        EXPECT_EQ(line_text(body.lines()[header + 9]), "");
+        // The cut table says how many it hides, and where they all are.
+        EXPECT_EQ(line_text(body.lines()[header + 9]), "   +4 more functions: 4 Summary");
+        EXPECT_EQ(target_on(body, header + 9), nullptr);
+        EXPECT_EQ(line_text(body.lines()[header + 10]), "");
+    }
+}
+
+// A body tall enough gives the table more rows than 8, half of what the other sections leave, and
+// a table that lists every function has no hint; on a short body the hint takes a row of the
+// table's rather than one of the sections below.
+TEST(OverviewScreen, FunctionTableUsesATallBody) {
+    struct Case {
+        std::uint16_t height;
+        size_t rows;
+        std::string after;
+    };
+    // 4 lines stand above the rows and 7 below them besides the events.
+    const Case cases[] = {
+        {19, 7, "   +5 more functions: 4 Summary"},  // the hint takes a row of the table's 8
+        {25, 8, "   +4 more functions: 4 Summary"},
+        {33, 11, "   +1 more function: 4 Summary"},
+        {35, 12, ""},
+        {60, 12, ""},
+    };
+    for (const Case& c : cases) {
+        App app = twelve_functions();
+        Body body = draw_overview(app, 100, c.height);
+        const size_t header = line_starting(body, "   FUNCTION");
+        for (size_t i = 0; i < c.rows; ++i) {
+            const Action* a = target_on(body, header + 1 + i);
+            ASSERT_NE(a, nullptr) << c.height;
+            EXPECT_EQ(*a->row_key(), RowKey::function(fmt::format("mod.f{:02}", i))) << c.height;
+        }
+        EXPECT_EQ(line_text(body.lines()[header + 1 + c.rows]), c.after) << c.height;
     }
 }
 
@@ -240,7 +276,8 @@ TEST(OverviewScreen, SortKeyOrdersTheFunctionTableAndMarksItsColumn) {
         SCOPED_TRACE(function_order_name(c.order));
         handle_key(app, KeyEvent::character(U's'), MonoTime{});
         ASSERT_EQ(app.function_order, c.order);
-        const Body body = draw_overview(app, 100, 40);
+        // A body of 25 rows keeps the table to a window of 8.
+        const Body body = draw_overview(app, 100, 25);
         const size_t header = line_starting(body, "   FUNCTION");
         const std::string heading = line_text(body.lines()[header]);
         if (c.mark.empty()) {
@@ -336,17 +373,17 @@ TEST(OverviewScreen, AgentRowsByState) {
          Tone::Accent},
         {"finished",
          {agent_start(k, 100, "coder", "t"), agent_end(k, 162.5, true, 4)},
-         {"✓", "         ", "finished · 4 steps", " 1m02.5s"},
+         {"✓", "", "finished · 4 steps", " 1m02.5s"},
          Tone::Good,
          Tone::Good},
         {"failed",
          {agent_start(k, 100, "coder", "t"), agent_end(k, 101, false, 0, std::nullopt, "out of budget")},
-         {"✗", "         ", "failed: out of budget", "    1.0s"},
+         {"✗", "", "failed: out of budget", "    1.0s"},
          Tone::Bad,
          Tone::Bad},
         {"failed without an error",
          {agent_start(k, 100, "coder", "t"), agent_end(k, 101, false, 0)},
-         {"✗", "         ", "failed: ", "    1.0s"},
+         {"✗", "", "failed: ", "    1.0s"},
          Tone::Bad,
          Tone::Bad},
     };
@@ -358,7 +395,10 @@ TEST(OverviewScreen, AgentRowsByState) {
         const size_t title = line_starting(body, " AGENTS");
         const Line& row = body.lines()[title + 1];
         ASSERT_EQ(row.spans.size(), 9u) << c.what;
-        EXPECT_EQ(span_widths(row), (std::vector<size_t>{3, 1, 1, 15, 1, 31, 9, 10, 8})) << c.what;
+        // The short task keeps its floor of 31 cells and the state takes the rest; the step column
+        // takes no room when no run is running.
+        const size_t step = c.spans[1].empty() ? 0 : 9;
+        EXPECT_EQ(span_widths(row), (std::vector<size_t>{3, 1, 1, 15, 1, 31, step, 19 - step, 8})) << c.what;
         EXPECT_EQ(row.spans[1].text(), c.spans[0]) << c.what;
         EXPECT_EQ(row.spans[1].style, tone_style(c.icon)) << c.what;
         EXPECT_EQ(row.spans[3].text(), "coder          ");
@@ -366,7 +406,7 @@ TEST(OverviewScreen, AgentRowsByState) {
         EXPECT_EQ(row.spans[5].text(), fit("t()", 31));
         EXPECT_EQ(row.spans[5].style, tone_style(Tone::Muted));
         EXPECT_EQ(row.spans[6].text(), c.spans[1]) << c.what;
-        EXPECT_EQ(row.spans[7].text(), fit(c.spans[2], 10)) << c.what;
+        EXPECT_EQ(row.spans[7].text(), fit(c.spans[2], 19 - step)) << c.what;
         EXPECT_EQ(row.spans[7].style, tone_style(c.state)) << c.what;
         EXPECT_EQ(row.spans[8].text(), c.spans[3]) << c.what;
         EXPECT_EQ(row.spans[8].style, tone_style(Tone::Muted));
@@ -415,11 +455,22 @@ TEST(OverviewScreen, ActivityCountsTheLastSeconds) {
     app.state.set_now(200.99);
     EXPECT_EQ(activity_values(app.state, 10), (std::vector<double>{1, 0, 0, 0, 2, 0, 0, 0, 0, 1}));
 
-    // 50 columns: 10 seconds. Five calls of one second each: the sum 5 over the union 4.6 (the
+    // 66 columns: 10 seconds. Five calls of one second each: the sum 5 over the union 4.6 (the
     // first two overlap, and the two that end in second 195).
-    Body body = draw_overview(app, 50, 40);
+    Body body = draw_overview(app, 66, 40);
     const Line& line = body.lines()[line_starting(body, " ACTIVITY")];
     EXPECT_EQ(line_text(line), " ACTIVITY  results per second, last 10s  ▅▁▁▁█▁▁▁▁▅   overlap 1.1x");
+    // Narrower, the overlap is left out whole rather than cut at the edge, and below 52 columns the
+    // sparkline covers fewer seconds so that it stands whole.
+    struct Narrow {
+        std::uint16_t width;
+        std::string line;
+    };
+    for (const Narrow& n : {Narrow{65, " ACTIVITY  results per second, last 10s  ▅▁▁▁█▁▁▁▁▅"},
+                            Narrow{50, " ACTIVITY  results per second, last 8s  ▁▁█▁▁▁▁▅"}}) {
+        Body narrow = draw_overview(app, n.width, 40);
+        EXPECT_EQ(line_text(narrow.lines()[line_starting(narrow, " ACTIVITY")]), n.line) << n.width;
+    }
     EXPECT_EQ(line.spans[2].style, tone_style(Tone::Muted));
     EXPECT_EQ(line.spans[3].style, tone_style(Tone::Accent));
     EXPECT_EQ(line.spans[4].style, tone_style(Tone::Muted));
@@ -436,12 +487,18 @@ TEST(OverviewScreen, ActivityWidthAndOverlap) {
     app.state.apply_event(call_start("1:2", 101, "f"));
     app.state.apply_event(call_end("1:2", 103, {.seconds = 2}));
     app.state.set_now(103);
-    for (Case c : {Case{50, 10}, Case{72, 10}, Case{80, 18}, Case{152, 90}, Case{200, 90}}) {
+    // Below 52 columns the sparkline covers fewer seconds and the overlap is left out: both stand
+    // whole or not at all.
+    for (Case c : {Case{50, 8}, Case{72, 10}, Case{80, 18}, Case{152, 90}, Case{200, 90}}) {
         Body body = draw_overview(app, c.width, 40);
         const Line& line = body.lines()[line_starting(body, " ACTIVITY")];
         EXPECT_EQ(line.spans[2].text(), fmt::format("  results per second, last {}s  ", c.seconds));
         EXPECT_EQ(text_width(line.spans[3].text()), c.seconds);
         // Spans 100..102 and 101..103: sum 4 over a union of 3.
+        if (c.width < 66) {
+            EXPECT_EQ(line.spans.size(), 4u);
+            continue;
+        }
         ASSERT_EQ(line.spans.size(), 5u);
         EXPECT_EQ(line.spans[4].text(), "   overlap 1.3x");
     }
@@ -563,9 +620,13 @@ TEST(OverviewScreen, NarrowFrameKeepsTenCellColumns) {
     app.state.apply_event(call_start("1:2", 100, "g"));
     app.state.apply_event(call_end("1:2", 101, {.value = "a long returned value"}));
     Body body = draw_overview(app, 50, 40);
-    EXPECT_EQ(body.lines()[1].spans[5].text(), "text=a lo…");
+    // The attempt and the bar cannot stand beside the inputs' ten cells: they are left out, and
+    // the inputs take their room.
+    EXPECT_EQ(body.lines()[1].spans[5].text(), "text=a long input…");
+    EXPECT_EQ(body.lines()[1].spans.size(), 7u);
     const size_t title = line_starting(body, " AGENTS");
-    EXPECT_EQ(text_width(body.lines()[title + 1].spans[7].text()), 10u);
+    // The step is left out too; the state keeps its ten cells.
+    EXPECT_EQ(text_width(body.lines()[title + 1].spans[6].text()), 10u);
     const Line& event = body.lines().back();
     EXPECT_EQ(event.spans[7].text(), "→ a long …");
     // A frame narrower than the fixed columns: the events text has no cells left.
@@ -596,24 +657,29 @@ TEST(OverviewScreen, UntrustedTextsKeepEveryCellInPlace) {
         app.state.set_now(102);
         Body body = draw_overview(app, 90, 40);
 
-        EXPECT_EQ(span_widths(body.lines()[1]), (std::vector<size_t>{3, 1, 1, 17, 1, 33, 11, 7, 2, 12}));
+        // Every row of a section keeps the width the section's columns give it.
+        const auto total = [](const Line& line) {
+            size_t w = 0;
+            for (size_t x : span_widths(line)) w += x;
+            return w;
+        };
+        EXPECT_EQ(span_widths(body.lines()[1]).size(), 10u);
+        EXPECT_EQ(total(body.lines()[1]), 88u);
         const size_t functions = line_starting(body, "   FUNCTION");
         std::vector<size_t> function_widths = span_widths(body.lines()[functions + 1]);
         function_widths.pop_back();  // the sparkline has one cell per result
         EXPECT_EQ(function_widths, (std::vector<size_t>{3, 17, 6, 8, 9, 8, 10, 10, 10, 3}));
         const size_t agents = line_starting(body, " AGENTS");
-        for (size_t row : {agents + 1, agents + 2})
-            EXPECT_EQ(span_widths(body.lines()[row]), (std::vector<size_t>{3, 1, 1, 15, 1, 31, 9, 20, 8})) << row;
+        for (size_t row : {agents + 1, agents + 2}) EXPECT_EQ(total(body.lines()[row]), 89u) << row;
         const size_t events = line_starting(body, " EVENTS");
         ASSERT_GT(body.size(), events + 4);
-        for (size_t row = events + 1; row < body.size(); ++row)
-            EXPECT_EQ(span_widths(body.lines()[row]), (std::vector<size_t>{3, 8, 2, 1, 1, 15, 1, 50, 8})) << row;
+        for (size_t row = events + 1; row < body.size(); ++row) EXPECT_EQ(total(body.lines()[row]), 89u) << row;
         // Ended, the last run shows its error in the state column.
         app.state.apply_event(agent_end("2:1", 103, false, 0, std::nullopt, text));
         app.state.apply_event(agent_end("2:2", 103, false, 0, std::nullopt, text));
         Body ended = draw_overview(app, 90, 40);
         const Line& last_run = ended.lines()[agents + 1];
-        EXPECT_EQ(span_widths(last_run), (std::vector<size_t>{3, 1, 1, 15, 1, 31, 9, 20, 8}));
+        EXPECT_EQ(total(last_run), 89u);
         EXPECT_TRUE(last_run.spans[7].text().starts_with("failed: "));
         for (const Body* b : {&body, &ended})
             for (const Line& line : b->lines())

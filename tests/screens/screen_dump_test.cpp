@@ -113,9 +113,9 @@ TEST(DumpScreens, FivePicturesOfTheWholeRecording) {
         EXPECT_TRUE(rows[0].ends_with("● replayed ")) << rows[0];
         // The tab that is current, read back from the drawn grid of the same App and screen.
         EXPECT_NE(rows[1].find(active[p]), std::string::npos);
-        // The end message shows in every footer, cut before the buttons.
-        EXPECT_TRUE(rows[29].starts_with(" The program has ended: here is its report. Press q to qu…  p Pause "))
-            << rows[29];
+        // The end message shows in every footer, short of its least needed words to stand whole
+        // before the buttons.
+        EXPECT_TRUE(rows[29].starts_with(" The program has ended. Press q to quit.   ")) << rows[29];
     }
     EXPECT_TRUE(pics[3][3].starts_with("   vorda watch: ")) << pics[3][3];
     EXPECT_NE(pics[3][3].find(" wall time"), std::string::npos) << pics[3][3];

@@ -123,10 +123,45 @@ TEST(SummaryScreen, SelectedRowHasTheMarkerAndTheSelectedRowStyle) {
     EXPECT_EQ(draw(app, 100, 30).cells(0, 8, 3), "   ");
 }
 
+// On a narrow screen the report's tables leave out whole the figures that do not fit, the rightmost
+// first, instead of cutting a figure or heading at the edge; the printed report keeps them all.
+TEST(SummaryScreen, TablesLeaveOutWholeTheFiguresThatDoNotFit) {
+    App app = two_function_app();
+    app.state.apply_event(test::agent_start("r", 1000, "fixer", "repair"));
+    app.state.apply_event(test::agent_reply("r", 1001, 1, 1));
+    app.state.apply_event(test::agent_end("r", 1003, true, 1));
+    struct Case {
+        std::uint16_t width;
+        std::string calls;
+        std::string runs;
+    };
+    const Case cases[] = {
+        {100, "   FUNCTION   CALLS  CACHED  RETRIES  FAILED     TOTAL     MEAN      P95      MAX     MODEL",
+         "   AGENT · TASK    RUNS  STEPS  FAILED     TOTAL       MAX     MODEL     TOOLS"},
+        {80, "   FUNCTION   CALLS  CACHED  RETRIES  FAILED     TOTAL     MEAN      P95",
+         "   AGENT · TASK    RUNS  STEPS  FAILED     TOTAL       MAX     MODEL     TOOLS"},
+        {60, "   FUNCTION   CALLS  CACHED  RETRIES  FAILED     TOTAL",
+         "   AGENT · TASK    RUNS  STEPS  FAILED     TOTAL       MAX"},
+        {50, "   FUNCTION   CALLS  CACHED  FAILED     TOTAL", "   AGENT · TASK    RUNS  STEPS  FAILED     TOTAL"},
+    };
+    const ReportLines printed = build_report(app.state, "", false);
+    for (const Case& c : cases) {
+        const auto d = draw(app, c.width, 30);
+        std::vector<std::string> rows;
+        for (const std::string& row : d.rows) rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+        EXPECT_NE(std::find(rows.begin(), rows.end(), c.calls), rows.end()) << c.width;
+        EXPECT_NE(std::find(rows.begin(), rows.end(), c.runs), rows.end()) << c.width;
+        for (const std::string& row : d.rows) EXPECT_EQ(text_width(row), c.width);
+    }
+    EXPECT_EQ(printed[3].text,
+              "FUNCTION   CALLS  CACHED  RETRIES  FAILED     TOTAL     MEAN      P95      MAX     MODEL");
+}
+
 TEST(SummaryScreen, RowsBeyondTheBodyAreNeitherShownNorClickable) {
     App app = two_function_app();
     const auto d = draw(app, 50, 10);  // five body rows: the head line to the first table row
-    const ReportLines report = build_report(app.state, "", false);
+    // The report laid out to the 47 cells beside the lines' prefix.
+    const ReportLines report = build_report(app.state, "", false, FunctionOrder::FirstSeen, 0, 47);
     for (size_t i = 0; i < 5; ++i) {
         const std::string expected = "   " + report[i].text;
         EXPECT_EQ(d.rows[3 + i].substr(0, std::min<size_t>(expected.size(), 50)), expected.substr(0, 50)) << i;

@@ -249,7 +249,7 @@ TEST(BaselineReportLines, FollowTheReportWithWorseFiguresAsFailedRows) {
     ReportCache cache;
     ReportLines expected = build_report(head, "", true);
     expected.insert(expected.end(), lines.begin(), lines.end());
-    EXPECT_EQ(cache.report(head, "", true, FunctionOrder::FirstSeen, 0, &baseline), expected);
+    EXPECT_EQ(cache.report(head, "", true, FunctionOrder::FirstSeen, 0, 0, &baseline), expected);
     EXPECT_EQ(cache.report(head, "", true), build_report(head, "", true));
     for (const char* line :
          {R"({"v":1,"event":"call.start","pid":9,"id":1,"t":2000,"function":"late"})",
@@ -259,7 +259,7 @@ TEST(BaselineReportLines, FollowTheReportWithWorseFiguresAsFailedRows) {
     expected = build_report(head, "", true);
     const ReportLines after = baseline_report_lines(baseline, head);
     expected.insert(expected.end(), after.begin(), after.end());
-    EXPECT_EQ(cache.report(head, "", true, FunctionOrder::FirstSeen, 0, &baseline), expected);
+    EXPECT_EQ(cache.report(head, "", true, FunctionOrder::FirstSeen, 0, 0, &baseline), expected);
     EXPECT_NE(std::find_if(after.begin(), after.end(), [](const ReportLine& l) { return l.text == "late  (new)"; }),
               after.end());
 }
