@@ -164,8 +164,10 @@ TEST(TerminalInput, DecodesWhatTerminalsSend) {
         {"click", "\x1b[<0;5;3M", MouseEvent::left_press(4, 2)},
         {"wheel up", "\x1b[<64;10;1M", MouseEvent::wheel(MouseKind::WheelUp, 9, 0)},
         {"wheel down", "\x1b[<65;1;10M", MouseEvent::wheel(MouseKind::WheelDown, 0, 9)},
-        {"button release", "\x1b[<0;5;3m", IgnoredInput{}},
-        {"right button", "\x1b[<2;5;3M", IgnoredInput{}},
+        {"button release", "\x1b[<0;5;3m", MouseEvent{MouseKind::Release, MouseButton::Left, 4, 2, {}}},
+        {"right button", "\x1b[<2;5;3M", MouseEvent{MouseKind::Press, MouseButton::Right, 4, 2, {}}},
+        {"Alt+/", "\x1b/", KeyEvent::character('/', kAlt)},
+        {"Ctrl+Q", "\x11", KeyEvent::ctrl('q')},
     };
     Pty pty;
     auto terminal = open_on(pty);
