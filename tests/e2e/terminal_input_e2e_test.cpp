@@ -202,8 +202,8 @@ struct EndedReplay {
     KeyboardPty keyboard;
     Screen screen;
 
-    EndedReplay(int columns, int rows)
-        : screen(dir, {"--replay", demo(), "--speed", "1000"}, keyboard.path(), columns, rows) {}
+    EndedReplay(int columns, int rows, const std::string& env = {})
+        : screen(dir, {"--replay", demo(), "--speed", "1000"}, keyboard.path(), columns, rows, false, env) {}
 };
 
 TEST(TerminalInputE2E, APressAndItsReleaseReadTogetherAreAClick) {
@@ -294,6 +294,18 @@ TEST(TerminalInputE2E, CtrlZStopsTheDashboardAndFgBringsItBack) {
     ASSERT_TRUE(screen.wait_for("The program has ended")) << screen.last();
     keyboard.send("q");
     ASSERT_TRUE(screen.wait_for("vorda-watch exit status: ")) << screen.last();
+}
+
+// A VT100 cannot hide its cursor: it is parked in the bottom-right cell, not left after the
+// last cell drawn.
+TEST(TerminalInputE2E, ACursorThatCantBeHiddenIsParkedInTheLastCell) {
+    EndedReplay run(120, 40, "TERM=vt100");
+    START_SCREEN(run.screen);
+    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    run.keyboard.send("3");
+    ASSERT_TRUE(run.screen.wait_for(kCalls)) << run.screen.last();
+    EXPECT_TRUE(run.screen.wait_flag("#{cursor_x},#{cursor_y}", "119,39"))
+        << run.screen.flag("#{cursor_x},#{cursor_y}");
 }
 
 // A terminal whose type cannot show the dashboard gets plain lines, and one note that says why.

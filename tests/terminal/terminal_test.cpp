@@ -342,6 +342,27 @@ TEST(TerminalDraw, SendsOnlyWhatChanged) {
     terminal->close();
 }
 
+// After invalidate() (Ctrl+L) the same frame is sent again whole, over a cleared screen.
+TEST(TerminalDraw, InvalidateSendsEveryCellAgain) {
+    Pty pty;
+    auto terminal = open_on(pty);
+    ASSERT_NE(terminal, nullptr);
+    Grid grid(40, 10);
+    grid.put_text(0, 3, "first row", Style{}, 40);
+    grid.put_text(0, 8, "last row", Style{}, 40);
+    ASSERT_TRUE(terminal->draw(grid).ok());
+    pty.drain();
+    terminal->invalidate();
+    ASSERT_TRUE(terminal->draw(grid).ok());
+    const std::string again = pty.drain();
+    EXPECT_NE(again.find("\x1b[2J"), std::string::npos) << "the screen is cleared";
+    EXPECT_NE(again.find("first row"), std::string::npos);
+    EXPECT_NE(again.find("last row"), std::string::npos);
+    ASSERT_TRUE(terminal->draw(grid).ok());
+    EXPECT_EQ(pty.drain(), "") << "once";
+    terminal->close();
+}
+
 TEST(TerminalDraw, WideCharactersKeepTheirColumns) {
     Pty pty;
     auto terminal = open_on(pty);
