@@ -58,6 +58,21 @@ void handle_input(App& app, const TerminalInput& input) {
     // A resize shows at the next draw; ignored input does nothing.
 }
 
+// Gives the terminal back and stops this process alone, as a job stop does, and takes the
+// terminal again, to be redrawn whole, once continued. A launched program runs on meanwhile.
+Status stop_job(Terminal& terminal, const DashboardEnv& env, FrameGate& gate) {
+    if (Status s = terminal.suspend(); !s) return s;
+    env.stop_process();
+    gate.forget();
+    return terminal.resume();
+}
+
+// Ctrl+Z: the terminal is raw, so the key that stops a job in a shell arrives as a key.
+bool is_job_stop(const TerminalInput& input) {
+    const auto* key = std::get_if<KeyEvent>(&input);
+    return key != nullptr && *key == KeyEvent::ctrl('z');
+}
+
 // Acts on the signals noted since the last turn. An interrupt from outside counts as Ctrl+C; a job
 // stop gives the terminal back before stopping and takes it again, redrawn, once continued.
 Status act_on_signals(App& app, Terminal& terminal, const DashboardEnv& env, FrameGate& gate, int& terminate) {
@@ -67,11 +82,7 @@ Status act_on_signals(App& app, Terminal& terminal, const DashboardEnv& env, Fra
         return ok_status();
     }
     for (unsigned i = 0; i < pending.interrupts; ++i) handle_key(app, KeyEvent::ctrl('c'), Clock::now());
-    if (pending.stop) {
-        if (Status s = terminal.suspend(); !s) return s;
-        env.stop_process();
-        pending.continued = true;
-    }
+    if (pending.stop) return stop_job(terminal, env, gate);
     if (pending.continued) {
         gate.forget();
         return terminal.resume();
@@ -138,7 +149,11 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         for (;;) {
             if (!input) return terminal_lost(input.error());
             if (!input->has_value()) break;
-            handle_input(app, **input);
+            if (is_job_stop(**input)) {
+                if (Status s = stop_job(terminal, env, gate); !s) return terminal_lost(s.error());
+            } else {
+                handle_input(app, **input);
+            }
             answered = true;
             input = terminal.read_input(milliseconds(0));
         }
@@ -206,8 +221,8 @@ void print_report(const App& app, const DashboardEnv& env) {
     if (app.state.calls().empty() && app.state.runs().empty() && skipped == 0) return;
     LineWriter err(env.err_fd, env.give_up_writing);
     err.line("");
-    for (const ReportLine& line :
-         build_report(app.state, closing_text(app.source), shows_wall_time(app.source), FunctionOrder::FirstSeen, skipped)) {
+    for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source),
+                                               FunctionOrder::FirstSeen, skipped)) {
         err.line(line.text);
     }
     err.flush();

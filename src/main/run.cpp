@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "screens/screen_dump.hpp"
 #include "source/posix.hpp"
 #include "source/replay_load.hpp"
+#include "terminal/terminal_type.hpp"
 
 namespace vw {
 
@@ -122,7 +124,15 @@ void stop_program_left_running(EventSource& source, Display display) {
 
 Result<std::uint32_t> watch(const RunConfig& config) {
     if (config.compare) return run_compare(config);
-    const Display display = choose_display(config, ::isatty(STDOUT_FILENO) == 1);
+    Display display = choose_display(config, ::isatty(STDOUT_FILENO) == 1);
+    // A terminal that cannot show the dashboard gets plain lines, and a note that says why.
+    if (display == Display::Dashboard) {
+        if (const std::optional<std::string> note = dashboard_unusable_note(std::getenv("TERM"))) {
+            std::fputs(note->c_str(), stderr);
+            std::fflush(stderr);
+            display = Display::Plain;
+        }
+    }
     // Before the source is made, so that from then on a stop signal still stops a launched program
     // and deletes its events file, and ends the wait for a named pipe's writer.
     if (display == Display::Dashboard) {

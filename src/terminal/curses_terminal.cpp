@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,7 +27,7 @@
 
 #include "terminal/curses_colours.hpp"
 #include "terminal/failsafe.hpp"
-#include "terminal/keys.hpp"
+#include "terminal/input_decoder.hpp"
 #include "terminal/terminal.hpp"
 #include "terminal/write_deadline.hpp"
 #include "text/base64.hpp"
@@ -38,14 +40,16 @@ namespace {
 // ncurses keeps one current screen per process: a second terminal would share it.
 std::atomic<bool> g_terminal_open{false};
 
-// How long an Esc waits for the rest of a key's sequence; short, so that Esc answers at once.
+// How long an Esc, or half a key's sequence, waits for the rest; short, so that Esc answers at
+// once. ESCDELAY in the environment sets it, as with other terminal programs.
 constexpr int kEscDelayMs = 25;
-// Every button event, though the dashboard acts only on button-1 presses and the wheel: ncurses
-// answers an event outside its mask by blocking in read() until the next input arrives, which
-// would freeze the dashboard after every button release. Motion stays off (no mode 1003).
-constexpr mmask_t kMouseMask = ALL_MOUSE_EVENTS;
-// Mouse reporting off in every encoding a terminal may have been switched to, for the failsafe,
-// which cannot ask ncurses; modes that were never on are ignored by the terminal.
+// Button presses, releases and the wheel (mode 1000), reported in the SGR encoding (mode 1006),
+// which tells every column and row: asked for whatever the terminal description names, since
+// many descriptions name only the old encoding, which cannot tell a column past 223. Motion stays
+// off (no mode 1002 or 1003).
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+// Mouse reporting off in every encoding a terminal may have been switched to; modes that were
+// never on are ignored by the terminal.
 // How long one frame's writes may hold the loop when the terminal does not read, and the most a
 // repaint after such a cut may take (the budget doubles while the terminal stays slow), short
 // enough that a stop signal is still acted on within half a second.
@@ -112,10 +116,24 @@ public:
     Status copy_to_clipboard(std::string_view text) override;
     Status suspend() override;
     Status resume() override;
+    void invalidate() override { repaint_ = true; }
     TerminalRestore close() override;
 
 private:
-    TerminalInput key_code(int code);
+    // Reads what the terminal has sent into the decoder, waiting up to `ms` for it (and for the
+    // wake descriptor): whether anything came; an error when the terminal has gone.
+    Result<bool> read_bytes(int ms, bool with_wake);
+    // A size change seen since the last look: the screen takes the new size.
+    bool resized();
+    // Writes terminal modes of our own (mouse reporting) between frames; false when the terminal
+    // did not take them in time.
+    bool send(std::string_view bytes);
+    // Mouse reporting off, inside a write that is already bounded; errors ignored.
+    void mouse_off() {
+        std::fflush(out_);
+        std::fwrite(kMouseOff.data(), 1, kMouseOff.size(), out_);
+        std::fflush(out_);
+    }
     void put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell, bool wide);
     void release_screen();
     bool input_gone() const;
@@ -133,7 +151,10 @@ private:
     SCREEN* screen_ = nullptr;
     termios shell_settings_{};
     std::string reset_;  // what the failsafe writes
-    TerminalKeys keys_;
+    InputDecoder decoder_;
+    int esc_delay_ms_ = kEscDelayMs;
+    std::optional<Error> read_error_;  // the terminal went while held bytes were being completed
+    TerminalSize known_size_;
     bool colours_ = false;
     attr_t dim_ = A_DIM;  // what dim text is drawn with
     bool mouse_ = false;
@@ -179,7 +200,11 @@ Status CursesTerminal::open(const TerminalOptions& options) {
         return deadline.error();
     }
     deadline_ = std::move(*deadline);
-    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
+    if (const char* delay = std::getenv("ESCDELAY"); delay != nullptr && *delay != '\0') {
+        esc_delay_ms_ = std::clamp(std::atoi(delay), 0, 1000);
+    }
+    // Input is read here, not by the library: it must not cut an update short to look for it.
+    typeahead(-1);
     // The settings wait for the terminal to take what was written before them.
     bool raw_mode = false;
     const bool in_time = within(kRestoreBudget, [&] {
@@ -194,18 +219,19 @@ Status CursesTerminal::open(const TerminalOptions& options) {
     meta(stdscr, TRUE);
     leaveok(stdscr, TRUE);
     within(kRestoreBudget, [&] { cursor_hidden_ = curs_set(0) != ERR; });
+    // A terminal that cannot hide its cursor (a VT100) has it parked in the bottom-right cell
+    // after every update, rather than left after the last cell drawn.
+    if (!cursor_hidden_) leaveok(stdscr, FALSE);
+    known_size_ = size();
 
     // The palette for the terminal's colours and background; the library has read no key yet, so
     // the terminal's answer to the question is read before any key is.
     colours_ = set_up_colours(in_fd_, out_fd_);
     dim_ = dim_attribute();
 
-    keys_.set_up();
-    if (options.mouse) {
-        mouseinterval(0);
-        // A terminal without mouse support gets none; that is not an error.
-        within(kRestoreBudget, [&] { mouse_ = mousemask(kMouseMask, nullptr) != 0; });
-    }
+    // A terminal whose description names no mouse key sends no mouse reports; that is not an
+    // error.
+    if (options.mouse && (!capability("kmous").empty() || !capability("XM").empty())) mouse_ = send(kMouseOn);
 
     reset_ = (mouse_ ? std::string(kMouseOff) : std::string()) + capability("sgr0") + capability("rmcup") +
              capability("cnorm") + capability("rmkx");
@@ -314,6 +340,7 @@ Status CursesTerminal::draw(const Grid& grid) {
     }
     repaint_ = false;
     if (!changed) return ok_status();
+    if (!cursor_hidden_ && screen.rows > 0 && screen.columns > 0) wmove(stdscr, screen.rows - 1, screen.columns - 1);
     int drawn = OK;
     if (!within(frame_budget_, [&] { drawn = wnoutrefresh(stdscr) == ERR || doupdate() == ERR ? ERR : OK; })) {
         // A slow terminal rather than a stopped one gets longer for the repaint.
@@ -347,53 +374,61 @@ Status CursesTerminal::copy_to_clipboard(std::string_view text) {
     return ok_status();
 }
 
-TerminalInput CursesTerminal::key_code(int code) {
-    if (code == KEY_RESIZE) {
-        repaint_ = true;
-        return ResizeEvent{};
-    }
-    if (code == KEY_MOUSE) return TerminalKeys::mouse();
-    return keys_.key_code(code);
+bool CursesTerminal::send(std::string_view bytes) {
+    bool written = true;
+    const bool in_time = within(kRestoreBudget, [&] {
+        written = std::fflush(out_) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size() &&
+                  std::fflush(out_) == 0;
+    });
+    if (!in_time) std::clearerr(out_);
+    return in_time && written;
 }
 
-bool CursesTerminal::input_gone() const {
-    pollfd p{in_fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+bool CursesTerminal::resized() {
+    winsize ws{};
+    if (::ioctl(out_fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+    const TerminalSize now{ws.ws_col, ws.ws_row};
+    if (now == known_size_) return false;
+    known_size_ = now;
+    resize_term(ws.ws_row, ws.ws_col);
+    repaint_ = true;
+    return true;
+}
+
+Result<bool> CursesTerminal::read_bytes(int ms, bool with_wake) {
+    pollfd p[2] = {{in_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    const nfds_t count = with_wake && wake_fd_ >= 0 ? 2 : 1;
+    if (::poll(p, count, ms) <= 0 || p[0].revents == 0) return false;  // a time-out, a signal, the wake
+    char bytes[4096];
+    const ssize_t n = ::read(in_fd_, bytes, sizeof bytes);
+    if (n > 0) {
+        decoder_.feed(std::string_view(bytes, static_cast<size_t>(n)));
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    return Error("can't read the terminal", n == 0 || errno == EIO ? "the terminal was closed" : errno_text(errno));
 }
 
 Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::milliseconds wait) {
     if (closed_ || suspended_) return std::optional<TerminalInput>{};
-    auto ms = std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 60'000);
-    if (wake_fd_ >= 0 && ms > 0) {
-        // Curses holds no key back between reads that drained the input, so the wait can be on
-        // both descriptors here; the read below then only looks. A signal ends it as it would.
-        pollfd p[2] = {{in_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-        [[maybe_unused]] const int ready = ::poll(p, 2, static_cast<int>(ms));
-        ms = 0;
+    if (resized()) return std::optional<TerminalInput>(ResizeEvent{});
+    if (std::optional<TerminalInput> ready = decoder_.next()) return ready;
+    if (read_error_) return *read_error_;
+    // Bytes held for the rest of a sequence wait no longer than an Esc does.
+    const auto ms =
+        std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, decoder_.held() ? esc_delay_ms_ : 60'000);
+    if (Result<bool> read = read_bytes(static_cast<int>(ms), true); !read) return read.error();
+    // What was read is handed out one event at a time; bytes that may be the start of a longer
+    // sequence wait briefly for the rest, then count as they stand (an Esc alone is Esc).
+    for (;;) {
+        if (std::optional<TerminalInput> ready = decoder_.next()) return ready;
+        if (!decoder_.held()) break;
+        Result<bool> more = read_bytes(esc_delay_ms_, false);
+        if (!more) read_error_ = more.error();
+        if (!more || !*more) decoder_.settle();
     }
-    wtimeout(stdscr, static_cast<int>(ms));
-    wint_t ch = 0;
-    // The library may refresh the screen before it waits for a key: that write is bounded too.
-    int got = ERR;
-    within(std::chrono::milliseconds(ms) + kFrameBudget, [&] { got = wget_wch(stdscr, &ch); });
-    if (got == ERR) {
-        // A time-out, an interrupting signal, or a terminal that has gone away.
-        if (input_gone()) return Error("can't read the terminal", "the terminal was closed");
-        return std::optional<TerminalInput>{};
-    }
-    if (got == KEY_CODE_YES) return std::optional<TerminalInput>(key_code(static_cast<int>(ch)));
-    if (ch != 0x1b) return std::optional<TerminalInput>(TerminalKeys::character(static_cast<char32_t>(ch)));
-
-    // Esc: a key that follows at once is that key with Alt, which acts as the key alone.
-    wtimeout(stdscr, 0);
-    wint_t next = 0;
-    int after = ERR;
-    within(kFrameBudget, [&] { after = wget_wch(stdscr, &next); });
-    if (after == ERR) return std::optional<TerminalInput>(KeyEvent::key(KeyCode::Esc));
-    TerminalInput input =
-        after == KEY_CODE_YES ? key_code(static_cast<int>(next)) : TerminalKeys::character(static_cast<char32_t>(next));
-    if (auto* key = std::get_if<KeyEvent>(&input)) key->modifiers.alt = true;
-    return std::optional<TerminalInput>(input);
+    if (resized()) return std::optional<TerminalInput>(ResizeEvent{});
+    return std::optional<TerminalInput>{};
 }
 
 Status CursesTerminal::suspend() {
@@ -402,7 +437,7 @@ Status CursesTerminal::suspend() {
     suspended_ = true;
     int left = OK;
     if (!within(kRestoreBudget, [&] {
-            if (mouse_) mousemask(0, nullptr);
+            if (mouse_) mouse_off();
             left = endwin();
         })) {
         // The terminal's settings as the shell had them, without waiting for the output to drain.
@@ -419,12 +454,7 @@ Status CursesTerminal::resume() {
         suspended_ = false;
         // The first update after endwin() takes raw mode and the alternate screen back.
         int updated = OK;
-        if (within(kRestoreBudget,
-                   [&] {
-                       updated = doupdate();
-                       if (mouse_) mousemask(kMouseMask, nullptr);
-                   }) &&
-            updated == ERR) {
+        if (within(kRestoreBudget, [&] { updated = doupdate(); }) && updated == ERR) {
             return Error("can't return to full-screen mode");
         }
     } else {
@@ -435,6 +465,8 @@ Status CursesTerminal::resume() {
         if (cursor_hidden_) curs_set(0);
         keypad(stdscr, TRUE);
     });
+    // The shell, or whatever ran meanwhile, may have turned mouse reporting off.
+    if (mouse_) send(kMouseOn);
     arm_terminal_failsafe(out_fd_, reset_, shell_settings_);
     repaint_ = true;
     return ok_status();
@@ -446,7 +478,7 @@ TerminalRestore CursesTerminal::close() {
     closed_ = true;
     if (screen_ != nullptr && !suspended_) {
         const bool restored = within(kRestoreBudget, [&] {
-            if (mouse_) mousemask(0, nullptr);  // errors ignored: the restore below goes on regardless
+            if (mouse_) mouse_off();  // errors ignored: the restore below goes on regardless
             if (cursor_hidden_ && curs_set(1) == ERR) result.cursor = Error("the terminal refused");
             if (endwin() == ERR) result.restore = Error("can't leave full-screen mode");
         });

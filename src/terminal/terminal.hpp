@@ -76,6 +76,10 @@ public:
     virtual Status suspend() = 0;
     virtual Status resume() = 0;
 
+    // The next draw sends every cell, after clearing the screen: for a screen that something
+    // else has written over (Ctrl+L).
+    virtual void invalidate() {}
+
     // Mouse reporting off, raw mode and the alternate screen left, the cursor shown. Once; later
     // calls report success and do nothing.
     virtual TerminalRestore close() = 0;

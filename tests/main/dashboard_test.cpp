@@ -421,6 +421,24 @@ TEST(DashboardSignals, JobStopGivesTheTerminalBackAndTakesItAgain) {
     EXPECT_EQ(terminal.log, expected);
 }
 
+// Ctrl+Z, which the raw terminal hands over as a key, stops the job as SIGTSTP does: the
+// terminal given back first, taken again and drawn whole once continued; the app never sees it.
+TEST(DashboardSignals, CtrlZStopsTheJobLikeAJobStop) {
+    Captured files;
+    App app = app_for(SourceKind::EventsFile);
+    const Screen shown = app.screen;
+    DashboardEnv env = test_env(files);
+    std::vector<std::string>* log = nullptr;
+    env.stop_process = [&] { log->push_back("stopped"); };
+    FakeTerminal terminal(script({KeyEvent::ctrl('z'), Input{}, key('q'), Input{}}));
+    log = &terminal.log;
+    ASSERT_TRUE(run_dashboard(app, terminal, env).ok());
+    const std::vector<std::string> expected = {"draw",   "read 100", "suspend",  "stopped", "resume",
+                                               "read 0", "draw",     "read 100", "read 0",  "close"};
+    EXPECT_EQ(terminal.log, expected);
+    EXPECT_EQ(app.screen, shown);
+}
+
 TEST(DashboardSignals, TerminationStopsTheProgramAndPrintsNothing) {
     Captured files;
     App app = launched_app("echo started; while :; do sleep 0.05; done");

@@ -168,8 +168,10 @@ TEST(TerminalInput, DecodesWhatTerminalsSend) {
         {"click", "\x1b[<0;5;3M", MouseEvent::left_press(4, 2)},
         {"wheel up", "\x1b[<64;10;1M", MouseEvent::wheel(MouseKind::WheelUp, 9, 0)},
         {"wheel down", "\x1b[<65;1;10M", MouseEvent::wheel(MouseKind::WheelDown, 0, 9)},
-        {"button release", "\x1b[<0;5;3m", IgnoredInput{}},
-        {"right button", "\x1b[<2;5;3M", IgnoredInput{}},
+        {"button release", "\x1b[<0;5;3m", MouseEvent{MouseKind::Release, MouseButton::Left, 4, 2, {}}},
+        {"right button", "\x1b[<2;5;3M", MouseEvent{MouseKind::Press, MouseButton::Right, 4, 2, {}}},
+        {"Alt+/", "\x1b/", KeyEvent::character('/', kAlt)},
+        {"Ctrl+Q", "\x11", KeyEvent::ctrl('q')},
     };
     Pty pty;
     auto terminal = open_on(pty);
@@ -341,6 +343,27 @@ TEST(TerminalDraw, SendsOnlyWhatChanged) {
     EXPECT_NE(change.find('X'), std::string::npos);
     EXPECT_EQ(change.find("row"), std::string::npos) << "the rest is not sent again";
     EXPECT_LT(change.size(), 40u);
+    terminal->close();
+}
+
+// After invalidate() (Ctrl+L) the same frame is sent again whole, over a cleared screen.
+TEST(TerminalDraw, InvalidateSendsEveryCellAgain) {
+    Pty pty;
+    auto terminal = open_on(pty);
+    ASSERT_NE(terminal, nullptr);
+    Grid grid(40, 10);
+    grid.put_text(0, 3, "first row", Style{}, 40);
+    grid.put_text(0, 8, "last row", Style{}, 40);
+    ASSERT_TRUE(terminal->draw(grid).ok());
+    pty.drain();
+    terminal->invalidate();
+    ASSERT_TRUE(terminal->draw(grid).ok());
+    const std::string again = pty.drain();
+    EXPECT_NE(again.find("\x1b[2J"), std::string::npos) << "the screen is cleared";
+    EXPECT_NE(again.find("first row"), std::string::npos);
+    EXPECT_NE(again.find("last row"), std::string::npos);
+    ASSERT_TRUE(terminal->draw(grid).ok());
+    EXPECT_EQ(pty.drain(), "") << "once";
     terminal->close();
 }
 

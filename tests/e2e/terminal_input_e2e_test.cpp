@@ -1,0 +1,338 @@
+// The dashboard reading terminal bytes as emulators send them: the binary draws into a tmux pane
+// on a private server (the screen is read from there), but takes its input from a pseudo-terminal
+// of the test's own, so every key and mouse report reaches it byte for byte and in one read.
+// Covered: a press and its release read together, SGR reports past column 223, old reports that
+// cannot tell their column, Shift+Tab, two Escs in one read, Ctrl+Z, and terminals that cannot
+// show the dashboard.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_files.hpp"
+#include "e2e/keyboard_pty.hpp"
+#include "e2e/run_binary.hpp"
+
+namespace vw {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::KeyboardPty;
+using test::ScratchDir;
+
+// A busy machine is slow, never wrong.
+constexpr auto kDeadline = 60s;
+
+std::string find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = dir + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string demo() { return std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl"; }
+
+// The pane: vorda-watch run by a script that notes its pid, sends standard error to err.txt and
+// takes standard input from `keyboard`; then the exit status is shown. With `job_control`, it is a
+// job of its own, as an interactive shell runs it: a stop shows "vorda-watch stopped: {}", and
+// Enter in the pane continues it with fg. `env` is put before the command ("TERM=dumb").
+class Screen {
+public:
+    Screen(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& keyboard, int columns,
+           int rows, bool job_control = false, const std::string& env = {})
+        : dir_(dir) {
+        tmux_ = find_program("tmux");
+        if (tmux_.empty()) return;
+        static std::atomic<int> serial{0};
+        socket_ = "vw-input-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        std::string command = env + " exec " + quote(VW_BINARY);
+        for (const std::string& a : args) command += " " + quote(a);
+        command += " < " + quote(keyboard) + " 2> " + quote((dir / "err.txt").string());
+        test::write_file(dir / "inner.sh", "echo $$ > " + quote((dir / "vw.pid").string()) + "\n" + command + "\n");
+        test::write_file(dir / "outer.sh", "export LANG=C.UTF-8 LC_ALL=C.UTF-8\nunset NO_COLOR\ncd " +
+                                               quote(dir.path().string()) + "\n" +
+                                               (job_control ? "set -m\nsh inner.sh\n"
+                                                              "echo \"vorda-watch stopped: $?\"\n"
+                                                              "read line\nfg\n"
+                                                            : "sh inner.sh\n") +
+                                               "echo \"vorda-watch exit status: $?\"\nsleep 600\n");
+        test::write_file(dir / "tmux.conf", "set -g default-terminal tmux-256color\nset -sg escape-time 0\n");
+        started_ = tmux({"-f", (dir / "tmux.conf").string(), "new-session", "-d", "-x", std::to_string(columns), "-y",
+                         std::to_string(rows), "-s", "t", "sh " + quote((dir / "outer.sh").string())})
+                       .exited_with(0);
+    }
+    ~Screen() {
+        if (!socket_.empty()) tmux({"kill-server"});
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    bool available() const { return !tmux_.empty(); }
+    bool started() const { return started_; }
+
+    std::string capture() { return tmux({"capture-pane", "-p", "-t", "t"}).out; }
+    std::string flag(const std::string& format) {
+        std::string out = tmux({"display-message", "-p", "-t", "t", format}).out;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+    // Keys typed into the pane itself (to the shell around vorda-watch).
+    void pane_keys(const std::vector<std::string>& keys) {
+        std::vector<std::string> args = {"send-keys", "-t", "t"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        tmux(args);
+    }
+
+    bool wait_until(const std::function<bool(const std::string&)>& ok) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            last_ = capture();
+            if (ok(last_)) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    bool wait_for(const std::string& text) {
+        return wait_until([&](const std::string& s) { return s.find(text) != std::string::npos; });
+    }
+    bool wait_gone(const std::string& text) {
+        return wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; });
+    }
+    bool wait_flag(const std::string& format, const std::string& value) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (flag(format) == value) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    const std::string& last() const { return last_; }
+
+    pid_t vorda_watch_pid() const {
+        pid_t pid = 0;
+        std::ifstream(dir_ / "vw.pid") >> pid;
+        return pid;
+    }
+
+private:
+    test::RunResult tmux(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-L", socket_});
+        test::RunOptions options;
+        options.program = tmux_;
+        options.env["TMUX"] = std::nullopt;
+        options.env["LC_ALL"] = "C.UTF-8";
+        options.timeout = 30s;
+        return test::run_binary(args, options);
+    }
+
+    const ScratchDir& dir_;
+    std::string tmux_;
+    std::string socket_;
+    bool started_ = false;
+    std::string last_;
+};
+
+#define START_SCREEN(screen)                                                \
+    do {                                                                    \
+        if (!(screen).available()) GTEST_SKIP() << "tmux is not installed"; \
+        ASSERT_TRUE((screen).started()) << "tmux did not start";            \
+    } while (0)
+
+// What each screen shows of its own, whatever the status line says.
+constexpr const char* kOverview = "IN FLIGHT";
+constexpr const char* kCalls = " CALLS  15 calls";
+constexpr const char* kSummary = "wall time";
+constexpr const char* kHelp = "switch screens";
+
+// The 0-based column of `text` on the screen's `row` (0-based), or npos; columns are cells.
+size_t column_of(const std::string& screen, size_t row, const std::string& text) {
+    const std::vector<std::string> lines = test::split_lines(screen);
+    if (row >= lines.size()) return std::string::npos;
+    const std::string& line = lines[row];
+    const size_t at = line.find(text);
+    if (at == std::string::npos) return at;
+    size_t cells = 0;  // the line's UTF-8 characters before it, all one cell wide here
+    for (size_t i = 0; i < at; ++i) cells += (static_cast<unsigned char>(line[i]) & 0xc0) != 0x80;
+    return cells;
+}
+
+std::string sgr_press(size_t column, size_t row) {
+    return "\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "M";
+}
+std::string sgr_release(size_t column, size_t row) {
+    return "\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "m";
+}
+
+// The state letter of a process (R, S, T...), or 0 when it has gone.
+char process_state(pid_t pid) {
+    const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// A replay of the demo played to its end, on the Summary screen.
+struct EndedReplay {
+    ScratchDir dir;
+    KeyboardPty keyboard;
+    Screen screen;
+
+    EndedReplay(int columns, int rows, const std::string& env = {})
+        : screen(dir, {"--replay", demo(), "--speed", "1000"}, keyboard.path(), columns, rows, false, env) {}
+};
+
+TEST(TerminalInputE2E, APressAndItsReleaseReadTogetherAreAClick) {
+    EndedReplay run(120, 40);
+    START_SCREEN(run.screen);
+    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    EXPECT_EQ(run.screen.flag("#{mouse_sgr_flag}"), "1") << "SGR reports asked for";
+    const size_t calls_tab = column_of(run.screen.last(), 1, "3 Calls");
+    ASSERT_NE(calls_tab, std::string::npos) << run.screen.last();
+    run.keyboard.send(sgr_press(calls_tab + 2, 1) + sgr_release(calls_tab + 2, 1));
+    ASSERT_TRUE(run.screen.wait_for(kCalls)) << run.screen.last();
+}
+
+// At 260 columns: an SGR click past column 223 lands where it was made; a click on nothing there,
+// and old reports whose column byte is 0 (xterm) or wrapped (rxvt), do nothing, rather than land
+// on the first tab at column 0.
+TEST(TerminalInputE2E, ClicksPastColumn223LandWhereTheyWereMadeOrNowhere) {
+    EndedReplay run(260, 40);
+    START_SCREEN(run.screen);
+    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    const size_t help = column_of(run.screen.last(), 39, "? Help");
+    ASSERT_NE(help, std::string::npos) << run.screen.last();
+    ASSERT_GT(help, 223u);
+
+    const size_t empty = 240;
+    std::string x10_zero = "\x1b[M ";
+    x10_zero += '\0';
+    x10_zero += static_cast<char>(32 + 2);
+    std::string x10_wrapped = "\x1b[M ";
+    x10_wrapped += static_cast<char>((32 + empty + 1) & 0xff);
+    x10_wrapped += static_cast<char>(32 + 2);
+    run.keyboard.send(sgr_press(empty, 1) + sgr_release(empty, 1));
+    run.keyboard.send(x10_zero);
+    run.keyboard.send(x10_wrapped);
+    // Then a click on the help button, far right: it opens the help over the screen left as it was.
+    run.keyboard.send(sgr_press(help + 1, 39) + sgr_release(help + 1, 39));
+    ASSERT_TRUE(run.screen.wait_for(kHelp)) << run.screen.last();
+    run.keyboard.send("\x1b");
+    ASSERT_TRUE(run.screen.wait_gone(kHelp)) << run.screen.last();
+    EXPECT_NE(run.screen.last().find(kSummary), std::string::npos) << "still the Summary\n" << run.screen.last();
+    EXPECT_EQ(run.screen.last().find(kOverview), std::string::npos) << run.screen.last();
+}
+
+TEST(TerminalInputE2E, ShiftTabAndTwoEscsInOneRead) {
+    EndedReplay run(120, 40);
+    START_SCREEN(run.screen);
+    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    // Shift+Tab: one screen to the left, whatever the terminal description says of it.
+    run.keyboard.send("\x1b[Z");
+    ASSERT_TRUE(run.screen.wait_for(kCalls)) << run.screen.last();
+    // Two Escs written at once go back two levels: failures only off, then to the Overview.
+    run.keyboard.send("f");
+    ASSERT_TRUE(run.screen.wait_for("only retries and failures")) << run.screen.last();
+    run.keyboard.send("\x1b\x1b");
+    ASSERT_TRUE(run.screen.wait_for(kOverview)) << run.screen.last();
+}
+
+// Ctrl+Z stops vorda-watch alone, with the terminal given back to the shell; the launched program
+// runs on; fg brings the dashboard back, drawn whole.
+TEST(TerminalInputE2E, CtrlZStopsTheDashboardAndFgBringsItBack) {
+    ScratchDir dir;
+    KeyboardPty keyboard;
+    Screen screen(dir,
+                  {"--", "python3", std::string(VW_SOURCE_DIR) + "/tests/e2e/fixtures/dashboard_program.py",
+                   dir.path().string(), "wait"},
+                  keyboard.path(), 120, 40, /*job_control=*/true);
+    START_SCREEN(screen);
+    ASSERT_TRUE(screen.wait_for("classify_ticket")) << screen.last();
+    pid_t program = 0;
+    std::ifstream(dir / "program.txt") >> program;
+    ASSERT_GT(program, 0);
+
+    keyboard.send("\x1a");
+    ASSERT_TRUE(screen.wait_for("vorda-watch stopped: 148")) << screen.last();
+    EXPECT_EQ(process_state(screen.vorda_watch_pid()), 'T');
+    const char program_state = process_state(program);
+    EXPECT_TRUE(program_state == 'S' || program_state == 'R') << program_state;
+    EXPECT_EQ(screen.flag("#{alternate_on}"), "0");
+    EXPECT_EQ(screen.flag("#{cursor_flag}"), "1");
+    EXPECT_EQ(screen.flag("#{mouse_any_flag}"), "0");
+
+    screen.pane_keys({"Enter"});  // fg
+    ASSERT_TRUE(screen.wait_flag("#{alternate_on}", "1"));
+    ASSERT_TRUE(screen.wait_for("classify_ticket")) << "drawn again\n" << screen.last();
+    EXPECT_EQ(screen.flag("#{mouse_any_flag}"), "1");
+    // Ctrl+C stops the program; q then quits.
+    keyboard.send("\x03");
+    ASSERT_TRUE(screen.wait_for("The program has ended")) << screen.last();
+    keyboard.send("q");
+    ASSERT_TRUE(screen.wait_for("vorda-watch exit status: ")) << screen.last();
+}
+
+// A VT100 cannot hide its cursor: it is parked in the bottom-right cell, not left after the
+// last cell drawn.
+TEST(TerminalInputE2E, ACursorThatCantBeHiddenIsParkedInTheLastCell) {
+    EndedReplay run(120, 40, "TERM=vt100");
+    START_SCREEN(run.screen);
+    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    run.keyboard.send("3");
+    ASSERT_TRUE(run.screen.wait_for(kCalls)) << run.screen.last();
+    EXPECT_TRUE(run.screen.wait_flag("#{cursor_x},#{cursor_y}", "119,39"))
+        << run.screen.flag("#{cursor_x},#{cursor_y}");
+}
+
+// A terminal whose type cannot show the dashboard gets plain lines, and one note that says why.
+TEST(TerminalInputE2E, ATerminalWithoutTheBasicsGetsPlainLines) {
+    struct Case {
+        const char* env;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"TERM=dumb",
+         "vorda-watch: the terminal (TERM=dumb) can't move its cursor, so the dashboard can't be shown; "
+         "writing plain lines instead.\n"},
+        {"unset TERM;", "vorda-watch: TERM isn't set, so the dashboard can't be shown; writing plain lines instead.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        ScratchDir dir;
+        KeyboardPty keyboard;
+        Screen screen(dir, {"--replay", demo(), "--speed", "1000"}, keyboard.path(), 120, 40, false, c.env);
+        START_SCREEN(screen);
+        ASSERT_TRUE(screen.wait_for("vorda-watch exit status: 0")) << screen.last();
+        EXPECT_NE(screen.last().find("classify_ticket"), std::string::npos) << "plain lines\n" << screen.last();
+        EXPECT_EQ(screen.flag("#{alternate_on}"), "0");
+        const std::string err = read_text(dir / "err.txt");
+        EXPECT_EQ(err.rfind(c.note, 0), 0u) << err;
+    }
+}
+
+}  // namespace
+}  // namespace vw
