@@ -265,6 +265,7 @@ TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
     // While the prompt is open the footer shows it instead of the chip.
     app.search = "old";
     app.search_prompt = "cust";
+    app.search_cursor = 4;
     const auto typing = draw(app, 100, 20);
     EXPECT_EQ(typing.rows[1].find(" / old"), std::string::npos) << typing.rows[1];
     EXPECT_TRUE(typing.rows[19].starts_with(" / cust█   ⏎ keep · esc cancel ")) << typing.rows[19];
@@ -272,6 +273,7 @@ TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
     EXPECT_EQ(typing.at(3, 19).style, Style{});
     // A long text shows its end, where the typing is.
     app.search_prompt = std::string(80, 'a') + "xyz";
+    app.search_cursor = app.search_prompt->size();
     const auto long_text = draw(app, 100, 20);
     EXPECT_TRUE(long_text.rows[19].starts_with(" / aaa")) << long_text.rows[19];
     EXPECT_NE(long_text.rows[19].find("axyz█ "), std::string::npos) << long_text.rows[19];
@@ -582,6 +584,8 @@ TEST(FrameDialogs, EveryKeyThatActsOnTheScreensHasAHelpRow) {
     const auto rows = key_help();
     for (const KeyBinding& binding : key_table()) {
         if (binding.scope != KeyScope::Screens && binding.scope != KeyScope::Everywhere) continue;
+        // Ctrl+L repaints as in every terminal program; the help has no room to spare for it.
+        if (binding.action == KeyAction::Redraw) continue;
         SCOPED_TRACE(static_cast<int>(binding.action));
         EXPECT_FALSE(binding.help.keys.empty());
         for (const KeyMatch& key : binding.keys) EXPECT_FALSE(key.name.empty());

@@ -480,7 +480,8 @@ TEST(OverviewScreen, EventsFillTheRowsLeftNewestLast) {
         EXPECT_TRUE(line_text(body.lines()[12 + i]).find(fmt::format("attempt {}: p{} ", i + 5, i + 5)) !=
                     std::string::npos)
             << line_text(body.lines()[12 + i]);
-        EXPECT_EQ(*target_on(body, 12 + i)->row_key(), RowKey::call("1:0"));
+        // The call's in-flight row comes first: its feed rows are its next ones.
+        EXPECT_EQ(*target_on(body, 12 + i)->row_key(), (RowKey{RowKey::Kind::Call, "1:0", i + 1}));
     }
     // No room, no rows; room for more than the feed holds, the whole feed.
     EXPECT_EQ(draw_overview(app, 80, 5).size(), 12u);
@@ -516,7 +517,8 @@ TEST(OverviewScreen, EventRowsByKind) {
     app.state.apply_event(agent_end("2:1", t, true, 2, "done"));                                 // RunFinished
     app.state.apply_event(agent_start("2:2", t - 3, "coder", "fix"));                            // RunStarted
     app.state.apply_event(agent_end("2:2", t, false, 0, std::nullopt, "stuck"));                 // RunFailed
-    app.selection = Action::select(RowKey::run("2:2"));
+    // The run's row among the agents is its first; its feed rows its second and third.
+    app.selection = Action::select(RowKey{RowKey::Kind::Run, "2:2", 2});
 
     Body body = draw_overview(app, 80, 60);
     const size_t first = line_starting(body, " EVENTS") + 1;
@@ -542,8 +544,9 @@ TEST(OverviewScreen, EventRowsByKind) {
         const Action* a = target_on(body, first + i);
         ASSERT_NE(a, nullptr);
         const bool is_call = entry.link.kind == LinkKind::Call;
-        EXPECT_EQ(*a->row_key(), is_call ? RowKey::call(entry.link.key) : RowKey::run(entry.link.key));
-        const bool marked = !is_call && entry.link.key == "2:2";
+        EXPECT_EQ(a->row_key()->kind, is_call ? RowKey::Kind::Call : RowKey::Kind::Run);
+        EXPECT_EQ(a->row_key()->text, entry.link.key);
+        const bool marked = entry.kind == FeedKind::RunFailed;
         EXPECT_EQ(row.spans[0].text(), marked ? " ▸ " : "   ") << what;
         EXPECT_EQ(row.style, marked ? look_style(Look::SelectedRow) : Style{}) << what;
     }
@@ -622,27 +625,39 @@ TEST(OverviewScreen, UntrustedTextsKeepEveryCellInPlace) {
     }
 }
 
-// The rows it draws are the ones the keys move through, in screen order; a selected run marks its
-// agent row and its feed rows alike.
-TEST(OverviewScreen, KeysMoveThroughTheRowsItDraws) {
+// The rows it draws are the ones the keys move through, in screen order; rows of one call or run
+// (its agent row and its feed rows) are told apart, so that one row at a time is marked.
+TEST(OverviewScreen, KeysMoveThroughTheRowsItDrawsOneMarkedAtATime) {
     App app = empty_app();
     app.state.apply_event(call_start("1:1", 100, "f"));
     app.state.apply_event(agent_start("2:1", 100, "coder", "fix"));
-    const std::vector<Action> order = {Action::select(RowKey::call("1:1")), Action::select(RowKey::function("f")),
-                                       Action::select(RowKey::run("2:1")), Action::select(RowKey::run("2:1"))};
+    app.state.apply_event(agent_step("2:1", 101, 1, "read", "a.py", 1));
+    const auto run = [](std::size_t at) { return Action::select(RowKey{RowKey::Kind::Run, "2:1", at}); };
+    const std::vector<std::pair<Action, std::string>> order = {
+        {Action::select(RowKey::call("1:1")), " ▸ ⠋ f "},
+        {Action::select(RowKey::function("f")), " ▸ f "},
+        {run(0), " ▸ ⠋ coder "},
+        {run(1), " ▸ 00:01:40  ▶ coder "},
+        {run(2), " ▸ 00:01:41  · coder "},
+    };
     Drawn d = draw(app, 100, 30);
-    for (const Action& expected : order) {
-        app.targets = d.targets;
+    for (const auto& [expected, row] : order) {
+        keep(app, d);
         move_selection(app, false, 1);
         EXPECT_EQ(app.selection, expected);
         d = draw(app, 100, 30);
+        std::vector<std::string> marked;
+        for (const std::string& r : d.rows)
+            if (r.starts_with(" ▸ ")) marked.push_back(r);
+        ASSERT_EQ(marked.size(), 1u);
+        EXPECT_TRUE(marked[0].starts_with(row)) << marked[0];
     }
-    std::vector<std::string> marked;
-    for (const std::string& row : d.rows)
-        if (row.starts_with(" ▸ ")) marked.push_back(row);
-    ASSERT_EQ(marked.size(), 2u);
-    EXPECT_TRUE(marked[0].starts_with(" ▸ ⠋ coder           fix()  ")) << marked[0];
-    EXPECT_TRUE(marked[1].starts_with(" ▸ 00:01:40  ▶ coder           started fix()  ")) << marked[1];
+    // End, then Home: the last row and the first, each alone.
+    keep(app, d);
+    move_selection(app, false, move_all);
+    EXPECT_EQ(app.selection, run(2));
+    move_selection(app, true, move_all);
+    EXPECT_EQ(app.selection, Action::select(RowKey::call("1:1")));
 }
 
 }  // namespace
