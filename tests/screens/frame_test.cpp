@@ -245,6 +245,18 @@ TEST(FrameTabs, ChipShowsAWholeNameWithoutLocals) {
     EXPECT_TRUE(d.rows[1].ends_with("  function pkg.summarize ✕  ")) << d.rows[1];
 }
 
+// Only the Calls and Agents lists are narrowed to failures: the chip says so there and nowhere else.
+TEST(FrameTabs, TheFailuresChipShowsOnlyWhereTheListsAreFiltered) {
+    App app = one_call_app();
+    app.failures_only = true;
+    for (const Screen screen : {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary}) {
+        app.screen = screen;
+        const auto d = draw(app, 100, 20);
+        const bool filters = screen == Screen::Calls || screen == Screen::Agents;
+        EXPECT_EQ(d.rows[1].ends_with(" only failures ✕  "), filters) << d.rows[1];
+    }
+}
+
 TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
     App app = one_call_app();
     app.screen = Screen::Calls;
@@ -271,6 +283,14 @@ TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
     EXPECT_TRUE(typing.rows[19].starts_with(" / cust█   ⏎ keep · esc cancel ")) << typing.rows[19];
     EXPECT_EQ(typing.at(1, 19).style, tone_style(Tone::Accent));
     EXPECT_EQ(typing.at(3, 19).style, Style{});
+    // The cursor moved back into the text is the character under it, reversed.
+    app.search_cursor = 1;
+    const auto moved = draw(app, 100, 20);
+    EXPECT_TRUE(moved.rows[19].starts_with(" / cust   ⏎ keep · esc cancel ")) << moved.rows[19];
+    EXPECT_EQ(moved.at(4, 19).style, attr_style(kReversed));
+    EXPECT_EQ(moved.at(3, 19).style, Style{});
+    EXPECT_EQ(moved.at(5, 19).style, Style{});
+    app.search_cursor = 4;
     // A long text shows its end, where the typing is.
     app.search_prompt = std::string(80, 'a') + "xyz";
     app.search_cursor = app.search_prompt->size();

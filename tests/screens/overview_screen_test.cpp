@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "screens/frame_test_support.hpp"
 #include "screens/overview_screen.hpp"
 #include "state/event_builders.hpp"
+#include "state/event_decoder.hpp"
 #include "summary/function_order.hpp"
 #include "summary/words.hpp"
 #include "text/width.hpp"
@@ -658,6 +660,52 @@ TEST(OverviewScreen, KeysMoveThroughTheRowsItDrawsOneMarkedAtATime) {
     EXPECT_EQ(app.selection, run(2));
     move_selection(app, true, move_all);
     EXPECT_EQ(app.selection, Action::select(RowKey::call("1:1")));
+}
+
+// The demo's recording played to its end, at the dashboard's 100x30: its feed holds several rows
+// of one call (translate's retries), which the keys once could not get past.
+TEST(OverviewScreen, KeysReachEveryRowOfTheDemoOneMarkedAtATime) {
+    App app = empty_app();
+    std::ifstream in(VW_SOURCE_DIR "/examples/demo.jsonl");
+    ASSERT_TRUE(in.good());
+    double last = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (std::optional<Event> event = parse_event_line(line)) {
+            last = std::max(last, event->t);
+            app.state.apply_event(std::move(*event));
+        }
+    }
+    app.state.set_now(last);
+    const auto marked_rows = [](const Drawn& d) {
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < d.rows.size(); ++i)
+            if (d.rows[i].starts_with(" ▸ ")) rows.push_back(i);
+        return rows;
+    };
+    Drawn d = draw(app, 100, 30);
+    std::vector<std::uint16_t> rows;  // the screen rows that can be selected, top to bottom
+    for (const ClickTarget& t : d.targets)
+        if (t.action.is_select()) rows.push_back(t.row);
+    ASSERT_GT(rows.size(), 12u);
+
+    // Down from nothing selects the first row (Home would take the last), then Down row after row:
+    // each selectable row in turn is the one marked, to the last.
+    keep(app, d);
+    move_selection(app, false, 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        d = draw(app, 100, 30);
+        EXPECT_EQ(marked_rows(d), std::vector<std::size_t>{rows[i]}) << "row " << i;
+        keep(app, d);
+        move_selection(app, false, 1);
+    }
+    // End marks the last row alone, and Up from it walks back to the first.
+    move_selection(app, false, move_all);
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        d = draw(app, 100, 30);
+        EXPECT_EQ(marked_rows(d), std::vector<std::size_t>{rows[i]}) << "row " << i;
+        keep(app, d);
+        move_selection(app, true, 1);
+    }
 }
 
 }  // namespace
