@@ -223,9 +223,10 @@ void click(App& app, std::uint16_t column, std::uint16_t row, MonoTime now) {
 }
 
 // The rows the last frame laid out for the current screen's selection; none when that frame
-// showed another screen or a dialog (keys read together with the one that changed the screen).
+// showed another screen (keys read together with the one that changed the screen), or the help,
+// whose scroll limit the view then holds.
 const std::vector<ViewRow>* laid_out_rows(const App& app) {
-    if (app.view.screen != app.screen || app.view.overlay != Overlay::None) return nullptr;
+    if (app.view.screen != app.screen || app.view.overlay == Overlay::Help) return nullptr;
     return &app.view.rows;
 }
 
@@ -372,7 +373,7 @@ void move_selection(App& app, bool up, std::uint64_t n) {
         case Screen::Output:
             // Home leaves the scroll at its largest value, the oldest line whatever arrives; a move
             // from there starts from the oldest line the last frame showed.
-            if (app.view.screen == Screen::Output && app.view.overlay == Overlay::None) {
+            if (app.view.screen == Screen::Output && app.view.overlay != Overlay::Help) {
                 app.output_scroll = std::min<std::uint64_t>(app.output_scroll, app.view.scroll_limit);
             }
             if (up) {
