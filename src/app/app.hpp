@@ -29,12 +29,27 @@ struct StatusMessage {
     MonoTime set_at;
 };
 
-// What the last frame drawn tells the moves that scroll: the rows of its body, and how far the
-// view being scrolled (the help, an open step or call, the Summary) can go before its last line
-// stands at the foot. The dashboard loop keeps it with the frame's targets.
+// One row the selection of the Overview or the Summary can stand on: its action, and the line of
+// the screen's content it is on (the report's line on the Summary).
+struct ViewRow {
+    Action action;
+    std::size_t line = 0;
+
+    bool operator==(const ViewRow&) const = default;
+};
+
+// What the last frame drawn laid out, for the moves to read instead of working it out again: the
+// screen and dialog it showed, the rows of its body, how far the view being scrolled (the help,
+// an open step or call, the Summary, the output) can go before its last line stands at the foot,
+// and on the Overview and the Summary the rows the selection moves through, in order, with the
+// content's length in lines. The dashboard loop keeps it with the frame's targets.
 struct FrameView {
+    Screen screen = Screen::Overview;
+    Overlay overlay = Overlay::None;
     std::uint16_t body_rows = 0;
     std::size_t scroll_limit = 0;
+    std::vector<ViewRow> rows;
+    std::size_t lines = 0;
 
     bool operator==(const FrameView&) const = default;
 };
@@ -99,6 +114,7 @@ struct App {
     // while it is open (the lists follow what is typed at once).
     std::optional<std::string> search;
     std::optional<std::string> search_prompt;
+    std::size_t search_cursor = 0;  // the prompt's cursor: a byte offset into its text
 
     FunctionOrder function_order = FunctionOrder::FirstSeen;  // the function tables' order ("s")
     std::optional<SideFigures> baseline;                      // --baseline: compared on the Summary
@@ -109,6 +125,10 @@ struct App {
     // Asked for by keys and carried out by the loop, which owns the terminal and the files.
     std::optional<std::string> clipboard;   // text for the terminal's clipboard
     std::optional<FileExport> file_export;  // a file to write
+    // Stop requests for a launched program (Ctrl+C, the quit dialog), in the order made: the
+    // first interrupts it, the next kills it (request_stop).
+    std::uint32_t stop_requests = 0;
+    bool redraw = false;  // Ctrl+L: the whole screen sent again at the next frame
 
     // A fresh run: a new watch state whose clock starts at `now` (the wall clock).
     App(EventSource src, double now) : state(now), source(std::move(src)) {}

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/key_table.hpp"
+#include "app/line_edit.hpp"
+#include "app/list_moves.hpp"
 #include "app/record_copy.hpp"
 #include "app/run_control.hpp"
 #include "app/search.hpp"
@@ -27,8 +29,13 @@ void quit_or_ask(App& app) {
     }
 }
 
+// Stopping is asked of the loop, which owns the program: input stays over plain data.
+void ask_to_stop(App& app) {
+    if (app.stop_requests < UINT32_MAX) ++app.stop_requests;
+}
+
 void stop_and_quit(App& app) {
-    if (program_running(app)) request_stop(*app.source.program());
+    if (program_running(app)) ask_to_stop(app);
     app.quit = true;
 }
 
@@ -38,7 +45,7 @@ void interrupt(App& app, MonoTime now) {
         app.quit = true;
         return;
     }
-    request_stop(*app.source.program());
+    ask_to_stop(app);
     app.overlay = Overlay::None;
     set_status(app, "Stopping the program (Ctrl+C again to force it)…", now);
 }
@@ -74,20 +81,24 @@ void sort_functions_next(App& app, MonoTime now) {
 void open_search(App& app) {
     leave_focus(app);
     app.search_prompt.emplace();
+    app.search_cursor = 0;
+}
+
+// The prompt's text and cursor go through the line editor and back.
+template <typename Edit>
+void edit_search(App& app, Edit edit) {
+    EditedLine line{std::move(*app.search_prompt), app.search_cursor};
+    edit(line);
+    *app.search_prompt = std::move(line.text);
+    app.search_cursor = line.cursor;
 }
 
 void type_into_search(App& app, char32_t c) {
-    std::string& text = *app.search_prompt;
-    std::string more;
-    append_utf8(more, c);
-    if (text.size() + more.size() <= search_prompt_limit) text += more;
+    edit_search(app, [c](EditedLine& line) { type_into_line(line, c, search_prompt_limit); });
 }
 
-void erase_from_search(App& app) {
-    std::string& text = *app.search_prompt;
-    // Back over the continuation bytes of the last character.
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-    if (!text.empty()) text.pop_back();
+void edit_search(App& app, LineEdit edit) {
+    edit_search(app, [edit](EditedLine& line) { edit_line(line, edit); });
 }
 
 void keep_search(App& app) {
@@ -128,9 +139,18 @@ void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
         case KeyAction::Sort: sort_functions_next(app, now); break;
         case KeyAction::Search: open_search(app); break;
         case KeyAction::SearchType: type_into_search(app, key.ch); break;
-        case KeyAction::SearchErase: erase_from_search(app); break;
+        case KeyAction::SearchErase: edit_search(app, LineEdit::EraseBack); break;
+        case KeyAction::SearchDelete: edit_search(app, LineEdit::EraseHere); break;
+        case KeyAction::SearchLeft: edit_search(app, LineEdit::Left); break;
+        case KeyAction::SearchRight: edit_search(app, LineEdit::Right); break;
+        case KeyAction::SearchStart: edit_search(app, LineEdit::Start); break;
+        case KeyAction::SearchEnd: edit_search(app, LineEdit::End); break;
+        case KeyAction::SearchEraseWord: edit_search(app, LineEdit::EraseWord); break;
+        case KeyAction::SearchEraseToEnd: edit_search(app, LineEdit::EraseToEnd); break;
+        case KeyAction::SearchClear: edit_search(app, LineEdit::EraseAll); break;
         case KeyAction::SearchKeep: keep_search(app); break;
         case KeyAction::SearchCancel: app.search_prompt.reset(); break;
+        case KeyAction::Redraw: app.redraw = true; break;
     }
 }
 
@@ -155,12 +175,25 @@ void click_row(App& app, const Action& action) {
     const RowKey& key = *action.row_key();
     if (app.screen == Screen::Agents && key.kind == RowKey::Kind::Run) {
         // Another run leaves the focus in the steps of the one before.
-        if (const AgentRun* run = current_run(app); run == nullptr || run->key != key.text) leave_focus(app);
+        const AgentRun* run = current_run(app);
+        const bool again = app.run_selection == key.text && run != nullptr && run->key == key.text;
+        // The run already selected, clicked again, takes the focus into its steps as Enter would;
+        // another run leaves the focus in the steps of the one before.
+        if (again && !app.step_cursor) {
+            go_inside(app);
+            return;
+        }
+        if (!again) leave_focus(app);
         app.run_selection = key.text;
     } else if (app.screen == Screen::Agents && key.kind == RowKey::Kind::Step) {
         click_step(app, key);
     } else if (app.screen == Screen::Calls && key.kind == RowKey::Kind::Call) {
-        app.call_selection = key.text;
+        // The call already selected, clicked again, opens in full as Enter would.
+        if (app.call_selection == key.text && !app.call_open) {
+            go_inside(app);
+        } else {
+            app.call_selection = key.text;
+        }
     } else if (app.selection == action) {
         open(app, key);
     } else {
@@ -189,34 +222,29 @@ void click(App& app, std::uint16_t column, std::uint16_t row, MonoTime now) {
     }
 }
 
-// From position p in a list of `count` items, n up or down, stopping at the ends.
-std::size_t moved(std::size_t p, std::size_t count, bool up, std::uint64_t n) {
-    if (up) return n >= p ? 0 : static_cast<std::size_t>(p - n);
-    const std::size_t last = count - 1;
-    return n >= last - p ? last : static_cast<std::size_t>(p + n);
+// The rows the last frame laid out for the current screen's selection; none when that frame
+// showed another screen (keys read together with the one that changed the screen), or the help,
+// whose scroll limit the view then holds.
+const std::vector<ViewRow>* laid_out_rows(const App& app) {
+    if (app.view.screen != app.screen || app.view.overlay == Overlay::Help) return nullptr;
+    return &app.view.rows;
+}
+
+// The selection's position among `rows`; none when it is not one of them.
+std::optional<std::size_t> selected_row(const App& app, const std::vector<ViewRow>& rows) {
+    if (!app.selection) return std::nullopt;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].action == *app.selection) return i;
+    }
+    return std::nullopt;
 }
 
 void move_row_selection(App& app, bool up, std::uint64_t n) {
-    const auto rows = selectable_rows(app.targets);
-    if (rows.empty()) return;
-    std::optional<std::size_t> at;
-    if (app.selection) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (*rows[i] == *app.selection) {
-                at = i;
-                break;
-            }
-        }
-    }
-    const std::size_t next = at ? moved(*at, rows.size(), up, n) : (up ? rows.size() - 1 : 0);
-    app.selection = *rows[next];
-}
-
-// A scroll offset moved by n lines, within 0 to `limit` (an offset beyond it counts as the limit).
-std::size_t scrolled(std::size_t at, bool up, std::uint64_t n, std::size_t limit) {
-    at = std::min(at, limit);
-    if (up) return n >= at ? 0 : at - static_cast<std::size_t>(n);
-    return n >= limit - at ? limit : at + static_cast<std::size_t>(n);
+    const std::vector<ViewRow>* rows = laid_out_rows(app);
+    if (rows == nullptr || rows->empty()) return;
+    const std::optional<std::size_t> at = selected_row(app, *rows);
+    const std::size_t next = at ? moved(*at, rows->size(), up, n) : (up ? rows->size() - 1 : 0);
+    app.selection = (*rows)[next].action;
 }
 
 void move_step_cursor(App& app, bool up, std::uint64_t n) {
@@ -226,58 +254,39 @@ void move_step_cursor(App& app, bool up, std::uint64_t n) {
     app.step_cursor = moved(at, run->steps.size(), up, n);
 }
 
-// The Summary's rows are the report's table rows, all of them and not only those on screen: the
-// selection moves over them and the report scrolls to keep it in view. Moving on past the first
-// or the last row scrolls on to the report's first or last line.
+// The Summary's rows are the report's table rows, all of them and not only those on screen, as
+// the last frame laid them out: the selection moves over them and the report scrolls to keep it
+// in view. Moving on past the first or the last row scrolls on to the report's first or last line.
 void move_summary_selection(App& app, bool up, std::uint64_t n) {
-    const ReportLines report = build_report(app.state, "", shows_wall_time(app.source), app.function_order);
-    struct Row {
-        std::size_t line;
-        RowKey key;
-    };
-    std::vector<Row> rows;
-    for (std::size_t i = 0; i < report.size(); ++i) {
-        if (!report[i].row) continue;
-        const ReportRow& r = *report[i].row;
-        rows.push_back(Row{i, r.kind == ReportRow::Kind::Function ? RowKey::function(r.text) : RowKey::run(r.text)});
-    }
-    const std::size_t height = app.view.body_rows > 0 ? app.view.body_rows : report.size();
-    const std::size_t limit = report.size() > height ? report.size() - height : 0;
+    const std::vector<ViewRow>* rows = laid_out_rows(app);
+    if (rows == nullptr) return;
+    const std::size_t height = app.view.body_rows;
+    const std::size_t limit = app.view.scroll_limit;
     std::size_t top = std::min(app.summary_top, limit);
-    if (rows.empty()) {
+    if (rows->empty()) {
         app.summary_top = scrolled(top, up, n, limit);
         return;
     }
 
-    std::optional<std::size_t> at;
-    if (app.selection) {
-        if (const RowKey* key = app.selection->row_key()) {
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                if (rows[i].key == *key) {
-                    at = i;
-                    break;
-                }
-            }
-        }
-    }
+    const std::optional<std::size_t> at = selected_row(app, *rows);
     std::size_t next = 0;
     std::uint64_t beyond = 0;  // the lines the move goes past the first or last row
-    const std::size_t last = rows.size() - 1;
+    const std::size_t last = rows->size() - 1;
     if (!at) {
         next = up ? last : 0;
     } else if (up) {
-        next = moved(*at, rows.size(), true, n);
+        next = moved(*at, rows->size(), true, n);
         beyond = n > *at ? n - *at : 0;
     } else {
-        next = moved(*at, rows.size(), false, n);
+        next = moved(*at, rows->size(), false, n);
         beyond = n > last - *at ? n - (last - *at) : 0;
     }
-    app.selection = Action::select(rows[next].key);
-    const std::size_t line = rows[next].line;
+    app.selection = (*rows)[next].action;
+    const std::size_t line = (*rows)[next].line;
     if (line < top) top = line;
-    if (line >= top + height) top = line - height + 1;
+    if (height > 0 && line >= top + height) top = line - height + 1;
     if (beyond > 0) top = scrolled(top, up, beyond, limit);
-    app.summary_top = top;
+    app.summary_top = std::min(top, limit);
 }
 
 template <typename Record>
@@ -303,7 +312,8 @@ void handle_mouse(App& app, const MouseEvent& mouse, MonoTime now) {
     switch (mouse.kind) {
         case MouseKind::WheelUp:
         case MouseKind::WheelDown:
-            if (app.overlay != Overlay::None) return;
+            // The help scrolls under the wheel as under the arrows; the quit dialog has nothing to.
+            if (app.overlay == Overlay::QuitDialog) return;
             ++app.changes;
             move_selection(app, mouse.kind == MouseKind::WheelUp,
                            app.screen == Screen::Output ? wheel_output_lines : wheel_rows);
@@ -361,6 +371,11 @@ void move_selection(App& app, bool up, std::uint64_t n) {
             }
             break;
         case Screen::Output:
+            // Home leaves the scroll at its largest value, the oldest line whatever arrives; a move
+            // from there starts from the oldest line the last frame showed.
+            if (app.view.screen == Screen::Output && app.view.overlay != Overlay::Help) {
+                app.output_scroll = std::min<std::uint64_t>(app.output_scroll, app.view.scroll_limit);
+            }
             if (up) {
                 app.output_scroll = n > UINT64_MAX - app.output_scroll ? UINT64_MAX : app.output_scroll + n;
             } else {

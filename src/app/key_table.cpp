@@ -84,11 +84,20 @@ constexpr KeyBinding table[] = {
     {{named(U'e', "e")},                                            Export,         Screens,    copy_help, with_records},
     {{named(U'q', "q")},                                            Quit,           Screens,    quit_help},
     {{named(U'c', "Ctrl+C", ctrl)},                                 Interrupt,      Everywhere, quit_help},
+    {{named(U'l', "", ctrl)},                                       Redraw,         Everywhere, no_help},
     {{named(U'?', "?")},                                            Help,           Screens,    help_help},
     // The prompt's own keys: the help's row for / tells them.
     {{unnamed(KeyCode::Enter)},                                     SearchKeep,     SearchPrompt, no_help},
     {{unnamed(KeyCode::Esc)},                                       SearchCancel,   SearchPrompt, no_help},
     {{unnamed(KeyCode::Backspace)},                                 SearchErase,    SearchPrompt, no_help},
+    {{unnamed(KeyCode::Delete)},                                    SearchDelete,   SearchPrompt, no_help},
+    {{unnamed(KeyCode::Left)},                                      SearchLeft,     SearchPrompt, no_help},
+    {{unnamed(KeyCode::Right)},                                     SearchRight,    SearchPrompt, no_help},
+    {{unnamed(KeyCode::Home), named(U'a', "", ctrl)},               SearchStart,    SearchPrompt, no_help},
+    {{unnamed(KeyCode::End), named(U'e', "", ctrl)},                SearchEnd,      SearchPrompt, no_help},
+    {{named(U'w', "", ctrl)},                                       SearchEraseWord, SearchPrompt, no_help},
+    {{named(U'k', "", ctrl)},                                       SearchEraseToEnd, SearchPrompt, no_help},
+    {{named(U'u', "", ctrl)},                                       SearchClear,    SearchPrompt, no_help},
     {{typed},                                                       SearchType,     SearchPrompt, no_help},
     {{unnamed(KeyCode::Esc), unnamed(KeyCode::Enter), unnamed(U'?'), unnamed(U'q'), unnamed(U'n')},
                                                                     CloseDialog,    HelpDialog, no_help},
@@ -115,7 +124,10 @@ bool acts_on(const KeyBinding& binding, const App& app, const KeyEvent& key) {
 
 bool KeyMatch::matches(const KeyEvent& key) const {
     if (key.code != code) return false;
-    if (code == KeyCode::Char && (key.ch < first || key.ch > last)) return false;
+    if (code == KeyCode::Char) {
+        if (key.ch < first || key.ch > last) return false;
+        if (key.modifiers.ctrl != held.ctrl || key.modifiers.alt != held.alt) return false;
+    }
     return (!held.ctrl || key.modifiers.ctrl) && (!held.alt || key.modifiers.alt) &&
            (!held.shift || key.modifiers.shift);
 }

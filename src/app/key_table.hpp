@@ -17,41 +17,52 @@ namespace vw {
 
 // What a key does; handle_key carries it out.
 enum class KeyAction : std::uint8_t {
-    Interrupt,       // stops a running program and stays, else quits
-    CloseDialog,     // closes the open dialog
-    StopAndQuit,     // stops a running program, then quits
-    PreviousScreen,  // one tab to the left, wrapping around
-    NextScreen,      // one tab to the right, wrapping around
-    NumberedScreen,  // the tab numbered by the digit typed, if there is one
-    Up,              // the selection one row up, or the output one line back
-    Down,            // the selection one row down, or the output one line on
-    PageUp,          // as Up, ten rows or lines
-    PageDown,        // as Down, ten rows or lines
-    Top,             // the first row, or the output's oldest line
-    Bottom,          // the last row, or the output's newest line
-    Open,            // opens the selected row
-    GoInside,        // go_inside: into a run's steps, a step, or a whole call
-    Back,            // go_back
-    Failures,        // toggles showing only retries and failures
-    Pause,           // toggles the pause
-    Help,            // opens the help
-    Output,          // the Output screen, for a launched program
-    Copy,            // the selected call or run as JSON to the clipboard
-    Export,          // the selected call or run as JSON to a new file
-    Quit,            // quits, or asks first while a launched program runs
-    Sort,            // the function tables' next order
-    Search,          // opens the search prompt
-    SearchType,      // the character typed goes into the prompt
-    SearchErase,     // the prompt's last character goes
-    SearchKeep,      // keeps what the prompt holds as the search (none when it is empty)
-    SearchCancel,    // closes the prompt, the search as it was before
+    Interrupt,         // stops a running program and stays, else quits
+    CloseDialog,       // closes the open dialog
+    StopAndQuit,       // stops a running program, then quits
+    PreviousScreen,    // one tab to the left, wrapping around
+    NextScreen,        // one tab to the right, wrapping around
+    NumberedScreen,    // the tab numbered by the digit typed, if there is one
+    Up,                // the selection one row up, or the output one line back
+    Down,              // the selection one row down, or the output one line on
+    PageUp,            // as Up, ten rows or lines
+    PageDown,          // as Down, ten rows or lines
+    Top,               // the first row, or the output's oldest line
+    Bottom,            // the last row, or the output's newest line
+    Open,              // opens the selected row
+    GoInside,          // go_inside: into a run's steps, a step, or a whole call
+    Back,              // go_back
+    Failures,          // toggles showing only retries and failures
+    Pause,             // toggles the pause
+    Help,              // opens the help
+    Output,            // the Output screen, for a launched program
+    Copy,              // the selected call or run as JSON to the clipboard
+    Export,            // the selected call or run as JSON to a new file
+    Quit,              // quits, or asks first while a launched program runs
+    Sort,              // the function tables' next order
+    Search,            // opens the search prompt
+    SearchType,        // the character typed goes into the prompt
+    SearchErase,       // the character before the prompt's cursor goes
+    SearchDelete,      // the character under the prompt's cursor goes
+    SearchLeft,        // the prompt's cursor one character back
+    SearchRight,       // the prompt's cursor one character on
+    SearchStart,       // the prompt's cursor to its start
+    SearchEnd,         // the prompt's cursor to its end
+    SearchEraseWord,   // the word before the prompt's cursor goes
+    SearchEraseToEnd,  // the prompt's text from the cursor on goes
+    SearchClear,       // the prompt's whole text goes
+    SearchKeep,        // keeps what the prompt holds as the search (none when it is empty)
+    SearchCancel,      // closes the prompt, the search as it was before
+    Redraw,            // the whole screen sent again
 };
 
 // Where a key acts: everywhere (before anything else), on the screens with no dialog or prompt
 // open, in the search prompt, or in one of the dialogs.
 enum class KeyScope : std::uint8_t { Everywhere, Screens, SearchPrompt, HelpDialog, QuitDialog };
 
-// A key, or a run of characters; the modifiers in `held` must be held, others are not looked at.
+// A key, or a run of characters. The modifiers in `held` must be held. A character also needs
+// Ctrl and Alt exactly as `held` has them, so that Ctrl+E or Alt+/ never acts as "e" or "/";
+// Shift, and the modifiers of the other keys, are not looked at otherwise.
 struct KeyMatch {
     KeyCode code = KeyCode::Char;
     char32_t first = 0;  // with KeyCode::Char: the character, or the first of the run

@@ -73,6 +73,19 @@ bool is_job_stop(const TerminalInput& input) {
     return key != nullptr && *key == KeyEvent::ctrl('z');
 }
 
+// What input asked of the loop that input itself cannot do: stop the launched program (once per
+// request, so that a second one kills it), and send the whole screen again.
+void carry_out_requests(App& app, Terminal& terminal, FrameGate& gate) {
+    const std::uint32_t stops = std::exchange(app.stop_requests, 0);
+    if (ProgramRun* program = app.source.program(); program != nullptr && !program->exit_code()) {
+        for (std::uint32_t i = 0; i < stops; ++i) request_stop(*program);
+    }
+    if (std::exchange(app.redraw, false)) {
+        terminal.invalidate();
+        gate.forget();
+    }
+}
+
 // Acts on the signals noted since the last turn. An interrupt from outside counts as Ctrl+C; a job
 // stop gives the terminal back before stopping and takes it again, redrawn, once continued.
 Status act_on_signals(App& app, Terminal& terminal, const DashboardEnv& env, FrameGate& gate, int& terminate) {
@@ -105,6 +118,7 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
     for (;;) {
         LoopEnd end;
         if (Status s = act_on_signals(app, terminal, env, gate, end.signal); !s) return terminal_lost(s.error());
+        carry_out_requests(app, terminal, gate);
         if (end.signal != 0 || app.quit) return end;
 
         const PollTime now = poll_time_now();
@@ -158,6 +172,7 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
             input = terminal.read_input(milliseconds(0));
         }
         if (Status s = carry_out_record_requests(app, terminal, Clock::now()); !s) return terminal_lost(s.error());
+        carry_out_requests(app, terminal, gate);
     }
 }
 

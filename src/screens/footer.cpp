@@ -43,26 +43,52 @@ std::string focus_hint(const App& app) {
     return {};
 }
 
-// The search prompt: what has been typed, a block for the cursor, and the keys that end it. A
-// text too long for the room shows its end, where the typing is.
+// The search prompt: what has been typed, with the cursor on it (a block after the end, else the
+// character under it reversed), and the keys that end it. A text too long for the room loses
+// characters from its start, then from its end, so that the cursor stays in view.
 Line prompt_line(const App& app, std::size_t room) {
     constexpr std::string_view lead = " / ";
-    constexpr std::string_view cursor = "█";
+    constexpr std::string_view block = "█";
     constexpr std::string_view keys = "   ⏎ keep · esc cancel";
-    std::string typed = clean_text(*app.search_prompt);
-    const std::size_t fixed = text_width(lead) + text_width(cursor);
+    const std::string& prompt = *app.search_prompt;
+    std::size_t at = std::min(app.search_cursor, prompt.size());
+    while (at > 0 && at < prompt.size() && (static_cast<unsigned char>(prompt[at]) & 0xC0) == 0x80) --at;
+    std::string before = clean_text(prompt.substr(0, at));
+    std::string under;
+    std::string after;
+    if (at < prompt.size()) {
+        std::size_t next = at;
+        decode_utf8(prompt, next);
+        under = clean_text(prompt.substr(at, next - at));
+        after = clean_text(prompt.substr(next));
+    }
+    const std::size_t fixed = text_width(lead) + (under.empty() ? text_width(block) : text_width(under));
     const std::size_t keys_width = text_width(keys);
     const std::size_t text_room = room > fixed ? room - fixed : 0;
-    while (!typed.empty() && text_width(typed) > text_room) {
+    while (!before.empty() && text_width(before) + text_width(after) > text_room) {
         std::size_t pos = 0;
-        decode_utf8(typed, pos);
-        typed.erase(0, pos);
+        decode_utf8(before, pos);
+        before.erase(0, pos);
+    }
+    while (!after.empty() && text_width(before) + text_width(after) > text_room) {
+        std::size_t pos = 0;
+        std::size_t last = 0;
+        while (pos < after.size()) {
+            last = pos;
+            decode_utf8(after, pos);
+        }
+        after.resize(last);
     }
     Line line;
     line.push(Span::borrowed(lead, Tone::Accent));
-    line.push(Span(typed, Tone::Plain));
-    line.push(Span::borrowed(cursor, Tone::Accent));
-    const std::size_t used = fixed + text_width(typed);
+    const std::size_t used = fixed + text_width(before) + text_width(after);
+    line.push(Span(std::move(before), Tone::Plain));
+    if (under.empty()) {
+        line.push(Span::borrowed(block, Tone::Accent));
+    } else {
+        line.push(Span(std::move(under), attr_style(kReversed)));
+        line.push(Span(std::move(after), Tone::Plain));
+    }
     if (used + keys_width <= room) line.push(Span::borrowed(keys, Tone::Muted));
     return line;
 }

@@ -87,6 +87,8 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
                 app.cache.report(app.state, summary_suffix(app.source), shows_wall_time(app.source), app.function_order,
                                  skipped_line_count(app.source), width - 3u, app.baseline ? &*app.baseline : nullptr);
             body = summary_body(report, app.selection, body_height, app.summary_top);
+            view.rows = summary_rows(report);
+            view.lines = report.size();
             break;
         }
         case Screen::Output: body = draw_output(app, width, body_height); break;
@@ -94,6 +96,13 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
     view.body_rows = body_height;
     view.scroll_limit = body.scroll_limit();
     body.set_height(body_height);
+    view.screen = app.screen;
+    // The Overview's selection moves over the rows drawn, in the order drawn.
+    if (app.screen == Screen::Overview) {
+        view.rows.reserve(body.targets().size());
+        for (const RowTarget& t : body.targets()) view.rows.push_back(ViewRow{t.action, t.row});
+        view.lines = body.size();
+    }
     for (const RowTarget& t : body.targets()) {
         targets.push_back(ClickTarget{t.action, add16(rows.body, t.row), 0, width});
     }
@@ -104,6 +113,7 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
 
     grid.draw_lines(area, lines);
 
+    view.overlay = app.overlay;
     switch (app.overlay) {
         case Overlay::None: break;
         case Overlay::Help:

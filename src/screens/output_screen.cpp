@@ -38,7 +38,9 @@ Body output_body(const OutputStore* store, std::uint64_t scroll, std::uint16_t w
             body.push(Line(Span::borrowed("   nothing yet", Tone::Faint)));
             return;
         }
-        const uint64_t used = std::min<uint64_t>(scroll, kept > rows ? kept - rows : 0);
+        const uint64_t limit = kept > rows ? kept - rows : 0;
+        body.set_scroll_limit(static_cast<size_t>(limit));
+        const uint64_t used = std::min<uint64_t>(scroll, limit);
         const uint64_t end = kept - used;
         const uint64_t begin = end > rows ? end - rows : 0;
         for (uint64_t i = begin; i < end; ++i) {

@@ -50,6 +50,26 @@ bool is_selected(const App& app, RowKey::Kind kind, std::string_view text) {
     return key != nullptr && key->kind == kind && key->text == text;
 }
 
+bool is_selected(const App& app, const RowKey& key) {
+    const RowKey* selected = app.selection ? app.selection->row_key() : nullptr;
+    return selected != nullptr && *selected == key;
+}
+
+// Gives each row its own key: the rows of one call or run (its row in flight or among the agents,
+// its entries in the feed) are told apart by their place among them, counted from the top and
+// kept in the key's index, so that one of them at a time is selected and marked.
+class RowNumbers {
+public:
+    RowKey number(RowKey key) {
+        std::size_t& seen = seen_[std::pair(key.kind, key.text)];
+        key.index = seen++;
+        return key;
+    }
+
+private:
+    std::map<std::pair<RowKey::Kind, std::string>, std::size_t> seen_;
+};
+
 // A data row's first span; a selected row also gets the selected-row line style.
 Line start_row(bool selected) {
     Line line;
@@ -128,10 +148,10 @@ Columns in_flight_columns(std::uint16_t width, const OldestInFlight& found, doub
         width);
 }
 
-Line in_flight_row(const App& app, const Columns& cols, const CallRecord& call) {
+Line in_flight_row(const App& app, const Columns& cols, const CallRecord& call, const RowKey& key) {
     const double elapsed = call.elapsed(app.state.now());
     const bool retrying = !call.attempts.empty();
-    Line line = start_row(is_selected(app, RowKey::Kind::Call, call.key));
+    Line line = start_row(is_selected(app, key));
     line.push(Span::borrowed(spinner_char(app.tick_count), Tone::Accent));
     cols.put(line, flight_column::function, short_name(call.function));
     cols.put(line, flight_column::inputs, inputs_text(call.inputs));
@@ -143,7 +163,7 @@ Line in_flight_row(const App& app, const Columns& cols, const CallRecord& call) 
     return line;
 }
 
-void push_in_flight(Body& body, const App& app, std::uint16_t width) {
+void push_in_flight(Body& body, const App& app, std::uint16_t width, RowNumbers& numbers) {
     const OldestInFlight found = oldest_in_flight(app.state);
     std::string detail = fmt::format("{} running", found.total);
     if (found.total > overview_in_flight_rows)
@@ -156,7 +176,9 @@ void push_in_flight(Body& body, const App& app, std::uint16_t width) {
     const Columns cols = in_flight_columns(width, found, app.state.now());
     for (std::size_t i = 0; i < found.shown; ++i) {
         const CallRecord& call = *found.calls[i];
-        body.push(in_flight_row(app, cols, call), Action::select(RowKey::call(call.key)));
+        RowKey key = numbers.number(RowKey::call(call.key));
+        Line line = in_flight_row(app, cols, call, key);
+        body.push(std::move(line), Action::select(std::move(key)));
     }
 }
 
@@ -405,8 +427,8 @@ Columns agent_columns(std::uint16_t width, std::span<const AgentRun* const> runs
                    width);
 }
 
-Line agent_row(const App& app, const Columns& cols, const AgentRun& run) {
-    Line line = start_row(is_selected(app, RowKey::Kind::Run, run.key));
+Line agent_row(const App& app, const Columns& cols, const AgentRun& run, const RowKey& key) {
+    Line line = start_row(is_selected(app, key));
     if (run.running())
         line.push(Span::borrowed(spinner_char(app.tick_count), Tone::Accent));
     else if (run.outcome->ok)
@@ -422,7 +444,7 @@ Line agent_row(const App& app, const Columns& cols, const AgentRun& run) {
     return line;
 }
 
-void push_agents(Body& body, const App& app, std::uint16_t width) {
+void push_agents(Body& body, const App& app, std::uint16_t width, RowNumbers& numbers) {
     const RecordList<AgentRun> runs = app.state.runs();
     std::array<const AgentRun*, overview_agent_rows> shown{};
     std::size_t count = 0;
@@ -440,7 +462,9 @@ void push_agents(Body& body, const App& app, std::uint16_t width) {
     }
     const Columns cols = agent_columns(width, std::span<const AgentRun* const>(shown).first(count), app.state.now());
     for (std::size_t i = 0; i < count; ++i) {
-        body.push(agent_row(app, cols, *shown[i]), Action::select(RowKey::run(shown[i]->key)));
+        RowKey key = numbers.number(RowKey::run(shown[i]->key));
+        Line line = agent_row(app, cols, *shown[i], key);
+        body.push(std::move(line), Action::select(std::move(key)));
     }
 }
 
@@ -519,10 +543,9 @@ Columns feed_columns(std::uint16_t width, std::size_t name, std::size_t text, st
                    width);
 }
 
-Line feed_row(const App& app, const Columns& cols, const FeedEntry& entry) {
-    const RowKey::Kind kind = entry.link.kind == LinkKind::Call ? RowKey::Kind::Call : RowKey::Kind::Run;
+Line feed_row(const App& app, const Columns& cols, const FeedEntry& entry, const RowKey& key) {
     const FeedLook look = feed_look(entry.kind);
-    Line line = start_row(is_selected(app, kind, entry.link.key));
+    Line line = start_row(is_selected(app, key));
     cols.put(line, feed_column::time, format_time_of_day(entry.t));
     cols.put(line, feed_column::icon, look.icon, look.icon_tone);
     cols.put(line, feed_column::name, short_name(entry.name));
@@ -532,7 +555,7 @@ Line feed_row(const App& app, const Columns& cols, const FeedEntry& entry) {
     return line;
 }
 
-void push_events(Body& body, const App& app, std::uint16_t width, std::uint16_t height) {
+void push_events(Body& body, const App& app, std::uint16_t width, std::uint16_t height, RowNumbers& numbers) {
     body.push(section_title("EVENTS", ""));
     if (body.size() >= height) return;
     const auto& feed = app.state.feed();
@@ -547,7 +570,9 @@ void push_events(Body& body, const App& app, std::uint16_t width, std::uint16_t 
     }
     const Columns cols = feed_columns(width, name, text, right);
     for (std::size_t i = feed.size() - rows; i < feed.size(); ++i) {
-        body.push(feed_row(app, cols, feed[i]), Action::select(link_key(feed[i].link)));
+        RowKey key = numbers.number(link_key(feed[i].link));
+        Line line = feed_row(app, cols, feed[i], key);
+        body.push(std::move(line), Action::select(std::move(key)));
     }
 }
 
@@ -581,15 +606,16 @@ std::vector<double> activity_values(const WatchState& state, std::size_t n) {
 
 Body draw_overview(const App& app, std::uint16_t width, std::uint16_t height) {
     Body body;
-    push_in_flight(body, app, width);
+    RowNumbers numbers;
+    push_in_flight(body, app, width, numbers);
     body.push(Line());
     push_functions(body, app, width, height);
     body.push(Line());
-    push_agents(body, app, width);
+    push_agents(body, app, width, numbers);
     body.push(Line());
     push_activity(body, app, width);
     body.push(Line());
-    push_events(body, app, width, height);
+    push_events(body, app, width, height, numbers);
     return body;
 }
 

@@ -37,6 +37,22 @@ std::string summary_suffix(const EventSource& source) {
     return "  ·  so far; the program is still running";
 }
 
+namespace {
+
+RowKey report_row_key(const ReportRow& row) {
+    return row.kind == ReportRow::Kind::Function ? RowKey::function(row.text) : RowKey::run(row.text);
+}
+
+}  // namespace
+
+std::vector<ViewRow> summary_rows(const ReportLines& report) {
+    std::vector<ViewRow> rows;
+    for (size_t i = 0; i < report.size(); ++i) {
+        if (report[i].row) rows.push_back(ViewRow{Action::select(report_row_key(*report[i].row)), i});
+    }
+    return rows;
+}
+
 Body summary_body(const ReportLines& report, const std::optional<Action>& selection, std::uint16_t height,
                   std::size_t top) {
     Body body;
@@ -53,8 +69,7 @@ Body summary_body(const ReportLines& report, const std::optional<Action>& select
             body.push(Line({Span::borrowed("   ", Tone::Plain), std::move(text)}));
             continue;
         }
-        RowKey key =
-            r.row->kind == ReportRow::Kind::Function ? RowKey::function(r.row->text) : RowKey::run(r.row->text);
+        RowKey key = report_row_key(*r.row);
         const bool is_selected = selected != nullptr && *selected == key;
         Line line = is_selected
                         ? Line({Span::borrowed(" ▸ ", Tone::Accent), std::move(text)}, look_style(Look::SelectedRow))

@@ -25,6 +25,10 @@ std::string summary_suffix(const EventSource& source);
 // report still fills the body, which the body gives as its scroll limit): a three-cell prefix,
 // " ▸ " on the selected row, and the text in its line style; table rows carry Select targets.
 // `report` must outlive the body, whose spans borrow its texts.
+// The report's table rows, every one and not only those a body shows, with their lines: what the
+// Summary's selection moves through.
+std::vector<ViewRow> summary_rows(const ReportLines& report);
+
 Body summary_body(const ReportLines& report, const std::optional<Action>& selection, std::uint16_t height,
                   std::size_t top = 0);
 

@@ -31,7 +31,9 @@ Line tab_row(const App& app, std::uint16_t width, std::uint16_t row, std::vector
                        ButtonId::ClearFunctionFilter);
             chips.push(Span::borrowed(" ", Tone::Plain));
         }
-        if (app.failures_only) {
+        // Only the Calls and Agents lists are narrowed to failures: elsewhere the chip would claim a
+        // filter that the screen does not apply.
+        if (app.failures_only && (app.screen == Screen::Calls || app.screen == Screen::Agents)) {
             chips.push(Span::borrowed(short_words ? " failures ✕ " : " only failures ✕ ", look_style(Look::FilterChip)),
                        ButtonId::FailuresToggle);
             chips.push(Span::borrowed(" ", Tone::Plain));

@@ -38,7 +38,9 @@ TEST(ScreenKeys, SwitchScreensAndWrapAroundTheFourTabsOfAnEventsFile) {
         {"right wraps to the first tab", key(KeyCode::Right), Screen::Summary, Screen::Overview},
         {"tab", key(KeyCode::Tab), Screen::Overview, Screen::Agents},
         {"l", ch(U'l'), Screen::Agents, Screen::Calls},
-        {"ctrl l acts as l", ch(U'l', ctrl), Screen::Agents, Screen::Calls},
+        {"ctrl l redraws and stays", ch(U'l', ctrl), Screen::Agents, Screen::Agents},
+        {"alt l is not l", ch(U'l', alt), Screen::Agents, Screen::Agents},
+        {"ctrl 2 is not 2", ch(U'2', ctrl), Screen::Overview, Screen::Overview},
         {"alt right acts as right", key(KeyCode::Right, alt), Screen::Calls, Screen::Summary},
         {"1", ch(U'1'), Screen::Summary, Screen::Overview},
         {"2", ch(U'2'), Screen::Overview, Screen::Agents},
@@ -86,7 +88,7 @@ TEST(ScreenKeys, PauseFailuresHelpAndQuit) {
     handle_key(app, ch(U'f'), t0());
     EXPECT_TRUE(app.failures_only);
     EXPECT_EQ(test::status_text(app), "Showing only retries and failures.");
-    handle_key(app, ch(U'f', alt), t0());
+    handle_key(app, ch(U'f'), t0());
     EXPECT_FALSE(app.failures_only);
     EXPECT_EQ(test::status_text(app), "Showing everything.");
 
@@ -169,8 +171,7 @@ TEST(ScreenKeys, EnterOpensTheSelectedRowOnOverviewAndSummaryOnly) {
 }
 
 TEST(HelpDialogKeys, CloseKeysCloseItAndNothingElseActs) {
-    const std::vector<KeyEvent> closers = {key(KeyCode::Esc), key(KeyCode::Enter), ch(U'?'), ch(U'q'),
-                                           ch(U'n'),          ch(U'n', ctrl)};
+    const std::vector<KeyEvent> closers = {key(KeyCode::Esc), key(KeyCode::Enter), ch(U'?'), ch(U'q'), ch(U'n')};
     for (const auto& k : closers) {
         App app = app_for(SourceKind::EventsFile);
         app.overlay = Overlay::Help;
@@ -178,7 +179,9 @@ TEST(HelpDialogKeys, CloseKeysCloseItAndNothingElseActs) {
         EXPECT_EQ(app.overlay, Overlay::None);
         EXPECT_FALSE(app.quit);  // q closes the help, it does not quit
     }
-    const std::vector<KeyEvent> others = {ch(U'p'),
+    const std::vector<KeyEvent> others = {ch(U'n', ctrl),
+                                          ch(U'q', alt),
+                                          ch(U'p'),
                                           ch(U'f'),
                                           ch(U'y'),
                                           ch(U's'),
@@ -219,6 +222,66 @@ TEST(QuitDialogKeys, ConfirmQuitsCancelClosesOthersDoNothing) {
         const auto before = view_of(app);
         handle_key(app, k, t0());
         EXPECT_EQ(view_of(app), before);
+    }
+}
+
+// What the user meets in other terminal programs: a letter typed with Ctrl or Alt is another key.
+TEST(ModifiedKeys, CtrlOrAltWithALetterNeverActsAsTheLetter) {
+    struct Case {
+        const char* name;
+        KeyEvent key;
+    };
+    const std::vector<Case> cases = {
+        {"ctrl e does not export", ch(U'e', ctrl)},
+        {"ctrl q does not quit", ch(U'q', ctrl)},
+        {"ctrl f does not filter", ch(U'f', ctrl)},
+        {"ctrl y does not copy", ch(U'y', ctrl)},
+        {"ctrl p does not pause", ch(U'p', ctrl)},
+        {"ctrl j does not move", ch(U'j', ctrl)},
+        {"ctrl g does not move", ch(U'g', ctrl)},
+        {"alt q does not quit", ch(U'q', alt)},
+        {"alt e does not export", ch(U'e', alt)},
+        {"alt / does not search", ch(U'/', alt)},
+        {"alt ? does not help", ch(U'?', alt)},
+        {"ctrl alt c is not ctrl c", ch(U'c', Modifiers{true, true, false})},
+        {"alt 3 does not switch", ch(U'3', alt)},
+        {"ctrl space does not pause", ch(U' ', ctrl)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app = app_for(SourceKind::EventsFile);
+        app.screen = Screen::Calls;
+        app.state.apply_event(test::call_start("c", 100, "mod.f"));
+        const auto before = view_of(app);
+        handle_key(app, c.key, t0());
+        EXPECT_EQ(view_of(app), before);
+        EXPECT_FALSE(app.file_export.has_value());
+        EXPECT_FALSE(app.clipboard.has_value());
+        EXPECT_FALSE(app.search_prompt.has_value());
+        EXPECT_FALSE(app.redraw);
+    }
+    // The same key with Shift still acts: Shift is how capitals are typed.
+    App app = app_for(SourceKind::EventsFile);
+    app.screen = Screen::Calls;
+    handle_key(app, ch(U'q', shift), t0());
+    EXPECT_TRUE(app.quit);
+}
+
+TEST(ModifiedKeys, CtrlLAsksForARedrawInEveryState) {
+    for (const Overlay overlay : {Overlay::None, Overlay::Help, Overlay::QuitDialog}) {
+        for (const bool prompt : {false, true}) {
+            App app = app_for(SourceKind::EventsFile);
+            app.screen = Screen::Calls;
+            app.overlay = overlay;
+            if (prompt) app.search_prompt = "ab";
+            const auto before = view_of(app);
+            handle_key(app, ch(U'l', ctrl), t0());
+            EXPECT_TRUE(app.redraw);
+            EXPECT_EQ(view_of(app), before);
+            if (prompt) {
+                EXPECT_EQ(app.search_prompt, "ab");
+            }
+        }
     }
 }
 

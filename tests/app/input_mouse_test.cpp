@@ -96,22 +96,39 @@ TEST(Click, ButtonsArePressed) {
     EXPECT_TRUE(app.quit);
 }
 
-TEST(Click, RowsOfTheAgentsAndCallsScreensSelectAtOnce) {
+// The first click on a run or a call selects it; a click on the one selected opens it as Enter
+// does: a run's steps, a call in full.
+TEST(Click, RowsOfTheAgentsAndCallsScreensSelectAtOnceAndOpenOnTheSecondClick) {
     App agents = app_for(SourceKind::AgentsDir);
-    agents.targets = {target(Action::select(RowKey::run("r1")), 5, 0, 80)};
+    agents.state.apply_event(test::agent_start("r1", 100, "coder", "fix"));
+    agents.state.apply_event(test::agent_start("r2", 200, "coder", "fix"));
+    for (std::uint32_t n = 1; n <= 3; ++n) agents.state.apply_event(test::agent_step("r1", 100 + n, n, "read", "f", 1));
+    agents.targets = {target(Action::select(RowKey::run("r2")), 4, 0, 80),
+                      target(Action::select(RowKey::run("r1")), 5, 0, 80)};
     click(agents, 0, 5);
-    click(agents, 0, 5);  // again: still only selected
     EXPECT_EQ(agents.run_selection, "r1");
+    EXPECT_FALSE(agents.step_cursor.has_value());
+    click(agents, 0, 5);
+    EXPECT_EQ(agents.step_cursor, 2u);  // into its steps, on the newest
     EXPECT_EQ(agents.screen, Screen::Agents);
     EXPECT_FALSE(agents.selection.has_value());
     EXPECT_TRUE(agents.back_stack.empty());
+    click(agents, 0, 4);  // another run: selected, out of the steps
+    EXPECT_EQ(agents.run_selection, "r2");
+    EXPECT_FALSE(agents.step_cursor.has_value());
 
     App calls = app_for(SourceKind::EventsFile);
     calls.screen = Screen::Calls;
-    calls.targets = {target(Action::select(RowKey::call("1:c")), 5, 0, 80)};
+    calls.state.apply_event(test::call_start("c", 100, "mod.f"));
+    calls.state.apply_event(test::call_start("d", 200, "mod.f"));
+    const std::string key = "c";
+    calls.targets = {target(Action::select(RowKey::call(key)), 5, 0, 80)};
     click(calls, 0, 5);
+    EXPECT_EQ(calls.call_selection, key);
+    EXPECT_FALSE(calls.call_open);
     click(calls, 0, 5);
-    EXPECT_EQ(calls.call_selection, "1:c");
+    EXPECT_TRUE(calls.call_open);
+    EXPECT_EQ(calls.call_selection, key);
     EXPECT_EQ(calls.screen, Screen::Calls);
     EXPECT_TRUE(calls.back_stack.empty());
 }
@@ -158,8 +175,8 @@ TEST(Wheel, MovesOneRowOrThreeOutputLinesAndNothingUnderADialog) {
     EXPECT_EQ(app.output_scroll, 3u);
 
     app.screen = Screen::Overview;
-    app.targets = {target(Action::select(RowKey::function("a")), 3, 0, 80),
-                   target(Action::select(RowKey::function("b")), 4, 0, 80)};
+    app.view.rows = {ViewRow{Action::select(RowKey::function("a")), 3},
+                     ViewRow{Action::select(RowKey::function("b")), 4}};
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
     EXPECT_EQ(app.selection, Action::select(RowKey::function("a")));
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
@@ -167,13 +184,26 @@ TEST(Wheel, MovesOneRowOrThreeOutputLinesAndNothingUnderADialog) {
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
     EXPECT_EQ(app.selection, Action::select(RowKey::function("a")));
 
-    for (const Overlay overlay : {Overlay::Help, Overlay::QuitDialog}) {
-        app.overlay = overlay;
-        const auto before = view_of(app);
-        handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
-        handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
-        EXPECT_EQ(view_of(app), before);
-    }
+    // Under the help the wheel scrolls it, as far as the last frame showed it could go; under the
+    // quit dialog, which does not scroll, it does nothing.
+    app.overlay = Overlay::Help;
+    app.view.overlay = Overlay::Help;
+    app.view.scroll_limit = 4;
+    auto before = view_of(app);
+    for (int i = 0; i < 3; ++i) handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
+    EXPECT_EQ(app.help_scroll, 3u);
+    for (int i = 0; i < 3; ++i) handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
+    EXPECT_EQ(app.help_scroll, 4u);
+    handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
+    EXPECT_EQ(app.help_scroll, 3u);
+    EXPECT_EQ(view_of(app), before);  // the screen's selection stays as it was
+
+    app.overlay = Overlay::QuitDialog;
+    before = view_of(app);
+    handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
+    handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
+    EXPECT_EQ(view_of(app), before);
+    EXPECT_EQ(app.help_scroll, 3u);
 }
 
 TEST(Mouse, OtherEventsAreIgnored) {

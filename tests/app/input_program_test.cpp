@@ -1,6 +1,6 @@
-// The dashboard's input for a launched program: the Output tab, Ctrl+C and the quit dialog
-// stopping it (interrupt first, kill after), the stop count held at its largest value, and the
-// quit buttons. Real shell programs, in their own process group.
+// The dashboard's input for a launched program: the Output tab, Ctrl+C and the quit dialog asking
+// the loop to stop it, the stop count held at its largest value, and the quit buttons. Real shell
+// programs, in their own process group, only for a program that runs or has exited.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,7 +20,6 @@ using test::launched_app;
 using test::ProgramReaper;
 using test::t0;
 
-constexpr int32_t killed_by_sigint = 128 + 2;
 constexpr int32_t killed_by_sigkill = 128 + 9;
 
 // A program that ignores interrupts; it says so on its output once the trap is set.
@@ -58,7 +57,9 @@ TEST(ProgramInput, OutputIsTheFifthTab) {
     EXPECT_EQ(app.screen, Screen::Output);
 }
 
-TEST(ProgramInput, CtrlCInterruptsARunningProgramAndStays) {
+// Stopping is a request for the loop (which carries it out: tests/main/dashboard_test.cpp): the
+// program runs on untouched here.
+TEST(ProgramInput, CtrlCAsksToInterruptARunningProgramAndStays) {
     for (const Overlay overlay : {Overlay::None, Overlay::Help, Overlay::QuitDialog}) {
         App app = launched_app("exec sleep 1000");
         ProgramReaper reaper(app);
@@ -66,26 +67,24 @@ TEST(ProgramInput, CtrlCInterruptsARunningProgramAndStays) {
         handle_key(app, KeyEvent::ctrl(U'c'), t0());
         EXPECT_FALSE(app.quit);
         EXPECT_EQ(app.overlay, Overlay::None);
-        EXPECT_EQ(app.source.program()->stop_count(), 1);
+        EXPECT_EQ(app.stop_requests, 1u);
+        EXPECT_EQ(app.source.program()->stop_count(), 0);
         EXPECT_EQ(test::status_text(app), "Stopping the program (Ctrl+C again to force it)…");
-        EXPECT_EQ(exit_within_a_minute(*app.source.program()), killed_by_sigint);
     }
 }
 
-TEST(ProgramInput, SecondCtrlCKillsAProgramThatIgnoresTheInterrupt) {
-    App app = launched_app(ignores_interrupts);
+TEST(ProgramInput, ASecondCtrlCAsksAgainAndCtrlCQuitsOnceTheExitIsSeen) {
+    App app = launched_app("exec sleep 1000");
     ProgramReaper reaper(app);
-    ASSERT_TRUE(printed(app, "ready"));
     handle_key(app, KeyEvent::ctrl(U'c'), t0());
     handle_key(app, KeyEvent::ctrl(U'c'), t0());
-    EXPECT_EQ(app.source.program()->stop_count(), 2);
+    EXPECT_EQ(app.stop_requests, 2u);
     EXPECT_FALSE(app.quit);
-    EXPECT_EQ(exit_within_a_minute(*app.source.program()), killed_by_sigkill);
 
-    // Once its exit has been seen, Ctrl+C quits.
-    handle_key(app, KeyEvent::ctrl(U'c'), t0());
-    EXPECT_TRUE(app.quit);
-    EXPECT_EQ(app.source.program()->stop_count(), 2);
+    App exited = exited_app();
+    handle_key(exited, KeyEvent::ctrl(U'c'), t0());
+    EXPECT_TRUE(exited.quit);
+    EXPECT_EQ(exited.stop_requests, 0u);
 }
 
 TEST(ProgramInput, StopCountStaysAtItsLargestValueAndKeepsKilling) {
@@ -93,7 +92,7 @@ TEST(ProgramInput, StopCountStaysAtItsLargestValueAndKeepsKilling) {
     ProgramReaper reaper(app);
     ASSERT_TRUE(printed(app, "ready"));
     app.source.program()->set_stop_count(255);
-    handle_key(app, KeyEvent::ctrl(U'c'), t0());
+    request_stop(*app.source.program());
     EXPECT_EQ(app.source.program()->stop_count(), 255);  // not wrapped to 0, a gentle stop again
     EXPECT_EQ(exit_within_a_minute(*app.source.program()), killed_by_sigkill);
 }
@@ -106,25 +105,22 @@ TEST(ProgramInput, QWhileRunningAsksFirstNKeepsWatchingYStopsAndQuits) {
     EXPECT_FALSE(app.quit);
     handle_key(app, KeyEvent::character(U'n'), t0());
     EXPECT_EQ(app.overlay, Overlay::None);
-    EXPECT_EQ(app.source.program()->stop_count(), 0);
-    EXPECT_FALSE(app.source.program()->check_exit().has_value());
+    EXPECT_EQ(app.stop_requests, 0u);
 
     handle_key(app, KeyEvent::character(U'q'), t0());
     handle_key(app, KeyEvent::character(U'y'), t0());
     EXPECT_TRUE(app.quit);
-    EXPECT_EQ(app.source.program()->stop_count(), 1);
-    EXPECT_EQ(exit_within_a_minute(*app.source.program()), killed_by_sigint);
+    EXPECT_EQ(app.stop_requests, 1u);
 }
 
-TEST(ProgramInput, EveryConfirmingKeyOfTheQuitDialogStopsTheProgram) {
+TEST(ProgramInput, EveryConfirmingKeyOfTheQuitDialogAsksToStopTheProgram) {
     for (const auto& k : {KeyEvent::key(KeyCode::Enter), KeyEvent::character(U'q'), KeyEvent::character(U's')}) {
         App app = launched_app("exec sleep 1000");
         ProgramReaper reaper(app);
         app.overlay = Overlay::QuitDialog;
         handle_key(app, k, t0());
         EXPECT_TRUE(app.quit);
-        EXPECT_EQ(app.source.program()->stop_count(), 1);
-        EXPECT_EQ(exit_within_a_minute(*app.source.program()), killed_by_sigint);
+        EXPECT_EQ(app.stop_requests, 1u);
     }
 }
 
@@ -138,8 +134,7 @@ TEST(ProgramInput, QuitButtonsWhileRunningAndAfterTheExit) {
         EXPECT_FALSE(app.quit);
         press(app, ButtonId::StopAndQuit, t0());
         EXPECT_TRUE(app.quit);
-        EXPECT_EQ(app.source.program()->stop_count(), 1);
-        EXPECT_EQ(exit_within_a_minute(*app.source.program()), killed_by_sigint);
+        EXPECT_EQ(app.stop_requests, 1u);
     }
     {
         App app = exited_app();
@@ -151,7 +146,7 @@ TEST(ProgramInput, QuitButtonsWhileRunningAndAfterTheExit) {
         App other = exited_app();
         press(other, ButtonId::StopAndQuit, t0());
         EXPECT_TRUE(other.quit);
-        EXPECT_EQ(other.source.program()->stop_count(), 0);  // nothing left to stop
+        EXPECT_EQ(other.stop_requests, 0u);  // nothing left to stop
 
         App keyed = exited_app();
         handle_key(keyed, KeyEvent::character(U'q'), t0());

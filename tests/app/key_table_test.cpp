@@ -53,20 +53,21 @@ bool acts_on_a_program(KeyAction action) {
 // Sets off the binding's action with `key` over `overlay` and checks the action's own effect: one
 // that no other action has in the same App. The moves start from row 15 of thirty selectable rows
 // on the Overview (or line 15 of a help that scrolls by 30), so that each lands on a row of its
-// own; the actions on a launched program have its five tabs; the prompt holds "ab" over a kept
-// search "old"; a run with three steps and a call stand on the Agents and Calls screens.
+// own; the actions on a launched program have its five tabs; the prompt holds "ab cd" with the
+// cursor before "cd" over a kept search "old"; a run with three steps and a call stand on the Agents and Calls screens.
 void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overlay) {
     const KeyAction action = binding.action;
     App app = acts_on_a_program(action) ? launched_app("exec sleep 1000") : app_for(SourceKind::EventsFile);
     ProgramReaper reaper(app);
     app.overlay = overlay;
-    for (uint16_t row = 0; row < 30; ++row) app.targets.push_back(ClickTarget{Action::select(row_key(row)), row, 0, 9});
+    for (uint16_t row = 0; row < 30; ++row) app.view.rows.push_back(ViewRow{Action::select(row_key(row)), row});
     app.selection = Action::select(row_key(15));
     app.view.scroll_limit = 30;
     app.help_scroll = 15;
     if (binding.scope == KeyScope::SearchPrompt) {
         app.search = "old";
-        app.search_prompt = "ab";
+        app.search_prompt = "ab cd";
+        app.search_cursor = 3;
     }
     app.state.apply_event(agent_start("r", 100, "coder", "fix"));
     for (std::uint32_t n = 1; n <= 3; ++n) app.state.apply_event(agent_step("r", 100 + n, n, "read", "f", 1));
@@ -80,6 +81,7 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
             }
         }
     }
+    app.view.screen = app.screen;
     const auto screens = visible_screens(app.source.kind());
     const auto digit_at = static_cast<size_t>(key.ch - U'1');
     switch (action) {
@@ -115,9 +117,14 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
             EXPECT_EQ(app.help_scroll, 15u);
         }
     };
-    const auto stops = [&] { return app.source.program()->stop_count(); };
-    std::string typed = "ab";
+    const auto stops = [&] { return app.stop_requests; };
+    std::string typed = "ab ";
     append_utf8(typed, key.ch);
+    typed += "cd";
+    const auto prompt = [&](std::string_view text, std::size_t cursor) {
+        EXPECT_EQ(app.search_prompt, text);
+        EXPECT_EQ(app.search_cursor, cursor);
+    };
     switch (action) {
         case KeyAction::Up: selected(14); break;
         case KeyAction::Down: selected(16); break;
@@ -134,10 +141,19 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
             break;
         case KeyAction::Sort: EXPECT_EQ(app.function_order, FunctionOrder::Calls); break;
         case KeyAction::Search: EXPECT_EQ(app.search_prompt, ""); break;
-        case KeyAction::SearchType: EXPECT_EQ(app.search_prompt, typed); break;
-        case KeyAction::SearchErase: EXPECT_EQ(app.search_prompt, "a"); break;
+        case KeyAction::SearchType: prompt(typed, typed.size() - 2); break;
+        case KeyAction::SearchErase: prompt("abcd", 2); break;
+        case KeyAction::SearchDelete: prompt("ab d", 3); break;
+        case KeyAction::SearchLeft: prompt("ab cd", 2); break;
+        case KeyAction::SearchRight: prompt("ab cd", 4); break;
+        case KeyAction::SearchStart: prompt("ab cd", 0); break;
+        case KeyAction::SearchEnd: prompt("ab cd", 5); break;
+        case KeyAction::SearchEraseWord: prompt("cd", 0); break;
+        case KeyAction::SearchEraseToEnd: prompt("ab ", 3); break;
+        case KeyAction::SearchClear: prompt("", 0); break;
+        case KeyAction::Redraw: EXPECT_TRUE(app.redraw); break;
         case KeyAction::SearchKeep:
-            EXPECT_EQ(app.search, "ab");
+            EXPECT_EQ(app.search, "ab cd");
             EXPECT_FALSE(app.search_prompt.has_value());
             break;
         case KeyAction::SearchCancel:
@@ -162,16 +178,16 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
             break;
         case KeyAction::Quit:
             EXPECT_EQ(app.overlay, Overlay::QuitDialog);
-            EXPECT_EQ(stops(), 0);
+            EXPECT_EQ(stops(), 0u);
             EXPECT_FALSE(app.quit);
             break;
         case KeyAction::Interrupt:
-            EXPECT_EQ(stops(), 1);
+            EXPECT_EQ(stops(), 1u);
             EXPECT_EQ(app.overlay, Overlay::None);
             EXPECT_FALSE(app.quit);
             break;
         case KeyAction::StopAndQuit:
-            EXPECT_EQ(stops(), 1);
+            EXPECT_EQ(stops(), 1u);
             EXPECT_TRUE(app.quit);
             break;
         case KeyAction::Copy:

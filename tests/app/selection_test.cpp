@@ -204,18 +204,10 @@ TEST(MoveSelection, OverviewRowsFromNothingSelectedAndFromARow) {
             SCOPED_TRACE(c.name);
             App app = app_for(SourceKind::EventsFile);
             app.screen = screen;
-            // The Overview's rows are the last frame's; the Summary's the report's table rows, here
-            // a b c d by their total times.
-            app.targets = {{sel("c"), 5, 0, 80}, {sel("a"), 3, 0, 80}, {sel("b"), 4, 0, 80}, {sel("d"), 6, 0, 80}};
-            if (screen == Screen::Summary) {
-                app.targets.clear();
-                double seconds = 4;
-                for (const char* name : {"a", "b", "c", "d"}) {
-                    app.state.apply_event(call_start(name, 10, name));
-                    app.state.apply_event(call_end(name, 10 + seconds, EndFields{.seconds = seconds}));
-                    seconds -= 1;
-                }
-            }
+            // The rows are those the last frame laid out for the screen (tests/screens draw them).
+            app.view.screen = screen;
+            app.view.body_rows = 20;
+            app.view.rows = {{sel("a"), 3}, {sel("b"), 4}, {sel("c"), 5}, {sel("d"), 6}};
             app.selection = c.from;
             move_selection(app, c.move.up, c.move.n);
             EXPECT_EQ(app.selection, c.to);
@@ -225,6 +217,12 @@ TEST(MoveSelection, OverviewRowsFromNothingSelectedAndFromARow) {
     none.selection = sel("kept");
     move_selection(none, false, 1);  // no rows on screen: nothing changes
     EXPECT_EQ(none.selection, sel("kept"));
+    // Rows laid out for another screen (a key read with the one that switched) are not moved over.
+    App other = app_for(SourceKind::EventsFile);
+    other.view.screen = Screen::Summary;
+    other.view.rows = {{sel("a"), 3}};
+    move_selection(other, false, 1);
+    EXPECT_FALSE(other.selection.has_value());
 }
 
 TEST(MoveSelection, CallsListTheFirstCountsAsCurrent) {
@@ -309,6 +307,27 @@ TEST(MoveSelection, OutputScrollsUpFromTheNewestLine) {
     app.output_scroll = std::numeric_limits<std::uint64_t>::max() - 1;
     move_selection(app, true, move_all);  // never wraps round to the newest line
     EXPECT_EQ(app.output_scroll, std::numeric_limits<std::uint64_t>::max());
+}
+
+// After Home the view shows the oldest lines: moving down scrolls on from there, by what the last
+// frame of the Output screen could scroll (40 lines up from the newest).
+TEST(MoveSelection, OutputHomeThenDownScrollsDownFromTheOldestLine) {
+    App app = app_for(SourceKind::EventsFile);
+    app.screen = Screen::Output;
+    app.view.screen = Screen::Output;
+    app.view.scroll_limit = 40;
+    handle_key(app, KeyEvent::key(KeyCode::Home), t0());
+    handle_key(app, KeyEvent::key(KeyCode::Down), t0());
+    EXPECT_EQ(app.output_scroll, 39u);
+    handle_key(app, KeyEvent::key(KeyCode::PageDown), t0());
+    EXPECT_EQ(app.output_scroll, 29u);
+    handle_key(app, KeyEvent::character(U'g'), t0());
+    handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
+    EXPECT_EQ(app.output_scroll, 37u);
+    handle_key(app, KeyEvent::character(U'g'), t0());
+    handle_key(app, KeyEvent::key(KeyCode::Up), t0());  // already at the oldest line
+    handle_key(app, KeyEvent::key(KeyCode::Down), t0());
+    EXPECT_EQ(app.output_scroll, 39u);
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ public:
         clipboard.emplace_back(text);
         return ok_status();
     }
+    void invalidate() override { log.push_back("invalidate"); }
     Status suspend() override {
         log.push_back("suspend");
         return ok_status();
@@ -295,6 +296,20 @@ TEST(DashboardLoop, TurnsWithNothingNewDrawNothing) {
     EXPECT_EQ(app.screen, Screen::Calls);
 }
 
+// Ctrl+L asks for the whole screen again: the loop has the terminal forget what it shows and
+// draws at once, though nothing changed.
+TEST(DashboardLoop, CtrlLSendsTheWholeScreenAgain) {
+    Captured files;
+    App app = app_for(SourceKind::Replay);
+    FakeTerminal terminal(script({Input{}, KeyEvent::ctrl('l'), Input{}, Input{}, key('q'), Input{}}));
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    const std::vector<std::string> expected = {"draw",       "read 400", "read 400", "read 0",  // Ctrl+L
+                                               "invalidate", "draw",     "read 400",            // repainted
+                                               "read 400",   "read 0",   "close"};
+    EXPECT_EQ(terminal.log, expected);
+}
+
 TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
@@ -506,6 +521,23 @@ TEST(DashboardEnd, CtrlCStopsTheProgramAndTheDashboardStaysForTheReport) {
     EXPECT_EQ(*status, 7u);
     EXPECT_EQ(app.source.program()->stop_count(), 1);
     EXPECT_EQ(files.out(), "go\nstopped\n");
+}
+
+// Two Ctrl+C read together are two stop requests, carried out in turn: the second kills.
+TEST(DashboardEnd, TwoCtrlCReadTogetherKillAProgramThatIgnoresTheFirst) {
+    Captured files;
+    App app = launched_app("trap '' INT; echo stubborn; while :; do sleep 0.05; done");
+    FakeTerminal::Reader first = when_program_spoke(app, {ctrl_c(), ctrl_c()});
+    FakeTerminal::Reader then = when_shown("The program has ended", {key('q')});
+    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
+        if (app.source.program()->stop_count() == 0) return first(t, wait);
+        return then(t, wait);
+    });
+    terminal.size_ = TerminalSize{200, 40};
+    Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(*status, 128u + SIGKILL);
+    EXPECT_EQ(app.source.program()->stop_count(), 2);
 }
 
 TEST(DashboardEnd, ProgramThatIgnoresTheStopIsKilledAfterTheGracePeriod) {

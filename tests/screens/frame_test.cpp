@@ -268,6 +268,7 @@ TEST(FrameTabs, ChipsDropTheirLeadingWordsOnANarrowRow) {
     App app = one_call_app();
     app.function_filter = "app.main.<locals>.summarize";
     app.failures_only = true;
+    app.screen = Screen::Calls;  // where the failures chip shows
     EXPECT_TRUE(draw(app, 90, 20).rows[1].ends_with(" function summarize ✕   only failures ✕  "));
     const auto d = draw(app, 80, 20);
     EXPECT_TRUE(d.rows[1].ends_with("  summarize ✕   failures ✕  ")) << d.rows[1];
@@ -279,6 +280,18 @@ TEST(FrameTabs, ChipShowsAWholeNameWithoutLocals) {
     app.function_filter = "pkg.summarize";
     const auto d = draw(app, 100, 20);
     EXPECT_TRUE(d.rows[1].ends_with("  function pkg.summarize ✕  ")) << d.rows[1];
+}
+
+// Only the Calls and Agents lists are narrowed to failures: the chip says so there and nowhere else.
+TEST(FrameTabs, TheFailuresChipShowsOnlyWhereTheListsAreFiltered) {
+    App app = one_call_app();
+    app.failures_only = true;
+    for (const Screen screen : {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary}) {
+        app.screen = screen;
+        const auto d = draw(app, 100, 20);
+        const bool filters = screen == Screen::Calls || screen == Screen::Agents;
+        EXPECT_EQ(d.rows[1].ends_with(" only failures ✕  "), filters) << d.rows[1];
+    }
 }
 
 TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
@@ -301,13 +314,23 @@ TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
     // While the prompt is open the footer shows it instead of the chip.
     app.search = "old";
     app.search_prompt = "cust";
+    app.search_cursor = 4;
     const auto typing = draw(app, 100, 20);
     EXPECT_EQ(typing.rows[1].find(" / old"), std::string::npos) << typing.rows[1];
     EXPECT_TRUE(typing.rows[19].starts_with(" / cust█   ⏎ keep · esc cancel ")) << typing.rows[19];
     EXPECT_EQ(typing.at(1, 19).style, tone_style(Tone::Accent));
     EXPECT_EQ(typing.at(3, 19).style, Style{});
+    // The cursor moved back into the text is the character under it, reversed.
+    app.search_cursor = 1;
+    const auto moved = draw(app, 100, 20);
+    EXPECT_TRUE(moved.rows[19].starts_with(" / cust   ⏎ keep · esc cancel ")) << moved.rows[19];
+    EXPECT_EQ(moved.at(4, 19).style, attr_style(kReversed));
+    EXPECT_EQ(moved.at(3, 19).style, Style{});
+    EXPECT_EQ(moved.at(5, 19).style, Style{});
+    app.search_cursor = 4;
     // A long text shows its end, where the typing is.
     app.search_prompt = std::string(80, 'a') + "xyz";
+    app.search_cursor = app.search_prompt->size();
     const auto long_text = draw(app, 100, 20);
     EXPECT_TRUE(long_text.rows[19].starts_with(" / aaa")) << long_text.rows[19];
     EXPECT_NE(long_text.rows[19].find("axyz█ "), std::string::npos) << long_text.rows[19];
@@ -678,6 +701,8 @@ TEST(FrameDialogs, EveryKeyThatActsOnTheScreensHasAHelpRow) {
     const auto rows = key_help();
     for (const KeyBinding& binding : key_table()) {
         if (binding.scope != KeyScope::Screens && binding.scope != KeyScope::Everywhere) continue;
+        // Ctrl+L repaints as in every terminal program; the help has no room to spare for it.
+        if (binding.action == KeyAction::Redraw) continue;
         SCOPED_TRACE(static_cast<int>(binding.action));
         EXPECT_FALSE(binding.help.keys.empty());
         for (const KeyMatch& key : binding.keys) EXPECT_FALSE(key.name.empty());

@@ -18,6 +18,7 @@ struct Drawn {
     Grid grid;
     std::vector<ClickTarget> targets;
     std::vector<std::string> rows;
+    FrameView view;
 
     const Cell& at(uint16_t x, uint16_t y) const { return grid.at(x, y); }
     // The text of `count` cells of row y from column x (a blank cell gives a space).
@@ -33,10 +34,16 @@ struct Drawn {
 };
 
 inline Drawn draw(const App& app, uint16_t width, uint16_t height) {
-    Drawn d{Grid(width, height), {}, {}};
-    d.targets = draw_frame(app, d.grid);
+    Drawn d{Grid(width, height), {}, {}, {}};
+    d.targets = draw_frame(app, d.grid, d.view);
     d.rows = grid_text_rows(d.grid);
     return d;
+}
+
+// What the dashboard loop keeps of a frame drawn: its targets and what it laid out.
+inline void keep(App& app, const Drawn& d) {
+    app.targets = d.targets;
+    app.view = d.view;
 }
 
 // `text` padded with spaces to `width` cells.

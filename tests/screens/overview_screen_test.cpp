@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "screens/frame_test_support.hpp"
 #include "screens/overview_screen.hpp"
 #include "state/event_builders.hpp"
+#include "state/event_decoder.hpp"
 #include "summary/function_order.hpp"
 #include "summary/words.hpp"
 #include "text/width.hpp"
@@ -537,7 +539,8 @@ TEST(OverviewScreen, EventsFillTheRowsLeftNewestLast) {
         EXPECT_TRUE(line_text(body.lines()[12 + i]).find(fmt::format("attempt {}: p{} ", i + 5, i + 5)) !=
                     std::string::npos)
             << line_text(body.lines()[12 + i]);
-        EXPECT_EQ(*target_on(body, 12 + i)->row_key(), RowKey::call("1:0"));
+        // The call's in-flight row comes first: its feed rows are its next ones.
+        EXPECT_EQ(*target_on(body, 12 + i)->row_key(), (RowKey{RowKey::Kind::Call, "1:0", i + 1}));
     }
     // No room, no rows; room for more than the feed holds, the whole feed.
     EXPECT_EQ(draw_overview(app, 80, 5).size(), 12u);
@@ -573,7 +576,8 @@ TEST(OverviewScreen, EventRowsByKind) {
     app.state.apply_event(agent_end("2:1", t, true, 2, "done"));                                 // RunFinished
     app.state.apply_event(agent_start("2:2", t - 3, "coder", "fix"));                            // RunStarted
     app.state.apply_event(agent_end("2:2", t, false, 0, std::nullopt, "stuck"));                 // RunFailed
-    app.selection = Action::select(RowKey::run("2:2"));
+    // The run's row among the agents is its first; its feed rows its second and third.
+    app.selection = Action::select(RowKey{RowKey::Kind::Run, "2:2", 2});
 
     Body body = draw_overview(app, 80, 60);
     const size_t first = line_starting(body, " EVENTS") + 1;
@@ -599,8 +603,9 @@ TEST(OverviewScreen, EventRowsByKind) {
         const Action* a = target_on(body, first + i);
         ASSERT_NE(a, nullptr);
         const bool is_call = entry.link.kind == LinkKind::Call;
-        EXPECT_EQ(*a->row_key(), is_call ? RowKey::call(entry.link.key) : RowKey::run(entry.link.key));
-        const bool marked = !is_call && entry.link.key == "2:2";
+        EXPECT_EQ(a->row_key()->kind, is_call ? RowKey::Kind::Call : RowKey::Kind::Run);
+        EXPECT_EQ(a->row_key()->text, entry.link.key);
+        const bool marked = entry.kind == FeedKind::RunFailed;
         EXPECT_EQ(row.spans[0].text(), marked ? " ▸ " : "   ") << what;
         EXPECT_EQ(row.style, marked ? look_style(Look::SelectedRow) : Style{}) << what;
     }
@@ -688,27 +693,85 @@ TEST(OverviewScreen, UntrustedTextsKeepEveryCellInPlace) {
     }
 }
 
-// The rows it draws are the ones the keys move through, in screen order; a selected run marks its
-// agent row and its feed rows alike.
-TEST(OverviewScreen, KeysMoveThroughTheRowsItDraws) {
+// The rows it draws are the ones the keys move through, in screen order; rows of one call or run
+// (its agent row and its feed rows) are told apart, so that one row at a time is marked.
+TEST(OverviewScreen, KeysMoveThroughTheRowsItDrawsOneMarkedAtATime) {
     App app = empty_app();
     app.state.apply_event(call_start("1:1", 100, "f"));
     app.state.apply_event(agent_start("2:1", 100, "coder", "fix"));
-    const std::vector<Action> order = {Action::select(RowKey::call("1:1")), Action::select(RowKey::function("f")),
-                                       Action::select(RowKey::run("2:1")), Action::select(RowKey::run("2:1"))};
+    app.state.apply_event(agent_step("2:1", 101, 1, "read", "a.py", 1));
+    const auto run = [](std::size_t at) { return Action::select(RowKey{RowKey::Kind::Run, "2:1", at}); };
+    const std::vector<std::pair<Action, std::string>> order = {
+        {Action::select(RowKey::call("1:1")), " ▸ ⠋ f "},
+        {Action::select(RowKey::function("f")), " ▸ f "},
+        {run(0), " ▸ ⠋ coder "},
+        {run(1), " ▸ 00:01:40  ▶ coder "},
+        {run(2), " ▸ 00:01:41  · coder "},
+    };
     Drawn d = draw(app, 100, 30);
-    for (const Action& expected : order) {
-        app.targets = d.targets;
+    for (const auto& [expected, row] : order) {
+        keep(app, d);
         move_selection(app, false, 1);
         EXPECT_EQ(app.selection, expected);
         d = draw(app, 100, 30);
+        std::vector<std::string> marked;
+        for (const std::string& r : d.rows)
+            if (r.starts_with(" ▸ ")) marked.push_back(r);
+        ASSERT_EQ(marked.size(), 1u);
+        EXPECT_TRUE(marked[0].starts_with(row)) << marked[0];
     }
-    std::vector<std::string> marked;
-    for (const std::string& row : d.rows)
-        if (row.starts_with(" ▸ ")) marked.push_back(row);
-    ASSERT_EQ(marked.size(), 2u);
-    EXPECT_TRUE(marked[0].starts_with(" ▸ ⠋ coder           fix()  ")) << marked[0];
-    EXPECT_TRUE(marked[1].starts_with(" ▸ 00:01:40  ▶ coder           started fix()  ")) << marked[1];
+    // End, then Home: the last row and the first, each alone.
+    keep(app, d);
+    move_selection(app, false, move_all);
+    EXPECT_EQ(app.selection, run(2));
+    move_selection(app, true, move_all);
+    EXPECT_EQ(app.selection, Action::select(RowKey::call("1:1")));
+}
+
+// The demo's recording played to its end, at the dashboard's 100x30: its feed holds several rows
+// of one call (translate's retries), which the keys once could not get past.
+TEST(OverviewScreen, KeysReachEveryRowOfTheDemoOneMarkedAtATime) {
+    App app = empty_app();
+    std::ifstream in(VW_SOURCE_DIR "/examples/demo.jsonl");
+    ASSERT_TRUE(in.good());
+    double last = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (std::optional<Event> event = parse_event_line(line)) {
+            last = std::max(last, event->t);
+            app.state.apply_event(std::move(*event));
+        }
+    }
+    app.state.set_now(last);
+    const auto marked_rows = [](const Drawn& d) {
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < d.rows.size(); ++i)
+            if (d.rows[i].starts_with(" ▸ ")) rows.push_back(i);
+        return rows;
+    };
+    Drawn d = draw(app, 100, 30);
+    std::vector<std::uint16_t> rows;  // the screen rows that can be selected, top to bottom
+    for (const ClickTarget& t : d.targets)
+        if (t.action.is_select()) rows.push_back(t.row);
+    ASSERT_GT(rows.size(), 12u);
+
+    // Down from nothing selects the first row (Home would take the last), then Down row after row:
+    // each selectable row in turn is the one marked, to the last.
+    keep(app, d);
+    move_selection(app, false, 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        d = draw(app, 100, 30);
+        EXPECT_EQ(marked_rows(d), std::vector<std::size_t>{rows[i]}) << "row " << i;
+        keep(app, d);
+        move_selection(app, false, 1);
+    }
+    // End marks the last row alone, and Up from it walks back to the first.
+    move_selection(app, false, move_all);
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        d = draw(app, 100, 30);
+        EXPECT_EQ(marked_rows(d), std::vector<std::size_t>{rows[i]}) << "row " << i;
+        keep(app, d);
+        move_selection(app, true, 1);
+    }
 }
 
 }  // namespace

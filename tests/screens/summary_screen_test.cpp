@@ -212,9 +212,11 @@ TEST(SummaryScreen, ExitedProgramShowsItsCodeInTheHeaderAndTheReport) {
 }
 
 // A report longer than an 80x24 body: ten functions, runs of three agents with timed tools, and
-// the closing lines. Drawn as the dashboard loop does, the App keeping each frame's targets and view.
-TEST(SummaryScreen, TheReportsLastLineCanBeReachedAt80x24) {
+// the closing lines, and with `skipped` the line that counts the lines that were not events. Drawn
+// as the dashboard loop does, the App keeping each frame's targets and view.
+void expect_last_line_reachable_at_80x24(bool skipped) {
     App app = app_for(SourceKind::Replay);
+    if (skipped) skipped_lines(app.source)->note(7, "not an event");
     for (int i = 0; i < 10; ++i) {
         const std::string key = "c" + std::to_string(i);
         app.state.apply_event(test::call_start(key, 1000 + i, "app.f" + std::to_string(i)));
@@ -229,10 +231,13 @@ TEST(SummaryScreen, TheReportsLastLineCanBeReachedAt80x24) {
     }
     app.state.set_now(1020);
     app.screen = Screen::Summary;
-    const ReportLines report = build_report(app.state, "", true);
+    const ReportLines report =
+        build_report(app.state, "", true, FunctionOrder::FirstSeen, skipped_line_count(app.source));
     ASSERT_GT(report.size(), 30u);
     const std::string last_line = "   " + report.back().text;
-    ASSERT_TRUE(report.back().text.starts_with("Slowest:")) << report.back().text;
+    if (!skipped) {
+        ASSERT_TRUE(report.back().text.starts_with("Slowest:")) << report.back().text;
+    }
 
     const auto frame = [&app] {
         auto d = draw(app, 80, 24);
@@ -279,6 +284,11 @@ TEST(SummaryScreen, TheReportsLastLineCanBeReachedAt80x24) {
     EXPECT_TRUE(d.rows[3].starts_with("   vorda watch: ")) << d.rows[3];
     EXPECT_EQ(app.selection, Action::select(RowKey::function("app.f9")));
 }
+
+TEST(SummaryScreen, TheReportsLastLineCanBeReachedAt80x24) { expect_last_line_reachable_at_80x24(false); }
+
+// The report then has one more line: the moves read the report the frame drew, so they reach it.
+TEST(SummaryScreen, TheReportsLastLineCanBeReachedWithASkippedLine) { expect_last_line_reachable_at_80x24(true); }
 
 }  // namespace
 }  // namespace vw
