@@ -26,7 +26,8 @@ Style bold() { return attr_style(kBold); }
 
 std::string title_detail(const App& app, std::size_t count) {
     const std::string_view search = active_search(app);
-    if (!app.function_filter && !app.failures_only && search.empty()) return fmt::format("{} calls", count);
+    const std::string calls = fmt::format("{} {}", count, count == 1 ? "call" : "calls");
+    if (!app.function_filter && !app.failures_only && search.empty()) return calls;
     std::string filters;
     if (app.function_filter) filters = fmt::format("function {}", short_name(*app.function_filter));
     if (app.failures_only) {
@@ -39,7 +40,7 @@ std::string title_detail(const App& app, std::size_t count) {
         filters += search;
     }
     // The filter comes from event data: the title must not carry control characters.
-    return fmt::format("{} calls  ·  {}", count, clean_text(filters));
+    return fmt::format("{}  ·  {}", calls, clean_text(filters));
 }
 
 bool every_attempt_ok(const CallRecord& call) {

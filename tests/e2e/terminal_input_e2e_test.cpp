@@ -261,6 +261,31 @@ TEST(TerminalInputE2E, ShiftTabAndTwoEscsInOneRead) {
     ASSERT_TRUE(run.screen.wait_for(kOverview)) << run.screen.last();
 }
 
+// Keys with Ctrl or Alt are not their letters: on Calls, Ctrl+Q does not quit, Ctrl+E saves
+// nothing, Ctrl+F sets no filter, Ctrl+L stays on the screen, Alt+q does not quit. The search prompt
+// then edits as a shell line does: Home inserts at the start, End appends, Ctrl+W erases a word.
+TEST(TerminalInputE2E, CtrlAndAltKeysAreNotLettersAndThePromptEditsAsALine) {
+    EndedReplay run(120, 40);
+    START_SCREEN(run.screen);
+    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    run.keyboard.send("3");
+    ASSERT_TRUE(run.screen.wait_for(kCalls)) << run.screen.last();
+    run.keyboard.send("\x11\x05\x06\x0c\x1bq");
+    // Read in order: the prompt showing on Calls says that every key before it was taken.
+    run.keyboard.send("/late");
+    ASSERT_TRUE(run.screen.wait_for(" / late")) << run.screen.last();
+    EXPECT_NE(run.screen.last().find(" CALLS  2 calls  ·  / late"), std::string::npos) << run.screen.last();
+    EXPECT_EQ(run.screen.last().find("only"), std::string::npos) << run.screen.last();
+    run.keyboard.send("\x1b[Htrans");
+    run.keyboard.send("\x1b[F extra");
+    ASSERT_TRUE(run.screen.wait_for(" / translate extra")) << run.screen.last();
+    run.keyboard.send("\x17\x7f\r");
+    ASSERT_TRUE(run.screen.wait_for(" CALLS  1 call  ·  / translate")) << run.screen.last();
+    for (const auto& entry : fs::directory_iterator(run.dir.path())) {
+        EXPECT_EQ(entry.path().filename().string().rfind("vorda-run", 0), std::string::npos) << entry.path();
+    }
+}
+
 // Ctrl+Z stops vorda-watch alone, with the terminal given back to the shell; the launched program
 // runs on; fg brings the dashboard back, drawn whole.
 TEST(TerminalInputE2E, CtrlZStopsTheDashboardAndFgBringsItBack) {
