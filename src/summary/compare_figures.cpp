@@ -197,8 +197,10 @@ Result<SideFigures> side_figures_from_report(std::string_view json_text) {
         })) {
         return *e;
     }
-    for (auto [key, into] : {std::pair{"errors", &side.errors}, std::pair{"problems", &side.problems}}) {
-        if (auto e = read_rows(object, key, false, [&](RowReader& r) {
+    for (const auto& list : {std::pair{"errors", &side.errors}, std::pair{"problems", &side.problems}}) {
+        // A plain variable, not a structured binding: clang 14 cannot capture one in a lambda.
+        auto* into = list.second;
+        if (auto e = read_rows(object, list.first, false, [&](RowReader& r) {
                 std::string text = r.text("text");
                 const std::uint64_t count = r.count("count");
                 (*into)[std::move(text)] += count;
