@@ -151,6 +151,18 @@ std::string fitted_message(std::string_view message, std::size_t room) {
     return text;
 }
 
+namespace {
+
+// A hint made to fit `room` cells by dropping its last parts (after " · ") first, so that what is
+// left reads whole; a single part that still does not fit is left for the caller to cut.
+std::string fitted_hint(std::string_view hint, std::size_t room) {
+    std::string text(hint);
+    for (std::size_t at; text_width(text) > room && (at = text.rfind(" · ")) != std::string::npos;) text.resize(at);
+    return text;
+}
+
+}  // namespace
+
 Line footer_row(const App& app, std::uint16_t width, std::uint16_t row, std::vector<ClickTarget>& targets) {
     const Button buttons[] = {
         {"p", app.paused ? "Resume" : "Pause", app.paused, ButtonId::PauseToggle},
@@ -181,9 +193,9 @@ Line footer_row(const App& app, std::uint16_t width, std::uint16_t row, std::vec
         const std::size_t message_room = hint_width > 0 ? hint_width - 1 : 0;  // beside the leading space
         left.push(Span(fit(" " + fitted_message(app.status_message->text, message_room), hint_width), Tone::Warn));
     } else if (!hint.empty()) {
-        left.push(Span(fit(hint, hint_width), Tone::Muted));
+        left.push(Span(fit(fitted_hint(hint, hint_width), hint_width), Tone::Muted));
     } else {
-        left.push(Span(fit(screen_hint(app.screen), hint_width), Tone::Muted));
+        left.push(Span(fit(fitted_hint(screen_hint(app.screen), hint_width), hint_width), Tone::Muted));
     }
 
     std::vector<ClickTarget> found;
