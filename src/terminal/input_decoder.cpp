@@ -272,6 +272,22 @@ InputDecoder::Decoded InputDecoder::decode_escape(std::string_view bytes, bool s
         add_alt(inner.input);
         return {inner.input, inner.taken + 1};
     }
+    if (second == ']') {
+        // An operating system command: a terminal's late answer to the background colour query,
+        // ended by BEL or ST. Its letters are no keys, so it is dropped whole; a runaway one once
+        // it passes any answer's length. Alone at the end of a read it is Alt+].
+        if (bytes.size() < 3)
+            return settled ? Decoded{KeyEvent::character(']', Modifiers{false, true, false}), 2} : wait;
+        for (size_t i = 2; i < bytes.size(); ++i) {
+            if (bytes[i] == '\a') return {IgnoredInput{}, i + 1};
+            if (bytes[i] == kEsc) {
+                if (i + 1 >= bytes.size()) break;
+                return {IgnoredInput{}, bytes[i + 1] == '\\' ? i + 2 : i};
+            }
+        }
+        if (settled || bytes.size() >= kLongestSequence * 4) return {IgnoredInput{}, bytes.size()};
+        return wait;
+    }
     if (second == 'O') {
         if (bytes.size() < 3)
             return settled ? Decoded{KeyEvent::character('O', Modifiers{false, true, false}), 2} : wait;

@@ -71,9 +71,6 @@ public:
     // cannot be learnt. An error when the terminal can no longer be written.
     virtual Status copy_to_clipboard(std::string_view text) = 0;
 
-    // The next draw sends every cell, whatever the terminal is thought to show (Ctrl+L).
-    virtual void invalidate() {}
-
     // Gives the terminal back as the shell left it, for a job stop (Ctrl+Z from outside), and
     // takes it again after the job continues, with a full repaint at the next draw.
     virtual Status suspend() = 0;

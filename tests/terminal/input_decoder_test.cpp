@@ -140,6 +140,11 @@ TEST(InputDecoder, BytesThatMeanNothingAreDroppedAndTheRestStillDecodes) {
     const std::vector<Case> cases = {
         {"an unknown CSI sequence", "\x1b[99~j", {IgnoredInput{}, KeyEvent::character('j')}},
         {"a private CSI sequence (a focus report, a reply)", "\x1b[?1;2cq", {IgnoredInput{}, KeyEvent::character('q')}},
+        {"a late background colour answer, ended by ST and by BEL",
+         "\x1b]11;rgb:ffff/ffff/ffff\x1b\\f\x1b]11;rgb:0000/0000/0000\aq",
+         {IgnoredInput{}, KeyEvent::character('f'), IgnoredInput{}, KeyEvent::character('q')}},
+        {"an answer broken off by a key sequence", "\x1b]11;rgb:ff\x1b[A", {IgnoredInput{}, KeyEvent::key(KeyCode::Up)}},
+        {"Alt+] alone is still Alt+]", "\x1b]", {KeyEvent::character(']', kAlt)}},
         {"bad UTF-8", "\xff\xc3(", {IgnoredInput{}, IgnoredInput{}, KeyEvent::character('(')}},
         {"a surrogate, an overlong form, a C1 control",
          "\xed\xa0\x80\xc0\xaf\xc2\x85",
