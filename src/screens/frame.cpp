@@ -86,7 +86,7 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
             const ReportLines& report =
                 app.cache.report(app.state, summary_suffix(app.source), shows_wall_time(app.source), app.function_order,
                                  skipped_line_count(app.source), width - 3u, app.baseline ? &*app.baseline : nullptr);
-            body = summary_body(report, app.selection, body_height, app.summary_top);
+            body = summary_body(report, app.rows.selected, body_height, app.rows.scroll);
             view.rows = summary_rows(report);
             view.lines = report.size();
             break;
@@ -100,7 +100,9 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
     // The Overview's selection moves over the rows drawn, in the order drawn.
     if (app.screen == Screen::Overview) {
         view.rows.reserve(body.targets().size());
-        for (const RowTarget& t : body.targets()) view.rows.push_back(ViewRow{t.action, t.row});
+        for (const RowTarget& t : body.targets()) {
+            if (const RowKey* key = t.action.row_key()) view.rows.push_back(ViewRow{*key, t.row});
+        }
         view.lines = body.size();
     }
     for (const RowTarget& t : body.targets()) {
@@ -117,7 +119,7 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
     switch (app.overlay) {
         case Overlay::None: break;
         case Overlay::Help:
-            view.scroll_limit = draw_dialog(help_dialog(app.mouse), grid, area, targets, app.help_scroll);
+            view.scroll_limit = draw_dialog(help_dialog(app.mouse), grid, area, targets, app.help.scroll);
             return targets;
         case Overlay::QuitDialog: draw_dialog(quit_dialog(), grid, area, targets); return targets;
     }

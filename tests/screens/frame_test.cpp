@@ -340,17 +340,17 @@ TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
 TEST(FrameFooter, TheViewsBelowTheListsHintAtTheirKeys) {
     App app = one_call_app();
     app.screen = Screen::Calls;
-    app.call_open = true;
+    app.calls.open = true;
     EXPECT_TRUE(draw(app, 80, 20).rows[19].starts_with(padded(" ↑↓ scroll the call  esc back", 38) + "  p Pause"));
 
     App agents = one_call_app();
     agents.screen = Screen::Agents;
     agents.state.apply_event(test::agent_start("r", 100, "a", "t"));
     for (std::uint32_t n = 1; n <= 3; ++n) agents.state.apply_event(test::agent_step("r", 100 + n, n, "read", "f", 1));
-    agents.step_cursor = 1;
+    agents.steps.selected = 1;
     EXPECT_TRUE(
         draw(agents, 80, 20).rows[19].starts_with(padded(" ↑↓ step 2 of 3 · ⏎ open it  esc back", 38) + "  p Pause"));
-    agents.step_open = true;
+    agents.steps.open = true;
     EXPECT_TRUE(draw(agents, 80, 20).rows[19].starts_with(padded(" ↑↓ scroll the step  esc back", 38) + "  p Pause"));
 }
 
@@ -571,7 +571,7 @@ TEST(FrameDialogs, HelpIsSeventyWideWithTheMouseLineAndCentred) {
 TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
-    app.help_scroll = 1000;  // beyond the end: held where the last line stands at the foot
+    app.help.scroll = 1000;  // beyond the end: held where the last line stands at the foot
     FrameView view;
     Grid grid(120, 40);
     (void)draw_frame(app, grid, view);
@@ -611,7 +611,7 @@ TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
     EXPECT_EQ(d.cells(6, 7, 20), " " + padded("Keys", 19));
     EXPECT_EQ(d.cells(6, 8, 27), " ↓ 44 more lines: ↑↓ scroll");
     // Scrolled by six lines, the first row is the first key row.
-    app.help_scroll = 6;
+    app.help.scroll = 6;
     const auto scrolled = draw(app, 80, 12);
     EXPECT_EQ(scrolled.cells(6, 2, 20), " " + padded("1–5  ← →  tab", 16) + "swi");
 }
