@@ -227,6 +227,12 @@ const std::vector<ViewRow>* laid_out_rows(const App& app) {
     return &app.view.rows;
 }
 
+// How far the last frame let `view` scroll; none when it did not draw that view.
+std::optional<std::size_t> drawn_limit(const App& app, Scrolled view) {
+    if (app.view.scrolled != view) return std::nullopt;
+    return app.view.scroll_limit;
+}
+
 }  // namespace
 
 void handle_key(App& app, const KeyEvent& key, MonoTime now) {
@@ -275,7 +281,7 @@ void press(App& app, ButtonId button, MonoTime now) {
 
 void move_selection(App& app, bool up, std::uint64_t n) {
     if (app.overlay == Overlay::Help) {
-        scroll_within(app.help.scroll, up, n, app.view.scroll_limit);
+        scroll_within(app.help.scroll, up, n, drawn_limit(app, Scrolled::Help));
         return;
     }
     switch (app.screen) {
@@ -287,14 +293,14 @@ void move_selection(App& app, bool up, std::uint64_t n) {
             break;
         case Screen::Calls:
             if (app.calls.open) {
-                scroll_within(app.calls.scroll, up, n, app.view.scroll_limit);
+                scroll_within(app.calls.scroll, up, n, drawn_limit(app, Scrolled::Call));
             } else {
                 move_in_list(app.calls, visible_calls(app), up, n);
             }
             break;
         case Screen::Agents:
             if (app.steps.open) {
-                scroll_within(app.steps.scroll, up, n, app.view.scroll_limit);
+                scroll_within(app.steps.scroll, up, n, drawn_limit(app, Scrolled::Step));
             } else if (app.steps.selected) {
                 const AgentRun* run = current_run(app);
                 if (run != nullptr) move_in_steps(app.steps, run->steps.size(), up, n);
@@ -302,11 +308,7 @@ void move_selection(App& app, bool up, std::uint64_t n) {
                 move_in_list(app.runs, visible_runs(app), up, n);
             }
             break;
-        case Screen::Output: {
-            const bool drawn = app.view.screen == Screen::Output && app.view.overlay != Overlay::Help;
-            scroll_back(app.output, up, n, drawn ? std::optional<std::size_t>(app.view.scroll_limit) : std::nullopt);
-            break;
-        }
+        case Screen::Output: scroll_back(app.output, up, n, drawn_limit(app, Scrolled::Output)); break;
     }
 }
 

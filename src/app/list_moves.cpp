@@ -1,6 +1,7 @@
 #include "app/list_moves.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/selection_lists.hpp"
 
@@ -93,8 +94,14 @@ void move_over_report(ListState<RowKey>& list, const FrameView& view, bool up, s
     list.scroll = std::min(top, limit);
 }
 
-void scroll_within(std::size_t& scroll, bool up, std::uint64_t n, std::size_t limit) {
-    scroll = scrolled(scroll, up, n, limit);
+void scroll_within(std::size_t& scroll, bool up, std::uint64_t n, std::optional<std::size_t> limit) {
+    if (limit) {
+        scroll = scrolled(scroll, up, n, *limit);
+    } else if (up) {
+        scroll = n >= scroll ? 0 : scroll - static_cast<std::size_t>(n);
+    } else {
+        scroll = n > SIZE_MAX - scroll ? SIZE_MAX : scroll + static_cast<std::size_t>(n);
+    }
 }
 
 void scroll_back(ScrollState& output, bool up, std::uint64_t n, std::optional<std::size_t> limit) {

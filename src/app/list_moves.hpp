@@ -41,8 +41,10 @@ void move_over_rows(ListState<RowKey>& list, const std::vector<ViewRow>& rows, b
 // view.scroll_limit. A report without rows only scrolls.
 void move_over_report(ListState<RowKey>& list, const FrameView& view, bool up, std::uint64_t n);
 
-// The lines of a view scrolled by n within `limit`.
-void scroll_within(std::size_t& scroll, bool up, std::uint64_t n, std::size_t limit);
+// The lines of a view scrolled by n within `limit`: the limit the last frame drew the view with.
+// Without one (that frame showed another view: a key read with the one that opened this) the move
+// goes as far as asked and the drawing holds the view at its end.
+void scroll_within(std::size_t& scroll, bool up, std::uint64_t n, std::optional<std::size_t> limit);
 
 // The output's scroll, counted up from its newest line, moved n lines back (up) or on. From the
 // oldest line the last frame showed (`limit`, when that frame showed the output): Home leaves the

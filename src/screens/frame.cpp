@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/action.hpp"
+#include "app/selection_lists.hpp"
 #include "kit/palette.hpp"
 #include "screens/agents_screen.hpp"
 #include "screens/calls_screen.hpp"
@@ -48,6 +49,20 @@ struct FrameRows {
           bottom_rule(static_cast<uint16_t>(footer - 1)),
           body_height(static_cast<uint16_t>(bottom_rule - body)) {}
 };
+
+// The view of the screen's body that scrolls, as the screens draw it: an open call or step (when
+// there is one to show), the Summary, the output.
+Scrolled scrolled_body(const App& app) {
+    switch (app.screen) {
+        case Screen::Overview: return Scrolled::Nothing;
+        case Screen::Agents:
+            return app.steps.open && selected_step(app) != nullptr ? Scrolled::Step : Scrolled::Nothing;
+        case Screen::Calls: return open_call(app) != nullptr ? Scrolled::Call : Scrolled::Nothing;
+        case Screen::Summary: return Scrolled::Summary;
+        case Screen::Output: return Scrolled::Output;
+    }
+    return Scrolled::Nothing;
+}
 
 std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, FrameView& view) {
     // Clipped to the grid, so that the layout below matches what is drawn.
@@ -94,6 +109,7 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
         case Screen::Output: body = draw_output(app, width, body_height); break;
     }
     view.body_rows = body_height;
+    view.scrolled = scrolled_body(app);
     view.scroll_limit = body.scroll_limit();
     body.set_height(body_height);
     view.screen = app.screen;
@@ -119,6 +135,7 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
     switch (app.overlay) {
         case Overlay::None: break;
         case Overlay::Help:
+            view.scrolled = Scrolled::Help;
             view.scroll_limit = draw_dialog(help_dialog(app.mouse), grid, area, targets, app.help.scroll);
             return targets;
         case Overlay::QuitDialog: draw_dialog(quit_dialog(), grid, area, targets); return targets;

@@ -77,6 +77,7 @@ TEST(StepFocus, EnterOpensTheStepAndEscGoesBackOneLevelAtATime) {
     EXPECT_TRUE(app.steps.open);
 
     // Open, the moves scroll the step's text, as far as the last frame said it goes.
+    app.view.scrolled = Scrolled::Step;
     app.view.scroll_limit = 5;
     press_key(app, KeyCode::Down);
     EXPECT_EQ(app.steps.scroll, 1u);
@@ -144,6 +145,7 @@ TEST(CallFocus, EnterOpensTheCallWhichScrollsAndEscClosesIt) {
     EXPECT_EQ(open_call(app)->key, "new");
     EXPECT_EQ(app.calls.selected, "new");
 
+    app.view.scrolled = Scrolled::Call;
     app.view.scroll_limit = 3;
     press_key(app, KeyCode::PageDown);
     EXPECT_EQ(app.calls.scroll, 3u);

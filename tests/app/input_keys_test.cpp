@@ -187,6 +187,9 @@ TEST(HelpDialogKeys, CloseKeysCloseItAndNothingElseActs) {
     for (const auto& k : others) {
         App app = app_for(SourceKind::EventsFile);
         app.overlay = Overlay::Help;
+        // The last frame drew the whole help: it has nowhere to scroll.
+        app.view.overlay = Overlay::Help;
+        app.view.scrolled = Scrolled::Help;
         app.function_filter = "f";
         const auto before = view_of(app);
         handle_key(app, k, t0());

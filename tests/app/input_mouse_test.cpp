@@ -187,6 +187,7 @@ TEST(Wheel, MovesOneRowOrThreeOutputLinesAndNothingUnderADialog) {
     // quit dialog, which does not scroll, it does nothing.
     app.overlay = Overlay::Help;
     app.view.overlay = Overlay::Help;
+    app.view.scrolled = Scrolled::Help;
     app.view.scroll_limit = 4;
     auto before = view_of(app);
     for (int i = 0; i < 3; ++i) handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());

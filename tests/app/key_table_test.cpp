@@ -62,6 +62,7 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
     app.overlay = overlay;
     for (uint16_t row = 0; row < 30; ++row) app.view.rows.push_back(ViewRow{row_key(row), row});
     app.rows.selected = row_key(15);
+    if (overlay == Overlay::Help) app.view.scrolled = Scrolled::Help;
     app.view.scroll_limit = 30;
     app.help.scroll = 15;
     if (binding.scope == KeyScope::SearchPrompt) {

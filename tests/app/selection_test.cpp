@@ -315,6 +315,7 @@ TEST(MoveSelection, OutputHomeThenDownScrollsDownFromTheOldestLine) {
     App app = app_for(SourceKind::EventsFile);
     app.screen = Screen::Output;
     app.view.screen = Screen::Output;
+    app.view.scrolled = Scrolled::Output;
     app.view.scroll_limit = 40;
     handle_key(app, KeyEvent::key(KeyCode::Home), t0());
     handle_key(app, KeyEvent::key(KeyCode::Down), t0());

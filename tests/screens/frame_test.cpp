@@ -582,6 +582,52 @@ TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
     EXPECT_EQ(d.cells(26, 36, 68), padded("", 68));
 }
 
+// A key read in the same turn as the one that opened a scrolled view (the help, a call in full)
+// moves it as it would after a frame of its own: the last frame's limit, another view's, is not
+// applied to it.
+TEST(FrameDialogs, KeysReadWithTheOneThatOpensAViewScrollItAsAfterAFrame) {
+    using Arrange = void (*)(App&);
+    const Arrange overview = [](App&) {};
+    // The Calls screen over a call whose value takes 40 lines.
+    const Arrange calls = [](App& app) {
+        std::string value;
+        for (int i = 0; i < 40; ++i) value += "row " + std::to_string(i) + "\n";
+        app.state.apply_event(test::call_end("1:1", 1001, {.value = value}));
+        app.screen = Screen::Calls;
+    };
+    const KeyEvent help = KeyEvent::character(U'?');
+    const KeyEvent enter = KeyEvent::key(KeyCode::Enter);
+    const KeyEvent down = KeyEvent::key(KeyCode::Down);
+    const KeyEvent end = KeyEvent::key(KeyCode::End);
+    const KeyEvent page_down = KeyEvent::key(KeyCode::PageDown);
+    struct Case {
+        const char* name;
+        Arrange setup;
+        std::vector<KeyEvent> keys;
+    };
+    const std::vector<Case> cases = {
+        {"the help, then End", overview, {help, end}},
+        {"the help, then down twice", overview, {help, down, down}},
+        {"a call opened, then PgDn", calls, {enter, page_down}},
+        {"a call opened, then End", calls, {enter, end}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App together = one_call_app();
+        App apart = one_call_app();
+        for (App* app : {&together, &apart}) {
+            c.setup(*app);
+            test::keep(*app, draw(*app, 80, 14));
+        }
+        for (const KeyEvent& k : c.keys) handle_key(together, k, test::t0());
+        for (const KeyEvent& k : c.keys) {
+            handle_key(apart, k, test::t0());
+            test::keep(apart, draw(apart, 80, 14));
+        }
+        EXPECT_EQ(draw(together, 80, 14).rows, draw(apart, 80, 14).rows);
+    }
+}
+
 TEST(FrameDialogs, HelpWithoutMouseCaptureHasNoLineAboutSelectingText) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
