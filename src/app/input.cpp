@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,6 @@
 #include "app/run_control.hpp"
 #include "app/search.hpp"
 #include "app/selection_lists.hpp"
-#include "summary/run_report.hpp"
-#include "text/utf8.hpp"
 
 namespace vw {
 
