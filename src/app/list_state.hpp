@@ -1,6 +1,7 @@
 // How one list or scrolled view of the dashboard stands: the selected item, held by its key so that
-// it stays on its item as items arrive, and the lines the view is scrolled by. Only the moves
-// (list_moves) change them; the drawing clamps them to what there is to show.
+// it stays on its item as items arrive, and the lines the view is scrolled by. The keys and the
+// wheel move them only through list_moves, clicks and openings set them (navigation); the drawing
+// clamps them to what there is to show.
 #pragma once
 
 #include <cstddef>
