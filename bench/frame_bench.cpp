@@ -92,7 +92,7 @@ App& big_app() {
         auto* a = new App(EventSource(Replay()), 7000);
         a->state = big_state();
         a->screen = Screen::Summary;
-        a->selection = Action::select(RowKey::function("app.main.<locals>.function_7"));
+        a->rows.selected = RowKey::function("app.main.<locals>.function_7");
         return a;
     }();
     return *app;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/action.hpp"
+#include "app/frame_view.hpp"
+#include "app/list_state.hpp"
 #include "app/navigation.hpp"
 #include "app/screen.hpp"
 #include "app/view_cache.hpp"
@@ -27,31 +29,6 @@ using MonoTime = std::chrono::steady_clock::time_point;
 struct StatusMessage {
     std::string text;
     MonoTime set_at;
-};
-
-// One row the selection of the Overview or the Summary can stand on: its action, and the line of
-// the screen's content it is on (the report's line on the Summary).
-struct ViewRow {
-    Action action;
-    std::size_t line = 0;
-
-    bool operator==(const ViewRow&) const = default;
-};
-
-// What the last frame drawn laid out, for the moves to read instead of working it out again: the
-// screen and dialog it showed, the rows of its body, how far the view being scrolled (the help,
-// an open step or call, the Summary, the output) can go before its last line stands at the foot,
-// and on the Overview and the Summary the rows the selection moves through, in order, with the
-// content's length in lines. The dashboard loop keeps it with the frame's targets.
-struct FrameView {
-    Screen screen = Screen::Overview;
-    Overlay overlay = Overlay::None;
-    std::uint16_t body_rows = 0;
-    std::size_t scroll_limit = 0;
-    std::vector<ViewRow> rows;
-    std::size_t lines = 0;
-
-    bool operator==(const FrameView&) const = default;
 };
 
 // A call or run to be written to a new file in the current folder, for the loop to carry out.
@@ -88,10 +65,6 @@ struct App {
     Overlay overlay = Overlay::None;             // the dialog over the screen
     bool failures_only = false;                  // show only retries and failures
     std::optional<std::string> function_filter;  // the function whose calls the Calls screen lists
-    std::optional<Action> selection;             // the selected row of Overview and Summary
-    std::optional<std::string> call_selection;   // call key selected on the Calls screen
-    std::optional<std::string> run_selection;    // run key selected on the Agents screen
-    std::uint64_t output_scroll = 0;             // Output lines scrolled up from the newest
     std::vector<ClickTarget> targets;            // of the last frame drawn
     std::vector<BackEntry> back_stack;           // the views esc returns to, last on top
     bool mouse = true;                           // mouse capture; off with --no-mouse
@@ -100,15 +73,25 @@ struct App {
     // here so that drawing, which reads the App, can reuse it.
     mutable ViewCache cache;
 
-    // Below a screen's list. On Agents, Enter takes the focus into the current run's steps (a
-    // cursor over them), Enter again opens the step under the cursor; on Calls, Enter opens the
-    // current call in full. Esc comes back one level at a time. Read them through selected_step
-    // and open_call (selection_lists.hpp).
-    std::optional<std::size_t> step_cursor;  // set while the focus is in the steps: an index into them
-    bool step_open = false;                  // the step under the cursor is shown in full
-    std::size_t step_scroll = 0;             // lines the open step is scrolled by
-    bool call_open = false;                  // the current call is shown in full
-    std::size_t call_scroll = 0;             // lines the open call is scrolled by
+    // The lists and scrolled views, each with its own state (list_state.hpp), moved by the moves of
+    // list_moves.hpp:
+    // - the selected row of the Overview and of the Summary, one for both so that a row stays
+    //   selected across them; scroll: the first report line the Summary shows;
+    // - the Calls screen's calls: the selected call (else the first listed), and open when it is
+    //   shown in full, scrolled by scroll;
+    // - the Agents screen's runs: the selected run (else the first listed);
+    // - the current run's steps: selected (a cursor over them) while Enter has taken the focus into
+    //   them, and open when Enter again shows the step under the cursor in full, scrolled by scroll;
+    // - the Output screen: the lines scrolled up from the newest;
+    // - the help dialog.
+    // Esc comes back one level at a time. Read the steps and the call through selected_step and
+    // open_call (selection_lists.hpp).
+    ListState<RowKey> rows;
+    ListState<std::string> calls;
+    ListState<std::string> runs;
+    ListState<std::size_t> steps;
+    ScrollState output;
+    ScrollState help;
 
     // The search of the Calls and Agents lists: the text kept with Enter, and the prompt's text
     // while it is open (the lists follow what is typed at once).
@@ -118,8 +101,6 @@ struct App {
 
     FunctionOrder function_order = FunctionOrder::FirstSeen;  // the function tables' order ("s")
     std::optional<SideFigures> baseline;                      // --baseline: compared on the Summary
-    std::size_t summary_top = 0;                              // the first report line the Summary shows
-    std::size_t help_scroll = 0;                              // lines the help is scrolled by
     FrameView view;                                           // of the last frame drawn
 
     // Asked for by keys and carried out by the loop, which owns the terminal and the files.

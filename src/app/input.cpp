@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,6 @@
 #include "app/run_control.hpp"
 #include "app/search.hpp"
 #include "app/selection_lists.hpp"
-#include "summary/run_report.hpp"
-#include "text/utf8.hpp"
 
 namespace vw {
 
@@ -53,12 +50,11 @@ void interrupt(App& app, MonoTime now) {
 void home(App& app) {
     move_selection(app, true, move_all);
     // The Output screen's oldest line: the drawing clamps the scroll to the lines there are.
-    if (app.screen == Screen::Output && app.overlay == Overlay::None) app.output_scroll = move_all;
+    if (app.screen == Screen::Output && app.overlay == Overlay::None) app.output.scroll = move_all;
 }
 
 void open_selected(App& app) {
-    if (!app.selection) return;
-    if (const RowKey* key = app.selection->row_key()) open(app, RowKey(*key));
+    if (app.rows.selected) open(app, RowKey(*app.rows.selected));
 }
 
 // The digit's tab, when there is one.
@@ -157,15 +153,13 @@ void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
 // A click on a step of the run shown: the focus goes into its steps with the cursor on it; a
 // click on the step under the cursor opens it.
 void click_step(App& app, const RowKey& key) {
-    if (app.step_cursor && !app.step_open && selected_step_index(app) == key.index) {
-        app.step_open = true;
-        app.step_scroll = 0;
+    if (app.steps.selected && !app.steps.open && selected_step_index(app) == key.index) {
+        app.steps.open = true;
+        app.steps.scroll = 0;
         return;
     }
-    app.run_selection = key.text;
-    app.step_cursor = key.index;
-    app.step_open = false;
-    app.step_scroll = 0;
+    app.runs.selected = key.text;
+    app.steps = ListState<std::size_t>{.selected = key.index};
 }
 
 // A click on a selectable row: the Agents and Calls screens select runs and calls at once (and
@@ -176,28 +170,28 @@ void click_row(App& app, const Action& action) {
     if (app.screen == Screen::Agents && key.kind == RowKey::Kind::Run) {
         // Another run leaves the focus in the steps of the one before.
         const AgentRun* run = current_run(app);
-        const bool again = app.run_selection == key.text && run != nullptr && run->key == key.text;
+        const bool again = app.runs.selected == key.text && run != nullptr && run->key == key.text;
         // The run already selected, clicked again, takes the focus into its steps as Enter would;
         // another run leaves the focus in the steps of the one before.
-        if (again && !app.step_cursor) {
+        if (again && !app.steps.selected) {
             go_inside(app);
             return;
         }
         if (!again) leave_focus(app);
-        app.run_selection = key.text;
+        app.runs.selected = key.text;
     } else if (app.screen == Screen::Agents && key.kind == RowKey::Kind::Step) {
         click_step(app, key);
     } else if (app.screen == Screen::Calls && key.kind == RowKey::Kind::Call) {
         // The call already selected, clicked again, opens in full as Enter would.
-        if (app.call_selection == key.text && !app.call_open) {
+        if (app.calls.selected == key.text && !app.calls.open) {
             go_inside(app);
         } else {
-            app.call_selection = key.text;
+            app.calls.selected = key.text;
         }
-    } else if (app.selection == action) {
+    } else if (app.rows.selected == key) {
         open(app, key);
     } else {
-        app.selection = action;
+        app.rows.selected = key;
     }
 }
 
@@ -230,74 +224,10 @@ const std::vector<ViewRow>* laid_out_rows(const App& app) {
     return &app.view.rows;
 }
 
-// The selection's position among `rows`; none when it is not one of them.
-std::optional<std::size_t> selected_row(const App& app, const std::vector<ViewRow>& rows) {
-    if (!app.selection) return std::nullopt;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].action == *app.selection) return i;
-    }
-    return std::nullopt;
-}
-
-void move_row_selection(App& app, bool up, std::uint64_t n) {
-    const std::vector<ViewRow>* rows = laid_out_rows(app);
-    if (rows == nullptr || rows->empty()) return;
-    const std::optional<std::size_t> at = selected_row(app, *rows);
-    const std::size_t next = at ? moved(*at, rows->size(), up, n) : (up ? rows->size() - 1 : 0);
-    app.selection = (*rows)[next].action;
-}
-
-void move_step_cursor(App& app, bool up, std::uint64_t n) {
-    const AgentRun* run = current_run(app);
-    if (run == nullptr || run->steps.empty()) return;
-    const std::size_t at = std::min(*app.step_cursor, run->steps.size() - 1);
-    app.step_cursor = moved(at, run->steps.size(), up, n);
-}
-
-// The Summary's rows are the report's table rows, all of them and not only those on screen, as
-// the last frame laid them out: the selection moves over them and the report scrolls to keep it
-// in view. Moving on past the first or the last row scrolls on to the report's first or last line.
-void move_summary_selection(App& app, bool up, std::uint64_t n) {
-    const std::vector<ViewRow>* rows = laid_out_rows(app);
-    if (rows == nullptr) return;
-    const std::size_t height = app.view.body_rows;
-    const std::size_t limit = app.view.scroll_limit;
-    std::size_t top = std::min(app.summary_top, limit);
-    if (rows->empty()) {
-        app.summary_top = scrolled(top, up, n, limit);
-        return;
-    }
-
-    const std::optional<std::size_t> at = selected_row(app, *rows);
-    std::size_t next = 0;
-    std::uint64_t beyond = 0;  // the lines the move goes past the first or last row
-    const std::size_t last = rows->size() - 1;
-    if (!at) {
-        next = up ? last : 0;
-    } else if (up) {
-        next = moved(*at, rows->size(), true, n);
-        beyond = n > *at ? n - *at : 0;
-    } else {
-        next = moved(*at, rows->size(), false, n);
-        beyond = n > last - *at ? n - (last - *at) : 0;
-    }
-    app.selection = (*rows)[next].action;
-    const std::size_t line = (*rows)[next].line;
-    if (line < top) top = line;
-    if (height > 0 && line >= top + height) top = line - height + 1;
-    if (beyond > 0) top = scrolled(top, up, beyond, limit);
-    app.summary_top = std::min(top, limit);
-}
-
-template <typename Record>
-void move_in_list(const std::vector<const Record*>& list, std::optional<std::string>& selected, bool up,
-                  std::uint64_t n) {
-    const auto at = current_position(list, selected);
-    if (!at) {
-        selected.reset();
-        return;
-    }
-    selected = list[moved(*at, list.size(), up, n)]->key;
+// How far the last frame let `view` scroll; none when it did not draw that view.
+std::optional<std::size_t> drawn_limit(const App& app, Scrolled view) {
+    if (app.view.scrolled != view) return std::nullopt;
+    return app.view.scroll_limit;
 }
 
 }  // namespace
@@ -348,40 +278,34 @@ void press(App& app, ButtonId button, MonoTime now) {
 
 void move_selection(App& app, bool up, std::uint64_t n) {
     if (app.overlay == Overlay::Help) {
-        app.help_scroll = scrolled(app.help_scroll, up, n, app.view.scroll_limit);
+        scroll_within(app.help.scroll, up, n, drawn_limit(app, Scrolled::Help));
         return;
     }
     switch (app.screen) {
-        case Screen::Overview: move_row_selection(app, up, n); break;
-        case Screen::Summary: move_summary_selection(app, up, n); break;
+        case Screen::Overview:
+            if (const std::vector<ViewRow>* rows = laid_out_rows(app)) move_over_rows(app.rows, *rows, up, n);
+            break;
+        case Screen::Summary:
+            if (laid_out_rows(app) != nullptr) move_over_report(app.rows, app.view, up, n);
+            break;
         case Screen::Calls:
-            if (app.call_open) {
-                app.call_scroll = scrolled(app.call_scroll, up, n, app.view.scroll_limit);
+            if (app.calls.open) {
+                scroll_within(app.calls.scroll, up, n, drawn_limit(app, Scrolled::Call));
             } else {
-                move_in_list(visible_calls(app), app.call_selection, up, n);
+                move_in_list(app.calls, visible_calls(app), up, n);
             }
             break;
         case Screen::Agents:
-            if (app.step_open) {
-                app.step_scroll = scrolled(app.step_scroll, up, n, app.view.scroll_limit);
-            } else if (app.step_cursor) {
-                move_step_cursor(app, up, n);
+            if (app.steps.open) {
+                scroll_within(app.steps.scroll, up, n, drawn_limit(app, Scrolled::Step));
+            } else if (app.steps.selected) {
+                const AgentRun* run = current_run(app);
+                if (run != nullptr) move_in_steps(app.steps, run->steps.size(), up, n);
             } else {
-                move_in_list(visible_runs(app), app.run_selection, up, n);
+                move_in_list(app.runs, visible_runs(app), up, n);
             }
             break;
-        case Screen::Output:
-            // Home leaves the scroll at its largest value, the oldest line whatever arrives; a move
-            // from there starts from the oldest line the last frame showed.
-            if (app.view.screen == Screen::Output && app.view.overlay != Overlay::Help) {
-                app.output_scroll = std::min<std::uint64_t>(app.output_scroll, app.view.scroll_limit);
-            }
-            if (up) {
-                app.output_scroll = n > UINT64_MAX - app.output_scroll ? UINT64_MAX : app.output_scroll + n;
-            } else {
-                app.output_scroll = n >= app.output_scroll ? 0 : app.output_scroll - n;
-            }
-            break;
+        case Screen::Output: scroll_back(app.output, up, n, drawn_limit(app, Scrolled::Output)); break;
     }
 }
 

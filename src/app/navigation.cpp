@@ -40,33 +40,31 @@ void go_to_screen(App& app, Screen screen) {
 }
 
 void leave_focus(App& app) {
-    app.step_cursor.reset();
-    app.step_open = false;
-    app.step_scroll = 0;
-    app.call_open = false;
-    app.call_scroll = 0;
+    app.steps = {};
+    app.calls.open = false;
+    app.calls.scroll = 0;
 }
 
 void go_inside(App& app) {
     if (app.screen == Screen::Agents) {
-        if (app.step_open) return;
-        if (app.step_cursor) {
+        if (app.steps.open) return;
+        if (app.steps.selected) {
             if (selected_step(app) == nullptr) return;
-            app.step_open = true;
-            app.step_scroll = 0;
+            app.steps.open = true;
+            app.steps.scroll = 0;
             return;
         }
         const AgentRun* run = current_run(app);
         if (run == nullptr || run->steps.empty()) return;
-        app.run_selection = run->key;
-        app.step_cursor = run->steps.size() - 1;
+        app.runs.selected = run->key;
+        app.steps.selected = run->steps.size() - 1;
     } else if (app.screen == Screen::Calls) {
-        if (app.call_open) return;
+        if (app.calls.open) return;
         const CallRecord* call = current_call(app);
         if (call == nullptr) return;
-        app.call_selection = call->key;
-        app.call_open = true;
-        app.call_scroll = 0;
+        app.calls.selected = call->key;
+        app.calls.open = true;
+        app.calls.scroll = 0;
     }
 }
 
@@ -76,43 +74,43 @@ void open(App& app, const RowKey& key) {
     leave_focus(app);
     switch (key.kind) {
         case RowKey::Kind::Run:
-            app.run_selection = key.text;
+            app.runs.selected = key.text;
             app.screen = Screen::Agents;
             break;
         case RowKey::Kind::Step:
-            app.run_selection = key.text;
-            app.step_cursor = key.index;
+            app.runs.selected = key.text;
+            app.steps.selected = key.index;
             app.screen = Screen::Agents;
             break;
         case RowKey::Kind::Call:
             app.function_filter.reset();
-            app.call_selection = key.text;
+            app.calls.selected = key.text;
             app.screen = Screen::Calls;
             break;
         case RowKey::Kind::Function:
             app.function_filter = key.text;
-            app.call_selection.reset();
+            app.calls.selected.reset();
             app.screen = Screen::Calls;
             break;
     }
 }
 
 void go_back(App& app) {
-    if (app.screen == Screen::Agents && app.step_open) {
-        app.step_open = false;
-        app.step_scroll = 0;
-    } else if (app.screen == Screen::Agents && app.step_cursor) {
-        app.step_cursor.reset();
-    } else if (app.screen == Screen::Calls && app.call_open) {
-        app.call_open = false;
-        app.call_scroll = 0;
+    if (app.screen == Screen::Agents && app.steps.open) {
+        app.steps.open = false;
+        app.steps.scroll = 0;
+    } else if (app.screen == Screen::Agents && app.steps.selected) {
+        app.steps.selected.reset();
+    } else if (app.screen == Screen::Calls && app.calls.open) {
+        app.calls.open = false;
+        app.calls.scroll = 0;
     } else if (!app.back_stack.empty()) {
         BackEntry entry = std::move(app.back_stack.back());
         app.back_stack.pop_back();
         app.screen = entry.screen;
         app.function_filter = std::move(entry.function_filter);
         app.failures_only = entry.failures_only;
-        app.selection = Action::select(std::move(entry.opened));
+        app.rows.selected = std::move(entry.opened);
     } else if (app.function_filter) {
         app.function_filter.reset();
         app.failures_only = false;
@@ -120,8 +118,8 @@ void go_back(App& app) {
         app.failures_only = false;
     } else if (app.search) {
         app.search.reset();
-    } else if (app.selection) {
-        app.selection.reset();
+    } else if (app.rows.selected) {
+        app.rows.selected.reset();
     } else if (app.screen != Screen::Overview) {
         go_to_screen(app, Screen::Overview);
     }

@@ -50,7 +50,7 @@ std::optional<SelectedRecord> selected_record(const App& app) {
             }
             return std::nullopt;
         case Screen::Overview: {
-            const RowKey* key = app.selection ? app.selection->row_key() : nullptr;
+            const RowKey* key = app.rows.selected ? &*app.rows.selected : nullptr;
             if (key == nullptr) return std::nullopt;
             if (key->kind == RowKey::Kind::Call) {
                 if (const CallRecord* call = app.state.find_call(key->text)) return of_call(*call);

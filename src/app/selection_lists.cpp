@@ -100,21 +100,21 @@ std::optional<std::size_t> current_position(const std::vector<const AgentRun*>& 
 
 const CallRecord* current_call(const App& app) {
     const auto& list = visible_calls(app);
-    const auto at = current_position(list, app.call_selection);
+    const auto at = current_position(list, app.calls.selected);
     return at ? list[*at] : nullptr;
 }
 
 const AgentRun* current_run(const App& app) {
     const auto& list = visible_runs(app);
-    const auto at = current_position(list, app.run_selection);
+    const auto at = current_position(list, app.runs.selected);
     return at ? list[*at] : nullptr;
 }
 
 std::optional<std::size_t> selected_step_index(const App& app) {
-    if (!app.step_cursor) return std::nullopt;
+    if (!app.steps.selected) return std::nullopt;
     const AgentRun* run = current_run(app);
     if (run == nullptr || run->steps.empty()) return std::nullopt;
-    return std::min(*app.step_cursor, run->steps.size() - 1);
+    return std::min(*app.steps.selected, run->steps.size() - 1);
 }
 
 const StepRecord* selected_step(const App& app) {
@@ -122,7 +122,7 @@ const StepRecord* selected_step(const App& app) {
     return at ? &current_run(app)->steps[*at] : nullptr;
 }
 
-const CallRecord* open_call(const App& app) { return app.call_open ? current_call(app) : nullptr; }
+const CallRecord* open_call(const App& app) { return app.calls.open ? current_call(app) : nullptr; }
 
 std::vector<const Action*> selectable_rows(const std::vector<ClickTarget>& targets) {
     std::vector<const ClickTarget*> rows;

@@ -356,7 +356,7 @@ Body step_view(const App& app, const AgentRun& run, std::size_t index, std::uint
     lines.emplace_back();
     lines.emplace_back(Span::borrowed(" RESULT", label));
     push_wrapped(lines, "   ", Style{}, step.result, tone_style(result_tone(step, Tone::Plain)), width);
-    return scrolled_body(std::move(head), std::move(lines), height, app.step_scroll);
+    return scrolled_body(std::move(head), std::move(lines), height, app.steps.scroll);
 }
 
 }  // namespace
@@ -392,8 +392,8 @@ Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
         body.push(Line(Span::borrowed("   Runs appear here as soon as an agent starts one.", Tone::Faint)));
         return body;
     }
-    const std::size_t selected = current_position(runs, app.run_selection).value_or(0);
-    if (app.step_open) {
+    const std::size_t selected = current_position(runs, app.runs.selected).value_or(0);
+    if (app.steps.open) {
         if (const std::optional<std::size_t> step = selected_step_index(app)) {
             return step_view(app, *runs[selected], *step, width, height);
         }

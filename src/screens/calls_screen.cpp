@@ -262,7 +262,7 @@ Body call_view(const App& app, const CallRecord& call, std::uint16_t width, std:
             push_wrapped(lines, "     ", Style{}, text, tone_style(Tone::Plain), width);
         }
     }
-    return scrolled_body(std::move(head), std::move(lines), height, app.call_scroll);
+    return scrolled_body(std::move(head), std::move(lines), height, app.calls.scroll);
 }
 
 }  // namespace
@@ -304,8 +304,8 @@ Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
         body.push(Line(Span::borrowed("   no calls match", Tone::Faint)));
         return body;
     }
-    const std::size_t current = current_position(calls, app.call_selection).value_or(0);
-    if (app.call_open) return call_view(app, *calls[current], width, height);
+    const std::size_t current = current_position(calls, app.calls.selected).value_or(0);
+    if (app.calls.open) return call_view(app, *calls[current], width, height);
     // The list takes the rows that the longest detail of the calls near the current one leaves, so
     // that it keeps its length as the selection moves; never fewer than the share of the body it
     // has at least. Only calls a window could reach are looked at: a frame never walks them all.

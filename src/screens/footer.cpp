@@ -32,14 +32,14 @@ namespace {
 // The hint of a view below a list, which the table above does not name; empty for the lists.
 std::string focus_hint(const App& app) {
     // Short enough for an 80-column footer beside the buttons.
-    if (app.screen == Screen::Agents && app.step_open) return " ↑↓ scroll the step  esc back";
-    if (app.screen == Screen::Agents && app.step_cursor) {
+    if (app.screen == Screen::Agents && app.steps.open) return " ↑↓ scroll the step  esc back";
+    if (app.screen == Screen::Agents && app.steps.selected) {
         const AgentRun* run = current_run(app);
         const std::optional<std::size_t> at = selected_step_index(app);
         if (run == nullptr || !at) return {};
         return fmt::format(" ↑↓ step {} of {} · ⏎ open it  esc back", *at + 1, run->steps.size());
     }
-    if (app.screen == Screen::Calls && app.call_open) return " ↑↓ scroll the call  esc back";
+    if (app.screen == Screen::Calls && app.calls.open) return " ↑↓ scroll the call  esc back";
     return {};
 }
 

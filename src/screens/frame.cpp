@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/action.hpp"
+#include "app/selection_lists.hpp"
 #include "kit/palette.hpp"
 #include "screens/agents_screen.hpp"
 #include "screens/calls_screen.hpp"
@@ -49,6 +50,20 @@ struct FrameRows {
           body_height(static_cast<uint16_t>(bottom_rule - body)) {}
 };
 
+// The view of the screen's body that scrolls, as the screens draw it: an open call or step (when
+// there is one to show), the Summary, the output.
+Scrolled scrolled_body(const App& app) {
+    switch (app.screen) {
+        case Screen::Overview: return Scrolled::Nothing;
+        case Screen::Agents:
+            return app.steps.open && selected_step(app) != nullptr ? Scrolled::Step : Scrolled::Nothing;
+        case Screen::Calls: return open_call(app) != nullptr ? Scrolled::Call : Scrolled::Nothing;
+        case Screen::Summary: return Scrolled::Summary;
+        case Screen::Output: return Scrolled::Output;
+    }
+    return Scrolled::Nothing;
+}
+
 std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, FrameView& view) {
     // Clipped to the grid, so that the layout below matches what is drawn.
     area.x = std::min(area.x, grid.width());
@@ -86,7 +101,7 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
             const ReportLines& report =
                 app.cache.report(app.state, summary_suffix(app.source), shows_wall_time(app.source), app.function_order,
                                  skipped_line_count(app.source), width - 3u, app.baseline ? &*app.baseline : nullptr);
-            body = summary_body(report, app.selection, body_height, app.summary_top);
+            body = summary_body(report, app.rows.selected, body_height, app.rows.scroll);
             view.rows = summary_rows(report);
             view.lines = report.size();
             break;
@@ -94,13 +109,16 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
         case Screen::Output: body = draw_output(app, width, body_height); break;
     }
     view.body_rows = body_height;
+    view.scrolled = scrolled_body(app);
     view.scroll_limit = body.scroll_limit();
     body.set_height(body_height);
     view.screen = app.screen;
     // The Overview's selection moves over the rows drawn, in the order drawn.
     if (app.screen == Screen::Overview) {
         view.rows.reserve(body.targets().size());
-        for (const RowTarget& t : body.targets()) view.rows.push_back(ViewRow{t.action, t.row});
+        for (const RowTarget& t : body.targets()) {
+            if (const RowKey* key = t.action.row_key()) view.rows.push_back(ViewRow{*key, t.row});
+        }
         view.lines = body.size();
     }
     for (const RowTarget& t : body.targets()) {
@@ -117,7 +135,8 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
     switch (app.overlay) {
         case Overlay::None: break;
         case Overlay::Help:
-            view.scroll_limit = draw_dialog(help_dialog(app.mouse), grid, area, targets, app.help_scroll);
+            view.scrolled = Scrolled::Help;
+            view.scroll_limit = draw_dialog(help_dialog(app.mouse), grid, area, targets, app.help.scroll);
             return targets;
         case Overlay::QuitDialog: draw_dialog(quit_dialog(), grid, area, targets); return targets;
     }

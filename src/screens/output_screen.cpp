@@ -62,7 +62,7 @@ Body output_body(const OutputStore* store, std::uint64_t scroll, std::uint16_t w
 Body draw_output(const App& app, std::uint16_t width, std::uint16_t height) {
     const ProgramRun* program = app.source.program();
     const OutputStore* store = program != nullptr ? program->output().get() : nullptr;
-    return output_body(store, app.output_scroll, width, height);
+    return output_body(store, app.output.scroll, width, height);
 }
 
 }  // namespace vw

@@ -42,18 +42,14 @@ std::size_t stretch(std::uint16_t width, std::size_t used, std::size_t floor) {
     return std::max(floor, width > used ? width - used : std::size_t{0});
 }
 
-// Whether the selection is Select with a key of this kind and text; compared in place so that no
-// key is built for each row.
+// Whether the selected row has a key of this kind and text; compared in place so that no key is
+// built for each row.
 bool is_selected(const App& app, RowKey::Kind kind, std::string_view text) {
-    if (!app.selection) return false;
-    const RowKey* key = app.selection->row_key();
-    return key != nullptr && key->kind == kind && key->text == text;
+    const std::optional<RowKey>& key = app.rows.selected;
+    return key && key->kind == kind && key->text == text;
 }
 
-bool is_selected(const App& app, const RowKey& key) {
-    const RowKey* selected = app.selection ? app.selection->row_key() : nullptr;
-    return selected != nullptr && *selected == key;
-}
+bool is_selected(const App& app, const RowKey& key) { return app.rows.selected == key; }
 
 // Gives each row its own key: the rows of one call or run (its row in flight or among the agents,
 // its entries in the feed) are told apart by their place among them, counted from the top and

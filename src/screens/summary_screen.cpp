@@ -48,12 +48,12 @@ RowKey report_row_key(const ReportRow& row) {
 std::vector<ViewRow> summary_rows(const ReportLines& report) {
     std::vector<ViewRow> rows;
     for (size_t i = 0; i < report.size(); ++i) {
-        if (report[i].row) rows.push_back(ViewRow{Action::select(report_row_key(*report[i].row)), i});
+        if (report[i].row) rows.push_back(ViewRow{report_row_key(*report[i].row), i});
     }
     return rows;
 }
 
-Body summary_body(const ReportLines& report, const std::optional<Action>& selection, std::uint16_t height,
+Body summary_body(const ReportLines& report, const std::optional<RowKey>& selected, std::uint16_t height,
                   std::size_t top) {
     Body body;
     const size_t limit = report.size() > height ? report.size() - height : 0;
@@ -61,7 +61,6 @@ Body summary_body(const ReportLines& report, const std::optional<Action>& select
     body.set_scroll_limit(limit);
     const size_t end = std::min<size_t>(report.size(), top + height);
     body.lines().reserve(end - top);
-    const RowKey* selected = selection ? selection->row_key() : nullptr;
     for (size_t i = top; i < end; ++i) {
         const ReportLine& r = report[i];
         Span text = Span::borrowed(r.text, report_line_style(r.style));
@@ -70,7 +69,7 @@ Body summary_body(const ReportLines& report, const std::optional<Action>& select
             continue;
         }
         RowKey key = report_row_key(*r.row);
-        const bool is_selected = selected != nullptr && *selected == key;
+        const bool is_selected = selected == key;
         Line line = is_selected
                         ? Line({Span::borrowed(" ▸ ", Tone::Accent), std::move(text)}, look_style(Look::SelectedRow))
                         : Line({Span::borrowed("   ", Tone::Plain), std::move(text)});

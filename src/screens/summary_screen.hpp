@@ -29,7 +29,7 @@ std::string summary_suffix(const EventSource& source);
 // Summary's selection moves through.
 std::vector<ViewRow> summary_rows(const ReportLines& report);
 
-Body summary_body(const ReportLines& report, const std::optional<Action>& selection, std::uint16_t height,
+Body summary_body(const ReportLines& report, const std::optional<RowKey>& selected, std::uint16_t height,
                   std::size_t top = 0);
 
 }  // namespace vw

@@ -86,10 +86,12 @@ struct DashboardView {
     Overlay overlay;
     bool failures_only;
     std::optional<std::string> function_filter;
-    std::optional<Action> selection;
-    std::optional<std::string> call_selection;
-    std::optional<std::string> run_selection;
-    std::uint64_t output_scroll;
+    ListState<RowKey> rows;
+    ListState<std::string> calls;
+    ListState<std::string> runs;
+    ListState<std::size_t> steps;
+    ScrollState output;
+    ScrollState help;
     std::vector<BackEntry> back_stack;
     bool quit;
     bool paused;
@@ -102,8 +104,9 @@ inline DashboardView view_of(const App& app) {
     return DashboardView{
         app.screen,        app.overlay,
         app.failures_only, app.function_filter,
-        app.selection,     app.call_selection,
-        app.run_selection, app.output_scroll,
+        app.rows,          app.calls,
+        app.runs,          app.steps,
+        app.output,        app.help,
         app.back_stack,    app.quit,
         app.paused,        app.status_message ? std::optional<std::string>(app.status_message->text) : std::nullopt};
 }

@@ -38,7 +38,7 @@ TEST(StepFocus, TheCursorReachesTheFirstAndTheLastOfTwoHundredSteps) {
     App app = agents_app(200);
     EXPECT_EQ(selected_step(app), nullptr);
     press_key(app, KeyCode::Enter);  // into the steps, on the newest
-    EXPECT_EQ(app.run_selection, "long");
+    EXPECT_EQ(app.runs.selected, "long");
     EXPECT_EQ(step_number(app), 200u);
     struct Move {
         const char* name;
@@ -60,7 +60,7 @@ TEST(StepFocus, TheCursorReachesTheFirstAndTheLastOfTwoHundredSteps) {
     for (const Move& m : moves) {
         press_key(app, m.key);
         EXPECT_EQ(step_number(app), m.step) << m.name;
-        EXPECT_EQ(app.run_selection, "long") << m.name;  // the runs stay where they were
+        EXPECT_EQ(app.runs.selected, "long") << m.name;  // the runs stay where they were
     }
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
     EXPECT_EQ(step_number(app), 199u);
@@ -71,31 +71,32 @@ TEST(StepFocus, EnterOpensTheStepAndEscGoesBackOneLevelAtATime) {
     press_key(app, KeyCode::Enter);
     press_key(app, KeyCode::Up);
     press_key(app, KeyCode::Enter);  // opens step 2
-    EXPECT_TRUE(app.step_open);
+    EXPECT_TRUE(app.steps.open);
     EXPECT_EQ(step_number(app), 2u);
     press_key(app, KeyCode::Enter);  // already open: nothing more
-    EXPECT_TRUE(app.step_open);
+    EXPECT_TRUE(app.steps.open);
 
     // Open, the moves scroll the step's text, as far as the last frame said it goes.
+    app.view.scrolled = Scrolled::Step;
     app.view.scroll_limit = 5;
     press_key(app, KeyCode::Down);
-    EXPECT_EQ(app.step_scroll, 1u);
+    EXPECT_EQ(app.steps.scroll, 1u);
     press_key(app, KeyCode::End);
-    EXPECT_EQ(app.step_scroll, 5u);
+    EXPECT_EQ(app.steps.scroll, 5u);
     press_key(app, KeyCode::Up);
-    EXPECT_EQ(app.step_scroll, 4u);
+    EXPECT_EQ(app.steps.scroll, 4u);
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
-    EXPECT_EQ(app.step_scroll, 3u);
+    EXPECT_EQ(app.steps.scroll, 3u);
     EXPECT_EQ(step_number(app), 2u);
 
     press_key(app, KeyCode::Esc);  // the step closes: back to the steps, the cursor where it was
-    EXPECT_FALSE(app.step_open);
+    EXPECT_FALSE(app.steps.open);
     EXPECT_EQ(step_number(app), 2u);
     press_key(app, KeyCode::Backspace);  // out of the steps: back to the runs
-    EXPECT_FALSE(app.step_cursor.has_value());
+    EXPECT_FALSE(app.steps.selected.has_value());
     EXPECT_EQ(app.screen, Screen::Agents);
     press_key(app, KeyCode::Down);  // the runs move again
-    EXPECT_EQ(app.run_selection, "short");
+    EXPECT_EQ(app.runs.selected, "short");
     press_key(app, KeyCode::Esc);  // and then the ways back of the lists
     EXPECT_EQ(app.screen, Screen::Overview);
 }
@@ -103,11 +104,11 @@ TEST(StepFocus, EnterOpensTheStepAndEscGoesBackOneLevelAtATime) {
 TEST(StepFocus, NothingToEnterInARunWithoutSteps) {
     App app = agents_app(0);
     press_key(app, KeyCode::Enter);
-    EXPECT_FALSE(app.step_cursor.has_value());
+    EXPECT_FALSE(app.steps.selected.has_value());
     App none = app_for(SourceKind::Replay);
     none.screen = Screen::Agents;
     press_key(none, KeyCode::Enter);
-    EXPECT_FALSE(none.step_cursor.has_value());
+    EXPECT_FALSE(none.steps.selected.has_value());
 }
 
 TEST(StepFocus, ClickOnAStepPutsTheCursorThereAndAClickAgainOpensIt) {
@@ -117,24 +118,24 @@ TEST(StepFocus, ClickOnAStepPutsTheCursorThereAndAClickAgainOpensIt) {
                    ClickTarget{Action::select(RowKey::step("long", 4)), 13, 0, 80}};
     handle_mouse(app, MouseEvent::left_press(10, 12), t0());
     EXPECT_EQ(step_number(app), 4u);
-    EXPECT_FALSE(app.step_open);
+    EXPECT_FALSE(app.steps.open);
     handle_mouse(app, MouseEvent::left_press(10, 13), t0());
     EXPECT_EQ(step_number(app), 5u);
-    EXPECT_FALSE(app.step_open);
+    EXPECT_FALSE(app.steps.open);
     handle_mouse(app, MouseEvent::left_press(10, 13), t0());
-    EXPECT_TRUE(app.step_open);
+    EXPECT_TRUE(app.steps.open);
     // Another run leaves the steps of this one.
     handle_mouse(app, MouseEvent::left_press(10, 5), t0());
-    EXPECT_EQ(app.run_selection, "short");
-    EXPECT_FALSE(app.step_cursor.has_value());
-    EXPECT_FALSE(app.step_open);
+    EXPECT_EQ(app.runs.selected, "short");
+    EXPECT_FALSE(app.steps.selected.has_value());
+    EXPECT_FALSE(app.steps.open);
 }
 
 TEST(CallFocus, EnterOpensTheCallWhichScrollsAndEscClosesIt) {
     App app = app_for(SourceKind::Replay);
     app.screen = Screen::Calls;
     press_key(app, KeyCode::Enter);  // no calls: nothing to open
-    EXPECT_FALSE(app.call_open);
+    EXPECT_FALSE(app.calls.open);
     EXPECT_EQ(open_call(app), nullptr);
 
     app.state.apply_event(call_start("old", 100, "f"));
@@ -142,24 +143,25 @@ TEST(CallFocus, EnterOpensTheCallWhichScrollsAndEscClosesIt) {
     press_key(app, KeyCode::Enter);  // the current call, the newest, is pinned as the selection
     ASSERT_NE(open_call(app), nullptr);
     EXPECT_EQ(open_call(app)->key, "new");
-    EXPECT_EQ(app.call_selection, "new");
+    EXPECT_EQ(app.calls.selected, "new");
 
+    app.view.scrolled = Scrolled::Call;
     app.view.scroll_limit = 3;
     press_key(app, KeyCode::PageDown);
-    EXPECT_EQ(app.call_scroll, 3u);
+    EXPECT_EQ(app.calls.scroll, 3u);
     press_key(app, U'k');
-    EXPECT_EQ(app.call_scroll, 2u);
+    EXPECT_EQ(app.calls.scroll, 2u);
     press_key(app, KeyCode::Home);
-    EXPECT_EQ(app.call_scroll, 0u);
+    EXPECT_EQ(app.calls.scroll, 0u);
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
-    EXPECT_EQ(app.call_scroll, 1u);
-    EXPECT_EQ(app.call_selection, "new");  // scrolling never moves to another call
+    EXPECT_EQ(app.calls.scroll, 1u);
+    EXPECT_EQ(app.calls.selected, "new");  // scrolling never moves to another call
 
     press_key(app, KeyCode::Esc);
-    EXPECT_FALSE(app.call_open);
+    EXPECT_FALSE(app.calls.open);
     EXPECT_EQ(app.screen, Screen::Calls);
     press_key(app, KeyCode::Down);
-    EXPECT_EQ(app.call_selection, "old");
+    EXPECT_EQ(app.calls.selected, "old");
 }
 
 TEST(Focus, FailuresOpeningARowAndSearchingLeaveIt) {
@@ -171,24 +173,24 @@ TEST(Focus, FailuresOpeningARowAndSearchingLeaveIt) {
     };
     App failures = focused();
     press_key(failures, U'f');
-    EXPECT_FALSE(failures.step_cursor.has_value());
-    EXPECT_FALSE(failures.step_open);
+    EXPECT_FALSE(failures.steps.selected.has_value());
+    EXPECT_FALSE(failures.steps.open);
 
     App opened = focused();
     open(opened, RowKey::run("short"));
-    EXPECT_FALSE(opened.step_cursor.has_value());
-    EXPECT_EQ(opened.run_selection, "short");
+    EXPECT_FALSE(opened.steps.selected.has_value());
+    EXPECT_EQ(opened.runs.selected, "short");
 
     App searching = focused();
     press_key(searching, U'/');
-    EXPECT_FALSE(searching.step_cursor.has_value());
+    EXPECT_FALSE(searching.steps.selected.has_value());
     EXPECT_TRUE(searching.search_prompt.has_value());
 
     // Another screen keeps it, and Esc there is that screen's own.
     App away = focused();
     press_key(away, U'3');
     press_key(away, KeyCode::Esc);
-    EXPECT_TRUE(away.step_open);
+    EXPECT_TRUE(away.steps.open);
     EXPECT_EQ(away.screen, Screen::Overview);
 }
 

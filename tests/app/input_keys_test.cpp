@@ -144,7 +144,7 @@ TEST(ScreenKeys, EnterOpensTheSelectedRowOnOverviewAndSummaryOnly) {
     EXPECT_EQ(app.screen, Screen::Overview);
     EXPECT_TRUE(app.back_stack.empty());
 
-    app.selection = Action::select(RowKey::function("mod.summarize"));
+    app.rows.selected = RowKey::function("mod.summarize");
     handle_key(app, key(KeyCode::Enter), t0());
     EXPECT_EQ(app.screen, Screen::Calls);
     EXPECT_EQ(app.function_filter, "mod.summarize");
@@ -157,17 +157,10 @@ TEST(ScreenKeys, EnterOpensTheSelectedRowOnOverviewAndSummaryOnly) {
 
     App summary = app_for(SourceKind::Replay);
     summary.screen = Screen::Summary;
-    summary.selection = Action::select(RowKey::run("42:r1"));
+    summary.rows.selected = RowKey::run("42:r1");
     handle_key(summary, key(KeyCode::Enter), t0());
     EXPECT_EQ(summary.screen, Screen::Agents);
-    EXPECT_EQ(summary.run_selection, "42:r1");
-
-    // A selection that is not a row (never made by the frame) opens nothing.
-    App tab = app_for(SourceKind::EventsFile);
-    tab.selection = Action::tab(Screen::Calls);
-    const auto tab_before = view_of(tab);
-    handle_key(tab, key(KeyCode::Enter), t0());
-    EXPECT_EQ(view_of(tab), tab_before);
+    EXPECT_EQ(summary.runs.selected, "42:r1");
 }
 
 TEST(HelpDialogKeys, CloseKeysCloseItAndNothingElseActs) {
@@ -194,6 +187,9 @@ TEST(HelpDialogKeys, CloseKeysCloseItAndNothingElseActs) {
     for (const auto& k : others) {
         App app = app_for(SourceKind::EventsFile);
         app.overlay = Overlay::Help;
+        // The last frame drew the whole help: it has nowhere to scroll.
+        app.view.overlay = Overlay::Help;
+        app.view.scrolled = Scrolled::Help;
         app.function_filter = "f";
         const auto before = view_of(app);
         handle_key(app, k, t0());

@@ -57,7 +57,7 @@ TEST(Click, OutsideADialogClosesItOutsideEverythingDoesNothing) {
         EXPECT_FALSE(app.quit);
     }
     App app = app_for(SourceKind::EventsFile);
-    app.selection = Action::select(RowKey::function("f"));
+    app.rows.selected = RowKey::function("f");
     app.targets = {target(Action::select(RowKey::function("f")), 3, 0, 80)};
     const auto before = view_of(app);
     click(app, 10, 9);
@@ -106,16 +106,16 @@ TEST(Click, RowsOfTheAgentsAndCallsScreensSelectAtOnceAndOpenOnTheSecondClick) {
     agents.targets = {target(Action::select(RowKey::run("r2")), 4, 0, 80),
                       target(Action::select(RowKey::run("r1")), 5, 0, 80)};
     click(agents, 0, 5);
-    EXPECT_EQ(agents.run_selection, "r1");
-    EXPECT_FALSE(agents.step_cursor.has_value());
+    EXPECT_EQ(agents.runs.selected, "r1");
+    EXPECT_FALSE(agents.steps.selected.has_value());
     click(agents, 0, 5);
-    EXPECT_EQ(agents.step_cursor, 2u);  // into its steps, on the newest
+    EXPECT_EQ(agents.steps.selected, 2u);  // into its steps, on the newest
     EXPECT_EQ(agents.screen, Screen::Agents);
-    EXPECT_FALSE(agents.selection.has_value());
+    EXPECT_FALSE(agents.rows.selected.has_value());
     EXPECT_TRUE(agents.back_stack.empty());
     click(agents, 0, 4);  // another run: selected, out of the steps
-    EXPECT_EQ(agents.run_selection, "r2");
-    EXPECT_FALSE(agents.step_cursor.has_value());
+    EXPECT_EQ(agents.runs.selected, "r2");
+    EXPECT_FALSE(agents.steps.selected.has_value());
 
     App calls = app_for(SourceKind::EventsFile);
     calls.screen = Screen::Calls;
@@ -124,22 +124,22 @@ TEST(Click, RowsOfTheAgentsAndCallsScreensSelectAtOnceAndOpenOnTheSecondClick) {
     const std::string key = "c";
     calls.targets = {target(Action::select(RowKey::call(key)), 5, 0, 80)};
     click(calls, 0, 5);
-    EXPECT_EQ(calls.call_selection, key);
-    EXPECT_FALSE(calls.call_open);
+    EXPECT_EQ(calls.calls.selected, key);
+    EXPECT_FALSE(calls.calls.open);
     click(calls, 0, 5);
-    EXPECT_TRUE(calls.call_open);
-    EXPECT_EQ(calls.call_selection, key);
+    EXPECT_TRUE(calls.calls.open);
+    EXPECT_EQ(calls.calls.selected, key);
     EXPECT_EQ(calls.screen, Screen::Calls);
     EXPECT_TRUE(calls.back_stack.empty());
 }
 
 TEST(Click, ClickThenClickAgainOpensAFunctionAndEscReturns) {
     App app = app_for(SourceKind::EventsFile);
-    const Action row = Action::select(RowKey::function("app.main.<locals>.summarize"));
-    app.targets = {target(Action::select(RowKey::function("other")), 4, 0, 80), target(row, 5, 0, 80)};
+    const RowKey row = RowKey::function("app.main.<locals>.summarize");
+    app.targets = {target(Action::select(RowKey::function("other")), 4, 0, 80), target(Action::select(row), 5, 0, 80)};
 
     click(app, 3, 5);
-    EXPECT_EQ(app.selection, row);
+    EXPECT_EQ(app.rows.selected, row);
     EXPECT_EQ(app.screen, Screen::Overview);
 
     click(app, 40, 5);
@@ -148,7 +148,7 @@ TEST(Click, ClickThenClickAgainOpensAFunctionAndEscReturns) {
 
     handle_key(app, KeyEvent::key(KeyCode::Esc), t0());
     EXPECT_EQ(app.screen, Screen::Overview);
-    EXPECT_EQ(app.selection, row);
+    EXPECT_EQ(app.rows.selected, row);
     EXPECT_FALSE(app.function_filter.has_value());
     EXPECT_TRUE(app.back_stack.empty());
 }
@@ -158,11 +158,11 @@ TEST(Click, ARowOfAnotherKindOnTheAgentsScreenUsesTheRowSelection) {
     App app = app_for(SourceKind::AgentsDir);
     app.targets = {target(Action::select(RowKey::call("1:c")), 5, 0, 80)};
     click(app, 0, 5);
-    EXPECT_EQ(app.selection, Action::select(RowKey::call("1:c")));
-    EXPECT_FALSE(app.run_selection.has_value());
+    EXPECT_EQ(app.rows.selected, RowKey::call("1:c"));
+    EXPECT_FALSE(app.runs.selected.has_value());
     click(app, 0, 5);
     EXPECT_EQ(app.screen, Screen::Calls);
-    EXPECT_EQ(app.call_selection, "1:c");
+    EXPECT_EQ(app.calls.selected, "1:c");
 }
 
 TEST(Wheel, MovesOneRowOrThreeOutputLinesAndNothingUnderADialog) {
@@ -170,32 +170,33 @@ TEST(Wheel, MovesOneRowOrThreeOutputLinesAndNothingUnderADialog) {
     app.screen = Screen::Output;
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
-    EXPECT_EQ(app.output_scroll, 6u);
+    EXPECT_EQ(app.output.scroll, 6u);
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
-    EXPECT_EQ(app.output_scroll, 3u);
+    EXPECT_EQ(app.output.scroll, 3u);
 
     app.screen = Screen::Overview;
-    app.view.rows = {ViewRow{Action::select(RowKey::function("a")), 3},
-                     ViewRow{Action::select(RowKey::function("b")), 4}};
+    app.view.rows = {ViewRow{RowKey::function("a"), 3}, ViewRow{RowKey::function("b"), 4}};
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
-    EXPECT_EQ(app.selection, Action::select(RowKey::function("a")));
+    EXPECT_EQ(app.rows.selected, RowKey::function("a"));
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
-    EXPECT_EQ(app.selection, Action::select(RowKey::function("b")));
+    EXPECT_EQ(app.rows.selected, RowKey::function("b"));
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
-    EXPECT_EQ(app.selection, Action::select(RowKey::function("a")));
+    EXPECT_EQ(app.rows.selected, RowKey::function("a"));
 
     // Under the help the wheel scrolls it, as far as the last frame showed it could go; under the
     // quit dialog, which does not scroll, it does nothing.
     app.overlay = Overlay::Help;
     app.view.overlay = Overlay::Help;
+    app.view.scrolled = Scrolled::Help;
     app.view.scroll_limit = 4;
     auto before = view_of(app);
     for (int i = 0; i < 3; ++i) handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
-    EXPECT_EQ(app.help_scroll, 3u);
+    EXPECT_EQ(app.help.scroll, 3u);
     for (int i = 0; i < 3; ++i) handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
-    EXPECT_EQ(app.help_scroll, 4u);
+    EXPECT_EQ(app.help.scroll, 4u);
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
-    EXPECT_EQ(app.help_scroll, 3u);
+    EXPECT_EQ(app.help.scroll, 3u);
+    before.help = app.help;
     EXPECT_EQ(view_of(app), before);  // the screen's selection stays as it was
 
     app.overlay = Overlay::QuitDialog;
@@ -203,7 +204,7 @@ TEST(Wheel, MovesOneRowOrThreeOutputLinesAndNothingUnderADialog) {
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelUp), t0());
     EXPECT_EQ(view_of(app), before);
-    EXPECT_EQ(app.help_scroll, 3u);
+    EXPECT_EQ(app.help.scroll, 3u);
 }
 
 TEST(Mouse, OtherEventsAreIgnored) {

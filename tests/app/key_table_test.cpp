@@ -60,10 +60,11 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
     App app = acts_on_a_program(action) ? launched_app("exec sleep 1000") : app_for(SourceKind::EventsFile);
     ProgramReaper reaper(app);
     app.overlay = overlay;
-    for (uint16_t row = 0; row < 30; ++row) app.view.rows.push_back(ViewRow{Action::select(row_key(row)), row});
-    app.selection = Action::select(row_key(15));
+    for (uint16_t row = 0; row < 30; ++row) app.view.rows.push_back(ViewRow{row_key(row), row});
+    app.rows.selected = row_key(15);
+    if (overlay == Overlay::Help) app.view.scrolled = Scrolled::Help;
     app.view.scroll_limit = 30;
-    app.help_scroll = 15;
+    app.help.scroll = 15;
     if (binding.scope == KeyScope::SearchPrompt) {
         app.search = "old";
         app.search_prompt = "ab cd";
@@ -91,7 +92,7 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
             ASSERT_LT(digit_at, screens.size());
             app.screen = screens[(digit_at + 1) % screens.size()];
             break;
-        case KeyAction::Open: app.selection = Action::select(RowKey::function("mod.f")); break;
+        case KeyAction::Open: app.rows.selected = RowKey::function("mod.f"); break;
         case KeyAction::Back: app.function_filter = "mod.f"; break;
         case KeyAction::Copy:
         case KeyAction::Export: {
@@ -99,7 +100,7 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
             start.kind = EventKind::CallStart;
             start.key = "1:1";
             app.state.apply_event(std::move(start));
-            app.selection = Action::select(RowKey::call("1:1"));
+            app.rows.selected = RowKey::call("1:1");
             break;
         }
         default: break;
@@ -110,11 +111,11 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
     // In the help the moves scroll it; on the screens they move the selection.
     const auto selected = [&](int row) {
         if (overlay == Overlay::Help) {
-            EXPECT_EQ(app.help_scroll, static_cast<std::size_t>(row == 29 ? 30 : row));
-            EXPECT_EQ(app.selection, Action::select(row_key(15)));
+            EXPECT_EQ(app.help.scroll, static_cast<std::size_t>(row == 29 ? 30 : row));
+            EXPECT_EQ(app.rows.selected, row_key(15));
         } else {
-            EXPECT_EQ(app.selection, Action::select(row_key(row)));
-            EXPECT_EQ(app.help_scroll, 15u);
+            EXPECT_EQ(app.rows.selected, row_key(row));
+            EXPECT_EQ(app.help.scroll, 15u);
         }
     };
     const auto stops = [&] { return app.stop_requests; };
@@ -134,9 +135,9 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
         case KeyAction::Bottom: selected(29); break;
         case KeyAction::GoInside:
             if (app.screen == Screen::Agents) {
-                EXPECT_EQ(app.step_cursor, 2u);
+                EXPECT_EQ(app.steps.selected, 2u);
             } else {
-                EXPECT_TRUE(app.call_open);
+                EXPECT_TRUE(app.calls.open);
             }
             break;
         case KeyAction::Sort: EXPECT_EQ(app.function_order, FunctionOrder::Calls); break;

@@ -24,8 +24,8 @@ TEST(Initial, AgentsScreenForAnAgentsDirectoryOverviewOtherwiseAndEverythingOff)
         EXPECT_EQ(app.screen, Screen::Overview);
         EXPECT_EQ(app.overlay, Overlay::None);
         EXPECT_FALSE(app.failures_only);
-        EXPECT_FALSE(app.function_filter || app.selection || app.call_selection || app.run_selection);
-        EXPECT_EQ(app.output_scroll, 0u);
+        EXPECT_FALSE(app.function_filter || app.rows.selected || app.calls.selected || app.runs.selected);
+        EXPECT_EQ(app.output.scroll, 0u);
         EXPECT_TRUE(app.targets.empty() && app.back_stack.empty());
         EXPECT_TRUE(app.mouse);
         EXPECT_FALSE(app.quit);
@@ -47,17 +47,17 @@ TEST(Screens, ChangingScreenKeepsFiltersAndSelections) {
     App app = app_for(SourceKind::EventsFile);
     app.function_filter = "f";
     app.failures_only = true;
-    app.selection = Action::select(RowKey::function("f"));
-    app.call_selection = "1:c";
-    app.run_selection = "1:r";
+    app.rows.selected = RowKey::function("f");
+    app.calls.selected = "1:c";
+    app.runs.selected = "1:r";
     step_screen(app, +1);
     go_to_screen(app, Screen::Summary);
     EXPECT_EQ(app.screen, Screen::Summary);
     EXPECT_EQ(app.function_filter, "f");
     EXPECT_TRUE(app.failures_only);
-    EXPECT_EQ(app.selection, Action::select(RowKey::function("f")));
-    EXPECT_EQ(app.call_selection, "1:c");
-    EXPECT_EQ(app.run_selection, "1:r");
+    EXPECT_EQ(app.rows.selected, RowKey::function("f"));
+    EXPECT_EQ(app.calls.selected, "1:c");
+    EXPECT_EQ(app.runs.selected, "1:r");
 }
 
 TEST(Open, EachKindOfRowShowsItsScreenAndRemembersTheView) {
@@ -78,13 +78,13 @@ TEST(Open, EachKindOfRowShowsItsScreenAndRemembersTheView) {
         app.screen = Screen::Summary;
         app.function_filter = "old.f";
         app.failures_only = true;
-        app.call_selection = "1:old";
+        app.calls.selected = "1:old";
         open(app, c.key);
         EXPECT_EQ(app.screen, c.screen);
         EXPECT_FALSE(app.failures_only);
         EXPECT_EQ(app.function_filter, c.filter);
-        EXPECT_EQ(app.call_selection, c.call);
-        EXPECT_EQ(app.run_selection, c.run);
+        EXPECT_EQ(app.calls.selected, c.call);
+        EXPECT_EQ(app.runs.selected, c.run);
         ASSERT_EQ(app.back_stack.size(), 1u);
         EXPECT_EQ(app.back_stack.back(), (BackEntry{c.key, "old.f", true, Screen::Summary}));
 
@@ -92,7 +92,7 @@ TEST(Open, EachKindOfRowShowsItsScreenAndRemembersTheView) {
         EXPECT_EQ(app.screen, Screen::Summary);
         EXPECT_EQ(app.function_filter, "old.f");
         EXPECT_TRUE(app.failures_only);
-        EXPECT_EQ(app.selection, Action::select(c.key));
+        EXPECT_EQ(app.rows.selected, c.key);
         EXPECT_TRUE(app.back_stack.empty());
     }
 }
@@ -108,16 +108,16 @@ TEST(Back, UnwindsNestedOpeningsLastFirst) {
     EXPECT_EQ(app.screen, Screen::Calls);
     EXPECT_EQ(app.function_filter, "mod.f");
     EXPECT_TRUE(app.failures_only);
-    EXPECT_EQ(app.selection, Action::select(RowKey::run("1:r")));
+    EXPECT_EQ(app.rows.selected, RowKey::run("1:r"));
 
     esc(app);
     EXPECT_EQ(app.screen, Screen::Overview);
     EXPECT_FALSE(app.function_filter.has_value());
     EXPECT_FALSE(app.failures_only);
-    EXPECT_EQ(app.selection, Action::select(RowKey::function("mod.f")));
+    EXPECT_EQ(app.rows.selected, RowKey::function("mod.f"));
 
     esc(app);  // drops the selection
-    EXPECT_FALSE(app.selection.has_value());
+    EXPECT_FALSE(app.rows.selected.has_value());
     const auto before = view_of(app);
     esc(app);  // nothing left to undo on the Overview
     EXPECT_EQ(view_of(app), before);
@@ -151,12 +151,12 @@ TEST(Back, WithAnEmptyStackTheFirstRuleThatApplies) {
         app.screen = c.screen;
         app.function_filter = c.filter;
         app.failures_only = c.failures_only;
-        if (c.selected) app.selection = Action::select(RowKey::function("f"));
+        if (c.selected) app.rows.selected = RowKey::function("f");
         esc(app);
         EXPECT_EQ(app.screen, c.screen_after);
         EXPECT_EQ(app.function_filter.has_value(), c.filter_after);
         EXPECT_EQ(app.failures_only, c.failures_after);
-        EXPECT_EQ(app.selection.has_value(), c.selected_after);
+        EXPECT_EQ(app.rows.selected.has_value(), c.selected_after);
     }
 }
 

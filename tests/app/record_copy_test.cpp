@@ -56,8 +56,8 @@ TEST(RecordCopy, EachScreenHasItsSelectedRecord) {
         SCOPED_TRACE(c.what.value_or("nothing") + " on screen " + std::to_string(static_cast<int>(c.screen)));
         App app = app_with_records();
         app.screen = c.screen;
-        if (c.overview_row) app.selection = Action::select(*c.overview_row);
-        app.call_selection = c.call_selection;
+        if (c.overview_row) app.rows.selected = *c.overview_row;
+        app.calls.selected = c.call_selection;
         const std::optional<SelectedRecord> record = selected_record(app);
         ASSERT_EQ(record.has_value(), c.what.has_value());
         if (!record) continue;

@@ -102,7 +102,7 @@ TEST(Search, ThePromptTakesEveryCharacterAndOnlyCtrlCActsOnTheScreen) {
     press_key(app, KeyCode::Backspace);
     EXPECT_EQ(app.search_prompt, "qfp?1 /");  // é went whole
     press_key(app, KeyCode::Down);            // not the prompt's: nothing
-    EXPECT_EQ(app.call_selection, std::nullopt);
+    EXPECT_EQ(app.calls.selected, std::nullopt);
     handle_key(app, KeyEvent::ctrl(U'c'), t0());
     EXPECT_TRUE(app.quit);
 }

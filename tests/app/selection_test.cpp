@@ -137,22 +137,22 @@ TEST(VisibleRuns, RunningFirstThenNewestFirstWithFailuresOnly) {
 TEST(CurrentItem, TheSelectedOneIfListedElseTheFirst) {
     App app = runs_app();
     EXPECT_EQ(current_run(app)->key, "r2");
-    app.run_selection = "r5";
+    app.runs.selected = "r5";
     EXPECT_EQ(current_run(app)->key, "r5");
-    app.run_selection = "gone";
+    app.runs.selected = "gone";
     EXPECT_EQ(current_run(app)->key, "r2");
     app.failures_only = true;
-    app.run_selection = "r1";  // filtered out
+    app.runs.selected = "r1";  // filtered out
     EXPECT_EQ(current_run(app)->key, "r4");
 
     App calls = calls_app();
-    calls.call_selection = "c";
+    calls.calls.selected = "c";
     EXPECT_EQ(current_call(calls)->key, "c");
     calls.function_filter = "g";
     EXPECT_EQ(current_call(calls)->key, "b");
     calls.function_filter = "nobody";
     EXPECT_EQ(current_call(calls), nullptr);
-    EXPECT_FALSE(current_position(visible_calls(calls), calls.call_selection).has_value());
+    EXPECT_FALSE(current_position(visible_calls(calls), calls.calls.selected).has_value());
 }
 
 TEST(SelectableRows, SelectTargetsByRowKeepingTheOrderWithinARow) {
@@ -176,12 +176,12 @@ struct Move {
 };
 
 TEST(MoveSelection, OverviewRowsFromNothingSelectedAndFromARow) {
-    const auto sel = [](const char* name) { return Action::select(RowKey::function(name)); };
+    const auto sel = [](const char* name) { return RowKey::function(name); };
     struct Case {
         const char* name;
-        std::optional<Action> from;
+        std::optional<RowKey> from;
         Move move;
-        Action to;
+        RowKey to;
     };
     const std::vector<Case> cases = {
         {"down from nothing: first", std::nullopt, {false, 1}, sel("a")},
@@ -208,21 +208,21 @@ TEST(MoveSelection, OverviewRowsFromNothingSelectedAndFromARow) {
             app.view.screen = screen;
             app.view.body_rows = 20;
             app.view.rows = {{sel("a"), 3}, {sel("b"), 4}, {sel("c"), 5}, {sel("d"), 6}};
-            app.selection = c.from;
+            app.rows.selected = c.from;
             move_selection(app, c.move.up, c.move.n);
-            EXPECT_EQ(app.selection, c.to);
+            EXPECT_EQ(app.rows.selected, c.to);
         }
     }
     App none = app_for(SourceKind::EventsFile);
-    none.selection = sel("kept");
+    none.rows.selected = sel("kept");
     move_selection(none, false, 1);  // no rows on screen: nothing changes
-    EXPECT_EQ(none.selection, sel("kept"));
+    EXPECT_EQ(none.rows.selected, sel("kept"));
     // Rows laid out for another screen (a key read with the one that switched) are not moved over.
     App other = app_for(SourceKind::EventsFile);
     other.view.screen = Screen::Summary;
     other.view.rows = {{sel("a"), 3}};
     move_selection(other, false, 1);
-    EXPECT_FALSE(other.selection.has_value());
+    EXPECT_FALSE(other.rows.selected.has_value());
 }
 
 TEST(MoveSelection, CallsListTheFirstCountsAsCurrent) {
@@ -248,39 +248,39 @@ TEST(MoveSelection, CallsListTheFirstCountsAsCurrent) {
         SCOPED_TRACE(c.name);
         App app = calls_app();
         app.screen = Screen::Calls;
-        app.call_selection = c.from;
+        app.calls.selected = c.from;
         move_selection(app, c.move.up, c.move.n);
-        EXPECT_EQ(app.call_selection, c.to);
+        EXPECT_EQ(app.calls.selected, c.to);
     }
     App empty = calls_app();
     empty.screen = Screen::Calls;
     empty.function_filter = "nobody";
-    empty.call_selection = "b";
+    empty.calls.selected = "b";
     move_selection(empty, false, 1);
-    EXPECT_FALSE(empty.call_selection.has_value());
+    EXPECT_FALSE(empty.calls.selected.has_value());
 }
 
 TEST(MoveSelection, AgentsListFollowsFailuresOnly) {
     App app = runs_app();
     app.screen = Screen::Agents;
     handle_key(app, KeyEvent::key(KeyCode::Down), t0());
-    EXPECT_EQ(app.run_selection, "r4");
+    EXPECT_EQ(app.runs.selected, "r4");
     handle_key(app, KeyEvent::key(KeyCode::End), t0());
-    EXPECT_EQ(app.run_selection, "r1");
+    EXPECT_EQ(app.runs.selected, "r1");
     handle_key(app, KeyEvent::character(U'k'), t0());
-    EXPECT_EQ(app.run_selection, "r5");
+    EXPECT_EQ(app.runs.selected, "r5");
     app.failures_only = true;  // r4 r3 r5
     handle_key(app, KeyEvent::key(KeyCode::PageUp), t0());
-    EXPECT_EQ(app.run_selection, "r4");
+    EXPECT_EQ(app.runs.selected, "r4");
     handle_key(app, KeyEvent::character(U'G'), t0());
-    EXPECT_EQ(app.run_selection, "r5");
+    EXPECT_EQ(app.runs.selected, "r5");
     handle_key(app, KeyEvent::character(U'g'), t0());
-    EXPECT_EQ(app.run_selection, "r4");
+    EXPECT_EQ(app.runs.selected, "r4");
 
     App none = app_for(SourceKind::AgentsDir);
-    none.run_selection = "old";
+    none.runs.selected = "old";
     handle_key(none, KeyEvent::key(KeyCode::Up), t0());
-    EXPECT_FALSE(none.run_selection.has_value());
+    EXPECT_FALSE(none.runs.selected.has_value());
 }
 
 TEST(MoveSelection, OutputScrollsUpFromTheNewestLine) {
@@ -288,25 +288,25 @@ TEST(MoveSelection, OutputScrollsUpFromTheNewestLine) {
     app.screen = Screen::Output;
     handle_key(app, KeyEvent::key(KeyCode::PageUp), t0());
     handle_key(app, KeyEvent::key(KeyCode::Up), t0());
-    EXPECT_EQ(app.output_scroll, 11u);
+    EXPECT_EQ(app.output.scroll, 11u);
     handle_key(app, KeyEvent::key(KeyCode::PageDown), t0());
-    EXPECT_EQ(app.output_scroll, 1u);
+    EXPECT_EQ(app.output.scroll, 1u);
     handle_key(app, KeyEvent::character(U'j'), t0());
     handle_key(app, KeyEvent::character(U'j'), t0());  // stops at the newest line
-    EXPECT_EQ(app.output_scroll, 0u);
+    EXPECT_EQ(app.output.scroll, 0u);
 
     const auto oldest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     for (const auto& home : {KeyEvent::key(KeyCode::Home), KeyEvent::character(U'g')}) {
-        app.output_scroll = 5;
+        app.output.scroll = 5;
         handle_key(app, home, t0());
-        EXPECT_EQ(app.output_scroll, oldest);
+        EXPECT_EQ(app.output.scroll, oldest);
     }
     handle_key(app, KeyEvent::key(KeyCode::End), t0());
-    EXPECT_EQ(app.output_scroll, 0u);
+    EXPECT_EQ(app.output.scroll, 0u);
 
-    app.output_scroll = std::numeric_limits<std::uint64_t>::max() - 1;
+    app.output.scroll = std::numeric_limits<std::uint64_t>::max() - 1;
     move_selection(app, true, move_all);  // never wraps round to the newest line
-    EXPECT_EQ(app.output_scroll, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(app.output.scroll, std::numeric_limits<std::uint64_t>::max());
 }
 
 // After Home the view shows the oldest lines: moving down scrolls on from there, by what the last
@@ -315,19 +315,20 @@ TEST(MoveSelection, OutputHomeThenDownScrollsDownFromTheOldestLine) {
     App app = app_for(SourceKind::EventsFile);
     app.screen = Screen::Output;
     app.view.screen = Screen::Output;
+    app.view.scrolled = Scrolled::Output;
     app.view.scroll_limit = 40;
     handle_key(app, KeyEvent::key(KeyCode::Home), t0());
     handle_key(app, KeyEvent::key(KeyCode::Down), t0());
-    EXPECT_EQ(app.output_scroll, 39u);
+    EXPECT_EQ(app.output.scroll, 39u);
     handle_key(app, KeyEvent::key(KeyCode::PageDown), t0());
-    EXPECT_EQ(app.output_scroll, 29u);
+    EXPECT_EQ(app.output.scroll, 29u);
     handle_key(app, KeyEvent::character(U'g'), t0());
     handle_mouse(app, MouseEvent::wheel(MouseKind::WheelDown), t0());
-    EXPECT_EQ(app.output_scroll, 37u);
+    EXPECT_EQ(app.output.scroll, 37u);
     handle_key(app, KeyEvent::character(U'g'), t0());
     handle_key(app, KeyEvent::key(KeyCode::Up), t0());  // already at the oldest line
     handle_key(app, KeyEvent::key(KeyCode::Down), t0());
-    EXPECT_EQ(app.output_scroll, 39u);
+    EXPECT_EQ(app.output.scroll, 39u);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(AgentsScreen, TableWindowKeepsTheSelectedRunInView) {
         app.state.apply_event(agent_start(run_key(i), 100 + i, "a", "t"));
         app.state.apply_event(agent_end(run_key(i), 200 + i, true, 0));
     }
-    app.run_selection = run_key(3);  // newest first: index 8
+    app.runs.selected = run_key(3);  // newest first: index 8
     // A run without steps has a detail of 7 lines: on a body of 30 rows the table takes the 21
     // they leave, so all twelve runs are listed.
     ASSERT_EQ(runs_table_rows(30, 7), 21u);
@@ -194,8 +194,8 @@ App focused_on_step(std::uint32_t steps, std::uint32_t cursor, bool finished = t
     }
     if (finished) app.state.apply_event(agent_end("r", 1000, true, steps, "done"));
     app.screen = Screen::Agents;
-    app.run_selection = "r";
-    app.step_cursor = cursor - 1;
+    app.runs.selected = "r";
+    app.steps.selected = cursor - 1;
     return app;
 }
 
@@ -238,8 +238,8 @@ TEST(AgentsScreen, AnOpenStepShowsItsWholeTargetAndResultWrapped) {
     Event e = agent_step("r", 110, 4, "grep", target, 2);
     e.result = result;
     app.state.apply_event(std::move(e));
-    app.step_cursor = 3;
-    app.step_open = true;
+    app.steps.selected = 3;
+    app.steps.open = true;
 
     // Tall enough for everything: the whole target and result, each row within the width.
     const Body all = draw_agents(app, 80, 200);
@@ -269,12 +269,12 @@ TEST(AgentsScreen, AnOpenStepShowsItsWholeTargetAndResultWrapped) {
     EXPECT_GT(last - (row + 4), 25u);  // many rows, not one cut at the edge
 
     // On 19 rows it scrolls: the first page says what is below, the last ends with the result's end.
-    app.step_scroll = 0;
+    app.steps.scroll = 0;
     const Body first = draw_agents(app, 80, 19);
     ASSERT_EQ(first.size(), 19u);
     EXPECT_EQ(first.scroll_limit(), last + 1 - 19);
     EXPECT_TRUE(line_text(first.lines().back()).starts_with("   ↓ ")) << line_text(first.lines().back());
-    app.step_scroll = 1000;  // beyond the end: held at the limit
+    app.steps.scroll = 1000;  // beyond the end: held at the limit
     const Body end = draw_agents(app, 80, 19);
     EXPECT_EQ(line_text(end.lines().back()), t[last]);
     EXPECT_EQ(line_text(end.lines()[1]), t[1]);  // the head stays
@@ -283,8 +283,8 @@ TEST(AgentsScreen, AnOpenStepShowsItsWholeTargetAndResultWrapped) {
 TEST(AgentsScreen, AnOpenDeniedStepSaysSo) {
     App app = focused_on_step(1, 1, false);
     app.state.apply_event(agent_step("r", 120, 2, "shell", "rm -rf /", 0.5, true));
-    app.step_cursor = 1;
-    app.step_open = true;
+    app.steps.selected = 1;
+    app.steps.open = true;
     const Body body = draw_agents(app, 80, 30);
     std::vector<std::string> t = texts(body);
     EXPECT_EQ(t[1], " step 2  ·  2 of 2  ·  500ms  ·  denied");

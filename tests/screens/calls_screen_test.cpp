@@ -88,7 +88,7 @@ TEST(CallsScreen, WindowKeepsTheCurrentCallInView) {
     App app = empty_app();
     for (int i = 0; i < 30; ++i) app.state.apply_event(call_start("1:" + std::to_string(i), 100 + i, "f"));
     // Newest first: position 19 is the call started 19 places before the newest.
-    app.call_selection = "1:10";
+    app.calls.selected = "1:10";
     // A call in flight without inputs has a detail of three lines: the list takes the 15 rows
     // they leave of the 20 beside the title and the rule.
     ASSERT_EQ(calls_list_rows(20, 3), 15u);
@@ -228,7 +228,7 @@ TEST(CallsScreen, EndedCallCountsItsAttemptsAndNamesTheErrorOnce) {
             app.state.apply_event(call_start("1:1", 100, "f"));
             app.state.apply_event(call_end("1:1", 101, {.ok = false, .attempts = c.attempts, .error = c.error}));
             app.screen = Screen::Calls;
-            app.call_open = open;
+            app.calls.open = open;
             const std::vector<std::string> t = texts(draw_calls(app, 80, 30));
             const std::string status = " backend/model  ·  " + c.attempts_text + "  ·  1.0s  ·  raised VordaError";
             EXPECT_NE(std::find(t.begin(), t.end(), status), t.end()) << status;
@@ -247,7 +247,7 @@ TEST(CallsScreen, AnOpenCallShowsEveryTextWholeWithItsLineBreaks) {
     app.state.apply_event(call_end(
         "c", 103, {.seconds = 3.0, .ok = false, .attempts = 2, .error = "Traceback:\n  File x\r\nValueError: bad"}));
     app.screen = Screen::Calls;
-    app.call_open = true;
+    app.calls.open = true;
     const Body body = draw_calls(app, 60, 60);
     const std::vector<std::string> t = texts(body);
     const std::vector<std::string> expected = {
@@ -287,7 +287,7 @@ TEST(CallsScreen, AnOpenCallScrollsBelowItsTitleAndStatus) {
     for (int i = 0; i < 40; ++i) value += "row " + std::to_string(i) + "\n";
     app.state.apply_event(call_start("c", 100, "f"));
     app.state.apply_event(call_end("c", 101, {.value = value}));
-    app.call_open = true;
+    app.calls.open = true;
     const Body top = draw_calls(app, 80, 20);
     ASSERT_EQ(top.size(), 20u);
     // RETURNED, 40 rows and the empty row the last line break leaves, then an empty line: 43 lines
@@ -295,7 +295,7 @@ TEST(CallsScreen, AnOpenCallScrollsBelowItsTitleAndStatus) {
     EXPECT_EQ(top.scroll_limit(), 43u - 17u);
     EXPECT_EQ(line_text(top.lines()[3]), " RETURNED");
     EXPECT_EQ(line_text(top.lines()[19]), "   ↓ 27 more lines");
-    app.call_scroll = 5;
+    app.calls.scroll = 5;
     const Body down = draw_calls(app, 80, 20);
     EXPECT_EQ(line_text(down.lines()[0]), " f()");
     EXPECT_EQ(line_text(down.lines()[3]), "   row 4");

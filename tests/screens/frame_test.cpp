@@ -340,17 +340,17 @@ TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
 TEST(FrameFooter, TheViewsBelowTheListsHintAtTheirKeys) {
     App app = one_call_app();
     app.screen = Screen::Calls;
-    app.call_open = true;
+    app.calls.open = true;
     EXPECT_TRUE(draw(app, 80, 20).rows[19].starts_with(padded(" ↑↓ scroll the call  esc back", 38) + "  p Pause"));
 
     App agents = one_call_app();
     agents.screen = Screen::Agents;
     agents.state.apply_event(test::agent_start("r", 100, "a", "t"));
     for (std::uint32_t n = 1; n <= 3; ++n) agents.state.apply_event(test::agent_step("r", 100 + n, n, "read", "f", 1));
-    agents.step_cursor = 1;
+    agents.steps.selected = 1;
     EXPECT_TRUE(
         draw(agents, 80, 20).rows[19].starts_with(padded(" ↑↓ step 2 of 3 · ⏎ open it  esc back", 38) + "  p Pause"));
-    agents.step_open = true;
+    agents.steps.open = true;
     EXPECT_TRUE(draw(agents, 80, 20).rows[19].starts_with(padded(" ↑↓ scroll the step  esc back", 38) + "  p Pause"));
 }
 
@@ -571,7 +571,7 @@ TEST(FrameDialogs, HelpIsSeventyWideWithTheMouseLineAndCentred) {
 TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
-    app.help_scroll = 1000;  // beyond the end: held where the last line stands at the foot
+    app.help.scroll = 1000;  // beyond the end: held where the last line stands at the foot
     FrameView view;
     Grid grid(120, 40);
     (void)draw_frame(app, grid, view);
@@ -580,6 +580,52 @@ TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
     const auto d = draw(app, 120, 40);
     EXPECT_EQ(d.cells(26, 35, 7), " grey  ");
     EXPECT_EQ(d.cells(26, 36, 68), padded("", 68));
+}
+
+// A key read in the same turn as the one that opened a scrolled view (the help, a call in full)
+// moves it as it would after a frame of its own: the last frame's limit, another view's, is not
+// applied to it.
+TEST(FrameDialogs, KeysReadWithTheOneThatOpensAViewScrollItAsAfterAFrame) {
+    using Arrange = void (*)(App&);
+    const Arrange overview = [](App&) {};
+    // The Calls screen over a call whose value takes 40 lines.
+    const Arrange calls = [](App& app) {
+        std::string value;
+        for (int i = 0; i < 40; ++i) value += "row " + std::to_string(i) + "\n";
+        app.state.apply_event(test::call_end("1:1", 1001, {.value = value}));
+        app.screen = Screen::Calls;
+    };
+    const KeyEvent help = KeyEvent::character(U'?');
+    const KeyEvent enter = KeyEvent::key(KeyCode::Enter);
+    const KeyEvent down = KeyEvent::key(KeyCode::Down);
+    const KeyEvent end = KeyEvent::key(KeyCode::End);
+    const KeyEvent page_down = KeyEvent::key(KeyCode::PageDown);
+    struct Case {
+        const char* name;
+        Arrange setup;
+        std::vector<KeyEvent> keys;
+    };
+    const std::vector<Case> cases = {
+        {"the help, then End", overview, {help, end}},
+        {"the help, then down twice", overview, {help, down, down}},
+        {"a call opened, then PgDn", calls, {enter, page_down}},
+        {"a call opened, then End", calls, {enter, end}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App together = one_call_app();
+        App apart = one_call_app();
+        for (App* app : {&together, &apart}) {
+            c.setup(*app);
+            test::keep(*app, draw(*app, 80, 14));
+        }
+        for (const KeyEvent& k : c.keys) handle_key(together, k, test::t0());
+        for (const KeyEvent& k : c.keys) {
+            handle_key(apart, k, test::t0());
+            test::keep(apart, draw(apart, 80, 14));
+        }
+        EXPECT_EQ(draw(together, 80, 14).rows, draw(apart, 80, 14).rows);
+    }
 }
 
 TEST(FrameDialogs, HelpWithoutMouseCaptureHasNoLineAboutSelectingText) {
@@ -611,7 +657,7 @@ TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
     EXPECT_EQ(d.cells(6, 7, 20), " " + padded("Keys", 19));
     EXPECT_EQ(d.cells(6, 8, 27), " ↓ 44 more lines: ↑↓ scroll");
     // Scrolled by six lines, the first row is the first key row.
-    app.help_scroll = 6;
+    app.help.scroll = 6;
     const auto scrolled = draw(app, 80, 12);
     EXPECT_EQ(scrolled.cells(6, 2, 20), " " + padded("1–5  ← →  tab", 16) + "swi");
 }

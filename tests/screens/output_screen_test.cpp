@@ -102,7 +102,7 @@ TEST(OutputScreen, FrameShowsTheProgramsOutputUnderTheTabs) {
     for (int i = 0; i < 40; ++i)
         store->append(i % 2 ? OutputStream::Stderr : OutputStream::Stdout, "out " + std::to_string(i));
     app.screen = Screen::Output;
-    app.output_scroll = 3;
+    app.output.scroll = 3;
     const auto d = test::draw(app, 60, 12);  // body of 7: the title and 6 lines
     EXPECT_EQ(d.rows[3], padded(title(40), 60));
     for (int i = 0; i < 6; ++i)

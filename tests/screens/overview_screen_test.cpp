@@ -137,7 +137,7 @@ TEST(OverviewScreen, CallOnItsSecondAttemptShowsItInWarn) {
     app.state.apply_event(call_start("1:1", 100, "f"));
     app.state.apply_event(call_attempt("1:1", 101, 1, 1.0, false, "no"));
     app.state.set_now(101);
-    app.selection = Action::select(RowKey::call("1:1"));
+    app.rows.selected = RowKey::call("1:1");
     const Line row = draw_overview(app, 80, 30).lines()[1];
     EXPECT_EQ(row.spans[0].text(), " ▸ ");
     EXPECT_EQ(row.style, look_style(Look::SelectedRow));
@@ -196,7 +196,7 @@ TEST(OverviewScreen, FunctionWindowFollowsTheSelection) {
     };
     for (const Case& c : cases) {
         App app = twelve_functions();
-        if (c.selected) app.selection = Action::select(RowKey::function(*c.selected));
+        if (c.selected) app.rows.selected = RowKey::function(*c.selected);
         // A body of 25 rows keeps the table to 8 rows.
         Body body = draw_overview(app, 100, 25);
         const size_t header = line_starting(body, "   FUNCTION");
@@ -260,7 +260,7 @@ TEST(OverviewScreen, SortKeyOrdersTheFunctionTableAndMarksItsColumn) {
             app.state.apply_event(call_end(key, 101, {.seconds = 12.0 - i}));
         }
     }
-    app.selection = Action::select(RowKey::function("mod.f00"));
+    app.rows.selected = RowKey::function("mod.f00");
     struct Case {
         FunctionOrder order;
         std::string mark;         // in the heading
@@ -577,7 +577,7 @@ TEST(OverviewScreen, EventRowsByKind) {
     app.state.apply_event(agent_start("2:2", t - 3, "coder", "fix"));                            // RunStarted
     app.state.apply_event(agent_end("2:2", t, false, 0, std::nullopt, "stuck"));                 // RunFailed
     // The run's row among the agents is its first; its feed rows its second and third.
-    app.selection = Action::select(RowKey{RowKey::Kind::Run, "2:2", 2});
+    app.rows.selected = RowKey{RowKey::Kind::Run, "2:2", 2};
 
     Body body = draw_overview(app, 80, 60);
     const size_t first = line_starting(body, " EVENTS") + 1;
@@ -700,19 +700,16 @@ TEST(OverviewScreen, KeysMoveThroughTheRowsItDrawsOneMarkedAtATime) {
     app.state.apply_event(call_start("1:1", 100, "f"));
     app.state.apply_event(agent_start("2:1", 100, "coder", "fix"));
     app.state.apply_event(agent_step("2:1", 101, 1, "read", "a.py", 1));
-    const auto run = [](std::size_t at) { return Action::select(RowKey{RowKey::Kind::Run, "2:1", at}); };
-    const std::vector<std::pair<Action, std::string>> order = {
-        {Action::select(RowKey::call("1:1")), " ▸ ⠋ f "},
-        {Action::select(RowKey::function("f")), " ▸ f "},
-        {run(0), " ▸ ⠋ coder "},
-        {run(1), " ▸ 00:01:40  ▶ coder "},
-        {run(2), " ▸ 00:01:41  · coder "},
+    const auto run = [](std::size_t at) { return RowKey{RowKey::Kind::Run, "2:1", at}; };
+    const std::vector<std::pair<RowKey, std::string>> order = {
+        {RowKey::call("1:1"), " ▸ ⠋ f "},  {RowKey::function("f"), " ▸ f "},  {run(0), " ▸ ⠋ coder "},
+        {run(1), " ▸ 00:01:40  ▶ coder "}, {run(2), " ▸ 00:01:41  · coder "},
     };
     Drawn d = draw(app, 100, 30);
     for (const auto& [expected, row] : order) {
         keep(app, d);
         move_selection(app, false, 1);
-        EXPECT_EQ(app.selection, expected);
+        EXPECT_EQ(app.rows.selected, expected);
         d = draw(app, 100, 30);
         std::vector<std::string> marked;
         for (const std::string& r : d.rows)
@@ -723,9 +720,9 @@ TEST(OverviewScreen, KeysMoveThroughTheRowsItDrawsOneMarkedAtATime) {
     // End, then Home: the last row and the first, each alone.
     keep(app, d);
     move_selection(app, false, move_all);
-    EXPECT_EQ(app.selection, run(2));
+    EXPECT_EQ(app.rows.selected, run(2));
     move_selection(app, true, move_all);
-    EXPECT_EQ(app.selection, Action::select(RowKey::call("1:1")));
+    EXPECT_EQ(app.rows.selected, RowKey::call("1:1"));
 }
 
 // The demo's recording played to its end, at the dashboard's 100x30: its feed holds several rows

@@ -105,7 +105,7 @@ TEST(SummaryScreen, ReportLinesFillTheBodyWithTheirStylesAndRowTargets) {
 
 TEST(SummaryScreen, SelectedRowHasTheMarkerAndTheSelectedRowStyle) {
     App app = two_function_app();
-    app.selection = Action::select(RowKey::function("app.<locals>.parse"));
+    app.rows.selected = RowKey::function("app.<locals>.parse");
     const auto d = draw(app, 100, 30);
     EXPECT_EQ(d.cells(0, 8, 3), " ▸ ");
     EXPECT_EQ(d.cells(0, 7, 3), "   ");
@@ -119,7 +119,7 @@ TEST(SummaryScreen, SelectedRowHasTheMarkerAndTheSelectedRowStyle) {
     EXPECT_EQ(d.at(static_cast<uint16_t>(end), 8).style, Style{});
 
     // A selection of another kind with the same text is not this row.
-    app.selection = Action::select(RowKey::call("app.<locals>.parse"));
+    app.rows.selected = RowKey::call("app.<locals>.parse");
     EXPECT_EQ(draw(app, 100, 30).cells(0, 8, 3), "   ");
 }
 
@@ -259,7 +259,7 @@ void expect_last_line_reachable_at_80x24(bool skipped) {
     for (int i = 0; i < 40; ++i) {
         handle_key(app, KeyEvent::key(KeyCode::Down), test::t0());
         d = frame();
-        if (app.selection) {
+        if (app.rows.selected) {
             EXPECT_TRUE(std::any_of(d.rows.begin(), d.rows.end(), [](const std::string& r) {
                 return r.starts_with(" ▸ ");
             })) << i;
@@ -267,7 +267,7 @@ void expect_last_line_reachable_at_80x24(bool skipped) {
     }
     // Past the last row, the report has scrolled on to its last line, at the foot of the body.
     EXPECT_EQ(d.rows[21], padded(last_line, 80));
-    EXPECT_EQ(app.selection, Action::select(RowKey::run("r2")));
+    EXPECT_EQ(app.rows.selected, RowKey::run("r2"));
 
     // Home takes it back to the top, the head line showing again; End to the last line at once.
     handle_key(app, KeyEvent::key(KeyCode::Home), test::t0());
@@ -282,7 +282,7 @@ void expect_last_line_reachable_at_80x24(bool skipped) {
         d = frame();
     }
     EXPECT_TRUE(d.rows[3].starts_with("   vorda watch: ")) << d.rows[3];
-    EXPECT_EQ(app.selection, Action::select(RowKey::function("app.f9")));
+    EXPECT_EQ(app.rows.selected, RowKey::function("app.f9"));
 }
 
 TEST(SummaryScreen, TheReportsLastLineCanBeReachedAt80x24) { expect_last_line_reachable_at_80x24(false); }
