@@ -42,6 +42,7 @@ bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const 
     // line looks the run up by it.
     std::string key = event.key;
     state.apply_event(std::move(event));
+    // NOLINTNEXTLINE(bugprone-use-after-move): apply_event takes only the texts; the line reads the rest
     event.key = std::move(key);
     return append_plain_line(out, event, applied_plain_texts(event, state), state, std::nullopt, drain);
 }

@@ -26,7 +26,7 @@ Style bold() { return attr_style(kBold); }
 
 std::string title_detail(const App& app, std::size_t count) {
     const std::string_view search = active_search(app);
-    const std::string calls = fmt::format("{} {}", count, count == 1 ? "call" : "calls");
+    std::string calls = fmt::format("{} {}", count, count == 1 ? "call" : "calls");
     if (!app.function_filter && !app.failures_only && search.empty()) return calls;
     std::string filters;
     if (app.function_filter) filters = fmt::format("function {}", short_name(*app.function_filter));

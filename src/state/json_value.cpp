@@ -27,6 +27,7 @@ std::optional<std::string_view> big_integer_text(JsonValue value) {
     }
     // The reader ends each text with a NUL.
     return std::string_view(
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the reader keeps the text's address in the double's bits
         reinterpret_cast<const char*>(static_cast<std::uintptr_t>(bits & big_integer_address_mask)));
 }
 

@@ -88,7 +88,7 @@ void WatchState::apply_event(Event&& event) {
 }
 
 CallRecord& WatchState::call_for(Event& event) {
-    const std::uint64_t h = call_index_.hash(event.key);
+    const std::uint64_t h = decltype(call_index_)::hash(event.key);
     if (CallRecord* found = call_index_.find(event.key, h)) return *found;
     std::unique_ptr<CallRecord> fresh;
     if (spare_calls_.empty()) {
@@ -108,7 +108,7 @@ CallRecord& WatchState::call_for(Event& event) {
 }
 
 AgentRun& WatchState::run_for(Event& event) {
-    const std::uint64_t h = run_index_.hash(event.key);
+    const std::uint64_t h = decltype(run_index_)::hash(event.key);
     if (AgentRun* found = run_index_.find(event.key, h)) return *found;
     AgentRun& run = *runs_.emplace_back(std::make_unique<AgentRun>());
     run.key = std::move(event.key);
@@ -123,7 +123,7 @@ AgentRun& WatchState::run_for(Event& event) {
 }
 
 FunctionStats& WatchState::function_for(std::string_view name) {
-    const std::uint64_t h = function_index_.hash(name);
+    const std::uint64_t h = decltype(function_index_)::hash(name);
     if (FunctionStats* found = function_index_.find(name, h)) return *found;
     FunctionStats& stats = *functions_.emplace_back(std::make_unique<FunctionStats>());
     stats.name = std::string(name);

@@ -18,8 +18,8 @@ public:
     ReportCache() = default;
     // A copy or a move starts empty: the basis points into one state's records.
     ReportCache(const ReportCache&) {}
-    ReportCache& operator=(const ReportCache&) {
-        clear();
+    ReportCache& operator=(const ReportCache& other) {
+        if (this != &other) clear();
         return *this;
     }
 
