@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and tests need, only those missing.
+# Installs the Debian packages the build and tests need, and any PACKAGES a tool of its own
+# needs, only those missing.
+#   scripts/deps.sh [PACKAGES...]
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsimdjson-dev libncurses-dev libutf8proc-dev libfmt-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev python3 tmux
-          man-db dpkg-dev)
+          man-db dpkg-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
