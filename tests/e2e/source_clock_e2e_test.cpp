@@ -183,7 +183,9 @@ TEST(SourceClockE2e, ALiveFileOnAClockAnHourAheadShowsTrueAges) {
         if (!wrote && out.find("call   f1") != std::string::npos) {
             wrote = true;
             t = wall_now() + kAhead;
-            write_text(events, call_start(2, t) + call_start(3, t) + call_end(3, t + 0.1), true);
+            // Call 3 takes no time: were it as long as anything, the events' clock (its end the
+            // latest time seen) could make it tie with call 2's age, which only grows from 0.
+            write_text(events, call_start(2, t) + call_start(3, t) + call_end(3, t), true);
         }
         return out.find("call   f3") != std::string::npos;
     };
