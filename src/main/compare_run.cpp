@@ -15,7 +15,7 @@
 #include "main/stop_signals.hpp"
 #include "source/agents_files.hpp"
 #include "source/file_writes.hpp"
-#include "source/posix.hpp"
+#include "sys/posix.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {

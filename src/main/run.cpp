@@ -26,8 +26,8 @@
 #include "main/report_json_file.hpp"
 #include "main/stop_signals.hpp"
 #include "screens/screen_dump.hpp"
-#include "source/posix.hpp"
 #include "source/replay_load.hpp"
+#include "sys/posix.hpp"
 #include "terminal/terminal_type.hpp"
 
 namespace vw {

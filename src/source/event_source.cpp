@@ -1,8 +1,8 @@
 // The four kinds of source behind one poll.
 #include "source/event_source.hpp"
 
-#include "source/posix.hpp"
 #include "source/replay_load.hpp"
+#include "sys/posix.hpp"
 #include "text/utf8.hpp"
 
 #include <sys/stat.h>

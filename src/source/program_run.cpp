@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "source/output_reader.hpp"
-#include "source/posix.hpp"
 #include "state/event_decoder.hpp"
+#include "sys/posix.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

@@ -1,5 +1,5 @@
-// Thin wrappers over the POSIX calls the sources make.
-#include "source/posix.hpp"
+// Thin wrappers over the POSIX calls this program makes.
+#include "sys/posix.hpp"
 
 #include <fcntl.h>
 #include <linux/magic.h>

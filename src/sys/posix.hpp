@@ -1,4 +1,4 @@
-// Thin wrappers over the POSIX calls the sources make: each call is wrapped once, retries EINTR
+// Thin wrappers over the POSIX calls this program makes: each call is wrapped once, retries EINTR
 // where that is safe, and returns its failure as an error value carrying the system's text.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw::posix {
 
