@@ -2,6 +2,7 @@
 // where that is safe, and returns its failure as an error value carrying the system's text.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -39,6 +40,8 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     void reset();
+    // Gives the descriptor up unclosed, to whatever owns it from now on.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;
@@ -79,6 +82,41 @@ struct FileInfo {
 };
 Result<std::optional<FileInfo>> link_info(const std::string& path);
 Result<FileInfo> file_info(const std::string& path);
+
+// What fstat(2) tells of an open file: its type and permissions, size and last change.
+struct OpenFileInfo {
+    mode_t mode = 0;
+    uint64_t size = 0;
+    int64_t changed_sec = 0;  // the modification time, st_mtim
+    int64_t changed_nsec = 0;
+};
+Result<OpenFileInfo> open_file_info(int fd);
+
+// poll(2) on one descriptor for `events`, waiting up to `timeout_ms` (0 not at all, -1 without
+// end): the events that came, 0 after a time-out or a signal that ended the wait (retried when
+// there is no wait, which costs nothing).
+Result<short> poll_one(int fd, short events, int timeout_ms);
+
+// poll(2) over several descriptors as poll_one does: how many have events, 0 after a time-out or
+// a signal.
+Result<int> poll_many(pollfd* fds, size_t count, int timeout_ms);
+
+// read(2) of what a non-blocking descriptor holds: the bytes read, 0 at end of stream, none when
+// nothing is there yet. EINTR is retried.
+Result<std::optional<size_t>> read_ready(int fd, char* buf, size_t len);
+
+// One write(2) to `fd`, or one send(2) that neither waits nor raises SIGPIPE to a socket; EINTR is
+// retried. The errno of a failure is kept (EAGAIN: no room, EPIPE: no reader) for callers that
+// tell them apart.
+struct Written {
+    size_t bytes = 0;
+    int error = 0;  // 0 when the write took bytes
+};
+Written write_once(int fd, const char* data, size_t len);
+Written send_once(int fd, const char* data, size_t len);
+
+// The names in the folder `dir` but "." and "..", opened without waiting on whatever is there.
+Result<std::vector<std::string>> folder_names(const std::string& dir);
 
 // fchmod(2): the permissions of an open file.
 Status set_mode(int fd, mode_t mode);
