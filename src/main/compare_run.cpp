@@ -34,7 +34,7 @@ Result<SideFigures> recording_side(const std::string& path) {
     replay.speed = 0;
     Result<EventSource> source = make_source(replay, false, stopping);
     if (!source) return source.error();
-    const double clock = source_clock(*source, wall_clock_seconds());
+    const double clock = source_clock(*source, posix::wall_clock_seconds());
     App app(std::move(*source), clock);
     while (!source_ended(app.source)) {
         const PollTime now = poll_time_now();

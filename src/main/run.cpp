@@ -162,7 +162,7 @@ Result<std::uint32_t> watch(const RunConfig& config) {
         if (const int sig = early_stop_signal(display); sig != 0) return 128u + static_cast<std::uint32_t>(sig);
         return source.error();
     }
-    const double clock = source_clock(*source, wall_clock_seconds());
+    const double clock = source_clock(*source, posix::wall_clock_seconds());
     App app(std::move(*source), clock);
     app.mouse = !config.no_mouse;
     app.baseline = baseline;

@@ -40,9 +40,8 @@ Result<EventsFile> open_events_file(const std::string& path) {
     return EventsFile(path);
 }
 
-double wall_clock_seconds() { return posix::wall_clock_seconds(); }
 
-PollTime poll_time_now() { return PollTime{wall_clock_seconds(), std::chrono::steady_clock::now()}; }
+PollTime poll_time_now() { return PollTime{posix::wall_clock_seconds(), std::chrono::steady_clock::now()}; }
 
 double source_clock(const EventSource& source, double wall) {
     if (const ProgramRun* program = source.program()) return program->exit_seen_at().value_or(wall);
