@@ -17,7 +17,8 @@
 
 namespace vw::posix {
 
-// The system's text for an errno value ("No such file or directory").
+// The system's text for an errno value ("No such file or directory"). Safe on any thread, but
+// not in a signal handler (it builds a string).
 std::string errno_text(int code);
 
 // Owns one file descriptor and closes it when dropped.
@@ -107,7 +108,8 @@ Result<std::optional<size_t>> read_ready(int fd, char* buf, size_t len);
 
 // One write(2) to `fd`, or one send(2) that neither waits nor raises SIGPIPE to a socket; EINTR is
 // retried. The errno of a failure is kept (EAGAIN: no room, EPIPE: no reader) for callers that
-// tell them apart.
+// tell them apart. write_once is safe in a signal handler: it calls write(2) alone and allocates
+// nothing (the handler keeps errno as it found it).
 struct Written {
     size_t bytes = 0;
     int error = 0;  // 0 when the write took bytes

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/posix.hpp"
 #include "terminal/curses_colours.hpp"
 #include "terminal/failsafe.hpp"
 #include "terminal/input_decoder.hpp"
@@ -58,8 +59,6 @@ constexpr std::chrono::milliseconds kSlowFrameBudget{400};
 // For leaving full-screen mode: the restore is worth a little more waiting.
 constexpr std::chrono::milliseconds kRestoreBudget{250};
 constexpr std::string_view kMouseOff = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
-
-std::string errno_text(int err) { return std::strerror(err); }
 
 // A string capability of the terminal description, or "" when it has none.
 std::string capability(const char* name) {
@@ -175,7 +174,7 @@ private:
 
 Status CursesTerminal::open(const TerminalOptions& options) {
     if (::tcgetattr(out_fd_, &shell_settings_) != 0) {
-        return Error("can't read the terminal's settings", errno_text(errno));
+        return Error("can't read the terminal's settings", posix::errno_text(errno));
     }
     choose_character_type();
     in_ = stream_on(in_fd_, "r");
@@ -183,7 +182,7 @@ Status CursesTerminal::open(const TerminalOptions& options) {
     if (in_ == nullptr || out_ == nullptr) {
         const int err = errno;
         release_screen();
-        return Error("can't open the terminal", errno_text(err));
+        return Error("can't open the terminal", posix::errno_text(err));
     }
     const char* type = options.term ? options.term->c_str() : std::getenv("TERM");
     screen_ = newterm(type, out_, in_);
@@ -370,7 +369,7 @@ Status CursesTerminal::copy_to_clipboard(std::string_view text) {
         std::clearerr(out_);
         return ok_status();
     }
-    if (!written) return Error("can't write to the terminal", errno_text(err));
+    if (!written) return Error("can't write to the terminal", posix::errno_text(err));
     return ok_status();
 }
 
@@ -406,7 +405,7 @@ Result<bool> CursesTerminal::read_bytes(int ms, bool with_wake) {
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    return Error("can't read the terminal", n == 0 || errno == EIO ? "the terminal was closed" : errno_text(errno));
+    return Error("can't read the terminal", n == 0 || errno == EIO ? "the terminal was closed" : posix::errno_text(errno));
 }
 
 Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::milliseconds wait) {
@@ -501,7 +500,7 @@ Result<int> input_descriptor(int wanted, bool keys_from_tty, int& opened) {
     if (wanted >= 0) return wanted;
     if (!keys_from_tty && ::isatty(STDIN_FILENO) == 1) return STDIN_FILENO;
     opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) return Error("can't open the terminal for input", errno_text(errno));
+    if (opened < 0) return Error("can't open the terminal for input", posix::errno_text(errno));
     return opened;
 }
 

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "sys/posix.hpp"
 
 namespace vw {
 
@@ -24,7 +25,7 @@ Status install_wake_signal() {
     action.sa_handler = on_wake_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    if (::sigaction(kWakeSignal, &action, nullptr) != 0) return Error("can't watch the terminal", std::strerror(errno));
+    if (::sigaction(kWakeSignal, &action, nullptr) != 0) return Error("can't watch the terminal", posix::errno_text(errno));
     return ok_status();
 }
 
@@ -33,12 +34,12 @@ Status install_wake_signal() {
 Result<std::unique_ptr<WriteDeadline>> WriteDeadline::watch(int fd) {
     if (Status installed = install_wake_signal(); !installed) return installed.error();
     const int terminal = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (terminal < 0) return Error("can't watch the terminal", std::strerror(errno));
+    if (terminal < 0) return Error("can't watch the terminal", posix::errno_text(errno));
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0) {
         const int err = errno;
         ::close(terminal);
-        return Error("can't watch the terminal", std::strerror(err));
+        return Error("can't watch the terminal", posix::errno_text(err));
     }
     return std::unique_ptr<WriteDeadline>(new WriteDeadline(fd, terminal, null));
 }
