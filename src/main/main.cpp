@@ -16,8 +16,8 @@
 #include "main/environment.hpp"
 #include "main/error_report.hpp"
 #include "main/run.hpp"
-#include "main/standard_descriptors.hpp"
 #include "sys/posix.hpp"
+#include "sys/standard_descriptors.hpp"
 
 namespace {
 
