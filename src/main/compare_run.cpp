@@ -94,7 +94,7 @@ Result<std::uint32_t> run_compare(const RunConfig& config) {
         const std::string json = comparison_json(comparison, breaks, config.fail_if, names, status);
         if (Status written = write_output(*config.report_json, json, stopping); !written) return written.error();
     }
-    const bool colour = ::isatty(STDOUT_FILENO) == 1 && !no_color();
+    const bool colour = posix::is_terminal(STDOUT_FILENO) && !no_color();
     LineWriter out(STDOUT_FILENO, stopping);
     out.text(comparison_text(comparison_lines(comparison, breaks, config.fail_if.size(), names), colour));
     out.flush();

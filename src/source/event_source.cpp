@@ -31,8 +31,8 @@ static_assert(
 
 Result<EventsFile> open_events_file(const std::string& path) {
     if (path == "-") return EventsFile("standard input", PipeFollower::standard_input());
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    const Result<posix::FileInfo> info = posix::file_info(path);
+    if (info && S_ISFIFO(info->mode)) {
         Result<PipeFollower> pipe = PipeFollower::open(path);
         if (!pipe) return Error("can't read " + to_valid_utf8(path), pipe.error().message);
         return EventsFile(path, std::move(*pipe));

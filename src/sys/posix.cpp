@@ -207,6 +207,8 @@ Result<std::vector<std::string>> folder_names(const std::string& dir) {
     return names;
 }
 
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
 Status set_mode(int fd, mode_t mode) {
     if (::fchmod(fd, mode) != 0) return errno_error(errno);
     return ok_status();

@@ -120,6 +120,9 @@ Written send_once(int fd, const char* data, size_t len);
 // The names in the folder `dir` but "." and "..", opened without waiting on whatever is there.
 Result<std::vector<std::string>> folder_names(const std::string& dir);
 
+// isatty(3): whether `fd` is open on a terminal.
+bool is_terminal(int fd);
+
 // fchmod(2): the permissions of an open file.
 Status set_mode(int fd, mode_t mode);
 
