@@ -146,7 +146,8 @@ Result<OpenFileInfo> open_file_info(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errno_error(errno);
     return OpenFileInfo{st.st_mode, st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : uint64_t{0},
-                        static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+                        static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec),
+                        static_cast<uint64_t>(st.st_rdev)};
 }
 
 Result<int> poll_many(pollfd* fds, size_t count, int timeout_ms) {

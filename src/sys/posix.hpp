@@ -90,6 +90,7 @@ struct OpenFileInfo {
     uint64_t size = 0;
     int64_t changed_sec = 0;  // the modification time, st_mtim
     int64_t changed_nsec = 0;
+    uint64_t device = 0;  // which device a device file is, st_rdev
 };
 Result<OpenFileInfo> open_file_info(int fd);
 

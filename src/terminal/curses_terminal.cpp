@@ -288,8 +288,8 @@ void CursesTerminal::put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell
 }
 
 bool CursesTerminal::output_ready() const {
-    pollfd p{out_fd_, POLLOUT, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+    const Result<short> events = posix::poll_one(out_fd_, POLLOUT, 0);
+    return events && (*events & POLLOUT) != 0;
 }
 
 bool CursesTerminal::within(std::chrono::milliseconds budget, const std::function<void()>& write) {
