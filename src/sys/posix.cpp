@@ -208,6 +208,19 @@ Result<std::vector<std::string>> folder_names(const std::string& dir) {
     return names;
 }
 
+Result<UniqueFd> duplicate_above(int fd, int lowest) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+    if (copy < 0) return errno_error(errno);
+    return UniqueFd(copy);
+}
+
+Status duplicate_onto(int from, int to) {
+    for (;;) {
+        if (::dup3(from, to, O_CLOEXEC) >= 0) return ok_status();
+        if (errno != EINTR) return errno_error(errno);
+    }
+}
+
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
 Status set_mode(int fd, mode_t mode) {

@@ -121,6 +121,13 @@ Written send_once(int fd, const char* data, size_t len);
 // The names in the folder `dir` but "." and "..", opened without waiting on whatever is there.
 Result<std::vector<std::string>> folder_names(const std::string& dir);
 
+// fcntl(2) F_DUPFD_CLOEXEC: a close-on-exec copy of `fd`, numbered `lowest` or above.
+Result<UniqueFd> duplicate_above(int fd, int lowest);
+
+// dup3(2) with O_CLOEXEC: `to` made to lead where `from` does, close-on-exec. EINTR is retried;
+// safe from any thread, as the write deadline's watcher uses it.
+Status duplicate_onto(int from, int to);
+
 // isatty(3): whether `fd` is open on a terminal.
 bool is_terminal(int fd);
 
