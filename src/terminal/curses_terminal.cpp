@@ -80,21 +80,19 @@ void choose_character_type() {
 // A descriptor of our own for the library's stdio stream, so that closing the stream leaves the
 // caller's descriptor open; never passed on to a launched program.
 FILE* stream_on(int fd, const char* mode) {
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (copy < 0) return nullptr;
-    FILE* f = ::fdopen(copy, mode);
-    if (f == nullptr) ::close(copy);
+    Result<posix::UniqueFd> copy = posix::duplicate_above(fd, 3);
+    if (!copy) return nullptr;
+    FILE* f = ::fdopen(copy->get(), mode);
+    if (f != nullptr) copy->release();  // the stream owns it from here on
     return f;
 }
 
 class CursesTerminal final : public Terminal {
 public:
-    // `owned_fd`: a descriptor opened for this terminal, closed with it (or -1).
-    CursesTerminal(int in_fd, int out_fd, int owned_fd) : in_fd_(in_fd), out_fd_(out_fd), owned_fd_(owned_fd) {}
-    ~CursesTerminal() override {
-        close();
-        if (owned_fd_ >= 0) ::close(owned_fd_);
-    }
+    // `owned_fd`: a descriptor opened for this terminal, closed with it (or none).
+    CursesTerminal(int in_fd, int out_fd, posix::UniqueFd owned_fd)
+        : in_fd_(in_fd), out_fd_(out_fd), owned_fd_(std::move(owned_fd)) {}
+    ~CursesTerminal() override { close(); }
 
     CursesTerminal(const CursesTerminal&) = delete;
     CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -144,7 +142,7 @@ private:
     int in_fd_;
     int wake_fd_ = -1;
     int out_fd_;
-    int owned_fd_;
+    posix::UniqueFd owned_fd_;
     FILE* in_ = nullptr;
     FILE* out_ = nullptr;
     SCREEN* screen_ = nullptr;
@@ -496,27 +494,28 @@ TerminalRestore CursesTerminal::close() {
 
 // The descriptor to read keys from: standard input when it is the terminal, else the controlling
 // terminal (a dashboard whose input is redirected still takes keys from the keyboard).
-Result<int> input_descriptor(int wanted, bool keys_from_tty, int& opened) {
+Result<int> input_descriptor(int wanted, bool keys_from_tty, posix::UniqueFd& opened) {
     if (wanted >= 0) return wanted;
-    if (!keys_from_tty && ::isatty(STDIN_FILENO) == 1) return STDIN_FILENO;
-    opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) return Error("can't open the terminal for input", posix::errno_text(errno));
-    return opened;
+    if (!keys_from_tty && posix::is_terminal(STDIN_FILENO)) return STDIN_FILENO;
+    Result<posix::UniqueFd> tty = posix::open_file("/dev/tty", O_RDWR | O_NOCTTY);
+    if (!tty) return Error("can't open the terminal for input", tty.error().message);
+    opened = std::move(*tty);
+    return opened.get();
 }
 
 }  // namespace
 
 Result<std::unique_ptr<Terminal>> open_terminal(const TerminalOptions& options) {
     const int out_fd = options.output_fd >= 0 ? options.output_fd : STDOUT_FILENO;
-    if (::isatty(out_fd) != 1) return Error("can't set up the terminal", "standard output is not a terminal");
+    if (!posix::is_terminal(out_fd)) return Error("can't set up the terminal", "standard output is not a terminal");
     if (g_terminal_open.exchange(true)) return Error("can't set up the terminal", "a terminal is already open");
-    int opened = -1;
+    posix::UniqueFd opened;
     Result<int> in_fd = input_descriptor(options.input_fd, options.keys_from_tty, opened);
     if (!in_fd) {
         g_terminal_open.store(false);
         return in_fd.error();
     }
-    auto terminal = std::make_unique<CursesTerminal>(*in_fd, out_fd, opened);
+    auto terminal = std::make_unique<CursesTerminal>(*in_fd, out_fd, std::move(opened));
     if (Status ok = terminal->open(options); !ok) return ok.error();  // dropping it releases the rest
     return std::unique_ptr<Terminal>(std::move(terminal));
 }
