@@ -8,7 +8,7 @@
 
 #include "main/environment.hpp"
 #include "main/run_config.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

@@ -15,7 +15,7 @@
 #include "main/stop_signals.hpp"
 #include "source/agents_files.hpp"
 #include "source/file_writes.hpp"
-#include "source/posix.hpp"
+#include "sys/posix.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {
@@ -34,7 +34,7 @@ Result<SideFigures> recording_side(const std::string& path) {
     replay.speed = 0;
     Result<EventSource> source = make_source(replay, false, stopping);
     if (!source) return source.error();
-    const double clock = source_clock(*source, wall_clock_seconds());
+    const double clock = source_clock(*source, posix::wall_clock_seconds());
     App app(std::move(*source), clock);
     while (!source_ended(app.source)) {
         const PollTime now = poll_time_now();
@@ -94,7 +94,7 @@ Result<std::uint32_t> run_compare(const RunConfig& config) {
         const std::string json = comparison_json(comparison, breaks, config.fail_if, names, status);
         if (Status written = write_output(*config.report_json, json, stopping); !written) return written.error();
     }
-    const bool colour = ::isatty(STDOUT_FILENO) == 1 && !no_color();
+    const bool colour = posix::is_terminal(STDOUT_FILENO) && !no_color();
     LineWriter out(STDOUT_FILENO, stopping);
     out.text(comparison_text(comparison_lines(comparison, breaks, config.fail_if.size(), names), colour));
     out.flush();

@@ -8,7 +8,7 @@
 
 #include "main/run_config.hpp"
 #include "summary/comparison.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

@@ -24,6 +24,7 @@
 #include "screens/frame_gate.hpp"
 #include "source/event_source.hpp"
 #include "summary/run_report.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 
@@ -278,7 +279,7 @@ Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const Dashboar
     if (terminate != 0) {
         if (app.paused) {
             toggle_pause(app, Clock::now());
-            set_clock(app, wall_clock_seconds());
+            set_clock(app, posix::wall_clock_seconds());
         }
         return 128u + static_cast<std::uint32_t>(terminate);
     }

@@ -11,8 +11,8 @@
 
 #include "app/app.hpp"
 #include "main/dashboard_signals.hpp"
+#include "sys/error.hpp"
 #include "terminal/terminal.hpp"
-#include "text/error.hpp"
 
 namespace vw {
 

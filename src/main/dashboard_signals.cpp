@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "sys/posix.hpp"
 #include "terminal/failsafe.hpp"
 
 namespace vw {
@@ -77,7 +78,7 @@ extern "C" void on_fatal_signal(int sig, siginfo_t* info, void*) {
     std::abort();
 }
 
-Status signal_error() { return Error("can't set up signal handling", std::strerror(errno)); }
+Status signal_error() { return Error("can't set up signal handling", posix::errno_text(errno)); }
 
 }  // namespace
 

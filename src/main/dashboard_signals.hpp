@@ -3,7 +3,7 @@
 // the exception: they restore the terminal, with async-signal-safe calls, before the usual report.
 #pragma once
 
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

@@ -1,9 +1,10 @@
 // The real environment: getenv and lstat.
 #include "main/environment.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
+#include <optional>
+
+#include "sys/posix.hpp"
 
 namespace vw {
 
@@ -15,8 +16,8 @@ Environment process_environment() {
         return std::string(value);
     };
     env.path_exists = [](const std::string& path) {
-        struct stat st {};
-        return ::lstat(path.c_str(), &st) == 0;
+        const Result<std::optional<posix::FileInfo>> info = posix::link_info(path);
+        return info && info->has_value();
     };
     return env;
 }

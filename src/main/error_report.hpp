@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

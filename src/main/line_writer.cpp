@@ -3,9 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -19,32 +17,36 @@ constexpr size_t kFlushAt = 64 * 1024;
 // How long one wait for room lasts before give_up is asked again.
 constexpr int kWaitSliceMs = 100;
 
+// The type and permissions of what `fd` is open on; 0 when that cannot be told.
+mode_t open_mode(int fd) {
+    const Result<posix::OpenFileInfo> info = posix::open_file_info(fd);
+    return info ? info->mode : 0;
+}
+
 // A new open of the pipe or terminal behind `fd`, non-blocking. Its own open file description:
 // the flag would otherwise be shared with whoever else holds the descriptor (the shell, a launched
 // program), which may not expect it.
-int reopen_nonblocking(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) return -1;
-    const std::string name = "/proc/self/fd/" + std::to_string(fd);
-    return ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+posix::UniqueFd reopen_nonblocking(int fd) {
+    const mode_t mode = open_mode(fd);
+    if (!(S_ISFIFO(mode) || S_ISCHR(mode))) return {};
+    Result<posix::UniqueFd> own = posix::open_file("/proc/self/fd/" + std::to_string(fd), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    return own ? std::move(*own) : posix::UniqueFd();
 }
 
 }  // namespace
 
 LineWriter::~LineWriter() {
     flush();
-    if (own_fd_ >= 0) ::close(own_fd_);
 }
 
 int LineWriter::write_fd() {
     if (!own_fd_tried_) {
         own_fd_tried_ = true;
         own_fd_ = reopen_nonblocking(fd_);
-        struct stat st {};
         // A socket cannot be opened again, but each send can be made not to wait.
-        socket_ = own_fd_ < 0 && ::fstat(fd_, &st) == 0 && S_ISSOCK(st.st_mode);
+        socket_ = !own_fd_.valid() && S_ISSOCK(open_mode(fd_));
     }
-    return own_fd_ >= 0 ? own_fd_ : fd_;
+    return own_fd_.valid() ? own_fd_.get() : fd_;
 }
 
 void LineWriter::line(std::string_view text) { line({}, text); }
@@ -71,39 +73,37 @@ void LineWriter::flush() {
 
 bool LineWriter::check_reader() {
     if (closed_) return true;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;
+    const mode_t mode = open_mode(fd_);
+    if (!(S_ISFIFO(mode) || S_ISSOCK(mode))) return false;
     // With no events asked for, poll reports only the error (a pipe without reader) or hang-up.
-    pollfd p{fd_, 0, 0};
-    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0) closed_ = true;
+    const Result<short> events = posix::poll_one(fd_, 0, 0);
+    if (events && (*events & (POLLERR | POLLHUP)) != 0) closed_ = true;
     return closed_;
 }
 
 void LineWriter::write_out(std::string_view bytes) {
     const int fd = write_fd();
     while (!bytes.empty()) {
-        const ssize_t n = socket_ ? ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                                  : ::write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<size_t>(n));
+        const posix::Written n = socket_ ? posix::send_once(fd, bytes.data(), bytes.size())
+                                         : posix::write_once(fd, bytes.data(), bytes.size());
+        if (n.error == 0) {
+            bytes.remove_prefix(n.bytes);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (n.error == EAGAIN || n.error == EWOULDBLOCK) {
             // No room: the reader is slow, or not reading at all.
             if (give_up_ && give_up_()) {
                 abandoned_ = true;
                 return;
             }
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, kWaitSliceMs) >= 0 || errno == EINTR) continue;
+            if (posix::poll_one(fd, POLLOUT, kWaitSliceMs)) continue;
             return;
         }
-        if (n < 0 && errno == EPIPE) {
+        if (n.error == EPIPE) {
             closed_ = true;
         } else {
             // A full disk, an I/O error: the caller decides whether that is worth telling.
-            error_ = n < 0 ? errno : EIO;
+            error_ = n.error;
         }
         return;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "sys/posix.hpp"
+
 namespace vw {
 
 class LineWriter {
@@ -55,8 +57,8 @@ private:
     int fd_;
     std::function<bool()> give_up_;
     // A descriptor of our own on the same pipe or terminal, non-blocking, so that waiting for
-    // room can end; -1 while none was opened (a file, a socket, no /proc).
-    int own_fd_ = -1;
+    // room can end; none while none was opened (a file, a socket, no /proc).
+    posix::UniqueFd own_fd_;
     bool own_fd_tried_ = false;
     bool socket_ = false;  // written with sends that do not wait
     bool abandoned_ = false;

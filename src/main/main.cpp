@@ -16,7 +16,8 @@
 #include "main/environment.hpp"
 #include "main/error_report.hpp"
 #include "main/run.hpp"
-#include "main/standard_descriptors.hpp"
+#include "sys/posix.hpp"
+#include "sys/standard_descriptors.hpp"
 
 namespace {
 
@@ -27,7 +28,7 @@ int write_out(std::string text) {
     const size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
     if (written != text.size() || std::fflush(stdout) != 0) {
         const int err = errno;
-        return vw::report_error(vw::Error("can't write to standard output", std::strerror(err)));
+        return vw::report_error(vw::Error("can't write to standard output", vw::posix::errno_text(err)));
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

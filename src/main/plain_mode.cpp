@@ -14,9 +14,9 @@
 #include "main/program_end.hpp"
 #include "main/stop_signals.hpp"
 #include "source/event_source.hpp"
-#include "source/posix.hpp"
 #include "summary/run_report.hpp"
 #include "summary/words.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 

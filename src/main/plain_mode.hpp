@@ -10,7 +10,7 @@
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
 #include "summary/words.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

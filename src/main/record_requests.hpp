@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/app.hpp"
+#include "sys/error.hpp"
 #include "terminal/terminal.hpp"
-#include "text/error.hpp"
 
 namespace vw {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

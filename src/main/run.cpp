@@ -26,8 +26,8 @@
 #include "main/report_json_file.hpp"
 #include "main/stop_signals.hpp"
 #include "screens/screen_dump.hpp"
-#include "source/posix.hpp"
 #include "source/replay_load.hpp"
+#include "sys/posix.hpp"
 #include "terminal/terminal_type.hpp"
 
 namespace vw {
@@ -124,7 +124,7 @@ void stop_program_left_running(EventSource& source, Display display) {
 
 Result<std::uint32_t> watch(const RunConfig& config) {
     if (config.compare) return run_compare(config);
-    Display display = choose_display(config, ::isatty(STDOUT_FILENO) == 1);
+    Display display = choose_display(config, posix::is_terminal(STDOUT_FILENO));
     // A terminal that cannot show the dashboard gets plain lines, and a note that says why.
     if (display == Display::Dashboard) {
         if (const std::optional<std::string> note = dashboard_unusable_note(std::getenv("TERM"))) {
@@ -162,7 +162,7 @@ Result<std::uint32_t> watch(const RunConfig& config) {
         if (const int sig = early_stop_signal(display); sig != 0) return 128u + static_cast<std::uint32_t>(sig);
         return source.error();
     }
-    const double clock = source_clock(*source, wall_clock_seconds());
+    const double clock = source_clock(*source, posix::wall_clock_seconds());
     App app(std::move(*source), clock);
     app.mouse = !config.no_mouse;
     app.baseline = baseline;
@@ -181,7 +181,7 @@ Result<std::uint32_t> watch(const RunConfig& config) {
     std::optional<BaselineOutcome> compared;
     if (baseline && status && !stop_requested()) {
         compared = compare_with_baseline(*app.baseline, side_figures(app.state), config,
-                                         ::isatty(STDERR_FILENO) == 1 && !no_color());
+                                         posix::is_terminal(STDERR_FILENO) && !no_color());
         if (compared->broken && *status == 0) status = rule_broken_status;
     }
     if (config.report_json) {

@@ -7,7 +7,7 @@
 
 #include "main/run_config.hpp"
 #include "source/event_source.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

@@ -8,7 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+
+#include "sys/posix.hpp"
 
 namespace vw {
 
@@ -37,7 +38,7 @@ extern "C" void on_stop_signal(int sig, siginfo_t* info, void*) {
     if (g_wake_write >= 0) {
         const char byte = 1;
         // A full pipe already holds a wake-up; nothing is lost when this write fails.
-        [[maybe_unused]] const ssize_t n = ::write(g_wake_write, &byte, 1);
+        posix::write_once(g_wake_write, &byte, 1);
     }
     errno = saved;
 }
@@ -48,7 +49,7 @@ Status install_stop_signals() {
     if (g_wake_read >= 0) return ok_status();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return Error("can't set up signal handling", std::strerror(errno));
+        return Error("can't set up signal handling", posix::errno_text(errno));
     }
     g_wake_read = fds[0];
     g_wake_write = fds[1];
@@ -59,14 +60,14 @@ Status install_stop_signals() {
     action.sa_flags = SA_RESTART | SA_SIGINFO;
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         if (::sigaction(sig, &action, nullptr) != 0) {
-            return Error("can't set up signal handling", std::strerror(errno));
+            return Error("can't set up signal handling", posix::errno_text(errno));
         }
     }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) {
-        return Error("can't set up signal handling", std::strerror(errno));
+        return Error("can't set up signal handling", posix::errno_text(errno));
     }
     return ok_status();
 }
@@ -86,11 +87,14 @@ void sleep_unless_signalled(std::chrono::milliseconds limit, unsigned seen, int 
     const nfds_t count = g_wake_read >= 0 ? 2 : 1;
     // EINTR (another signal) only shortens the sleep, which the loops tolerate. A negative
     // descriptor is left out by poll itself.
-    [[maybe_unused]] const int ready = ::poll(fds, count, static_cast<int>(limit.count()));
+    posix::poll_many(fds, count, static_cast<int>(limit.count()));
     if (g_wake_read < 0) return;
     // Drain the wake-ups so that the next sleep waits again; the signals themselves stay counted.
     char buf[64];
-    while (::read(g_wake_read, buf, sizeof buf) > 0) {}
+    for (;;) {
+        const Result<std::optional<size_t>> n = posix::read_ready(g_wake_read, buf, sizeof buf);
+        if (!n || !n->has_value() || **n == 0) break;
+    }
 }
 
 }  // namespace vw

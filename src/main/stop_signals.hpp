@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "source/posix.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 

@@ -10,6 +10,7 @@
 #include "source/agents_files.hpp"
 #include "source/agents_lock.hpp"
 #include "source/agents_name.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 
@@ -30,20 +31,11 @@ bool is_session_record(std::string_view name) {
     return dot != std::string_view::npos && dot != 0 && name.substr(dot) == ".jsonl";
 }
 
-double system_wall_seconds() {
-    auto since = std::chrono::system_clock::now().time_since_epoch();
-    if (since.count() < 0) return 0;
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    // Whole seconds, then the fraction: no precision is lost to the size of the count.
-    return static_cast<double>(ns / 1000000000) +  // NOLINT(bugprone-integer-division)
-           static_cast<double>(ns % 1000000000) / 1e9;
-}
-
 }  // namespace
 
 AgentsFollower::AgentsFollower(fs::path dir) : dir_(std::move(dir)) {}
 
-std::vector<Event> AgentsFollower::poll() { return poll(Clock::now(), system_wall_seconds()); }
+std::vector<Event> AgentsFollower::poll() { return poll(Clock::now(), posix::wall_clock_seconds()); }
 
 bool AgentsFollower::read_tail(SessionTail& tail, std::vector<Event>& out, Budget& budget) {
     if (budget.spent()) return false;

@@ -61,12 +61,8 @@ PidfdResult pidfd_open(pid_t pid) {
 // A process handle turns readable once its process has exited (a zombie included); an error
 // counts as exited too, so that the caller asks afresh.
 bool pidfd_exited(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    for (;;) {
-        const int n = ::poll(&p, 1, 0);
-        if (n >= 0) return n > 0 && p.revents != 0;
-        if (errno != EINTR) return true;
-    }
+    const Result<short> events = posix::poll_one(fd, POLLIN, 0);
+    return !events || *events != 0;
 }
 
 // The state from an open /proc/PID/stat, read again from its start.
@@ -145,11 +141,7 @@ void ProcessProbe::begin_round() {
         if (entry.is_pidfd) round_.push_back(pollfd{entry.handle.get(), POLLIN, 0});
     }
     if (round_.empty()) return;
-    int n = -1;
-    do {
-        n = ::poll(round_.data(), round_.size(), 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return;  // each question is then asked on its own
+    if (!posix::poll_many(round_.data(), round_.size(), 0)) return;  // each question is then asked on its own
     size_t i = 0;
     for (auto& [pid, entry] : open_) {
         if (!entry.is_pidfd) continue;

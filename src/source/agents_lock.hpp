@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "source/posix.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 

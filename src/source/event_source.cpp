@@ -1,8 +1,8 @@
 // The four kinds of source behind one poll.
 #include "source/event_source.hpp"
 
-#include "source/posix.hpp"
 #include "source/replay_load.hpp"
+#include "sys/posix.hpp"
 #include "text/utf8.hpp"
 
 #include <sys/stat.h>
@@ -31,8 +31,8 @@ static_assert(
 
 Result<EventsFile> open_events_file(const std::string& path) {
     if (path == "-") return EventsFile("standard input", PipeFollower::standard_input());
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    const Result<posix::FileInfo> info = posix::file_info(path);
+    if (info && S_ISFIFO(info->mode)) {
         Result<PipeFollower> pipe = PipeFollower::open(path);
         if (!pipe) return Error("can't read " + to_valid_utf8(path), pipe.error().message);
         return EventsFile(path, std::move(*pipe));
@@ -40,9 +40,8 @@ Result<EventsFile> open_events_file(const std::string& path) {
     return EventsFile(path);
 }
 
-double wall_clock_seconds() { return posix::wall_clock_seconds(); }
 
-PollTime poll_time_now() { return PollTime{wall_clock_seconds(), std::chrono::steady_clock::now()}; }
+PollTime poll_time_now() { return PollTime{posix::wall_clock_seconds(), std::chrono::steady_clock::now()}; }
 
 double source_clock(const EventSource& source, double wall) {
     if (const ProgramRun* program = source.program()) return program->exit_seen_at().value_or(wall);

@@ -78,10 +78,6 @@ struct PollTime {
     std::chrono::steady_clock::time_point monotonic;
 };
 
-// The wall clock as seconds since the Unix epoch (whole seconds plus nanoseconds), or 0 when the
-// system clock is before the epoch.
-double wall_clock_seconds();
-
 // Both clocks, now.
 PollTime poll_time_now();
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "source/posix.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 

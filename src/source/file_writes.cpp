@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "source/posix.hpp"
+#include "sys/posix.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "source/recording_bytes.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

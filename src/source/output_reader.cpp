@@ -46,11 +46,8 @@ void store_line(OutputStore& store, OutputStream stream, std::string_view raw, u
 // Whether a read of the pipe would return at once: it has bytes, or it has ended or failed.
 bool has_input(int fd) {
     if (fd < 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    int n;
-    do n = ::poll(&p, 1, 0);
-    while (n < 0 && errno == EINTR);
-    return n > 0 && p.revents != 0;
+    const Result<short> events = posix::poll_one(fd, POLLIN, 0);
+    return events && *events != 0;
 }
 
 // One pipe and the line it has begun.
@@ -106,12 +103,12 @@ void read_output(posix::UniqueFd out, posix::UniqueFd err, OutputStore& store) {
     for (;;) {
         // Wait until either pipe has something.
         pollfd fds[2];
-        nfds_t count = 0;
+        size_t count = 0;
         for (StreamReader& s : streams) {
             if (s.fd.valid()) fds[count++] = pollfd{s.fd.get(), POLLIN, 0};
         }
         if (count == 0) return;
-        if (::poll(fds, count, -1) < 0 && errno != EINTR) return;
+        if (!posix::poll_many(fds, count, -1)) return;
         // Then one read of each pipe that has something, asked anew and in turn: a line written
         // to the first before one to the second is in the first's read or older, whatever the
         // wait saw. Both reads are made before either's lines are stored, and stored before the

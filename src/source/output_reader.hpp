@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "source/output_store.hpp"
-#include "source/posix.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 

@@ -1,7 +1,7 @@
 // Deleting an owned file.
 #include "source/owned_file.hpp"
 
-#include "source/posix.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 

@@ -3,10 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace vw {
 
@@ -20,13 +18,10 @@ enum class Ready : std::uint8_t { Data, Nothing, End };
 // Whether a read would return at once, without waiting. A named pipe reports a hang-up only once
 // a writer has come and gone, so one opened before its writer is not at its end.
 Ready ready(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    int n;
-    do n = ::poll(&p, 1, 0);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) return Ready::Nothing;
-    if ((p.revents & POLLIN) != 0) return Ready::Data;
-    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Ready::End;
+    const Result<short> events = posix::poll_one(fd, POLLIN, 0);
+    if (!events) return Ready::Nothing;
+    if ((*events & POLLIN) != 0) return Ready::Data;
+    if ((*events & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Ready::End;
     return Ready::Nothing;
 }
 
@@ -60,17 +55,18 @@ std::size_t PipeFollower::poll_each(const LineSink& each, ReadLimit limit) {
             break;
         }
         lines_.reserve(std::min(kReadSize, max_bytes - filled));
-        const ssize_t got = ::read(read_fd_, lines_.write_at(), std::min(lines_.room(), max_bytes - filled));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) at_end_ = true;  // it cannot be read any more
+        const Result<std::optional<std::size_t>> got =
+            posix::read_ready(read_fd_, lines_.write_at(), std::min(lines_.room(), max_bytes - filled));
+        if (!got) {
+            at_end_ = true;  // it cannot be read any more
             break;
         }
-        if (got == 0) {
+        if (!got->has_value()) break;
+        if (**got == 0) {
             at_end_ = true;
             break;
         }
-        const auto n = static_cast<std::size_t>(got);
+        const std::size_t n = **got;
         lines_.commit(n);
         read_ += n;
         filled += n;

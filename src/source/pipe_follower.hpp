@@ -8,8 +8,8 @@
 
 #include "source/file_follower.hpp"
 #include "source/line_buffer.hpp"
-#include "source/posix.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "source/output_reader.hpp"
-#include "source/posix.hpp"
 #include "state/event_decoder.hpp"
+#include "sys/posix.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {
@@ -70,15 +70,16 @@ Result<std::string> create_events_file(const ProgramLaunch& launch) {
         return Error("can't write the events file " + to_valid_utf8(path), cause);
     };
     // A FIFO or a device would block the open, or never hold the events for a later replay.
-    struct stat st {};
-    if (launch.save_events && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        return cant_write("not a regular file");
+    if (launch.save_events) {
+        const Result<posix::FileInfo> there = posix::file_info(path);
+        if (there && !S_ISREG(there->mode)) return cant_write("not a regular file");
     }
     // The events can hold inputs and replies: readable by the user alone. Non-blocking, so that
     // a FIFO put in place since the check cannot hang the start.
     auto fd = posix::open_file(path, flags | O_NOCTTY | O_NONBLOCK, 0600);
     if (!fd.ok()) return cant_write(fd.error().message);
-    if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) return cant_write("not a regular file");
+    const Result<posix::OpenFileInfo> opened = posix::open_file_info(fd->get());
+    if (!opened || !S_ISREG(opened->mode)) return cant_write("not a regular file");
     fd->reset();
     auto canonical = posix::canonical_path(path);
     return canonical.ok() ? std::move(*canonical) : path;

@@ -17,7 +17,7 @@
 #include "state/event_decoder.hpp"
 #include "state/open_work.hpp"
 #include "state/skipped_lines.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

@@ -4,10 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace vw {
@@ -25,25 +23,21 @@ Result<std::string> read_pipe(int fd, const std::function<bool()>& stop_requeste
     for (;;) {
         if (stop_requested && stop_requested()) return Error("interrupted");
         // Until a writer has come and gone, a pipe without data reports neither data nor hang-up.
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, kWaitMs);
-        if (ready < 0 && errno != EINTR) return Error(posix::errno_text(errno));
-        if (ready <= 0) continue;
+        Result<short> ready = posix::poll_one(fd, POLLIN, kWaitMs);
+        if (!ready) return ready.error();
+        if (*ready == 0) continue;
         for (;;) {
             if (size == bytes.size()) bytes.resize(std::max(kFirstBlock, bytes.size() * 2));
-            const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-            if (n > 0) {
-                size += static_cast<std::size_t>(n);
+            Result<std::optional<std::size_t>> n = posix::read_ready(fd, bytes.data() + size, bytes.size() - size);
+            if (!n) return n.error();
+            if (!n->has_value()) break;  // a writer is there: wait for more
+            if (**n > 0) {
+                size += **n;
                 if (stop_requested && stop_requested()) return Error("interrupted");
                 continue;
             }
-            if (n == 0) {  // every writer has gone and nothing is left
-                bytes.resize(size);
-                return bytes;
-            }
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // a writer is there: wait for more
-            return Error(posix::errno_text(errno));
+            bytes.resize(size);  // every writer has gone and nothing is left
+            return bytes;
         }
     }
 }
@@ -54,18 +48,18 @@ Result<RecordingBytes> RecordingBytes::open(const std::filesystem::path& path) {
     // Non-blocking, so that opening a FIFO does not wait for a writer where no signal can end the wait.
     Result<posix::UniqueFd> fd = posix::open_file(path.string(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (!fd) return fd.error();
-    struct stat st {};
-    if (::fstat(fd->get(), &st) != 0) return Error(posix::errno_text(errno));
+    Result<posix::OpenFileInfo> info = posix::open_file_info(fd->get());
+    if (!info) return info.error();
     RecordingBytes bytes;
-    if (S_ISFIFO(st.st_mode)) {
+    if (S_ISFIFO(info->mode)) {
         bytes.fd_ = std::move(*fd);
         bytes.pipe_unread_ = true;
         return bytes;
     }
     // A device never ends (/dev/zero) or blocks; a directory or socket holds no recording.
-    if (!S_ISREG(st.st_mode)) return Error("not a regular file");
-    bytes.size_hint_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    bytes.opened_ = Identity{bytes.size_hint_, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    if (!S_ISREG(info->mode)) return Error("not a regular file");
+    bytes.size_hint_ = info->size;
+    bytes.opened_ = Identity{info->size, info->changed_sec, info->changed_nsec};
     bytes.fd_ = std::move(*fd);
     return bytes;
 }
@@ -85,10 +79,9 @@ Status RecordingBytes::unchanged() const {
     if (!fd_.valid() || pipe_unread_) return ok_status();
     // The descriptor is what is read, so only its file counts: one renamed over the path, or the
     // path deleted, leaves the bytes read here as they were.
-    struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0) return Error(posix::errno_text(errno));
-    const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    if (Identity{size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec} != opened_) return Error(std::string(changed_error));
+    Result<posix::OpenFileInfo> info = posix::open_file_info(fd_.get());
+    if (!info) return info.error();
+    if (Identity{info->size, info->changed_sec, info->changed_nsec} != opened_) return Error(std::string(changed_error));
     return ok_status();
 }
 

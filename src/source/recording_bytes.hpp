@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "source/posix.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 

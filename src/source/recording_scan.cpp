@@ -12,10 +12,10 @@
 #include <system_error>
 #include <thread>
 
-#include "source/posix.hpp"
 #include "state/bulk_utf8.hpp"
 #include "state/json_reader.hpp"
 #include "state/quick_event_time.hpp"
+#include "sys/posix.hpp"
 #include "text/total_order.hpp"
 
 namespace vw {

@@ -12,7 +12,7 @@
 #include "source/recording_bytes.hpp"
 #include "state/event_decoder.hpp"
 #include "state/skipped_lines.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

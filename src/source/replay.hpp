@@ -21,7 +21,7 @@
 #include "state/event_decoder.hpp"
 #include "state/skipped_lines.hpp"
 #include "state/watch_state.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

@@ -13,7 +13,7 @@
 #include "source/file_follower.hpp"
 #include "source/recording_bytes.hpp"
 #include "source/replay.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

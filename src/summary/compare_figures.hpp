@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "state/watch_state.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

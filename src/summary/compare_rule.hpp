@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <optional>
+
+#include "sys/posix.hpp"
 
 namespace vw {
 
@@ -24,18 +26,16 @@ size_t osc_end(std::string_view bytes, size_t from) {
 }
 
 bool same_terminal(int a, int b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) &&
-           sa.st_rdev == sb.st_rdev;
+    const Result<posix::OpenFileInfo> sa = posix::open_file_info(a);
+    const Result<posix::OpenFileInfo> sb = posix::open_file_info(b);
+    return sa && sb && S_ISCHR(sa->mode) && S_ISCHR(sb->mode) && sa->device == sb->device;
 }
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
+        const posix::Written n = posix::write_once(fd, bytes.data(), bytes.size());
+        if (n.error != 0) return false;
+        bytes.remove_prefix(n.bytes);
     }
     return true;
 }
@@ -81,8 +81,8 @@ Background query_background(int in_fd, int out_fd, std::chrono::milliseconds wai
 
     QueryAnswers answers;
     // A terminal that does not take output now is not asked: the dashboard's own writes deal with it.
-    pollfd out{out_fd, POLLOUT, 0};
-    if (::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0 && write_all(out_fd, kColourQuery)) {
+    const Result<short> out = posix::poll_one(out_fd, POLLOUT, 0);
+    if (out && (*out & POLLOUT) != 0 && write_all(out_fd, kColourQuery)) {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
         // An answer that has begun is read to its end, so that its rest cannot arrive as keys.
@@ -92,15 +92,14 @@ Background query_background(int in_fd, int out_fd, std::chrono::milliseconds wai
             const Clock::time_point limit = answers.started() ? whole : first_byte;
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now()).count();
             if (left <= 0) break;
-            pollfd in{in_fd, POLLIN, 0};
-            const int ready = ::poll(&in, 1, static_cast<int>(left));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0 || (in.revents & POLLIN) == 0) break;
+            const Result<short> ready = posix::poll_one(in_fd, POLLIN, static_cast<int>(left));
+            if (!ready) break;
+            if (*ready == 0) continue;  // a time-out, or a signal before it: the deadline tells which
+            if ((*ready & POLLIN) == 0) break;
             char buffer[256];
-            const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            answers.feed(std::string_view(buffer, static_cast<size_t>(n)));
+            const Result<std::optional<size_t>> n = posix::read_ready(in_fd, buffer, sizeof buffer);
+            if (!n || !n->has_value() || **n == 0) break;
+            answers.feed(std::string_view(buffer, **n));
         }
     }
     ::tcsetattr(in_fd, TCSANOW, &saved);

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/posix.hpp"
 #include "terminal/curses_colours.hpp"
 #include "terminal/failsafe.hpp"
 #include "terminal/input_decoder.hpp"
@@ -59,8 +60,6 @@ constexpr std::chrono::milliseconds kSlowFrameBudget{400};
 constexpr std::chrono::milliseconds kRestoreBudget{250};
 constexpr std::string_view kMouseOff = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
 
-std::string errno_text(int err) { return std::strerror(err); }
-
 // A string capability of the terminal description, or "" when it has none.
 std::string capability(const char* name) {
     const char* s = tigetstr(name);
@@ -81,21 +80,19 @@ void choose_character_type() {
 // A descriptor of our own for the library's stdio stream, so that closing the stream leaves the
 // caller's descriptor open; never passed on to a launched program.
 FILE* stream_on(int fd, const char* mode) {
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (copy < 0) return nullptr;
-    FILE* f = ::fdopen(copy, mode);
-    if (f == nullptr) ::close(copy);
+    Result<posix::UniqueFd> copy = posix::duplicate_above(fd, 3);
+    if (!copy) return nullptr;
+    FILE* f = ::fdopen(copy->get(), mode);
+    if (f != nullptr) copy->release();  // the stream owns it from here on
     return f;
 }
 
 class CursesTerminal final : public Terminal {
 public:
-    // `owned_fd`: a descriptor opened for this terminal, closed with it (or -1).
-    CursesTerminal(int in_fd, int out_fd, int owned_fd) : in_fd_(in_fd), out_fd_(out_fd), owned_fd_(owned_fd) {}
-    ~CursesTerminal() override {
-        close();
-        if (owned_fd_ >= 0) ::close(owned_fd_);
-    }
+    // `owned_fd`: a descriptor opened for this terminal, closed with it (or none).
+    CursesTerminal(int in_fd, int out_fd, posix::UniqueFd owned_fd)
+        : in_fd_(in_fd), out_fd_(out_fd), owned_fd_(std::move(owned_fd)) {}
+    ~CursesTerminal() override { close(); }
 
     CursesTerminal(const CursesTerminal&) = delete;
     CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -145,7 +142,7 @@ private:
     int in_fd_;
     int wake_fd_ = -1;
     int out_fd_;
-    int owned_fd_;
+    posix::UniqueFd owned_fd_;
     FILE* in_ = nullptr;
     FILE* out_ = nullptr;
     SCREEN* screen_ = nullptr;
@@ -175,7 +172,7 @@ private:
 
 Status CursesTerminal::open(const TerminalOptions& options) {
     if (::tcgetattr(out_fd_, &shell_settings_) != 0) {
-        return Error("can't read the terminal's settings", errno_text(errno));
+        return Error("can't read the terminal's settings", posix::errno_text(errno));
     }
     choose_character_type();
     in_ = stream_on(in_fd_, "r");
@@ -183,7 +180,7 @@ Status CursesTerminal::open(const TerminalOptions& options) {
     if (in_ == nullptr || out_ == nullptr) {
         const int err = errno;
         release_screen();
-        return Error("can't open the terminal", errno_text(err));
+        return Error("can't open the terminal", posix::errno_text(err));
     }
     const char* type = options.term ? options.term->c_str() : std::getenv("TERM");
     screen_ = newterm(type, out_, in_);
@@ -289,8 +286,8 @@ void CursesTerminal::put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell
 }
 
 bool CursesTerminal::output_ready() const {
-    pollfd p{out_fd_, POLLOUT, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+    const Result<short> events = posix::poll_one(out_fd_, POLLOUT, 0);
+    return events && (*events & POLLOUT) != 0;
 }
 
 bool CursesTerminal::within(std::chrono::milliseconds budget, const std::function<void()>& write) {
@@ -370,7 +367,7 @@ Status CursesTerminal::copy_to_clipboard(std::string_view text) {
         std::clearerr(out_);
         return ok_status();
     }
-    if (!written) return Error("can't write to the terminal", errno_text(err));
+    if (!written) return Error("can't write to the terminal", posix::errno_text(err));
     return ok_status();
 }
 
@@ -406,7 +403,7 @@ Result<bool> CursesTerminal::read_bytes(int ms, bool with_wake) {
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    return Error("can't read the terminal", n == 0 || errno == EIO ? "the terminal was closed" : errno_text(errno));
+    return Error("can't read the terminal", n == 0 || errno == EIO ? "the terminal was closed" : posix::errno_text(errno));
 }
 
 Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::milliseconds wait) {
@@ -497,27 +494,28 @@ TerminalRestore CursesTerminal::close() {
 
 // The descriptor to read keys from: standard input when it is the terminal, else the controlling
 // terminal (a dashboard whose input is redirected still takes keys from the keyboard).
-Result<int> input_descriptor(int wanted, bool keys_from_tty, int& opened) {
+Result<int> input_descriptor(int wanted, bool keys_from_tty, posix::UniqueFd& opened) {
     if (wanted >= 0) return wanted;
-    if (!keys_from_tty && ::isatty(STDIN_FILENO) == 1) return STDIN_FILENO;
-    opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) return Error("can't open the terminal for input", errno_text(errno));
-    return opened;
+    if (!keys_from_tty && posix::is_terminal(STDIN_FILENO)) return STDIN_FILENO;
+    Result<posix::UniqueFd> tty = posix::open_file("/dev/tty", O_RDWR | O_NOCTTY);
+    if (!tty) return Error("can't open the terminal for input", tty.error().message);
+    opened = std::move(*tty);
+    return opened.get();
 }
 
 }  // namespace
 
 Result<std::unique_ptr<Terminal>> open_terminal(const TerminalOptions& options) {
     const int out_fd = options.output_fd >= 0 ? options.output_fd : STDOUT_FILENO;
-    if (::isatty(out_fd) != 1) return Error("can't set up the terminal", "standard output is not a terminal");
+    if (!posix::is_terminal(out_fd)) return Error("can't set up the terminal", "standard output is not a terminal");
     if (g_terminal_open.exchange(true)) return Error("can't set up the terminal", "a terminal is already open");
-    int opened = -1;
+    posix::UniqueFd opened;
     Result<int> in_fd = input_descriptor(options.input_fd, options.keys_from_tty, opened);
     if (!in_fd) {
         g_terminal_open.store(false);
         return in_fd.error();
     }
-    auto terminal = std::make_unique<CursesTerminal>(*in_fd, out_fd, opened);
+    auto terminal = std::make_unique<CursesTerminal>(*in_fd, out_fd, std::move(opened));
     if (Status ok = terminal->open(options); !ok) return ok.error();  // dropping it releases the rest
     return std::unique_ptr<Terminal>(std::move(terminal));
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sys/posix.hpp"
+
 namespace vw {
 
 namespace {
@@ -44,14 +46,9 @@ void restore_terminal_now() noexcept {
     const int saved_errno = errno;
     size_t done = 0;
     while (done < g_reset_size) {
-        const ssize_t n = ::write(g_fd, g_reset + done, g_reset_size - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;  // nothing more can be done from here
-        }
+        const posix::Written n = posix::write_once(g_fd, g_reset + done, g_reset_size - done);
+        if (n.error != 0) break;  // nothing more can be done from here
+        done += n.bytes;
     }
     ::tcsetattr(g_fd, TCSANOW, &g_settings);
     errno = saved_errno;

@@ -12,7 +12,7 @@
 
 #include "kit/grid.hpp"
 #include "kit/input.hpp"
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw {
 

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "sys/posix.hpp"
 
 namespace vw {
 
@@ -24,7 +25,7 @@ Status install_wake_signal() {
     action.sa_handler = on_wake_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    if (::sigaction(kWakeSignal, &action, nullptr) != 0) return Error("can't watch the terminal", std::strerror(errno));
+    if (::sigaction(kWakeSignal, &action, nullptr) != 0) return Error("can't watch the terminal", posix::errno_text(errno));
     return ok_status();
 }
 
@@ -32,19 +33,15 @@ Status install_wake_signal() {
 
 Result<std::unique_ptr<WriteDeadline>> WriteDeadline::watch(int fd) {
     if (Status installed = install_wake_signal(); !installed) return installed.error();
-    const int terminal = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (terminal < 0) return Error("can't watch the terminal", std::strerror(errno));
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) {
-        const int err = errno;
-        ::close(terminal);
-        return Error("can't watch the terminal", std::strerror(err));
-    }
-    return std::unique_ptr<WriteDeadline>(new WriteDeadline(fd, terminal, null));
+    Result<posix::UniqueFd> terminal = posix::duplicate_above(fd, 3);
+    if (!terminal) return Error("can't watch the terminal", terminal.error().message);
+    Result<posix::UniqueFd> null = posix::open_file("/dev/null", O_WRONLY);
+    if (!null) return Error("can't watch the terminal", null.error().message);
+    return std::unique_ptr<WriteDeadline>(new WriteDeadline(fd, std::move(*terminal), std::move(*null)));
 }
 
-WriteDeadline::WriteDeadline(int fd, int terminal, int null)
-    : fd_(fd), terminal_(terminal), null_(null), writer_(::pthread_self()) {
+WriteDeadline::WriteDeadline(int fd, posix::UniqueFd terminal, posix::UniqueFd null)
+    : fd_(fd), terminal_(std::move(terminal)), null_(std::move(null)), writer_(::pthread_self()) {
     watcher_ = std::thread([this] { watch_loop(); });
 }
 
@@ -55,8 +52,6 @@ WriteDeadline::~WriteDeadline() {
     }
     wake_.notify_one();
     watcher_.join();
-    ::close(terminal_);
-    ::close(null_);
 }
 
 bool WriteDeadline::run(std::chrono::milliseconds budget, const std::function<void()>& write) {
@@ -76,7 +71,7 @@ bool WriteDeadline::run(std::chrono::milliseconds budget, const std::function<vo
         cut = cut_;
     }
     // Nothing writes through the descriptor now: it can lead to the terminal again.
-    if (cut) ::dup3(terminal_, fd_, O_CLOEXEC);
+    if (cut) posix::duplicate_onto(terminal_.get(), fd_);
     return !cut;
 }
 
@@ -93,7 +88,7 @@ void WriteDeadline::watch_loop() {
         if (quit_ || !writing_ || turn_ != turn || std::chrono::steady_clock::now() < deadline) continue;
         // Under the lock, so that the write cannot end and a next one begin in between: the
         // rest goes nowhere, then the thread is woken from the write it is held in.
-        ::dup3(null_, fd_, O_CLOEXEC);
+        posix::duplicate_onto(null_.get(), fd_);
         cut_ = true;
         ::pthread_kill(writer_, kWakeSignal);
     }

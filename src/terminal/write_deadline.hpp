@@ -12,7 +12,8 @@
 #include <mutex>
 #include <thread>
 
-#include "text/error.hpp"
+#include "sys/error.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 
@@ -32,12 +33,12 @@ public:
     bool run(std::chrono::milliseconds budget, const std::function<void()>& write);
 
 private:
-    WriteDeadline(int fd, int terminal, int null);
+    WriteDeadline(int fd, posix::UniqueFd terminal, posix::UniqueFd null);
     void watch_loop();
 
     int fd_;        // the descriptor written through
-    int terminal_;  // a copy of what it led to at first
-    int null_;      // /dev/null, put in its place when a write is cut
+    posix::UniqueFd terminal_;  // a copy of what it led to at first
+    posix::UniqueFd null_;      // /dev/null, put in its place when a write is cut
     pthread_t writer_{};
     std::mutex mutex_;
     std::condition_variable wake_;

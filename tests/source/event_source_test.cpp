@@ -14,6 +14,7 @@
 #include <string>
 
 #include "scratch_dir.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 namespace {
@@ -246,7 +247,7 @@ TEST(EventSource, ProgramWhoseExitWasNeverSeenCountsAsRunningWithStatusOne) {
 
 TEST(EventSource, WallClockIsSecondsSinceTheEpoch) {
     const double before = static_cast<double>(::time(nullptr));
-    const double now = wall_clock_seconds();
+    const double now = posix::wall_clock_seconds();
     EXPECT_GE(now, before);
     EXPECT_LT(now, before + 60);
 }

@@ -1,7 +1,7 @@
 // ProgramRun with small shell programs: events file, environment, captured output, exit codes,
 // stops reaching the whole process group, and clean-up.
 #include "source/program_run.hpp"
-#include "source/posix.hpp"
+#include "sys/posix.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

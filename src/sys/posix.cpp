@@ -1,6 +1,7 @@
-// Thin wrappers over the POSIX calls the sources make.
-#include "source/posix.hpp"
+// Thin wrappers over the POSIX calls this program makes.
+#include "sys/posix.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
@@ -139,6 +141,87 @@ Result<FileInfo> file_info(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return errno_error(errno);
     return FileInfo{st.st_mode, st.st_uid};
 }
+
+Result<OpenFileInfo> open_file_info(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno_error(errno);
+    return OpenFileInfo{st.st_mode, st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : uint64_t{0},
+                        static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec),
+                        static_cast<uint64_t>(st.st_rdev)};
+}
+
+Result<int> poll_many(pollfd* fds, size_t count, int timeout_ms) {
+    for (;;) {
+        const int n = ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
+        if (n >= 0) return n;
+        if (errno != EINTR) return errno_error(errno);
+        if (timeout_ms != 0) return 0;
+    }
+}
+
+Result<short> poll_one(int fd, short events, int timeout_ms) {
+    pollfd p{fd, events, 0};
+    Result<int> n = poll_many(&p, 1, timeout_ms);
+    if (!n) return n.error();
+    return *n > 0 ? p.revents : short{0};
+}
+
+Result<std::optional<size_t>> read_ready(int fd, char* buf, size_t len) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, len);
+        if (n >= 0) return std::optional<size_t>(static_cast<size_t>(n));
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<size_t>();
+        if (errno != EINTR) return errno_error(errno);
+    }
+}
+
+Written write_once(int fd, const char* data, size_t len) {
+    for (;;) {
+        const ssize_t n = ::write(fd, data, len);
+        if (n > 0) return Written{static_cast<size_t>(n), 0};
+        if (n == 0) return Written{0, EIO};
+        if (errno != EINTR) return Written{0, errno};
+    }
+}
+
+Written send_once(int fd, const char* data, size_t len) {
+    for (;;) {
+        const ssize_t n = ::send(fd, data, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) return Written{static_cast<size_t>(n), 0};
+        if (n == 0) return Written{0, EIO};
+        if (errno != EINTR) return Written{0, errno};
+    }
+}
+
+Result<std::vector<std::string>> folder_names(const std::string& dir) {
+    Result<UniqueFd> fd = open_file(dir, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+    if (!fd) return fd.error();
+    DIR* stream = ::fdopendir(fd->get());
+    if (stream == nullptr) return errno_error(errno);
+    fd->release();  // the stream owns it from here on
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(stream);
+    return names;
+}
+
+Result<UniqueFd> duplicate_above(int fd, int lowest) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+    if (copy < 0) return errno_error(errno);
+    return UniqueFd(copy);
+}
+
+Status duplicate_onto(int from, int to) {
+    for (;;) {
+        if (::dup3(from, to, O_CLOEXEC) >= 0) return ok_status();
+        if (errno != EINTR) return errno_error(errno);
+    }
+}
+
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
 Status set_mode(int fd, mode_t mode) {
     if (::fchmod(fd, mode) != 0) return errno_error(errno);

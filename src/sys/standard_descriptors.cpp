@@ -1,5 +1,5 @@
 // Closed standard descriptors opened on /dev/null.
-#include "main/standard_descriptors.hpp"
+#include "sys/standard_descriptors.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

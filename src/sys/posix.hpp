@@ -1,7 +1,8 @@
-// Thin wrappers over the POSIX calls the sources make: each call is wrapped once, retries EINTR
+// Thin wrappers over the POSIX calls this program makes: each call is wrapped once, retries EINTR
 // where that is safe, and returns its failure as an error value carrying the system's text.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -12,11 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "text/error.hpp"
+#include "sys/error.hpp"
 
 namespace vw::posix {
 
-// The system's text for an errno value ("No such file or directory").
+// The system's text for an errno value ("No such file or directory"). Safe on any thread, but
+// not in a signal handler (it builds a string).
 std::string errno_text(int code);
 
 // Owns one file descriptor and closes it when dropped.
@@ -39,6 +41,8 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     void reset();
+    // Gives the descriptor up unclosed, to whatever owns it from now on.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;
@@ -79,6 +83,53 @@ struct FileInfo {
 };
 Result<std::optional<FileInfo>> link_info(const std::string& path);
 Result<FileInfo> file_info(const std::string& path);
+
+// What fstat(2) tells of an open file: its type and permissions, size and last change.
+struct OpenFileInfo {
+    mode_t mode = 0;
+    uint64_t size = 0;
+    int64_t changed_sec = 0;  // the modification time, st_mtim
+    int64_t changed_nsec = 0;
+    uint64_t device = 0;  // which device a device file is, st_rdev
+};
+Result<OpenFileInfo> open_file_info(int fd);
+
+// poll(2) on one descriptor for `events`, waiting up to `timeout_ms` (0 not at all, -1 without
+// end): the events that came, 0 after a time-out or a signal that ended the wait (retried when
+// there is no wait, which costs nothing).
+Result<short> poll_one(int fd, short events, int timeout_ms);
+
+// poll(2) over several descriptors as poll_one does: how many have events, 0 after a time-out or
+// a signal.
+Result<int> poll_many(pollfd* fds, size_t count, int timeout_ms);
+
+// read(2) of what a non-blocking descriptor holds: the bytes read, 0 at end of stream, none when
+// nothing is there yet. EINTR is retried.
+Result<std::optional<size_t>> read_ready(int fd, char* buf, size_t len);
+
+// One write(2) to `fd`, or one send(2) that neither waits nor raises SIGPIPE to a socket; EINTR is
+// retried. The errno of a failure is kept (EAGAIN: no room, EPIPE: no reader) for callers that
+// tell them apart. write_once is safe in a signal handler: it calls write(2) alone and allocates
+// nothing (the handler keeps errno as it found it).
+struct Written {
+    size_t bytes = 0;
+    int error = 0;  // 0 when the write took bytes
+};
+Written write_once(int fd, const char* data, size_t len);
+Written send_once(int fd, const char* data, size_t len);
+
+// The names in the folder `dir` but "." and "..", opened without waiting on whatever is there.
+Result<std::vector<std::string>> folder_names(const std::string& dir);
+
+// fcntl(2) F_DUPFD_CLOEXEC: a close-on-exec copy of `fd`, numbered `lowest` or above.
+Result<UniqueFd> duplicate_above(int fd, int lowest);
+
+// dup3(2) with O_CLOEXEC: `to` made to lead where `from` does, close-on-exec. EINTR is retried;
+// safe from any thread, as the write deadline's watcher uses it.
+Status duplicate_onto(int from, int to);
+
+// isatty(3): whether `fd` is open on a terminal.
+bool is_terminal(int fd);
 
 // fchmod(2): the permissions of an open file.
 Status set_mode(int fd, mode_t mode);
