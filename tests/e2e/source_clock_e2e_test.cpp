@@ -183,9 +183,10 @@ TEST(SourceClockE2e, ALiveFileOnAClockAnHourAheadShowsTrueAges) {
         if (!wrote && out.find("call   f1") != std::string::npos) {
             wrote = true;
             t = wall_now() + kAhead;
-            // Call 3 takes no time: were it as long as anything, the events' clock (its end the
-            // latest time seen) could make it tie with call 2's age, which only grows from 0.
-            write_text(events, call_start(2, t) + call_start(3, t) + call_end(3, t), true);
+            // Call 2 started a moment before call 3, which takes no time: the events' clock, at
+            // least call 3's end, makes call 2 the slowest even when the signal lands in the turn
+            // that read them.
+            write_text(events, call_start(2, t - 0.2) + call_start(3, t) + call_end(3, t), true);
         }
         return out.find("call   f3") != std::string::npos;
     };
@@ -197,7 +198,7 @@ TEST(SourceClockE2e, ALiveFileOnAClockAnHourAheadShowsTrueAges) {
     // The call left in flight is the slowest piece of work, by its age on the writer's clock.
     const Report got = read_report(report);
     EXPECT_EQ(got.slowest_key, "99:2");
-    EXPECT_GE(got.slowest_seconds, 0);
+    EXPECT_GE(got.slowest_seconds, 0.2 - 1e-6);
     EXPECT_LT(got.slowest_seconds, 2);
 }
 
