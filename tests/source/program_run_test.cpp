@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "process_gone.hpp"
+#include "scratch_dir.hpp"
 
 namespace vw {
 namespace {
@@ -75,9 +76,7 @@ size_t captured_count(const ProgramRun& run) {
 class ProgramRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vw-program-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = fs::canonical(tmpl);
+        root_ = scratch_.path();
         tmp_ = root_ / "tmp";
         fs::create_directory(tmp_);
         if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
@@ -89,7 +88,6 @@ protected:
         } else {
             unsetenv("TMPDIR");
         }
-        fs::remove_all(root_);
     }
 
     static ProgramLaunch shell(const std::string& script, Words args = {}) {
@@ -110,6 +108,7 @@ protected:
 
     bool tmp_is_empty() const { return fs::is_empty(tmp_); }
 
+    test::ScratchDir scratch_;
     fs::path root_;
     fs::path tmp_;
     std::optional<std::string> old_tmpdir_;
