@@ -30,6 +30,9 @@
 namespace vw {
 namespace {
 
+using test::find_program;
+using test::read_text;
+
 namespace fs = std::filesystem;
 using test::ScratchDir;
 using namespace std::chrono_literals;
@@ -40,21 +43,6 @@ using test::RunResult;
 // Everything waits for what it expects on screen with this much room: a busy machine is slow,
 // never wrong.
 constexpr auto kDeadline = 60s;
-
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = dir + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
 

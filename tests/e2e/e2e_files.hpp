@@ -1,6 +1,14 @@
-// Line splitting shared by the end-to-end tests, and the scratch directory they run in.
+// File reading, line splitting and program lookup shared by the end-to-end tests, and the scratch
+// directory they run in.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +25,24 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     }
     out.push_back(text.substr(start));
     return out;
+}
+
+// The file's bytes; empty when it cannot be read.
+inline std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first executable of that name along PATH (or the usual system folders when PATH is unset);
+// empty when there is none, so that a test can skip.
+inline std::string find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = dir + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
 }
 
 }  // namespace vw::test

@@ -25,6 +25,8 @@
 namespace vw {
 namespace {
 
+using test::read_text;
+
 namespace fs = std::filesystem;
 using test::run_binary;
 using test::RunOptions;
@@ -32,11 +34,6 @@ using test::RunResult;
 using test::ScratchDir;
 
 std::string fixture(const std::string& name) { return std::string(VW_SOURCE_DIR) + "/tests/e2e/fixtures/" + name; }
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_text(const std::string& path, const std::string& text, std::ios::openmode mode = std::ios::trunc) {
     std::ofstream out(path, std::ios::binary | mode);

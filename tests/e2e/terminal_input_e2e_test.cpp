@@ -27,6 +27,9 @@
 namespace vw {
 namespace {
 
+using test::find_program;
+using test::read_text;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::KeyboardPty;
@@ -34,21 +37,6 @@ using test::ScratchDir;
 
 // A busy machine is slow, never wrong.
 constexpr auto kDeadline = 60s;
-
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = dir + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string quote(const std::string& s) {
     std::string out = "'";
