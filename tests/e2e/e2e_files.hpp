@@ -1,15 +1,18 @@
-// File reading, line splitting and program lookup shared by the end-to-end tests, and the scratch
-// directory they run in.
+// File reading, line splitting, program lookup and named pipe writing shared by the end-to-end
+// tests, and the scratch directory they run in.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scratch_dir.hpp"
@@ -43,6 +46,18 @@ inline std::string find_program(const std::string& name) {
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return {};
+}
+
+// The write end of the named pipe, opened once a reader holds the pipe open (until then an open
+// that must not wait fails), so that a writer comes only after the program under test; -1 when
+// no reader comes within `limit`.
+inline int open_pipe_once_read(const std::string& path, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || std::chrono::steady_clock::now() >= deadline) return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace vw::test

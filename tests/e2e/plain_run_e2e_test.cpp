@@ -178,16 +178,12 @@ TEST(PlainRunE2e, EventsFromStandardInputAndFromANamedPipeEndWithTheirInput) {
     // The named pipe is opened before its writer comes, and read until the writer has gone.
     const std::string fifo = tmp / "events.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // The writer comes only once the program holds the pipe open (until then a writer's open
-    // that must not wait fails), and writes its second line only once the first is printed.
+    // The writer comes only once the program holds the pipe open, and writes its second line only
+    // once the first is printed.
     std::atomic<bool> first_printed = false;
     std::thread writer([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int fd = -1;
-        while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const int fd = test::open_pipe_once_read(fifo, std::chrono::seconds(30));
         if (fd < 0) return;  // the run times out and fails
         const std::string one = call_line(1, 3600, "one");
         EXPECT_EQ(::write(fd, one.data(), one.size()), static_cast<ssize_t>(one.size()));
