@@ -306,8 +306,11 @@ TEST(DashboardE2E, ProgramThatExitsWaitsForQAndExitsWithItsCode) {
     Pane pane(dir, fixture_program(dir, {"exit", "3"}));
     START_PANE(pane);
     ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
-    // It stays until q.
-    std::this_thread::sleep_for(300ms);
+    // It stays until q: keys after the end are still answered.
+    pane.keys({"?"});
+    ASSERT_TRUE(pane.wait_for("switch screens")) << pane.last();
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_gone("switch screens")) << pane.last();
     EXPECT_EQ(pane.flag("#{alternate_on}"), "1");
     pane.keys({"q"});
     ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 3")) << pane.last();
@@ -573,7 +576,7 @@ TEST(DashboardE2E, CopyAndExportACallAndARunThenTheJsonReport) {
     ASSERT_TRUE(pane.wait_for("Saved call ")) << pane.last();
     // The run on the Agents screen.
     pane.keys({"2"});
-    ASSERT_TRUE(pane.wait_gone("Saved call ")) << pane.last();
+    ASSERT_TRUE(pane.wait_for(" TASK ")) << "the Agents screen\n" << pane.last();
     pane.keys({"y"});
     ASSERT_TRUE(pane.wait_for("Sent run ")) << pane.last();
     pane.keys({"e"});
