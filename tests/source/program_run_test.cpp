@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +38,14 @@ bool eventually(const std::function<bool()>& done) {
         usleep(10 * 1000);
     }
     return done();
+}
+
+// Whether this process has no child left, running or ended and unreaped. With the marker a
+// child would make, it tells without waiting that a failed start ran nothing: a child that ran
+// is either still here or has left its marker.
+bool no_child_left() {
+    int status = 0;
+    return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
 }
 
 std::string read_file(const fs::path& path) {
@@ -395,7 +404,7 @@ TEST_F(ProgramRunTest, EventsFileThatCannotBeWrittenStartsNothing) {
     const std::string expected = "can't write the events file " + (root_ / "missing").string() + "/vorda-watch-";
     EXPECT_EQ(run.error().text().rfind(expected, 0), 0u) << run.error().text();
 
-    usleep(100 * 1000);
+    EXPECT_TRUE(no_child_left());
     EXPECT_FALSE(fs::exists(marker));
 }
 
@@ -411,7 +420,7 @@ TEST_F(ProgramRunTest, SavedEventsFileThatIsNotARegularFileStartsNothingAtOnce) 
         ASSERT_FALSE(run.ok()) << path;
         EXPECT_EQ(run.error().text(), "can't write the events file " + path + ": not a regular file");
     }
-    usleep(100 * 1000);
+    EXPECT_TRUE(no_child_left());
     EXPECT_FALSE(fs::exists(marker));
 }
 
