@@ -25,6 +25,7 @@
 #include <simdjson.h>
 
 #include "e2e/e2e_files.hpp"
+#include "e2e/pane_waits.hpp"
 #include "e2e/run_binary.hpp"
 
 namespace vw {
@@ -49,7 +50,7 @@ std::string source_path(const std::string& relative) { return std::string(VW_SOU
 // A tmux server of our own (its own socket, so nothing of the user's sessions is touched) with
 // one pane running vorda-watch through a small shell script. The script then shows the exit
 // status, records the terminal settings and reads a line, as a shell prompt would.
-class Pane {
+class Pane : public test::PaneWaits<Pane> {
 public:
     // With `job_control`, the script runs vorda-watch as a job of its own, as an interactive shell
     // does: a job stop brings the script on (it shows "stopped prompt> " and reads a line), and
@@ -105,7 +106,7 @@ public:
     bool available() const { return !tmux_.empty(); }
     bool started() const { return started_; }
 
-    std::string screen() { return tmux({"capture-pane", "-p", "-t", "t"}).out; }
+    std::string capture() { return tmux({"capture-pane", "-p", "-t", "t"}).out; }
     // A tmux format about the pane: #{alternate_on}, #{cursor_flag}, #{mouse_any_flag}...
     std::string flag(const std::string& format) {
         std::string out = tmux({"display-message", "-p", "-t", "t", format}).out;
@@ -126,32 +127,6 @@ public:
     // Bytes as the terminal would send them (a mouse report, say).
     void literal(const std::string& bytes) { tmux({"send-keys", "-l", "-t", "t", bytes}); }
 
-    // Polls the screen until `ok` holds; false at the deadline.
-    bool wait_until(const std::function<bool(const std::string&)>& ok) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < deadline) {
-            last_ = screen();
-            if (ok(last_)) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    bool wait_for(const std::string& text) {
-        return wait_until([&](const std::string& s) { return s.find(text) != std::string::npos; });
-    }
-    bool wait_gone(const std::string& text) {
-        return wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; });
-    }
-    bool wait_flag(const std::string& format, const std::string& value) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (flag(format) == value) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    // The last screen a wait looked at, for failure messages.
-    const std::string& last() const { return last_; }
 
     pid_t vorda_watch_pid() const {
         std::ifstream in(dir_ / "vw.pid");
@@ -184,7 +159,6 @@ private:
     std::string tmux_;
     std::string socket_;
     bool started_ = false;
-    std::string last_;
 };
 
 #define START_PANE(pane)                                                  \
