@@ -15,17 +15,14 @@
 namespace vw {
 namespace {
 
+using test::read_text;
+
 using test::run_binary;
 using test::RunOptions;
 using test::RunResult;
 using test::ScratchDir;
 
 std::string fixture(const std::string& name) { return std::string(VW_SOURCE_DIR) + "/tests/e2e/fixtures/" + name; }
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool has_line(const std::string& text, const std::string& line) {
     const std::vector<std::string> lines = test::split_lines(text);

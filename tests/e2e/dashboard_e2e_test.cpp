@@ -25,10 +25,14 @@
 #include <simdjson.h>
 
 #include "e2e/e2e_files.hpp"
+#include "e2e/pane_waits.hpp"
 #include "e2e/run_binary.hpp"
 
 namespace vw {
 namespace {
+
+using test::find_program;
+using test::read_text;
 
 namespace fs = std::filesystem;
 using test::ScratchDir;
@@ -41,27 +45,12 @@ using test::RunResult;
 // never wrong.
 constexpr auto kDeadline = 60s;
 
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = dir + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
 
 // A tmux server of our own (its own socket, so nothing of the user's sessions is touched) with
 // one pane running vorda-watch through a small shell script. The script then shows the exit
 // status, records the terminal settings and reads a line, as a shell prompt would.
-class Pane {
+class Pane : public test::PaneWaits<Pane> {
 public:
     // With `job_control`, the script runs vorda-watch as a job of its own, as an interactive shell
     // does: a job stop brings the script on (it shows "stopped prompt> " and reads a line), and
@@ -117,7 +106,7 @@ public:
     bool available() const { return !tmux_.empty(); }
     bool started() const { return started_; }
 
-    std::string screen() { return tmux({"capture-pane", "-p", "-t", "t"}).out; }
+    std::string capture() { return tmux({"capture-pane", "-p", "-t", "t"}).out; }
     // A tmux format about the pane: #{alternate_on}, #{cursor_flag}, #{mouse_any_flag}...
     std::string flag(const std::string& format) {
         std::string out = tmux({"display-message", "-p", "-t", "t", format}).out;
@@ -138,32 +127,6 @@ public:
     // Bytes as the terminal would send them (a mouse report, say).
     void literal(const std::string& bytes) { tmux({"send-keys", "-l", "-t", "t", bytes}); }
 
-    // Polls the screen until `ok` holds; false at the deadline.
-    bool wait_until(const std::function<bool(const std::string&)>& ok) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < deadline) {
-            last_ = screen();
-            if (ok(last_)) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    bool wait_for(const std::string& text) {
-        return wait_until([&](const std::string& s) { return s.find(text) != std::string::npos; });
-    }
-    bool wait_gone(const std::string& text) {
-        return wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; });
-    }
-    bool wait_flag(const std::string& format, const std::string& value) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (flag(format) == value) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    // The last screen a wait looked at, for failure messages.
-    const std::string& last() const { return last_; }
 
     pid_t vorda_watch_pid() const {
         std::ifstream in(dir_ / "vw.pid");
@@ -196,7 +159,6 @@ private:
     std::string tmux_;
     std::string socket_;
     bool started_ = false;
-    std::string last_;
 };
 
 #define START_PANE(pane)                                                  \
@@ -318,8 +280,11 @@ TEST(DashboardE2E, ProgramThatExitsWaitsForQAndExitsWithItsCode) {
     Pane pane(dir, fixture_program(dir, {"exit", "3"}));
     START_PANE(pane);
     ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
-    // It stays until q.
-    std::this_thread::sleep_for(300ms);
+    // It stays until q: keys after the end are still answered.
+    pane.keys({"?"});
+    ASSERT_TRUE(pane.wait_for("switch screens")) << pane.last();
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_gone("switch screens")) << pane.last();
     EXPECT_EQ(pane.flag("#{alternate_on}"), "1");
     pane.keys({"q"});
     ASSERT_TRUE(pane.wait_for("vorda-watch exit status: 3")) << pane.last();
@@ -585,7 +550,7 @@ TEST(DashboardE2E, CopyAndExportACallAndARunThenTheJsonReport) {
     ASSERT_TRUE(pane.wait_for("Saved call ")) << pane.last();
     // The run on the Agents screen.
     pane.keys({"2"});
-    ASSERT_TRUE(pane.wait_gone("Saved call ")) << pane.last();
+    ASSERT_TRUE(pane.wait_for(" TASK ")) << "the Agents screen\n" << pane.last();
     pane.keys({"y"});
     ASSERT_TRUE(pane.wait_for("Sent run ")) << pane.last();
     pane.keys({"e"});

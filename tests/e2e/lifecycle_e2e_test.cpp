@@ -129,12 +129,16 @@ TEST(LifecycleE2e, ReplayOfANamedPipeReadsWhatItsWriterSends) {
     ScratchDir dir;
     const std::string fifo = (dir / "run.fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer comes only once the program holds the pipe open.
     std::thread writer([&] {
-        std::this_thread::sleep_for(300ms);
-        std::ofstream(fifo) << R"({"event":"call.start","pid":1,"id":1,"t":3600,"function":"f"})"
-                               "\n"
-                            << R"({"event":"call.end","pid":1,"id":1,"t":3601,"ok":true,"seconds":1,"value":"v"})"
-                               "\n";
+        const int fd = test::open_pipe_once_read(fifo, 30s);
+        if (fd < 0) return;  // the run times out and fails
+        const std::string lines = R"({"event":"call.start","pid":1,"id":1,"t":3600,"function":"f"})"
+                                  "\n"
+                                  R"({"event":"call.end","pid":1,"id":1,"t":3601,"ok":true,"seconds":1,"value":"v"})"
+                                  "\n";
+        EXPECT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        ::close(fd);
     });
     const RunResult r = run_binary({"--replay", fifo, "--speed", "0", "--plain"}, options_in(dir));
     writer.join();
@@ -152,6 +156,7 @@ TEST(LifecycleE2e, SourcesThatWouldHangEndAtOnceOrAtTheSignal) {
         SCOPED_TRACE(plain);
         RunOptions o = options_in(dir);
         o.signal_after = 300ms;
+        o.signal_once_caught = true;
         o.signal_number = SIGINT;
         o.signal_child_only = true;
         o.timeout = 20s;
@@ -164,7 +169,7 @@ TEST(LifecycleE2e, SourcesThatWouldHangEndAtOnceOrAtTheSignal) {
         const RunResult r = run_binary(args, o);
         ASSERT_TRUE(r.signal_sent);
         EXPECT_FALSE(r.timed_out);
-        EXPECT_TRUE(r.exited_with(128 + SIGINT) || r.term_signal == SIGINT) << r.exit_code << " " << r.err;
+        EXPECT_TRUE(r.exited_with(128 + SIGINT)) << r.exit_code << " " << r.term_signal << " " << r.err;
     }
 
     const RunResult zero = run_binary({"--replay", "/dev/zero", "--plain"}, options_in(dir));

@@ -22,6 +22,8 @@
 namespace vw {
 namespace {
 
+using test::find_program;
+
 namespace fs = std::filesystem;
 using test::run_binary;
 using test::RunOptions;
@@ -29,14 +31,6 @@ using test::RunResult;
 using test::ScratchDir;
 
 std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
-
-std::string find_program(const std::string& name) {
-    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-        const std::string candidate = std::string(dir) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::optional<std::string>>& env = {}) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,8 @@
 namespace vw {
 namespace {
 
+using test::read_text;
+
 namespace fs = std::filesystem;
 using test::run_binary;
 using test::RunOptions;
@@ -32,11 +35,6 @@ using test::RunResult;
 using test::ScratchDir;
 
 std::string fixture(const std::string& name) { return std::string(VW_SOURCE_DIR) + "/tests/e2e/fixtures/" + name; }
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_text(const std::string& path, const std::string& text, std::ios::openmode mode = std::ios::trunc) {
     std::ofstream out(path, std::ios::binary | mode);
@@ -135,19 +133,23 @@ TEST(PlainRunE2e, EventsFileIsFollowedAsItGrowsUntilInterrupted) {
     ScratchDir tmp;
     const std::string events = tmp / "events.jsonl";
     write_text(events, call_line(1, 3600, "one"));
-    // The writer appends a whole line, then another in two pieces across polls.
-    std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        write_text(events, call_line(2, 3601, "two"), std::ios::app);
-        const std::string third = call_line(3, 3602, "three");
-        write_text(events, third.substr(0, third.size() - 20), std::ios::app);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        write_text(events, third.substr(third.size() - 20), std::ios::app);
-    });
+    // Each append waits for the line before it to be printed, so that the file grows while it is
+    // followed: a whole line with the first piece of the next, then the rest of that one.
+    const std::string third = call_line(3, 3602, "three");
+    int appended = 0;
     RunOptions o = options_in(tmp);
+    o.on_output = [&](const std::string& out, const std::string&) {
+        if (appended == 0 && out.find("one") != std::string::npos) {
+            write_text(events, call_line(2, 3601, "two") + third.substr(0, third.size() - 20), std::ios::app);
+            ++appended;
+        } else if (appended == 1 && out.find("two") != std::string::npos) {
+            write_text(events, third.substr(third.size() - 20), std::ios::app);
+            ++appended;
+        }
+        return false;
+    };
     o.signal_when_output_contains = "three";
     const RunResult r = run_binary({"--events", events}, o);
-    writer.join();
     EXPECT_TRUE(r.exited_with(130)) << r.exit_code << " " << r.term_signal;
     // Standard output, no prefix, no report.
     EXPECT_EQ(r.out,
@@ -176,15 +178,30 @@ TEST(PlainRunE2e, EventsFromStandardInputAndFromANamedPipeEndWithTheirInput) {
     // The named pipe is opened before its writer comes, and read until the writer has gone.
     const std::string fifo = tmp / "events.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer comes only once the program holds the pipe open, and writes its second line only
+    // once the first is printed.
+    std::atomic<bool> first_printed = false;
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::ofstream out(fifo, std::ios::binary);
-        out << call_line(1, 3600, "one");
-        out.flush();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        out << call_line(2, 3601, "two");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const int fd = test::open_pipe_once_read(fifo, std::chrono::seconds(30));
+        if (fd < 0) return;  // the run times out and fails
+        const std::string one = call_line(1, 3600, "one");
+        EXPECT_EQ(::write(fd, one.data(), one.size()), static_cast<ssize_t>(one.size()));
+        while (!first_printed && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const std::string two = call_line(2, 3601, "two");
+        if (first_printed) {
+            EXPECT_EQ(::write(fd, two.data(), two.size()), static_cast<ssize_t>(two.size()));
+        }
+        ::close(fd);
     });
-    const RunResult named = run_binary({"--events", fifo, "--plain"}, options_in(tmp));
+    RunOptions named_options = options_in(tmp);
+    named_options.on_output = [&](const std::string& out, const std::string&) {
+        if (out.find("one") != std::string::npos) first_printed = true;
+        return false;
+    };
+    const RunResult named = run_binary({"--events", fifo, "--plain"}, named_options);
     writer.join();
     ASSERT_TRUE(named.exited_with(0)) << named.err;
     EXPECT_EQ(named.out, expected_out);

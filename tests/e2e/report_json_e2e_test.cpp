@@ -22,6 +22,8 @@
 namespace vw {
 namespace {
 
+using test::read_text;
+
 namespace fs = std::filesystem;
 namespace dom = simdjson::dom;
 using test::run_binary;
@@ -30,11 +32,6 @@ using test::RunResult;
 using test::ScratchDir;
 
 std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

@@ -17,11 +17,13 @@
 #include <string>
 #include <thread>
 
+#include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
-#include "scratch_dir.hpp"
 
 namespace vw {
 namespace {
+
+using test::read_text;
 
 namespace fs = std::filesystem;
 using test::run_binary;
@@ -30,11 +32,6 @@ using test::RunResult;
 using test::ScratchDir;
 
 std::string demo() { return std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl"; }
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 RunOptions options_in(const ScratchDir& tmp) {
     RunOptions o;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -44,6 +45,9 @@ struct RunOptions {
     // Send it this long after the start, whatever the child has written (a child that waits
     // silently, say).
     std::optional<std::chrono::milliseconds> signal_after;
+    // Hold the signal back until the child has a handler of its own for it, so that a test of
+    // what the handler does cannot pass on the default action of a signal that came too early.
+    bool signal_once_caught = false;
     // Called with everything gathered so far (standard output, standard error) each time more
     // arrives, so that a test can change the child's world as the child reports on it; returning
     // true sends `signal_number` to the child's process group.
@@ -70,6 +74,17 @@ namespace detail {
 inline void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// Whether the process has a handler installed for `sig`, from the caught mask in its status.
+inline bool catches(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return ((mask >> (sig - 1)) & 1ULL) != 0;
+    }
+    return false;
 }
 
 inline std::vector<std::string> build_environment(const RunOptions& options) {
@@ -181,6 +196,7 @@ inline RunResult run_binary(const std::vector<std::string>& args, const RunOptio
         }
         if (!send && options.on_output) send = options.on_output(result.out, result.err);
         if (!send && options.signal_after) send = std::chrono::steady_clock::now() >= started + *options.signal_after;
+        if (send && options.signal_once_caught) send = detail::catches(pid, options.signal_number);
         if (send) {
             ::kill(options.signal_child_only ? pid : -pid, options.signal_number);
             result.signal_sent = true;
@@ -193,7 +209,7 @@ inline RunResult run_binary(const std::vector<std::string>& args, const RunOptio
             result.timed_out = true;
             break;
         }
-        if (options.signal_after && !result.signal_sent) {
+        if ((options.signal_after || options.signal_once_caught) && !result.signal_sent) {
             maybe_signal();
             wait_ms = std::min(wait_ms, 20);  // to look at the clock again soon
         }

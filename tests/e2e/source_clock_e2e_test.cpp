@@ -20,6 +20,8 @@
 namespace vw {
 namespace {
 
+using test::read_text;
+
 namespace fs = std::filesystem;
 namespace dom = simdjson::dom;
 using test::run_binary;
@@ -29,11 +31,6 @@ using test::ScratchDir;
 
 constexpr double kDemoSeconds = 11.0907106;  // from the demo's first event to its last
 constexpr double kDemoFirst = 1797310754.9910648;
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_text(const fs::path& path, const std::string& text, bool append = false) {
     std::ofstream(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc)) << text;

@@ -22,33 +22,19 @@
 
 #include "e2e/e2e_files.hpp"
 #include "e2e/keyboard_pty.hpp"
+#include "e2e/pane_waits.hpp"
 #include "e2e/run_binary.hpp"
 
 namespace vw {
 namespace {
 
+using test::find_program;
+using test::read_text;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::KeyboardPty;
 using test::ScratchDir;
-
-// A busy machine is slow, never wrong.
-constexpr auto kDeadline = 60s;
-
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = dir + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string quote(const std::string& s) {
     std::string out = "'";
@@ -62,7 +48,7 @@ std::string demo() { return std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
 // takes standard input from `keyboard`; then the exit status is shown. With `job_control`, it is a
 // job of its own, as an interactive shell runs it: a stop shows "vorda-watch stopped: {}", and
 // Enter in the pane continues it with fg. `env` is put before the command ("TERM=dumb").
-class Screen {
+class Screen : public test::PaneWaits<Screen> {
 public:
     Screen(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& keyboard, int columns,
            int rows, bool job_control = false, const std::string& env = {})
@@ -109,30 +95,6 @@ public:
         tmux(args);
     }
 
-    bool wait_until(const std::function<bool(const std::string&)>& ok) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < deadline) {
-            last_ = capture();
-            if (ok(last_)) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    bool wait_for(const std::string& text) {
-        return wait_until([&](const std::string& s) { return s.find(text) != std::string::npos; });
-    }
-    bool wait_gone(const std::string& text) {
-        return wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; });
-    }
-    bool wait_flag(const std::string& format, const std::string& value) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (flag(format) == value) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    const std::string& last() const { return last_; }
 
     pid_t vorda_watch_pid() const {
         pid_t pid = 0;
@@ -155,7 +117,6 @@ private:
     std::string tmux_;
     std::string socket_;
     bool started_ = false;
-    std::string last_;
 };
 
 #define START_SCREEN(screen)                                                \

@@ -146,32 +146,29 @@ Input ctrl_c() { return KeyEvent::ctrl('c'); }
 // Output files for the end of the run, read back by the test.
 class Captured {
 public:
-    Captured() : out_(temp("out")), err_(temp("err")) {}
+    Captured()
+        : out_fd(::open((dir_ / "out").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600)),
+          err_fd(::open((dir_ / "err").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600)) {}
     ~Captured() {
         ::close(out_fd);
         ::close(err_fd);
-        ::unlink(out_.c_str());
-        ::unlink(err_.c_str());
     }
-    std::string out() const { return read(out_); }
-    std::string err() const { return read(err_); }
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
 
-    int out_fd = -1;
-    int err_fd = -1;
+    std::string out() const { return read(dir_ / "out"); }
+    std::string err() const { return read(dir_ / "err"); }
 
 private:
-    std::string temp(const char* what) {
-        std::string path = ::testing::TempDir() + "vw-dashboard-" + what + "-XXXXXX";
-        const int fd = ::mkstemp(path.data());
-        (what[0] == 'o' ? out_fd : err_fd) = fd;
-        return path;
-    }
-    static std::string read(const std::string& path) {
+    static std::string read(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::string out_;
-    std::string err_;
+    test::ScratchDir dir_;
+
+public:
+    const int out_fd;
+    const int err_fd;
 };
 
 // An environment that touches nothing of this process: no signals noted, output to files,
@@ -206,9 +203,8 @@ std::string finished_call(int id, double t, const std::string& function) {
 // working folder, never over one that is there, and each says so in the status line.
 TEST(DashboardLoop, CopyGoesToTheTerminalAndExportToANewFileHere) {
     Captured files;
-    char folder_template[] = "/tmp/vw-export-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder_template), nullptr);
-    const std::string folder = folder_template;
+    const test::ScratchDir scratch;
+    const std::string folder = scratch.path().string();
     std::ofstream(folder + "/vorda-call-7-1.json") << "taken";
     char before[4096];
     ASSERT_NE(::getcwd(before, sizeof before), nullptr);
@@ -566,10 +562,9 @@ TEST(DashboardEnd, DroppedLinesAreNotedFirst) {
 
 TEST(DashboardEnd, EventsHeldByAPauseReachTheReport) {
     Captured files;
-    char path[] = "/tmp/vw-dashboard-events-XXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    const test::ScratchDir scratch;
+    const std::string path = (scratch / "events.jsonl").string();
+    test::write_file(path, "");
     App app(EventSource(EventsFile(path)), 100);
     int turns = 0;
     FakeTerminal terminal([&](FakeTerminal&, std::chrono::milliseconds wait) -> Result<Input> {
@@ -585,7 +580,6 @@ TEST(DashboardEnd, EventsHeldByAPauseReachTheReport) {
         }
     });
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
-    ::unlink(path);
     ASSERT_TRUE(status.ok()) << status.error().text();
     EXPECT_NE(files.err().find("summarise"), std::string::npos) << files.err();
 }
@@ -594,10 +588,9 @@ TEST(DashboardEnd, EventsHeldByAPauseReachTheReport) {
 // from holds the held events, on the source's clock rather than the pause's.
 TEST(DashboardEnd, EventsHeldByAPauseReachTheStateWhenASignalEndsTheRun) {
     Captured files;
-    char path[] = "/tmp/vw-dashboard-events-XXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    const test::ScratchDir scratch;
+    const std::string path = (scratch / "events.jsonl").string();
+    test::write_file(path, "");
     App app(EventSource(EventsFile(path)), 100);
     DashboardEnv env = test_env(files);
     int turns = 0;
@@ -619,7 +612,6 @@ TEST(DashboardEnd, EventsHeldByAPauseReachTheStateWhenASignalEndsTheRun) {
         }
     });
     Result<std::uint32_t> status = run_dashboard(app, terminal, env);
-    ::unlink(path);
     ASSERT_TRUE(status.ok()) << status.error().text();
     EXPECT_EQ(*status, 128u + SIGTERM);
     EXPECT_EQ(files.err(), "");

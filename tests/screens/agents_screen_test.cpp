@@ -7,6 +7,7 @@
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
 #include "screens/agents_screen.hpp"
+#include "screens/frame_test_support.hpp"
 #include "state/event_builders.hpp"
 #include "text/width.hpp"
 
@@ -14,14 +15,6 @@ namespace vw {
 namespace {
 
 using namespace vw::test;
-
-App empty_app() { return App(EventSource(Replay()), 1000); }
-
-std::vector<std::string> texts(const Body& body) {
-    std::vector<std::string> out;
-    for (const Line& l : body.lines()) out.push_back(line_text(l));
-    return out;
-}
 
 std::string run_key(int i) { return "run" + std::to_string(i); }
 

@@ -7,20 +7,13 @@
 
 #include "kit/palette.hpp"
 #include "screens/calls_screen.hpp"
+#include "screens/frame_test_support.hpp"
 #include "state/event_builders.hpp"
 
 namespace vw {
 namespace {
 
 using namespace vw::test;
-
-App empty_app() { return App(EventSource(Replay()), 1000); }
-
-std::vector<std::string> texts(const Body& body) {
-    std::vector<std::string> out;
-    for (const Line& l : body.lines()) out.push_back(line_text(l));
-    return out;
-}
 
 // The span whose text contains `needle`, on the first line that has one.
 const Span* span_with(const Body& body, std::string_view needle) {

@@ -1,4 +1,5 @@
-// Helpers for the frame and screen tests: drawing an App into a fresh grid and reading rows back.
+// Helpers for the frame and screen tests: an empty App, drawing it into a fresh grid and reading
+// rows and body lines back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,11 +9,24 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "kit/body.hpp"
 #include "kit/grid.hpp"
+#include "kit/line.hpp"
 #include "screens/frame.hpp"
+#include "source/event_source.hpp"
 #include "text/width.hpp"
 
 namespace vw::test {
+
+// An App over an empty replay, for tests that feed its state by hand.
+inline App empty_app() { return App(EventSource(Replay()), 1000); }
+
+// The text of each line of a screen's body.
+inline std::vector<std::string> texts(const Body& body) {
+    std::vector<std::string> out;
+    for (const Line& l : body.lines()) out.push_back(line_text(l));
+    return out;
+}
 
 struct Drawn {
     Grid grid;

@@ -15,12 +15,7 @@ namespace vw {
 namespace {
 
 using test::padded;
-
-std::vector<std::string> texts(const Body& body) {
-    std::vector<std::string> out;
-    for (const Line& line : body.lines()) out.push_back(line_text(line));
-    return out;
-}
+using test::texts;
 
 std::string title(uint64_t printed) {
     return " OUTPUT  what the program printed (" + std::to_string(printed) + " lines; stderr in blue)";

@@ -27,14 +27,6 @@ namespace {
 
 using namespace vw::test;
 
-App empty_app() { return App(EventSource(Replay()), 1000); }
-
-std::vector<std::string> texts(const Body& body) {
-    std::vector<std::string> out;
-    for (const Line& l : body.lines()) out.push_back(line_text(l));
-    return out;
-}
-
 std::vector<std::string> span_texts(const Line& line) {
     std::vector<std::string> out;
     for (const Span& s : line.spans) out.emplace_back(s.text());

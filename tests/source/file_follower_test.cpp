@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.hpp"
+
 namespace vw {
 namespace {
 
@@ -21,12 +23,9 @@ using Lines = std::vector<std::string>;
 class FileFollowerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "vw-follower-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        dir_ = scratch_.path();
         path_ = (dir_ / "events.jsonl").string();
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     void append(const std::string& bytes) {
         std::ofstream f(path_, std::ios::binary | std::ios::app);
@@ -37,6 +36,7 @@ protected:
         f << bytes;
     }
 
+    test::ScratchDir scratch_;
     fs::path dir_;
     std::string path_;
 };

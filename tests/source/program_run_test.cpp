@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "process_gone.hpp"
+#include "scratch_dir.hpp"
 
 namespace vw {
 namespace {
@@ -36,6 +38,14 @@ bool eventually(const std::function<bool()>& done) {
         usleep(10 * 1000);
     }
     return done();
+}
+
+// Whether this process has no child left, running or ended and unreaped. With the marker a
+// child would make, it tells without waiting that a failed start ran nothing: a child that ran
+// is either still here or has left its marker.
+bool no_child_left() {
+    int status = 0;
+    return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
 }
 
 std::string read_file(const fs::path& path) {
@@ -75,9 +85,7 @@ size_t captured_count(const ProgramRun& run) {
 class ProgramRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vw-program-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = fs::canonical(tmpl);
+        root_ = scratch_.path();
         tmp_ = root_ / "tmp";
         fs::create_directory(tmp_);
         if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
@@ -89,7 +97,6 @@ protected:
         } else {
             unsetenv("TMPDIR");
         }
-        fs::remove_all(root_);
     }
 
     static ProgramLaunch shell(const std::string& script, Words args = {}) {
@@ -110,6 +117,7 @@ protected:
 
     bool tmp_is_empty() const { return fs::is_empty(tmp_); }
 
+    test::ScratchDir scratch_;
     fs::path root_;
     fs::path tmp_;
     std::optional<std::string> old_tmpdir_;
@@ -396,7 +404,7 @@ TEST_F(ProgramRunTest, EventsFileThatCannotBeWrittenStartsNothing) {
     const std::string expected = "can't write the events file " + (root_ / "missing").string() + "/vorda-watch-";
     EXPECT_EQ(run.error().text().rfind(expected, 0), 0u) << run.error().text();
 
-    usleep(100 * 1000);
+    EXPECT_TRUE(no_child_left());
     EXPECT_FALSE(fs::exists(marker));
 }
 
@@ -412,7 +420,7 @@ TEST_F(ProgramRunTest, SavedEventsFileThatIsNotARegularFileStartsNothingAtOnce) 
         ASSERT_FALSE(run.ok()) << path;
         EXPECT_EQ(run.error().text(), "can't write the events file " + path + ": not a regular file");
     }
-    usleep(100 * 1000);
+    EXPECT_TRUE(no_child_left());
     EXPECT_FALSE(fs::exists(marker));
 }
 

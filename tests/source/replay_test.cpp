@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -114,11 +116,26 @@ TEST(ReplayLoad, NamedPipeWaitsForItsWriterAndCanBeStopped) {
     ScratchDir dir;
     const std::string fifo = (dir / "run.fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer comes only once the loader has asked twice whether to stop, that is once it has
+    // waited on the pipe with nobody writing.
+    std::atomic<int> waits = 0;
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        write_file(fifo, call_line(1, 5) + "\n" + call_line(2, 4) + "\n");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waits < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // Opened without waiting: a loader that has given up holds no end of the pipe, and the
+        // open then fails instead of blocking for good.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return;
+        const std::string lines = call_line(1, 5) + "\n" + call_line(2, 4) + "\n";
+        EXPECT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        ::close(fd);
     });
-    Result<Replay> r = load_replay(fifo, 0);
+    Result<Replay> r = load_replay(fifo, 0, [&] {
+        ++waits;
+        return false;
+    });
     writer.join();
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(r->total, 2u);

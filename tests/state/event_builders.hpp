@@ -1,4 +1,4 @@
-// Short builders of hand-made events for the watch state tests.
+// Short builders of hand-made events for the tests of the watch state and of what is built on it.
 #pragma once
 
 #include <optional>
@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "state/event.hpp"
+#include "state/watch_state.hpp"
 
 namespace vw::test {
 
@@ -119,6 +120,14 @@ inline Event agent_end(std::string key, double t, bool ok, std::uint32_t steps,
     e.error = std::move(error);
     e.files_changed = {"a.txt"};
     return e;
+}
+
+// A finished call: start at t, one accepted attempt of `seconds`, end at t + seconds.
+inline void finished_call(WatchState& s, const std::string& key, double t, const std::string& function,
+                          double seconds) {
+    s.apply_event(call_start(key, t, function));
+    s.apply_event(call_attempt(key, t + seconds, 1, seconds, true));
+    s.apply_event(call_end(key, t + seconds, {.seconds = seconds}));
 }
 
 }  // namespace vw::test

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "report_events.hpp"
+#include "state/event_builders.hpp"
 #include "summary/run_report.hpp"
 
 namespace vw {
 namespace {
 
-using namespace report_test;
+using namespace test;
 
 // First seen a b c d:
 //   a  1 call  of 4 s                        calls 1  total 4    p95 4    failed 0
@@ -26,8 +26,8 @@ WatchState four_functions() {
     int n = 0;
     const auto call = [&](const std::string& f, double seconds, bool ok, bool cached = false) {
         const std::string key = "k" + std::to_string(n++);
-        s.apply_event(start(key, 10, f));
-        s.apply_event(end(key, 10 + seconds, seconds, ok, 1, cached));
+        s.apply_event(call_start(key, 10, f));
+        s.apply_event(call_end(key, 10 + seconds, {.seconds = seconds, .ok = ok, .cached = cached, .attempts = 1}));
     };
     call("a", 4, true);
     call("b", 1, true);

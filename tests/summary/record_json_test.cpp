@@ -8,31 +8,31 @@
 #include <string>
 #include <string_view>
 
-#include "report_events.hpp"
+#include "state/event_builders.hpp"
 
 namespace vw {
 namespace {
 
-using namespace report_test;
+using namespace test;
 namespace dom = simdjson::dom;
 
 std::string text(dom::element e) { return std::string(std::string_view(e)); }
 
 TEST(RecordJson, CallWithEveryAttemptAndItsOutcome) {
     WatchState state(100.0);
-    Event s = start("41:7", 10.5, "app.<locals>.classify");
+    Event s = call_start("41:7", 10.5, "app.<locals>.classify");
     s.backend = "local";
     s.model = "small-1";
     s.inputs = {{"text", "line one\nline \x1b[31mtwo\x1b[0m"}, {"n", "3"}};
     state.apply_event(std::move(s));
-    Event first = attempt("41:7", 11, 1, 0.75, false);
+    Event first = call_attempt("41:7", 11, 1, 0.75, false);
     first.problem = "not one of the labels";
     first.reply = "maybe?";
     state.apply_event(std::move(first));
-    Event second = attempt("41:7", 12, 2, 0.5, true);
+    Event second = call_attempt("41:7", 12, 2, 0.5, true);
     second.reply = "billing";
     state.apply_event(std::move(second));
-    Event e = end("41:7", 12.5, 2.0, true, 2);
+    Event e = call_end("41:7", 12.5, {.seconds = 2.0, .ok = true, .attempts = 2});
     e.value = "\"billing\"";
     state.apply_event(std::move(e));
 
@@ -69,7 +69,7 @@ TEST(RecordJson, CallWithEveryAttemptAndItsOutcome) {
 
 TEST(RecordJson, CallInFlightHasNoOutcome) {
     WatchState state(100.0);
-    state.apply_event(start("1:1", 10, "f"));
+    state.apply_event(call_start("1:1", 10, "f"));
     dom::parser parser;
     const dom::element doc = parser.parse(call_json(*state.find_call("1:1")));
     EXPECT_TRUE(doc["outcome"].is_null());
@@ -84,11 +84,11 @@ TEST(RecordJson, RunWithStepsOutcomeAndFilesChanged) {
     s.session = "s-17";
     s.inputs = {{"path", "src/"}};
     state.apply_event(std::move(s));
-    state.apply_event(reply("9:2", 21, 1, 1.0));
-    Event first = step("9:2", 22, 1, "read", 0.5);
+    state.apply_event(agent_reply("9:2", 21, 1, 1.0));
+    Event first = agent_step("9:2", 22, 1, "read", "x", 0.5);
     first.result = "42 lines";
     state.apply_event(std::move(first));
-    Event denied = step("9:2", 23, 2, "shell", 0.25);
+    Event denied = agent_step("9:2", 23, 2, "shell", "x", 0.25);
     denied.denied = true;
     state.apply_event(std::move(denied));
     Event e = agent_end("9:2", 26, false, 2);

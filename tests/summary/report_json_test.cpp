@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "report_events.hpp"
+#include "state/event_builders.hpp"
 #include "summary/report_figures.hpp"
 #include "summary/run_report.hpp"
 #include "text/utf8.hpp"
@@ -16,7 +16,7 @@
 namespace vw {
 namespace {
 
-using namespace report_test;
+using namespace test;
 namespace dom = simdjson::dom;
 
 // Calls of two functions (one failing after a retry), two agent runs of one group with timed
@@ -25,13 +25,13 @@ WatchState mixed_state() {
     WatchState state(60.0);
     finished_call(state, "1:1", 10, "app.<locals>.classify", 2.0);
     finished_call(state, "1:2", 11, "app.<locals>.classify", 1.0);
-    state.apply_event(start("1:3", 12, "bad\x1b[31m\xff"));
-    state.apply_event(attempt("1:3", 13, 1, 1.0, false));
-    state.apply_event(attempt("1:3", 14, 2, 0.5, false));
-    state.apply_event(end("1:3", 14.5, 2.5, false, 2));
+    state.apply_event(call_start("1:3", 12, "bad\x1b[31m\xff"));
+    state.apply_event(call_attempt("1:3", 13, 1, 1.0, false));
+    state.apply_event(call_attempt("1:3", 14, 2, 0.5, false));
+    state.apply_event(call_end("1:3", 14.5, {.seconds = 2.5, .ok = false, .attempts = 2}));
     state.apply_event(agent_start("2:1", 20, "coder", "m.fix"));
-    state.apply_event(reply("2:1", 21, 1, 1.0));
-    state.apply_event(step("2:1", 22, 1, "read", 0.5));
+    state.apply_event(agent_reply("2:1", 21, 1, 1.0));
+    state.apply_event(agent_step("2:1", 22, 1, "read", "x", 0.5));
     state.apply_event(agent_end("2:1", 25, true, 1));
     state.apply_event(agent_start("2:2", 30, "coder", "m.fix"));  // still running at now = 60
     return state;
@@ -129,7 +129,7 @@ TEST(ReportJson, EmptyRunHasEmptyTablesAndNulls) {
 
 TEST(ReportJson, CallInFlightIsTheSlowestCall) {
     WatchState state(30.0);
-    state.apply_event(start("7:1", 10, "pkg.work"));
+    state.apply_event(call_start("7:1", 10, "pkg.work"));
     const std::string json = report_json(state, ReportEnd{});
     dom::parser parser;
     const dom::element slowest = parser.parse(json)["slowest"];

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "kit/text.hpp"
-#include "report_events.hpp"
+#include "state/event_builders.hpp"
 #include "summary/run_report.hpp"
 
 namespace vw {
 namespace {
 
-using namespace report_test;
+using namespace test;
 using S = ReportStyle;
 
 std::vector<std::string> texts(const ReportLines& lines) {
@@ -69,7 +69,7 @@ TEST(RunReport, HeadLineCounts) {
     };
     for (const auto& c : cases) {
         WatchState state(100.0);
-        for (int i = 0; i < c.calls; ++i) state.apply_event(start("1:" + std::to_string(i), 10, "f"));
+        for (int i = 0; i < c.calls; ++i) state.apply_event(call_start("1:" + std::to_string(i), 10, "f"));
         for (int i = 0; i < c.runs; ++i) state.apply_event(agent_start("2:" + std::to_string(i), 10, "a", "t"));
         EXPECT_EQ(build_report(state, "", false).front().text, c.head);
         EXPECT_EQ(build_report(state, "!", false).front().text, c.head + "!");
@@ -78,7 +78,7 @@ TEST(RunReport, HeadLineCounts) {
 
 TEST(RunReport, OneCallInFlight) {
     WatchState state(100.0);
-    state.apply_event(start("1:1", 98.0, "a.<locals>.fetch"));
+    state.apply_event(call_start("1:1", 98.0, "a.<locals>.fetch"));
     const ReportLines r = build_report(state, "", true);
     EXPECT_EQ(texts(r), (std::vector<std::string>{
                             "vorda watch: 2.0s wall time",
@@ -95,17 +95,17 @@ TEST(RunReport, OneCallInFlight) {
 TEST(RunReport, CallsTable) {
     WatchState state(20.0);
     const std::string fetch = "app.main.<locals>.fetch";
-    state.apply_event(start("1:1", 10, fetch));
-    state.apply_event(attempt("1:1", 10.25, 1, 0.25, false));
-    state.apply_event(attempt("1:1", 11.5, 2, 1.0, true));
-    state.apply_event(end("1:1", 11.5, 1.5, true, 2));
-    state.apply_event(start("1:2", 12, fetch));
-    state.apply_event(attempt("1:2", 12.5, 1, 0.5, true));
-    state.apply_event(end("1:2", 12.5, 0.5));
-    state.apply_event(start("1:3", 13, "summarize"));
-    state.apply_event(end("1:3", 13.2, 0.2, true, 0, /*cached=*/true));
-    state.apply_event(start("1:4", 14, "summarize"));
-    state.apply_event(end("1:4", 16, 2.0, /*ok=*/false, 3));
+    state.apply_event(call_start("1:1", 10, fetch));
+    state.apply_event(call_attempt("1:1", 10.25, 1, 0.25, false));
+    state.apply_event(call_attempt("1:1", 11.5, 2, 1.0, true));
+    state.apply_event(call_end("1:1", 11.5, {.seconds = 1.5, .ok = true, .attempts = 2}));
+    state.apply_event(call_start("1:2", 12, fetch));
+    state.apply_event(call_attempt("1:2", 12.5, 1, 0.5, true));
+    state.apply_event(call_end("1:2", 12.5, {.seconds = 0.5}));
+    state.apply_event(call_start("1:3", 13, "summarize"));
+    state.apply_event(call_end("1:3", 13.2, {.seconds = 0.2, .ok = true, .cached = true, .attempts = 0}));
+    state.apply_event(call_start("1:4", 14, "summarize"));
+    state.apply_event(call_end("1:4", 16, {.seconds = 2.0, .ok = false, .attempts = 3}));
 
     const ReportLines r = build_report(state, "", false);
     EXPECT_EQ(texts(r), (std::vector<std::string>{
@@ -130,7 +130,7 @@ TEST(RunReport, CallsTable) {
 TEST(RunReport, CallsTableLeavesOutFunctionsWithoutFinishedCalls) {
     WatchState state(20.0);
     finished_call(state, "1:1", 10, "done", 1.0);
-    state.apply_event(start("1:2", 11, "waiting"));
+    state.apply_event(call_start("1:2", 11, "waiting"));
     const auto r = rows(build_report(state, "", false));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].row, (ReportRow{ReportRow::Kind::Function, "done"}));
@@ -176,11 +176,11 @@ TEST(RunReport, EqualTotalsKeepTheOrderFirstSeen) {
 
 TEST(RunReport, CachedOnlyFunctionShowsDashes) {
     WatchState state(50.0);
-    state.apply_event(start("1:1", 10, "cached_fn"));
-    state.apply_event(end("1:1", 10.5, 0.5, true, 0, true));
-    state.apply_event(start("1:2", 11, "cached_fn"));
-    state.apply_event(attempt("1:2", 11.2, 1, 0.25, true));  // an attempt counts in MODEL
-    state.apply_event(end("1:2", 11.25, 0.25, true, 1, true));
+    state.apply_event(call_start("1:1", 10, "cached_fn"));
+    state.apply_event(call_end("1:1", 10.5, {.seconds = 0.5, .ok = true, .cached = true, .attempts = 0}));
+    state.apply_event(call_start("1:2", 11, "cached_fn"));
+    state.apply_event(call_attempt("1:2", 11.2, 1, 0.25, true));  // an attempt counts in MODEL
+    state.apply_event(call_end("1:2", 11.25, {.seconds = 0.25, .ok = true, .cached = true, .attempts = 1}));
     EXPECT_EQ(rows(build_report(state, "", false)).at(0).text,
               "cached_fn      2       2        0       0     750ms        -        -        -     250ms");
 }
@@ -190,18 +190,18 @@ TEST(RunReport, CachedOnlyFunctionShowsDashes) {
 WatchState runs_state() {
     WatchState state(50.0);
     state.apply_event(agent_start("1:1", 20, "coder", "pkg.<locals>.fix_bug"));
-    state.apply_event(reply("1:1", 21, 1, 1.0));
-    state.apply_event(step("1:1", 21.5, 1, "read", 0.5));
-    state.apply_event(step("1:1", 22, 2, "reply", 0.3));
-    state.apply_event(step("1:1", 22.5, 3, "Finish", 0.2));
-    state.apply_event(step("1:1", 23, 4, "finish", 0.1));
+    state.apply_event(agent_reply("1:1", 21, 1, 1.0));
+    state.apply_event(agent_step("1:1", 21.5, 1, "read", "x", 0.5));
+    state.apply_event(agent_step("1:1", 22, 2, "reply", "x", 0.3));
+    state.apply_event(agent_step("1:1", 22.5, 3, "Finish", "x", 0.2));
+    state.apply_event(agent_step("1:1", 23, 4, "finish", "x", 0.1));
     state.apply_event(agent_end("1:1", 25, true, 4));
     state.apply_event(agent_start("1:2", 30, "coder", "other.<locals>.fix_bug"));
-    state.apply_event(step("1:2", 31, 1, "read", 1.0));  // no model round: not a timed run
+    state.apply_event(agent_step("1:2", 31, 1, "read", "x", 1.0));  // no model round: not a timed run
     state.apply_event(agent_end("1:2", 32, false, 1));
     state.apply_event(agent_start("1:3", 40, "writer", "draft"));
-    state.apply_event(reply("1:3", 42, 1, 2.0));
-    state.apply_event(step("1:3", 45, 1, "write", 3.0));  // still running at now = 50
+    state.apply_event(agent_reply("1:3", 42, 1, 2.0));
+    state.apply_event(agent_step("1:3", 45, 1, "write", "x", 3.0));  // still running at now = 50
     return state;
 }
 
@@ -237,10 +237,10 @@ TEST(RunReport, AgentRunsAndToolsTables) {
 TEST(RunReport, NoToolsTableWithoutTimedTools) {
     WatchState state(50.0);
     state.apply_event(agent_start("1:1", 20, "a", "t"));
-    state.apply_event(step("1:1", 21, 1, "read", 1.0));  // from a session record: no model rounds
+    state.apply_event(agent_step("1:1", 21, 1, "read", "x", 1.0));  // from a session record: no model rounds
     state.apply_event(agent_start("1:2", 22, "a", "t"));
-    state.apply_event(reply("1:2", 23, 1, 1.0));
-    state.apply_event(step("1:2", 24, 1, "finish", 1.0));
+    state.apply_event(agent_reply("1:2", 23, 1, 1.0));
+    state.apply_event(agent_step("1:2", 24, 1, "finish", "x", 1.0));
     const ReportLines r = build_report(state, "", false);
     EXPECT_EQ(line_starting(r, "AGENT TOOLS"), std::nullopt);
     ASSERT_NE(line_starting(r, "AGENT RUNS"), std::nullopt);
@@ -259,8 +259,8 @@ TEST(RunReport, ShortGroupTextsCutTheHeading) {
 
 TEST(RunReport, WallTimeZeroWithoutPositiveTimes) {
     WatchState state(0.0);
-    state.apply_event(start("1:1", 0, "f"));
-    state.apply_event(end("1:1", 0, 1.0));
+    state.apply_event(call_start("1:1", 0, "f"));
+    state.apply_event(call_end("1:1", 0, {.seconds = 1.0}));
     const auto line = line_starting(build_report(state, "", true), "In vorda:");
     ASSERT_NE(line, std::nullopt);
     EXPECT_EQ(line->text, "In vorda:      1.0s of 0ms wall time (-)");
@@ -321,7 +321,7 @@ TEST(RunReport, UntrustedTextsAreCleanedFieldByField) {
 
 TEST(RunReport, DroppedCallsNoteComesLast) {
     WatchState state(10000.0);
-    for (int i = 0; i < 4001; ++i) state.apply_event(end("1:" + std::to_string(i), 10 + i, 0.5));
+    for (int i = 0; i < 4001; ++i) state.apply_event(call_end("1:" + std::to_string(i), 10 + i, {.seconds = 0.5}));
     ASSERT_EQ(state.dropped_calls(), 1001u);
     const ReportLines r = build_report(state, "", false);
     EXPECT_EQ(r.front().text, "vorda watch: 3000 calls, 0 agent runs");
