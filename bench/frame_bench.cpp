@@ -240,11 +240,10 @@ private:
     }
 
     void call(std::vector<Event>& out, const std::string& key) {
-        static const char* const functions[] = {"classify_ticket",         "summarise",    "extract_entities",
-                                                "translate",               "main.<locals>.score",
-                                                "rank_results",            "draft_reply",  "detect_language",
-                                                "pipeline.<locals>.clean", "tag_topics",   "route_ticket",
-                                                "grade_answer"};
+        static const char* const functions[] = {"classify_ticket", "summarise",           "extract_entities",
+                                                "translate",       "main.<locals>.score", "rank_results",
+                                                "draft_reply",     "detect_language",     "pipeline.<locals>.clean",
+                                                "tag_topics",      "route_ticket",        "grade_answer"};
         Event st = make(EventKind::CallStart, key, t_);
         st.function = functions[static_cast<std::size_t>(random() * 12)];
         st.backend = "local";

@@ -43,10 +43,9 @@ void RunList::rebuild(const WatchState& state) {
 void RunList::take_out(std::uint64_t order) {
     std::optional<std::int64_t>& placed = placed_[order];
     if (!placed) return;
-    const auto it = std::lower_bound(ended_.begin(), ended_.end(), Ended{*placed, order, nullptr},
-                                     [](const Ended& a, const Ended& b) {
-                                         return ended_less(a.started_key, a.order, b.started_key, b.order);
-                                     });
+    const auto it = std::lower_bound(
+        ended_.begin(), ended_.end(), Ended{*placed, order, nullptr},
+        [](const Ended& a, const Ended& b) { return ended_less(a.started_key, a.order, b.started_key, b.order); });
     if (it != ended_.end() && it->order == order) ended_.erase(it);
     placed.reset();
 }

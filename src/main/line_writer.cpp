@@ -29,15 +29,14 @@ mode_t open_mode(int fd) {
 posix::UniqueFd reopen_nonblocking(int fd) {
     const mode_t mode = open_mode(fd);
     if (!(S_ISFIFO(mode) || S_ISCHR(mode))) return {};
-    Result<posix::UniqueFd> own = posix::open_file("/proc/self/fd/" + std::to_string(fd), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    Result<posix::UniqueFd> own =
+        posix::open_file("/proc/self/fd/" + std::to_string(fd), O_WRONLY | O_NONBLOCK | O_NOCTTY);
     return own ? std::move(*own) : posix::UniqueFd();
 }
 
 }  // namespace
 
-LineWriter::~LineWriter() {
-    flush();
-}
+LineWriter::~LineWriter() { flush(); }
 
 int LineWriter::write_fd() {
     if (!own_fd_tried_) {

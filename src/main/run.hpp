@@ -26,8 +26,7 @@ Display choose_display(const RunConfig& config, bool stdout_is_terminal);
 // recording is only opened here (its opening errors come at once) and scanned in the background;
 // errors found by the scan end the run later (source_error).
 Result<EventSource> make_source(const RunConfig& config, bool inherit_streams,
-                                const std::function<bool()>& stop_requested = {},
-                                bool load_in_background = false);
+                                const std::function<bool()>& stop_requested = {}, bool load_in_background = false);
 
 // The whole run: the exit status of the display, or the error that ended it before the display
 // started (or, a replay's recording scanned while the dashboard showed, the scan's error). The

@@ -40,7 +40,6 @@ Result<EventsFile> open_events_file(const std::string& path) {
     return EventsFile(path);
 }
 
-
 PollTime poll_time_now() { return PollTime{posix::wall_clock_seconds(), std::chrono::steady_clock::now()}; }
 
 double source_clock(const EventSource& source, double wall) {

@@ -81,7 +81,8 @@ Status RecordingBytes::unchanged() const {
     // path deleted, leaves the bytes read here as they were.
     Result<posix::OpenFileInfo> info = posix::open_file_info(fd_.get());
     if (!info) return info.error();
-    if (Identity{info->size, info->changed_sec, info->changed_nsec} != opened_) return Error(std::string(changed_error));
+    if (Identity{info->size, info->changed_sec, info->changed_nsec} != opened_)
+        return Error(std::string(changed_error));
     return ok_status();
 }
 

@@ -51,7 +51,8 @@ public:
     // parse_event_line, and a skipped line that is not blank counted in `skipped` as line `number`,
     // with why for the first one.
     std::optional<Event> parse_event_line(std::string_view line, std::uint64_t number, SkippedLines& skipped) {
-        return parse_event_line(line, 0, [] {}, number, skipped);
+        return parse_event_line(
+            line, 0, [] {}, number, skipped);
     }
 
     // Both: parsed where the line lies, and skipped lines counted.

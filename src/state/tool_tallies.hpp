@@ -17,7 +17,7 @@ struct StepRecord;
 
 struct ToolTally {
     std::uint64_t count = 0;
-    OrderedSum seconds;   // in order of run, then of step: the order a walk over the runs adds them
+    OrderedSum seconds;  // in order of run, then of step: the order a walk over the runs adds them
     double longest = 0;  // the largest step time above 0
 
     double total() const { return seconds.sum(0); }

@@ -22,11 +22,11 @@ struct FunctionFigures {
 
 // Agent runs grouped by agent and short task name.
 struct RunGroupFigures {
-    std::string text;                   // "{agent} · {short task}", each part cleaned for the terminal
-    const AgentRun* first = nullptr;    // the group's first run in the state's order
+    std::string text;                 // "{agent} · {short task}", each part cleaned for the terminal
+    const AgentRun* first = nullptr;  // the group's first run in the state's order
     std::size_t runs = 0;
-    double total_seconds = 0;           // the runs' durations (a running run: so far)
-    double max_seconds = 0;             // the longest, counted from 0
+    double total_seconds = 0;  // the runs' durations (a running run: so far)
+    double max_seconds = 0;    // the longest, counted from 0
     std::uint64_t steps = 0;
     std::uint64_t failed = 0;
     // Absent when a run of the group has no model rounds (its model and tool times are unknown).

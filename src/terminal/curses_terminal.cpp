@@ -403,7 +403,8 @@ Result<bool> CursesTerminal::read_bytes(int ms, bool with_wake) {
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    return Error("can't read the terminal", n == 0 || errno == EIO ? "the terminal was closed" : posix::errno_text(errno));
+    return Error("can't read the terminal",
+                 n == 0 || errno == EIO ? "the terminal was closed" : posix::errno_text(errno));
 }
 
 Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::milliseconds wait) {

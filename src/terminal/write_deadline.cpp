@@ -25,7 +25,8 @@ Status install_wake_signal() {
     action.sa_handler = on_wake_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    if (::sigaction(kWakeSignal, &action, nullptr) != 0) return Error("can't watch the terminal", posix::errno_text(errno));
+    if (::sigaction(kWakeSignal, &action, nullptr) != 0)
+        return Error("can't watch the terminal", posix::errno_text(errno));
     return ok_status();
 }
 

@@ -36,7 +36,7 @@ private:
     WriteDeadline(int fd, posix::UniqueFd terminal, posix::UniqueFd null);
     void watch_loop();
 
-    int fd_;        // the descriptor written through
+    int fd_;                    // the descriptor written through
     posix::UniqueFd terminal_;  // a copy of what it led to at first
     posix::UniqueFd null_;      // /dev/null, put in its place when a write is cut
     pthread_t writer_{};

@@ -127,7 +127,6 @@ public:
     // Bytes as the terminal would send them (a mouse report, say).
     void literal(const std::string& bytes) { tmux({"send-keys", "-l", "-t", "t", bytes}); }
 
-
     pid_t vorda_watch_pid() const {
         std::ifstream in(dir_ / "vw.pid");
         pid_t pid = 0;

@@ -95,7 +95,6 @@ public:
         tmux(args);
     }
 
-
     pid_t vorda_watch_pid() const {
         pid_t pid = 0;
         std::ifstream(dir_ / "vw.pid") >> pid;

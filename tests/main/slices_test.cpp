@@ -190,15 +190,19 @@ TEST_F(Slices, DecodingAheadEndsWithItsSourceAndHandsTheFileBack) {
     }
     EventSource source = file_decoded_ahead();
     std::size_t events = 0;
-    poll_source_all(source, kAt, [&](SourcePoll& polled) {
-        events += polled.events.size();
-        return true;
-    }, Slice{4096, 100});
+    poll_source_all(
+        source, kAt,
+        [&](SourcePoll& polled) {
+            events += polled.events.size();
+            return true;
+        },
+        Slice{4096, 100});
     EXPECT_EQ(source.events_file()->ahead, nullptr);
     const Progress read = source_progress(source);
     EXPECT_EQ(read.done, read.total);
     std::ofstream(path_, std::ios::binary | std::ios::app)
-        << R"({"v":1,"event":"call.start","pid":8,"id":1,"t":9000,"function":"late","inputs":{}})" << "\n";
+        << R"({"v":1,"event":"call.start","pid":8,"id":1,"t":9000,"function":"late","inputs":{}})"
+        << "\n";
     const SourcePoll late = poll_source(source, kAt);
     ASSERT_EQ(late.events.size(), 1u);
     EXPECT_EQ(late.events[0].function, "late");

@@ -75,8 +75,7 @@ TEST(LineBuffer, OnlyTheInvalidLinesAreMended) {
                 buffer.reserve(n);
                 std::memcpy(buffer.write_at(), text.data() + at, n);
                 buffer.commit(n);
-                while (buffer.hand_on(max, take) == max) {
-                }
+                while (buffer.hand_on(max, take) == max) {}
             }
             EXPECT_EQ(got, expected);
         }

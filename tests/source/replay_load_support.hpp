@@ -85,8 +85,8 @@ inline constexpr std::size_t kBlock = scan_block;
 
 // An events-file line of a call start, padded to `size` bytes with its line feed.
 inline std::string sized_call_line(int id, double t, std::size_t size = 128) {
-    std::string line = R"({"event":"call.start","pid":1,"id":)" + std::to_string(id) + R"(,"t":)" +
-                       std::to_string(t) + R"(,"function":"f)";
+    std::string line = R"({"event":"call.start","pid":1,"id":)" + std::to_string(id) + R"(,"t":)" + std::to_string(t) +
+                       R"(,"function":"f)";
     const std::string end = "\"}\n";
     line.append(size - line.size() - end.size(), 'x');
     return line + end;

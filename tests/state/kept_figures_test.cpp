@@ -171,33 +171,33 @@ TEST(KeptFigures, EqualAFreshWalkAfterEveryEvent) {
     const std::vector<Event> events = {
         call_start("c1", 100, "alpha"),
         call_start("c2", 100.5, "beta"),
-        call_attempt("c2", 101, 1, 0.3, false, "bad reply"),                     // a retry
+        call_attempt("c2", 101, 1, 0.3, false, "bad reply"),  // a retry
         call_attempt("c2", 101.7, 2, 0.7, true),
-        call_end("c2", 101.7, {.seconds = 1.2, .attempts = 2}),                  // ends before c1
+        call_end("c2", 101.7, {.seconds = 1.2, .attempts = 2}),  // ends before c1
         call_start("c3", 102, "alpha"),
-        call_end("c3", 102.001, {.seconds = 0.001, .cached = true}),              // a cache hit
-        agent_reply("r0", 102.5, 1, 0.2),                                         // a run with no start yet
+        call_end("c3", 102.001, {.seconds = 0.001, .cached = true}),  // a cache hit
+        agent_reply("r0", 102.5, 1, 0.2),                             // a run with no start yet
         agent_step("r0", 102.6, 1, "read", "a.txt", 0.1),
         agent_start("r1", 103, "fixer", "app.<locals>.repair"),
-        agent_step("r1", 103.5, 1, "read", "a.txt", 0.4),                         // before any model round
-        agent_reply("r1", 104, 1, 0.5),                                           // now timed: the read counts
+        agent_step("r1", 103.5, 1, "read", "a.txt", 0.4),  // before any model round
+        agent_reply("r1", 104, 1, 0.5),                    // now timed: the read counts
         agent_tool("r1", 104.1, "edit", "a.txt"),
         agent_step("r1", 104.6, 2, "edit", "a.txt", 0.5),
         agent_start("r2", 104.2, "fixer", "app.<locals>.repair"),
         agent_reply("r2", 104.4, 1, 0.3),
-        agent_step("r2", 104.9, 1, "shell", "rm -rf", 0.2, true),                 // denied
-        agent_step("r1", 105, 3, "reply", "", 0.1),                               // the model's own: no tool
-        agent_start("r0", 102.4, "helper", "tidy"),                               // r0 changes group
+        agent_step("r2", 104.9, 1, "shell", "rm -rf", 0.2, true),  // denied
+        agent_step("r1", 105, 3, "reply", "", 0.1),                // the model's own: no tool
+        agent_start("r0", 102.4, "helper", "tidy"),                // r0 changes group
         call_end("c1", 105.5, {.seconds = 5.5, .ok = false, .error = "boom"}),
         agent_end("r1", 106, true, 3, "done"),
         agent_step("r2", 106.2, 2, "read", "b.txt", 0.4),
         agent_end("r2", 107, false, 2, std::nullopt, "refused"),
         agent_end("r0", 107.5, true, 1),
-        agent_start("r3", 108, "fixer", "app.<locals>.repair"),                   // left running
+        agent_start("r3", 108, "fixer", "app.<locals>.repair"),  // left running
         agent_reply("r3", 108.2, 1, 0.1),
-        agent_start("r1", 103.2, "fixer", "app.<locals>.repair"),                 // a late start of an ended run
-        agent_end("r2", 109, true, 2),                                            // a second end
-        call_start("c4", 109.5, "gamma"),                                         // left in flight
+        agent_start("r1", 103.2, "fixer", "app.<locals>.repair"),  // a late start of an ended run
+        agent_end("r2", 109, true, 2),                             // a second end
+        call_start("c4", 109.5, "gamma"),                          // left in flight
         call_start("c5", 106, "alpha"),
         call_end("c5", 110, {.seconds = 4.0}),
     };
@@ -213,14 +213,14 @@ TEST(KeptFigures, EqualAFreshWalkAfterEveryEvent) {
 TEST(KeptFigures, TheSlowestAmongEqualsIsTheLastInTheWalk) {
     using namespace test;
     const std::vector<Event> events = {
-        call_start("b", 10, "beta"),                   // open, first in the walk
-        call_start("a", 10.5, "alpha"),                //
-        call_end("a", 15.5, {.seconds = 5.0}),         // ended, after b
-        agent_start("r", 10, "fixer", "task"),         // open, after every call
-        agent_end("r", 15, true, 0),                   // ended
-        call_start("c", 10, "gamma"),                  // open, a call: still before the run
-        agent_start("q", 11, "fixer", "task"),         // ended at once, 4 seconds
-        agent_end("q", 15, true, 0),                   //
+        call_start("b", 10, "beta"),            // open, first in the walk
+        call_start("a", 10.5, "alpha"),         //
+        call_end("a", 15.5, {.seconds = 5.0}),  // ended, after b
+        agent_start("r", 10, "fixer", "task"),  // open, after every call
+        agent_end("r", 15, true, 0),            // ended
+        call_start("c", 10, "gamma"),           // open, a call: still before the run
+        agent_start("q", 11, "fixer", "task"),  // ended at once, 4 seconds
+        agent_end("q", 15, true, 0),            //
     };
     WatchState state(15);
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -236,21 +236,16 @@ TEST(KeptFigures, TheSlowestGivesWayWhenItBecomesShorter) {
     using namespace test;
     const double nan = std::nan("");
     const std::vector<Event> events = {
-        call_start("a", 10, "alpha"),
-        call_end("a", 15, {.seconds = 5.0}),
-        call_start("b", 10, "beta"),
-        call_end("b", 13, {.seconds = 3.0}),
-        call_end("a", 16, {.seconds = 1.0}),    // a again, shorter: b
-        call_end("b", 16, {.seconds = nan}),    // b's time no number: a
-        call_end("b", 17, {.seconds = -0.0}),   // b again, at -0: still a
-        call_end("a", 17, {.seconds = 0.0}),    // a at +0, a tie with b at -0: b, later in the walk
-        agent_start("r", 10, "fixer", "task"),
-        agent_end("r", 16, true, 0),            // 6 seconds
-        agent_start("q", 10, "fixer", "task"),
-        agent_end("q", 14, true, 0),            // 4 seconds
-        agent_start("r", 15, "fixer", "task"),  // r starts late: 1 second, so q
-        agent_end("q", nan, true, 0),           // q's time no number: r
-        agent_end("r", 10, true, 0),            // r ends before its start, at -5 seconds: b again
+        call_start("a", 10, "alpha"),          call_end("a", 15, {.seconds = 5.0}), call_start("b", 10, "beta"),
+        call_end("b", 13, {.seconds = 3.0}),   call_end("a", 16, {.seconds = 1.0}),  // a again, shorter: b
+        call_end("b", 16, {.seconds = nan}),                                         // b's time no number: a
+        call_end("b", 17, {.seconds = -0.0}),                                        // b again, at -0: still a
+        call_end("a", 17, {.seconds = 0.0}),  // a at +0, a tie with b at -0: b, later in the walk
+        agent_start("r", 10, "fixer", "task"), agent_end("r", 16, true, 0),  // 6 seconds
+        agent_start("q", 10, "fixer", "task"), agent_end("q", 14, true, 0),  // 4 seconds
+        agent_start("r", 15, "fixer", "task"),                               // r starts late: 1 second, so q
+        agent_end("q", nan, true, 0),                                        // q's time no number: r
+        agent_end("r", 10, true, 0),  // r ends before its start, at -5 seconds: b again
     };
     WatchState state(20);
     for (std::size_t i = 0; i < events.size(); ++i) {

@@ -23,9 +23,9 @@ TEST(OrderedSum, AddsInOrderOfPositionWhateverTheOrderOfChanges) {
     using K = Change::Kind;
     // Values whose sum depends on the order they are added in.
     const std::vector<Change> changes = {
-        {K::Set, 5, 1e16},  {K::Set, 9, 1.0},   {K::Set, 2, -1e16}, {K::Open, 7, 3.0},  {K::Set, 12, 0.1},
-        {K::Set, 9, 2.5},   {K::Open, 1, 0.75}, {K::Erase, 5},      {K::Set, 5, 1e16},  {K::Set, 7, 0.2},
-        {K::Erase, 1},      {K::Erase, 40},     {K::Set, 0, 1e-3},  {K::Open, 12, 4.0}, {K::Set, 12, 0.3},
+        {K::Set, 5, 1e16}, {K::Set, 9, 1.0},   {K::Set, 2, -1e16}, {K::Open, 7, 3.0},  {K::Set, 12, 0.1},
+        {K::Set, 9, 2.5},  {K::Open, 1, 0.75}, {K::Erase, 5},      {K::Set, 5, 1e16},  {K::Set, 7, 0.2},
+        {K::Erase, 1},     {K::Erase, 40},     {K::Set, 0, 1e-3},  {K::Open, 12, 4.0}, {K::Set, 12, 0.3},
     };
     OrderedSum sum;
     std::map<std::uint64_t, std::optional<double>> reference;  // an open one as its start, below

@@ -48,7 +48,8 @@ TEST(ReportJson, FiguresMatchTheTextReport) {
     dom::parser parser;
     const dom::element doc = parser.parse(json);
     const ReportFigures f = report_figures(state);
-    const ReportLines text = build_report(state, end.head_suffix, end.show_wall_time, FunctionOrder::FirstSeen, end.skipped_lines);
+    const ReportLines text =
+        build_report(state, end.head_suffix, end.show_wall_time, FunctionOrder::FirstSeen, end.skipped_lines);
 
     EXPECT_EQ(int64_t(doc["version"]), 1);
     EXPECT_EQ(std::string_view(doc["head"]), text.front().text);

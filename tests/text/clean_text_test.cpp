@@ -133,7 +133,8 @@ TEST(CleanText, PieceByPieceIsTheWholeText) {
     const std::string texts[] = {
         "plain ascii text",
         "a\x1b[31;1mred\x1b[0m b\x1bxc\x1b",
-        "\xE4\xB8\xAD\xE6\x96\x87\xC2\x9B" "1m\xE4\xB8 \xF0\x9F\x98\x80\xe2\x80\xa8\xe2\x80\xae",
+        "\xE4\xB8\xAD\xE6\x96\x87\xC2\x9B"
+        "1m\xE4\xB8 \xF0\x9F\x98\x80\xe2\x80\xa8\xe2\x80\xae",
         "tab\there\r\nline\x07\x7f end\x1b[12;34",
     };
     const std::size_t budgets[] = {1, 2, 3, 5, 64};
