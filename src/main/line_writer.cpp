@@ -36,7 +36,13 @@ posix::UniqueFd reopen_nonblocking(int fd) {
 
 }  // namespace
 
-LineWriter::~LineWriter() { flush(); }
+LineWriter::~LineWriter() {
+    // A destructor must not throw: should the last flush fail to allocate, what it held is lost,
+    // as it is when the reader has gone.
+    try {
+        flush();
+    } catch (...) {}
+}
 
 int LineWriter::write_fd() {
     if (!own_fd_tried_) {
