@@ -1,6 +1,7 @@
 // The background query: its answers read in pieces, and the query on a pseudo-terminal, whose
 // settings it leaves as they were and whose answers it keeps from the keys.
 #include "terminal/colour_query.hpp"
+#include "terminal/test_pty.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -52,39 +53,13 @@ TEST(QueryAnswers, ReadInPiecesOfAnySize) {
 }
 
 // A pseudo-terminal whose master side the test plays.
-class Pty {
+class Pty : public test::TestPty {
 public:
-    Pty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-            ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-            return;
-        }
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave_ < 0) ADD_FAILURE() << "can't open the pseudo-terminal's slave";
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty() {
-        if (slave_ >= 0) ::close(slave_);
-        if (master_ >= 0) ::close(master_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    int slave() const { return slave_; }
-    void type(const std::string& bytes) {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    std::string drain() {
-        std::string out;
-        char buf[512];
-        for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-        return out;
-    }
+    std::string drain() { return TestPty::drain(std::chrono::milliseconds(0)); }
     // What is left for the program to read.
     std::string unread() {
         std::string left;
-        const int fd = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = ::open(::ptsname(master()), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         termios t{};
         ::tcgetattr(fd, &t);
         cfmakeraw(&t);
@@ -99,28 +74,16 @@ public:
         ::close(fd);
         return left;
     }
-    termios settings() const {
-        termios t{};
-        ::tcgetattr(slave_, &t);
-        return t;
-    }
     // No echo, as a program that asks has set it: typed answers that reach the line discipline
     // before the query switches it are then not echoed back either.
     void no_echo() {
         termios t = settings();
         t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(slave_, TCSANOW, &t);
+        ::tcsetattr(slave(), TCSANOW, &t);
     }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
 };
 
-bool same_settings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using test::same_settings;
 
 TEST(ColourQuery, AsksAndReadsTheAnswersWholeLeavingTheSettings) {
     struct Case {

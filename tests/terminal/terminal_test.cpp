@@ -25,6 +25,7 @@
 #include "kit/palette.hpp"
 #include "terminal/failsafe.hpp"
 #include "terminal/terminal.hpp"
+#include "terminal/test_pty.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {
@@ -50,65 +51,14 @@ namespace {
 using namespace std::chrono_literals;
 
 // A pseudo-terminal of 40 columns and 10 rows: the test plays the terminal on the master side.
-class Pty {
+class Pty : public test::TestPty {
 public:
-    Pty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-            ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-            return;
-        }
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave_ < 0) ADD_FAILURE() << "can't open the pseudo-terminal's slave";
-        winsize ws{};
-        ws.ws_row = 10;
-        ws.ws_col = 40;
-        ::ioctl(slave_, TIOCSWINSZ, &ws);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty() {
-        if (slave_ >= 0) ::close(slave_);
-        if (master_ >= 0) ::close(master_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    int slave() const { return slave_; }
-
+    Pty() : TestPty(40, 10) {}
     // What the program sent, read until nothing more comes for `quiet`.
-    std::string drain(std::chrono::milliseconds quiet = 100ms) {
-        std::string out;
-        for (;;) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
-            char buf[4096];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        return out;
-    }
-
-    // As if typed on the terminal.
-    void type(const std::string& bytes) {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-
-    termios settings() const {
-        termios t{};
-        ::tcgetattr(slave_, &t);
-        return t;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
+    std::string drain(std::chrono::milliseconds quiet = 100ms) { return TestPty::drain(quiet); }
 };
 
-bool same_settings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using test::same_settings;
 
 std::unique_ptr<Terminal> open_on(Pty& pty, const char* type = "xterm-256color", bool mouse = true) {
     Result<std::unique_ptr<Terminal>> t =
