@@ -25,7 +25,7 @@
 #include <simdjson.h>
 
 #include "e2e/e2e_files.hpp"
-#include "e2e/pane_waits.hpp"
+#include "e2e/pane_driver.hpp"
 #include "e2e/run_binary.hpp"
 
 namespace vw {
@@ -50,7 +50,7 @@ std::string source_path(const std::string& relative) { return std::string(VW_SOU
 // A tmux server of our own (its own socket, so nothing of the user's sessions is touched) with
 // one pane running vorda-watch through a small shell script. The script then shows the exit
 // status, records the terminal settings and reads a line, as a shell prompt would.
-class Pane : public test::PaneWaits<Pane> {
+class Pane : public test::PaneDriver<Pane> {
 public:
     // With `job_control`, the script runs vorda-watch as a job of its own, as an interactive shell
     // does: a job stop brings the script on (it shows "stopped prompt> " and reads a line), and
@@ -106,18 +106,6 @@ public:
     bool available() const { return !tmux_.empty(); }
     bool started() const { return started_; }
 
-    std::string capture() { return tmux({"capture-pane", "-p", "-t", "t"}).out; }
-    // A tmux format about the pane: #{alternate_on}, #{cursor_flag}, #{mouse_any_flag}...
-    std::string flag(const std::string& format) {
-        std::string out = tmux({"display-message", "-p", "-t", "t", format}).out;
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-        return out;
-    }
-    void keys(const std::vector<std::string>& keys) {
-        std::vector<std::string> args = {"send-keys", "-t", "t"};
-        args.insert(args.end(), keys.begin(), keys.end());
-        tmux(args);
-    }
     // Closes the terminal under whatever runs in it, as a closed window or a dropped ssh
     // connection does.
     void kill_session() { tmux({"kill-session", "-t", "t"}); }
@@ -144,6 +132,7 @@ private:
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         f << text;
     }
+    friend class test::PaneDriver<Pane>;
     RunResult tmux(std::vector<std::string> args) {
         args.insert(args.begin(), {"-L", socket_});
         RunOptions options;

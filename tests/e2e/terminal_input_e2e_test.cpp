@@ -22,7 +22,7 @@
 
 #include "e2e/e2e_files.hpp"
 #include "e2e/keyboard_pty.hpp"
-#include "e2e/pane_waits.hpp"
+#include "e2e/pane_driver.hpp"
 #include "e2e/run_binary.hpp"
 
 namespace vw {
@@ -48,7 +48,7 @@ std::string demo() { return std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
 // takes standard input from `keyboard`; then the exit status is shown. With `job_control`, it is a
 // job of its own, as an interactive shell runs it: a stop shows "vorda-watch stopped: {}", and
 // Enter in the pane continues it with fg. `env` is put before the command ("TERM=dumb").
-class Screen : public test::PaneWaits<Screen> {
+class Screen : public test::PaneDriver<Screen> {
 public:
     Screen(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& keyboard, int columns,
            int rows, bool job_control = false, const std::string& env = {})
@@ -82,19 +82,6 @@ public:
     bool available() const { return !tmux_.empty(); }
     bool started() const { return started_; }
 
-    std::string capture() { return tmux({"capture-pane", "-p", "-t", "t"}).out; }
-    std::string flag(const std::string& format) {
-        std::string out = tmux({"display-message", "-p", "-t", "t", format}).out;
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-        return out;
-    }
-    // Keys typed into the pane itself (to the shell around vorda-watch).
-    void pane_keys(const std::vector<std::string>& keys) {
-        std::vector<std::string> args = {"send-keys", "-t", "t"};
-        args.insert(args.end(), keys.begin(), keys.end());
-        tmux(args);
-    }
-
     pid_t vorda_watch_pid() const {
         pid_t pid = 0;
         std::ifstream(dir_ / "vw.pid") >> pid;
@@ -102,6 +89,7 @@ public:
     }
 
 private:
+    friend class test::PaneDriver<Screen>;
     test::RunResult tmux(std::vector<std::string> args) {
         args.insert(args.begin(), {"-L", socket_});
         test::RunOptions options;
@@ -270,7 +258,7 @@ TEST(TerminalInputE2E, CtrlZStopsTheDashboardAndFgBringsItBack) {
     EXPECT_EQ(screen.flag("#{cursor_flag}"), "1");
     EXPECT_EQ(screen.flag("#{mouse_any_flag}"), "0");
 
-    screen.pane_keys({"Enter"});  // fg
+    screen.keys({"Enter"});  // fg
     ASSERT_TRUE(screen.wait_flag("#{alternate_on}", "1"));
     ASSERT_TRUE(screen.wait_for("classify_ticket")) << "drawn again\n" << screen.last();
     EXPECT_EQ(screen.flag("#{mouse_any_flag}"), "1");

@@ -1,24 +1,40 @@
-// The waits of the end-to-end tests' tmux pane drivers: polling what the pane shows, or one of
-// its flags, until a condition holds, with a deadline generous enough for a busy machine.
+// What the end-to-end tests' tmux pane drivers share: the pane's text, its flags and keys typed
+// into it, and waits on what it shows or on a flag, with a deadline generous enough for a busy
+// machine.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vw::test {
 
-// Mixed into a driver that has `capture()` (the pane's text) and `flag(format)` (a tmux format
-// expanded for the pane).
+// Mixed into a driver whose `tmux(args)` runs tmux on its own server, with its pane named "t"
+// (the driver befriends this class for it).
 template <class Driver>
-class PaneWaits {
+class PaneDriver {
 public:
+    std::string capture() { return driver().tmux({"capture-pane", "-p", "-t", "t"}).out; }
+    // A tmux format about the pane: #{alternate_on}, #{cursor_flag}, #{mouse_any_flag}...
+    std::string flag(const std::string& format) {
+        std::string out = driver().tmux({"display-message", "-p", "-t", "t", format}).out;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+    // Keys typed into the pane, as tmux names them.
+    void keys(const std::vector<std::string>& keys) {
+        std::vector<std::string> args = {"send-keys", "-t", "t"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        driver().tmux(args);
+    }
+
     // Polls the pane until `ok` holds; false at the deadline.
     bool wait_until(const std::function<bool(const std::string&)>& ok) {
         const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
         while (std::chrono::steady_clock::now() < deadline) {
-            last_ = driver().capture();
+            last_ = capture();
             if (ok(last_)) return true;
             std::this_thread::sleep_for(kPollStep);
         }
@@ -33,7 +49,7 @@ public:
     bool wait_flag(const std::string& format, const std::string& value) {
         const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (driver().flag(format) == value) return true;
+            if (flag(format) == value) return true;
             std::this_thread::sleep_for(kPollStep);
         }
         return false;
@@ -42,7 +58,7 @@ public:
     const std::string& last() const { return last_; }
 
 protected:
-    PaneWaits() = default;
+    PaneDriver() = default;
 
 private:
     static constexpr std::chrono::seconds kWaitLimit{60};
