@@ -25,6 +25,14 @@ bool ready_in_time(std::future<T>& f) {
     return f.wait_for(kDeadline) == std::future_status::ready;
 }
 
+// Whether `side` ended in time; if not, the queue is cancelled so that it does end.
+template <typename T, typename Batch>
+bool ended_in_time(std::future<T>& side, BatchQueue<Batch>& queue) {
+    if (ready_in_time(side)) return true;
+    queue.cancel();
+    return false;
+}
+
 // The batches taken until none comes.
 std::vector<int> take_all(BatchQueue<int>& queue) {
     std::vector<int> out;
@@ -114,9 +122,7 @@ TEST(BatchQueue, CloseEndsAWaitingTakerAndAWaitingMaker) {
             });
             took_one.get_future().wait();
             queue.close();
-            const bool woken = ready_in_time(taker);
-            if (!woken) queue.cancel();
-            ASSERT_TRUE(woken) << "the taker still waits";
+            ASSERT_TRUE(ended_in_time(taker, queue)) << "the taker still waits";
             EXPECT_FALSE(taker.get());
         }
         {
@@ -129,9 +135,7 @@ TEST(BatchQueue, CloseEndsAWaitingTakerAndAWaitingMaker) {
             });
             pushed_one.get_future().wait();
             queue.close();
-            const bool woken = ready_in_time(maker);
-            if (!woken) queue.cancel();
-            ASSERT_TRUE(woken) << "the maker still waits";
+            ASSERT_TRUE(ended_in_time(maker, queue)) << "the maker still waits";
             EXPECT_FALSE(maker.get());
             EXPECT_EQ(take_all(queue), std::vector<int>{1}) << "the batch before the close is still taken";
         }
