@@ -38,6 +38,15 @@ const std::vector<const AgentRun*>& ViewCache::runs(const WatchState& state, boo
     return runs_;
 }
 
+const LatencyShape& ViewCache::latency(const FunctionStats& function) {
+    if (latency_of_ != function.name) {
+        latency_ = LatencyShape();
+        latency_of_ = function.name;
+    }
+    latency_.catch_up(function.durations.values());
+    return latency_;
+}
+
 void ViewCache::clear() {
     report_.clear();
     calls_key_.reset();
@@ -46,6 +55,8 @@ void ViewCache::clear() {
     runs_.clear();
     all_runs_changes_.reset();
     all_runs_.clear();
+    latency_of_.reset();
+    latency_ = LatencyShape();
 }
 
 }  // namespace vw

@@ -196,6 +196,62 @@ void tools_table(ReportLines& lines, const WatchState& state, size_t width) {
     for (const Cells& c : cells) add(lines, row_text(cols, c));
 }
 
+// The printed report's problem column; on a screen the column takes what the others leave.
+constexpr size_t problem_column_width = 48;
+
+void problems_table(ReportLines& lines, const WatchState& state, size_t width) {
+    const std::vector<ProblemRow> rows = problem_rows(state);
+    const ProblemFigures& others = state.problems().others();
+    if (rows.empty() && others.count == 0) return;
+    struct Row {
+        Cells cells;
+        bool raised = false;
+    };
+    std::vector<Row> table;
+    table.reserve(rows.size() + 1);
+    for (const ProblemRow& r : rows) {
+        table.push_back(Row{{clean_text(short_name(r.key->function)), std::to_string(r.figures->count),
+                             format_duration(r.figures->seconds), clean_text(problem_text(*r.key))},
+                            r.key->kind == ProblemKind::Raised});
+    }
+    if (others.count > 0) {
+        table.push_back(Row{{"…", std::to_string(others.count), format_duration(others.seconds),
+                             fmt::format("texts beyond the first {}, together", problem_group_limit)},
+                            false});
+    }
+    size_t w = 8;
+    size_t text = 0;
+    std::vector<Cells> cells;
+    cells.reserve(table.size());
+    for (const Row& r : table) {
+        w = std::max(w, char_count(r.cells[0]));
+        text = std::max(text, text_width(r.cells[3]));
+        cells.push_back(r.cells);
+    }
+    w = std::min<size_t>(w, 28);
+    // The problem comes last, cut at the edge: the figures before it stand whole.
+    std::vector<Column> spec{{.title = "FUNCTION", .width = w},
+                             figure("COUNT", 5, false),
+                             figure("TOTAL", 8, false),
+                             {.title = "PROBLEM", .width = width > 0 ? 12 : problem_column_width, .gap = 2}};
+    if (width > 0) {
+        spec.back().share = 1;
+        spec.back().want = text;
+    }
+    const Columns cols = table_columns(std::move(spec), cells, width);
+    add(lines, "", ReportStyle::Empty);
+    add(lines, "PROBLEMS", ReportStyle::Section);
+    // The problem's column is padded to its width: the lines end where their texts do.
+    const auto trimmed = [](std::string line) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line;
+    };
+    add(lines, trimmed(cols.heading_text()), ReportStyle::Headings);
+    for (const Row& r : table) {
+        add(lines, trimmed(row_text(cols, r.cells)), r.raised ? ReportStyle::FailedRow : ReportStyle::Row);
+    }
+}
+
 void closing_lines(ReportLines& lines, const WatchState& state, double model, bool show_wall_time, double wall) {
     const BusyTime busy = state.busy_time();
     add(lines, "", ReportStyle::Empty);
@@ -236,6 +292,7 @@ ReportBasis report_basis(const WatchState& state, FunctionOrder order, std::size
     if (state.functions().empty() && state.runs().empty()) return basis;
     calls_table(basis.calls, state, order, width);
     if (!state.runs().empty()) tools_table(basis.tools, state, width);
+    problems_table(basis.problems, state, width);
     basis.model_seconds = state.model_seconds();
     return basis;
 }
@@ -273,6 +330,7 @@ ReportLines build_report(const ReportBasis& basis, const WatchState& state, std:
             runs_table(lines, state, basis.width);
             lines.insert(lines.end(), basis.tools.begin(), basis.tools.end());
         }
+        lines.insert(lines.end(), basis.problems.begin(), basis.problems.end());
         closing_lines(lines, state, basis.model_seconds, show_wall_time, wall);
     }
     if (skipped_lines > 0) add(lines, skipped_lines_text(skipped_lines), ReportStyle::Note);
