@@ -196,8 +196,9 @@ void tools_table(ReportLines& lines, const WatchState& state, size_t width) {
     for (const Cells& c : cells) add(lines, row_text(cols, c));
 }
 
-// The printed report's problem column; on a screen the column takes what the others leave.
-constexpr size_t problem_column_width = 48;
+// The printed report's problem column (a line as long as the calls table's); on a screen the
+// column takes what the others leave.
+constexpr size_t problem_column_width = 64;
 
 void problems_table(ReportLines& lines, const WatchState& state, size_t width) {
     const std::vector<ProblemRow> rows = problem_rows(state);

@@ -40,7 +40,8 @@ TEST(CallsScreen, TitleNamesTheFiltersInForce) {
     app.function_filter = "summarize";
     app.failures_only = true;
     Body body = draw_calls(app, 80, 20);
-    EXPECT_EQ(texts(body)[0], " CALLS  5 calls  ·  function summarize, only retries and failures");
+    EXPECT_TRUE(texts(body)[0].starts_with(" CALLS  5 calls  ·  function summarize, only retries and failures  ·  "))
+        << texts(body)[0];
 }
 
 // The rows the search lists show where it found the text: in the cells, or on the "…" of a cell
@@ -153,14 +154,17 @@ TEST(CallsScreen, CallThatSucceededOnItsThirdAttempt) {
     EXPECT_TRUE(t[7].ends_with("✗ too long")) << t[7];
     EXPECT_TRUE(t[8].ends_with("✗ no json")) << t[8];
     EXPECT_TRUE(t[9].ends_with("✓ accepted")) << t[9];
-    EXPECT_EQ(t[11], " RETURNED  done");
-    EXPECT_EQ(t[13], " INPUTS  previews; run with --capture to see them whole");
-    EXPECT_EQ(t[14], "   text: hello");
+    // The two rejected attempts took 2 of the call's 3 seconds.
+    EXPECT_EQ(t[10], "   retries cost 2.0s of 3.0s (67%)");
+    EXPECT_EQ(body.lines()[10].spans.front().style, tone_style(Tone::Warn));
+    EXPECT_EQ(t[12], " RETURNED  done");
+    EXPECT_EQ(t[14], " INPUTS  previews; run with --capture to see them whole");
+    EXPECT_EQ(t[15], "   text: hello");
     // The name with its colon is one Info span; the text stays plain.
-    ASSERT_EQ(body.lines()[14].spans.size(), 2u);
-    EXPECT_EQ(body.lines()[14].spans[0].text(), "   text: ");
-    EXPECT_EQ(body.lines()[14].spans[0].style, tone_style(Tone::Info));
-    EXPECT_EQ(body.lines()[14].spans[1].style, tone_style(Tone::Plain));
+    ASSERT_EQ(body.lines()[15].spans.size(), 2u);
+    EXPECT_EQ(body.lines()[15].spans[0].text(), "   text: ");
+    EXPECT_EQ(body.lines()[15].spans[0].style, tone_style(Tone::Info));
+    EXPECT_EQ(body.lines()[15].spans[1].style, tone_style(Tone::Plain));
 }
 
 TEST(CallsScreen, UntrustedTextsStayOnOneLine) {
@@ -252,6 +256,7 @@ TEST(CallsScreen, AnOpenCallShowsEveryTextWholeWithItsLineBreaks) {
         "     problem  line one",
         "              line two",
         "   attempt 2  ·  500ms  ·  ✓ accepted",
+        "   retries cost 500ms of 3.0s (17%)",
         "",
         " RAISED",
         "   VordaError: Traceback:",

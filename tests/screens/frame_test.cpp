@@ -553,19 +553,19 @@ TEST(FrameDialogs, HelpIsSeventyWideWithTheMouseLineAndCentred) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     const auto d = draw(app, 120, 40);
-    // 50 content lines + 4 rows are more than 38 (40 − 2): 38 rows, 35 of them for the content,
+    // 51 content lines + 4 rows are more than 38 (40 − 2): 38 rows, 35 of them for the content,
     // the last of those telling what is below; the ⏎ row (66 cells) makes it 70 wide.
-    ASSERT_EQ(help_dialog(true).content.size(), 50u);
+    ASSERT_EQ(help_dialog(true).content.size(), 51u);
     expect_dialog(d, {Rect{25, 1, 70, 38}, {{" Close ", {ButtonId::CloseOverlay, 37, 85, 92}}}}, "Help");
     EXPECT_EQ(d.cells(26, 2, 6), " Mouse");
     EXPECT_EQ(d.at(27, 2).style, look_style(Look::Heading));
     EXPECT_EQ(d.cells(26, 3, 17), " click           ");
     EXPECT_EQ(d.at(27, 3).style, tone_style(Tone::Accent));
-    EXPECT_EQ(d.cells(26, 25, 20), " To select text, hol");
-    EXPECT_EQ(d.at(27, 25).style, tone_style(Tone::Muted));
-    EXPECT_EQ(d.cells(26, 26, 68), padded("", 68));
-    EXPECT_EQ(d.cells(26, 27, 8), " Symbols");
-    EXPECT_EQ(d.cells(26, 36, 68), padded(" ↓ 16 more lines: ↑↓ scroll", 68));
+    EXPECT_EQ(d.cells(26, 26, 20), " To select text, hol");
+    EXPECT_EQ(d.at(27, 26).style, tone_style(Tone::Muted));
+    EXPECT_EQ(d.cells(26, 27, 68), padded("", 68));
+    EXPECT_EQ(d.cells(26, 28, 8), " Symbols");
+    EXPECT_EQ(d.cells(26, 36, 68), padded(" ↓ 17 more lines: ↑↓ scroll", 68));
 }
 
 TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
@@ -575,7 +575,7 @@ TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
     FrameView view;
     Grid grid(120, 40);
     (void)draw_frame(app, grid, view);
-    EXPECT_EQ(view.scroll_limit, 50u - 35u);
+    EXPECT_EQ(view.scroll_limit, 51u - 35u);
     // The colours come last, then the empty line above the button row.
     const auto d = draw(app, 120, 40);
     EXPECT_EQ(d.cells(26, 35, 7), " grey  ");
@@ -632,7 +632,7 @@ TEST(FrameDialogs, HelpWithoutMouseCaptureHasNoLineAboutSelectingText) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     app.mouse = false;
-    EXPECT_EQ(help_dialog(false).content.size(), 48u);
+    EXPECT_EQ(help_dialog(false).content.size(), 49u);
     const auto d = draw(app, 120, 40);
     expect_dialog(d, {Rect{25, 1, 70, 38}, {{" Close ", {ButtonId::CloseOverlay, 37, 85, 92}}}}, "Help");
     for (const auto& row : d.rows) EXPECT_EQ(row.find("To select text"), std::string::npos);
@@ -655,7 +655,7 @@ TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
     // At most 10 rows: 7 content rows (the last telling what is below) and the button row.
     expect_dialog(d, {Rect{5, 1, 70, 10}, {{" Close ", {ButtonId::CloseOverlay, 9, 65, 72}}}}, "Help");
     EXPECT_EQ(d.cells(6, 7, 20), " " + padded("Keys", 19));
-    EXPECT_EQ(d.cells(6, 8, 27), " ↓ 44 more lines: ↑↓ scroll");
+    EXPECT_EQ(d.cells(6, 8, 27), " ↓ 45 more lines: ↑↓ scroll");
     // Scrolled by six lines, the first row is the first key row.
     app.help.scroll = 6;
     const auto scrolled = draw(app, 80, 12);

@@ -116,11 +116,17 @@ TEST(RunReport, CallsTable) {
                             "summarize      2       1        2       1      2.2s     2.0s     2.0s     2.0s       0ms",
                             "fetch          2       0        1       0      2.0s     1.0s     1.5s     1.5s      1.8s",
                             "",
+                            "PROBLEMS",
+                            "FUNCTION   COUNT     TOTAL  PROBLEM",
+                            "summarize      1      2.0s  raised VordaError",
+                            "fetch          1     250ms  rejected",
+                            "",
                             "Model time:    1.8s, 42% of the time in calls and runs",
                             "Slowest:       summarize took 2.0s",
                         }));
-    EXPECT_EQ(styles(r), (std::vector<S>{S::Head, S::Empty, S::Section, S::Headings, S::FailedRow, S::Row, S::Empty,
-                                         S::Row, S::Row}));
+    EXPECT_EQ(styles(r),
+              (std::vector<S>{S::Head, S::Empty, S::Section, S::Headings, S::FailedRow, S::Row, S::Empty, S::Section,
+                              S::Headings, S::FailedRow, S::Row, S::Empty, S::Row, S::Row}));
     // Rows stand for the function by its full name.
     EXPECT_EQ(r[4].row, (ReportRow{ReportRow::Kind::Function, "summarize"}));
     EXPECT_EQ(r[5].row, (ReportRow{ReportRow::Kind::Function, fetch}));
