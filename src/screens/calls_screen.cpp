@@ -68,8 +68,8 @@ Line title_line(const App& app, std::size_t count, std::uint16_t width) {
     const std::pair<std::string_view, double> ranks[] = {{"p50", 0.50}, {"p90", 0.90}, {"p95", 0.95}, {"p99", 0.99}};
     const int drop_orders[] = {3, 0, 4, 1};
     for (std::size_t i = 0; i < std::size(ranks); ++i) {
-        figures.push_back(
-            {fmt::format("{} {}", ranks[i].first, format_duration(*shape.percentile(ranks[i].second))), drop_orders[i]});
+        figures.push_back({fmt::format("{} {}", ranks[i].first, format_duration(*shape.percentile(ranks[i].second))),
+                           drop_orders[i]});
     }
     figures.push_back({fmt::format("max {}", format_duration(*shape.max())), 2});
     const std::size_t used = 1 + text_width("CALLS") + 2 + text_width(detail) + text_width("  ·  ");
@@ -264,9 +264,9 @@ std::optional<Line> retries_cost_line(const CallRecord& call, double now) {
     if (!any) return std::nullopt;
     const double seconds = call_seconds(call, now);
     const std::string share = seconds > 0 ? format_percent(rejected / seconds) : "-";
-    return Line(Span(
-        fmt::format("   retries cost {} of {} ({})", format_duration(rejected), format_duration(seconds), share),
-        Tone::Warn));
+    return Line(
+        Span(fmt::format("   retries cost {} of {} ({})", format_duration(rejected), format_duration(seconds), share),
+             Tone::Warn));
 }
 
 void push_attempts(Body& body, const CallRecord& call, std::uint16_t width, double now) {

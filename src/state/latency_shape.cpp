@@ -15,9 +15,7 @@ double LatencyHistogram::lower_edge(std::size_t i) const {
     return low * std::pow(high / low, static_cast<double>(i) / steps);
 }
 
-double LatencyHistogram::upper_edge(std::size_t i) const {
-    return i + 1 >= counts.size() ? high : lower_edge(i + 1);
-}
+double LatencyHistogram::upper_edge(std::size_t i) const { return i + 1 >= counts.size() ? high : lower_edge(i + 1); }
 
 void LatencyShape::catch_up(std::span<const double> values) {
     if (values.size() <= keys_.size()) return;
@@ -55,16 +53,15 @@ std::optional<LatencyHistogram> LatencyShape::histogram(std::size_t buckets) con
     // smallest key and the last runs to the largest.
     auto from = keys_.begin();
     for (std::size_t i = 0; i < buckets; ++i) {
-        const auto to = i + 1 == buckets
-                            ? keys_.end()
-                            : std::lower_bound(from, keys_.end(), duration_rank_key(h.lower_edge(i + 1)));
+        const auto to = i + 1 == buckets ? keys_.end()
+                                         : std::lower_bound(from, keys_.end(), duration_rank_key(h.lower_edge(i + 1)));
         h.counts[i] = static_cast<std::uint64_t>(to - from);
         from = to;
     }
     const std::uint64_t p95_key = keys_[percentile_rank(keys_.size(), 0.95) - 1];
     std::uint64_t seen = 0;
-    const auto p95_index = static_cast<std::uint64_t>(
-        std::lower_bound(keys_.begin(), keys_.end(), p95_key) - keys_.begin());
+    const auto p95_index =
+        static_cast<std::uint64_t>(std::lower_bound(keys_.begin(), keys_.end(), p95_key) - keys_.begin());
     for (std::size_t i = 0; i < buckets; ++i) {
         seen += h.counts[i];
         if (seen > p95_index) {

@@ -9,6 +9,7 @@
 #include "screens/calls_screen.hpp"
 #include "screens/frame_test_support.hpp"
 #include "state/event_builders.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -42,6 +43,47 @@ TEST(CallsScreen, TitleNamesTheFiltersInForce) {
     Body body = draw_calls(app, 80, 20);
     EXPECT_TRUE(texts(body)[0].starts_with(" CALLS  5 calls  ·  function summarize, only retries and failures  ·  "))
         << texts(body)[0];
+}
+
+// Listing one function, the title gives its percentiles and maximum, as many as fit whole (the
+// least read left out first), and the line below spreads its durations over buckets from the
+// shortest to the longest, the p95's in the warning tone.
+TEST(CallsScreen, OneFunctionListedShowsItsPercentilesAndHistogram) {
+    App app = empty_app();
+    for (int i = 1; i <= 20; ++i) finished_call(app.state, "1:" + std::to_string(i), i, "f", 0.1 * i);
+    app.function_filter = "f";
+    struct Case {
+        std::uint16_t width;
+        std::string title;
+    };
+    const Case cases[] = {
+        {200, " CALLS  20 calls  ·  function f  ·  p50 1.0s  p90 1.8s  p95 1.9s  p99 2.0s  max 2.0s"},
+        {74, " CALLS  20 calls  ·  function f  ·  p50 1.0s  p95 1.9s  p99 2.0s  max 2.0s"},
+        {73, " CALLS  20 calls  ·  function f  ·  p50 1.0s  p95 1.9s  max 2.0s"},
+        {60, " CALLS  20 calls  ·  function f  ·  p50 1.0s  p95 1.9s"},
+        {44, " CALLS  20 calls  ·  function f  ·  p95 1.9s"},
+        {43, " CALLS  20 calls  ·  function f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const Body body = draw_calls(app, c.width, 30);
+        const std::vector<std::string> t = texts(body);
+        EXPECT_EQ(t[0], c.title);
+        ASSERT_TRUE(t[1].starts_with("   100ms ")) << t[1];
+        EXPECT_LE(text_width(t[1]), c.width);
+        const Line& h = body.lines()[1];
+        // The shortest, the buckets before the p95's, the p95's, those after, the longest.
+        ASSERT_GE(h.spans.size(), 5u);
+        EXPECT_EQ(h.spans[2].style, tone_style(Tone::Warn));
+        EXPECT_EQ(text_width(h.spans[2].text()), 1u);
+        EXPECT_EQ(h.spans[4].text(), " 2.0s");
+    }
+    const std::string wide = texts(draw_calls(app, 200, 30))[1];
+    EXPECT_TRUE(wide.ends_with(" 2.0s  ·  p95 in 1.8s–2.0s")) << wide;
+    // Without a function, or for one without durations, neither.
+    app.function_filter.reset();
+    EXPECT_EQ(texts(draw_calls(app, 200, 30))[0], " CALLS  20 calls");
+    EXPECT_TRUE(texts(draw_calls(app, 200, 30))[1].starts_with(" ▸ ✓"));
 }
 
 // The rows the search lists show where it found the text: in the cells, or on the "…" of a cell
