@@ -106,15 +106,16 @@ void keep_search(App& app) {
     app.search_prompt.reset();
 }
 
-// The status note of a move to a failed or retried call, or a failed run.
+// The status note of a move to a failed or retried call, or a failed run: short enough for the
+// footer of an 80-column terminal.
 void note_problem_move(App& app, const std::optional<FlaggedMove>& move, std::optional<std::size_t> from,
                        std::string_view what, bool back, MonoTime now) {
     if (!move) {
-        set_status(app, "No " + std::string(what) + "s in the list.", now);
+        set_status(app, "No " + std::string(what) + "s listed.", now);
     } else if (move->at == from) {
-        set_status(app, "This is the only " + std::string(what) + " in the list.", now);
+        set_status(app, "The only " + std::string(what) + ".", now);
     } else if (move->wrapped) {
-        set_status(app, "Back to the " + std::string(back ? "last " : "first ") + std::string(what) + ".", now);
+        set_status(app, back ? "Past the first: back to the last." : "Past the last: back to the first.", now);
     }
 }
 

@@ -339,8 +339,8 @@ TEST(ProblemKeys, MoveToTheNextFailedOrRetriedCallOrRunAndSayWhenTheyWrap) {
         std::string selected;
         std::optional<std::string> note;
     };
-    const std::string wrapped_first = "Back to the first failed or retried call.";
-    const std::string wrapped_last = "Back to the last failed or retried call.";
+    const std::string wrapped_first = "Past the last: back to the first.";
+    const std::string wrapped_last = "Past the first: back to the last.";
     // Listed b d c a e; b, c and e failed or were retried. Nothing selected: b is current.
     const std::vector<Press> calls = {{U'n', "c", std::nullopt},
                                       {U'n', "e", std::nullopt},
@@ -366,22 +366,22 @@ TEST(ProblemKeys, MoveToTheNextFailedOrRetriedCallOrRunAndSayWhenTheyWrap) {
     runs.runs.selected = "r5";
     handle_key(runs, KeyEvent::character(U'n'), t0());
     EXPECT_EQ(runs.runs.selected, "r4");
-    EXPECT_EQ(status_text(runs), "Back to the first failed or denied run.");
+    EXPECT_EQ(status_text(runs), wrapped_first);
     handle_key(runs, KeyEvent::character(U'N'), t0());
     EXPECT_EQ(runs.runs.selected, "r5");
-    EXPECT_EQ(status_text(runs), "Back to the last failed or denied run.");
+    EXPECT_EQ(status_text(runs), wrapped_last);
 
     // Only one to go to, and none at all.
     runs.search = "nothing matches this";
     handle_key(runs, KeyEvent::character(U'n'), t0());
-    EXPECT_EQ(status_text(runs), "No failed or denied runs in the list.");
+    EXPECT_EQ(status_text(runs), "No failed or denied runs listed.");
     App one = calls_app();
     one.screen = Screen::Calls;
     one.function_filter = "f";  // d c a: c alone was retried
     one.calls.selected = "c";
     handle_key(one, KeyEvent::character(U'N'), t0());
     EXPECT_EQ(one.calls.selected, "c");
-    EXPECT_EQ(status_text(one), "This is the only failed or retried call in the list.");
+    EXPECT_EQ(status_text(one), "The only failed or retried call.");
 }
 
 }  // namespace

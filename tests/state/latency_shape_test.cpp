@@ -28,9 +28,12 @@ TEST(LatencyShape, PercentilesOfKnownListsTakenInTwoPieces) {
         double p50, p90, p95, p99, max;
     };
     const Case cases[] = {
-        {{4.5}, 4.5, 4.5, 4.5, 4.5, 4.5}, {{3, 1, 4, 2}, 2, 4, 4, 4, 4},  // the median of an even count is the lower
-                                                                          // middle one
-        {one_to(20), 10, 18, 19, 20, 20}, {one_to(21), 11, 19, 20, 21, 21}, {one_to(100), 50, 90, 95, 99, 100},
+        {{4.5}, 4.5, 4.5, 4.5, 4.5, 4.5},
+        {{3, 1, 4, 2}, 2, 4, 4, 4, 4},  // the median of an even count is the lower
+                                        // middle one
+        {one_to(20), 10, 18, 19, 20, 20},
+        {one_to(21), 11, 19, 20, 21, 21},
+        {one_to(100), 50, 90, 95, 99, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values.size());
