@@ -29,6 +29,13 @@ int rank(BarPiece piece) {
     return 0;
 }
 
+// The last cell a stretch from column c0 to c1 covers: one that ends on a cell's edge does not
+// reach into the next cell; one of no length has its start's cell.
+std::size_t last_cell(double c0, double c1, std::uint16_t columns) {
+    const double last = c1 > c0 ? std::ceil(c1) - 1 : std::floor(c0);
+    return static_cast<std::size_t>(std::clamp(last, std::max(0.0, std::floor(c0)), columns - 1.0));
+}
+
 class Painter {
 public:
     Painter(const ColumnMap& map) : map_(map), cells_(map.columns()), cover_(map.columns(), 0.0) {}  // NOLINT
@@ -39,8 +46,8 @@ public:
         const double c0 = std::max(0.0, map_.column_of(from));
         const double c1 = std::min<double>(map_.columns(), map_.column_of(to));
         if (!(c1 >= c0) || c0 >= map_.columns() || c1 < 0) return;
-        const auto i0 = static_cast<std::size_t>(c0);
-        const auto i1 = std::min<std::size_t>(static_cast<std::size_t>(c1), map_.columns() - 1u);
+        const std::size_t i0 = static_cast<std::size_t>(c0);
+        const std::size_t i1 = last_cell(c0, c1, map_.columns());
         for (std::size_t i = i0; i <= i1; ++i) {
             const double cover =
                 std::min<double>(static_cast<double>(i + 1), c1) - std::max<double>(static_cast<double>(i), c0);
@@ -133,7 +140,7 @@ std::vector<BarCell> bar_cells(const TimelineRow& row, const ColumnMap& map, dou
         paint_run(p, *row.run, end);
     }
     std::vector<BarCell>& cells = p.cells();
-    const auto last = static_cast<std::size_t>(std::clamp(c1, 0.0, map.columns() - 1.0));
+    const std::size_t last = last_cell(std::max(0.0, c0), c1, map.columns());
     const auto first = static_cast<std::size_t>(std::max(0.0, c0));
     // The ends in eighths, where they fall inside the window: the start from the right of its cell
     // (only halves and eighths exist on that side), the end from the left of its own.
