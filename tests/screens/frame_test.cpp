@@ -650,7 +650,7 @@ TEST(FrameDialogs, NarrowFrameCutsHelpRowsAtTheBorder) {
     // 58 wide (60 − 2) and 28 high, from column 1 and row 1.
     expect_dialog(d, {Rect{1, 1, 58, 28}, {{" Close ", {ButtonId::CloseOverlay, 27, 49, 56}}}}, "Help");
     // The ⏎ row runs past the inner width and stops at the border.
-    EXPECT_EQ(d.cells(2, 12, 57), " " + padded("⏎", 16) + "open it: a function's calls, a call, an│");
+    EXPECT_EQ(d.cells(2, 11, 57), " " + padded("⏎", 16) + "open it: a function's calls, a call, an│");
 }
 
 TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
