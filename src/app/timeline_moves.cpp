@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/list_moves.hpp"
 #include "app/search.hpp"
 

@@ -152,7 +152,7 @@ Line row_line(const App& app, const TimelineRow& row, const ColumnMap& map, std:
     line.push(Span::borrowed(current ? " ▸ " : "   ", Tone::Accent));
     line.push(Span::borrowed(icon.glyph, icon.tone));
     line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(label_of(row), label_cells), attr_style(kBold)));
+    line.push(Span(fit(label_of(row), label_cells), attr_style(Attr::Bold)));
     line.push(Span(std::string(gap_cells / 2u, ' ')));
     push_bar(line, bar_cells(row, map, now, app.tick_count));
     line.push(Span(fit_right(format_duration(seconds_of(row, now)), time_cells + gap_cells / 2u), Tone::Muted));
