@@ -211,7 +211,7 @@ expect=$(stat -c %s "$tmp/replay.out")
 rm -f "$tmp/replay.out"
 
 jq_s=() replay_s=() events_s=() replay_ratio=() events_ratio=() events_kb=() events_over=0
-floor_s=() floor_ratio=() first_s=()
+floor_s=() beside_s=() floor_ratio=() first_s=()
 catch_limit=300
 for r in $(seq "$rounds"); do
   say "round $r of $rounds: jq, the floor, replay, its first line, events catch-up"
@@ -224,6 +224,7 @@ for r in $(seq "$rounds"); do
   timed "$floor_bin" "$file" "$threads"
   floor_s+=("$took")
   timed "$bin" --replay "$file" --speed 0 --plain
+  beside_s+=("$took")
   floor_ratio+=("$(ratio "$took" "${floor_s[-1]}")")
 
   # The first line: from the start to the first byte the replay writes, read from a pipe; the
@@ -272,8 +273,8 @@ v=$(median "${replay_s[@]}"); x=$(median "${replay_ratio[@]}")
 row "replay --speed 0 --plain >/dev/null" \
   "$v s, $(awk -v m="$mb" -v s="$v" 'BEGIN { printf "%.0f", m / s }') MB/s" "$jq_med s" \
   "${x}x jq" ">= 10x jq" "$(verdict "$x" '>=' 10)"
-v=$(median "${floor_s[@]}"); x=$(median "${floor_ratio[@]}")
-row "replay --plain beside the floor, $threads threads" "$v s floor" "-" "${x}x floor" \
+v="$(median "${beside_s[@]}") s vs $(median "${floor_s[@]}") s"; x=$(median "${floor_ratio[@]}")
+row "replay --plain beside the floor, $threads threads" "$v" "-" "${x}x floor" \
   "<= 2.5x floor" "$(verdict "$x" '<=' 2.5)"
 v=$(median "${first_s[@]}")
 row "replay --plain: first line" "$v s (worst $(maximum "${first_s[@]}"))" "-" "-" "<= 0.1 s" \
