@@ -175,8 +175,8 @@ Result<std::uint32_t> run_plain(App& app) {
     if (printer.printed_any() || !app.state.calls().empty() || skipped > 0) {
         LineWriter err(STDERR_FILENO, stopping);
         err.line("");
-        for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source),
-                                                   FunctionOrder::FirstSeen, skipped)) {
+        for (const ReportLine& line : build_report(app.state, closing_text(program_standing(app.source)),
+                                                   shows_wall_time(app.source), FunctionOrder::FirstSeen, skipped)) {
             err.line(line.text);
         }
         err.flush();

@@ -151,11 +151,10 @@ const Error* source_error(const EventSource& source) {
     return failed != nullptr ? failed : replay_play_error(*replay);
 }
 
-std::string closing_text(const EventSource& source) {
+ProgramStanding program_standing(const EventSource& source) {
     const ProgramRun* program = source.program();
     if (program == nullptr) return {};
-    const std::optional<int32_t> code = program->exit_code();
-    return "  ·  the program " + (code ? "exited " + std::to_string(*code) : std::string("running"));
+    return {.launched = true, .exit_code = program->exit_code()};
 }
 
 SkippedLines* skipped_lines(EventSource& source) {

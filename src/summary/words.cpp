@@ -322,4 +322,30 @@ bool append_plain_line(std::string& out, const Event& event, const WatchState& s
     return append_message(out, event, applied_plain_texts(event, state), state, drain);
 }
 
+// ---- the program's standing ----------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kClosingSeparator = "  ·  ";
+
+std::string exited_words(std::int32_t code) { return "the program exited " + std::to_string(code); }
+
+}  // namespace
+
+std::string closing_words(const ProgramStanding& program) {
+    if (!program.launched) return {};
+    return program.exit_code ? exited_words(*program.exit_code) : std::string("the program running");
+}
+
+std::string closing_text(const ProgramStanding& program) {
+    if (!program.launched) return {};
+    return std::string(kClosingSeparator) + closing_words(program);
+}
+
+std::string summary_suffix(const ProgramStanding& program) {
+    if (!program.launched) return {};
+    return std::string(kClosingSeparator) +
+           (program.exit_code ? exited_words(*program.exit_code) : "so far; the program is still running");
+}
+
 }  // namespace vw

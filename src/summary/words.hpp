@@ -6,6 +6,7 @@
 #include <string>
 
 #include "state/event.hpp"
+#include "state/program_standing.hpp"
 #include "state/watch_state.hpp"
 
 namespace vw {
@@ -31,5 +32,13 @@ using LineDrain = std::function<void(std::string&)>;
 // into the caller's buffer: a replay prints a million lines. With a `drain`, a long text is
 // cleaned in pieces, the line so far drained after each.
 bool append_plain_line(std::string& out, const Event& event, const WatchState& state, const LineDrain& drain = {});
+
+// What the run report's head line ends with at the end of a run: for a launched program
+// "  ·  the program exited {code}" or "  ·  the program running"; empty for the other sources.
+std::string closing_text(const ProgramStanding& program);
+// The same words without the separator before them, as the JSON report's "closing" gives them.
+std::string closing_words(const ProgramStanding& program);
+// What it ends with on the Summary screen: the program's exit once seen, "so far" while it runs.
+std::string summary_suffix(const ProgramStanding& program);
 
 }  // namespace vw

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/app_test_support.hpp"
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/key_table.hpp"
 #include "kit/palette.hpp"
 #include "scratch_dir.hpp"

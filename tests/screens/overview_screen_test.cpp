@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
 #include "screens/frame_test_support.hpp"

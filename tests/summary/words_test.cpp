@@ -296,5 +296,30 @@ TEST(PlainLine, LongTextsDrainedAndTakenFromTheStateAsFromTheEvent) {
     }
 }
 
+// ---- the program's standing ----------------------------------------------------------------
+
+TEST(ProgramStandingWords, AtTheEndAndOnTheSummary) {
+    struct Case {
+        ProgramStanding program;
+        std::string closing;  // closing_text; closing_words is the same without its separator
+        std::string summary;
+    };
+    const Case cases[] = {
+        {{}, "", ""},
+        {{.launched = true, .exit_code = std::nullopt},
+         "  \u00b7  the program running",
+         "  \u00b7  so far; the program is still running"},
+        {{.launched = true, .exit_code = 0}, "  \u00b7  the program exited 0", "  \u00b7  the program exited 0"},
+        {{.launched = true, .exit_code = -9}, "  \u00b7  the program exited -9", "  \u00b7  the program exited -9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.closing);
+        EXPECT_EQ(closing_text(c.program), c.closing);
+        EXPECT_EQ(closing_words(c.program),
+                  c.closing.empty() ? "" : c.closing.substr(std::string("  \u00b7  ").size()));
+        EXPECT_EQ(summary_suffix(c.program), c.summary);
+    }
+}
+
 }  // namespace
 }  // namespace vw
