@@ -27,15 +27,15 @@
 namespace vw {
 namespace {
 
-Style bold() { return attr_style(kBold); }
+Style bold() { return attr_style(Attr::Bold); }
 
 // Widths of the columns that do not follow the frame width.
-constexpr std::size_t kMarkerWidth = 3;               // the selection marker start_row puts first
-constexpr std::size_t kLeadWidth = kMarkerWidth + 1;  // the marker and an icon: a spinner, ✓ or ✗
-constexpr std::size_t kFunctionWidth = 17;
-constexpr std::size_t kAgentWidth = 15;
-constexpr std::size_t kTaskWidth = 31;
-constexpr std::size_t kFeedNameWidth = 15;
+constexpr std::size_t marker_width = 3;               // the selection marker start_row puts first
+constexpr std::size_t lead_width = marker_width + 1;  // the marker and an icon: a spinner, ✓ or ✗
+constexpr std::size_t function_width = 17;
+constexpr std::size_t agent_width = 15;
+constexpr std::size_t task_width = 31;
+constexpr std::size_t feed_name_width = 15;
 constexpr std::size_t time_of_day_width = 8;  // "hh:mm:ss"
 
 // Spans most rows hold (the function table's: the marker, the name and the figures with their
@@ -141,8 +141,8 @@ Columns in_flight_columns(std::uint16_t width, const OldestInFlight& found, doub
         elapsed = std::max(elapsed, format_duration(call.elapsed(now)).size());
     }
     return Columns(
-        {{.width = kLeadWidth},  // the marker and the spinner, pushed by the row
-         {.width = kFunctionWidth, .gap = 1, .style = bold(), .want = name, .flexible = true},
+        {{.width = lead_width},  // the marker and the spinner, pushed by the row
+         {.width = function_width, .gap = 1, .style = bold(), .want = name, .flexible = true},
          {.width = 10, .share = 1, .gap = 1, .style = tone_style(Tone::Muted), .want = inputs},
          {.width = 11, .optional = true},  // " attempt N": its space takes the attempt's tone
          {.width = 7, .align = Align::Right, .style = tone_style(Tone::Plain), .want = elapsed, .spaced = true},
@@ -260,9 +260,9 @@ Columns function_columns(FunctionOrder order, std::uint16_t width, const std::ve
     };
     const std::size_t recent = widest(rows, [](const FunctionCells& r) { return r.recent; });
     return Columns(
-        {{.width = kMarkerWidth},  // pushed by the row
+        {{.width = marker_width},  // pushed by the row
          {.title = function_title(order),
-          .width = kFunctionWidth,
+          .width = function_width,
           .style = bold(),
           .want = widest(rows, [](const FunctionCells& r) { return r.name; }),
           .flexible = true,
@@ -416,9 +416,9 @@ Columns agent_columns(std::uint16_t width, std::span<const AgentRun* const> runs
         state = std::max(state, text_width(clean_text(run_state(*run).text)));
         time = std::max(time, format_duration(run_seconds(*run, now)).size());
     }
-    return Columns({{.width = kLeadWidth},  // the marker and the run's icon, pushed by the row
-                    {.width = kAgentWidth, .gap = 1, .style = bold(), .want = agent, .flexible = true},
-                    {.width = kTaskWidth,
+    return Columns({{.width = lead_width},  // the marker and the run's icon, pushed by the row
+                    {.width = agent_width, .gap = 1, .style = bold(), .want = agent, .flexible = true},
+                    {.width = task_width,
                      .gap = 1,
                      .style = tone_style(Tone::Muted),
                      .want = task,
@@ -485,8 +485,8 @@ void push_activity(Body& body, const App& app, std::uint16_t width) {
     std::size_t n = std::min(activity_most_seconds, stretch(width, activity_room, activity_fewest_seconds));
     // The words before the sparkline, counted with a seconds' figure of two digits; a frame too
     // narrow for the sparkline beside them gets one of fewer seconds, never one cut at the edge.
-    constexpr std::size_t kBefore = 41;
-    if (kBefore + n >= width) n = width > kBefore + 1 ? width - kBefore - 1 : 0;
+    constexpr std::size_t activity_words = 41;
+    if (activity_words + n >= width) n = width > activity_words + 1 ? width - activity_words - 1 : 0;
     const std::vector<double> values = activity_values(app.state, n);
     Line line;
     line.push(Span::borrowed(" ", Tone::Plain));
@@ -544,10 +544,10 @@ std::string feed_right(const FeedEntry& entry) {
 }
 
 Columns feed_columns(std::uint16_t width, std::size_t name, std::size_t text, std::size_t right) {
-    return Columns({{.width = kMarkerWidth},  // pushed by the row
+    return Columns({{.width = marker_width},  // pushed by the row
                     {.width = time_of_day_width, .style = tone_style(Tone::Muted)},
                     {.width = 1, .gap = 2},
-                    {.width = kFeedNameWidth, .gap = 1, .style = bold(), .want = name, .flexible = true},
+                    {.width = feed_name_width, .gap = 1, .style = bold(), .want = name, .flexible = true},
                     {.width = 0, .share = 1, .gap = 1, .want = text},
                     {.width = 8, .align = Align::Right, .want = right, .spaced = true},
                     {.width = 1}},  // never filled: the row stops a cell short of the edge

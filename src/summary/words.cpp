@@ -14,9 +14,9 @@ namespace vw {
 
 namespace {
 
-constexpr std::string_view kArrow = "→ ";
+constexpr std::string_view arrow = "→ ";
 // A step's result is shown in a plain line up to this many characters.
-constexpr std::size_t kResultChars = 80;
+constexpr std::size_t result_chars = 80;
 
 void append_number(std::string& out, std::uint64_t n) {
     char digits[24];
@@ -36,7 +36,7 @@ void append_feed_text(std::string& out, const FeedEntry& entry) {
     switch (entry.kind) {
         case FeedKind::CallOk:
         case FeedKind::CallCached:
-            out += kArrow;
+            out += arrow;
             append_or(out, entry.detail, "");
             return;
         case FeedKind::AttemptFailed:
@@ -61,7 +61,7 @@ void append_feed_text(std::string& out, const FeedEntry& entry) {
             out += "finished in ";
             append_number(out, entry.number);
             out += " steps ";
-            out += kArrow;
+            out += arrow;
             append_or(out, entry.detail, "");
             return;
         case FeedKind::RunFailed:
@@ -137,16 +137,16 @@ void append_task_call(std::string& out, const Event& event, const WatchState& st
 }
 
 // Bytes of a long text cleaned between two drains of the line.
-constexpr std::size_t kDrainPiece = 64 * 1024;
+constexpr std::size_t drain_piece = 64 * 1024;
 
 // An untrusted text of the event, cleaned: with a drain, a long one in pieces, each drained.
 void append_event_text(std::string& out, std::string_view text, const LineDrain& drain) {
-    if (!drain || text.size() <= kDrainPiece) {
+    if (!drain || text.size() <= drain_piece) {
         append_clean_text(out, text);
         return;
     }
     for (std::size_t at = 0; at < text.size();) {
-        at = append_clean_text_part(out, text, at, kDrainPiece);
+        at = append_clean_text_part(out, text, at, drain_piece);
         drain(out);
     }
 }
@@ -249,7 +249,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             out += "call   ";
             append_call_name(out, event, texts, state);
             out += "  ";
-            out += kArrow;
+            out += arrow;
             append_cleaned_or(out, texts.detail, "", drain);
             if (event.cached) {
                 out += "  (cached)";
@@ -285,7 +285,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
                 out += "DENIED ";
                 append_event_text(out, texts.result, drain);
             } else {
-                append_clean_text(out, first_chars(texts.result, kResultChars));
+                append_clean_text(out, first_chars(texts.result, result_chars));
             }
             open_duration(out, event.seconds);
             out += ')';
@@ -298,7 +298,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
                 out += "  finished in ";
                 append_number(out, event.steps);
                 out += " steps ";
-                out += kArrow;
+                out += arrow;
                 append_cleaned_or(out, texts.detail, "", drain);
                 return true;
             }
@@ -326,7 +326,7 @@ bool append_plain_line(std::string& out, const Event& event, const WatchState& s
 
 namespace {
 
-constexpr std::string_view kClosingSeparator = "  ·  ";
+constexpr std::string_view closing_separator = "  ·  ";
 
 std::string exited_words(std::int32_t code) { return "the program exited " + std::to_string(code); }
 
@@ -339,12 +339,12 @@ std::string closing_words(const ProgramStanding& program) {
 
 std::string closing_text(const ProgramStanding& program) {
     if (!program.launched) return {};
-    return std::string(kClosingSeparator) + closing_words(program);
+    return std::string(closing_separator) + closing_words(program);
 }
 
 std::string summary_suffix(const ProgramStanding& program) {
     if (!program.launched) return {};
-    return std::string(kClosingSeparator) +
+    return std::string(closing_separator) +
            (program.exit_code ? exited_words(*program.exit_code) : "so far; the program is still running");
 }
 
