@@ -18,8 +18,8 @@ namespace {
 
 // Lines per batch, and batches that may wait decoded: memory stays at a few thousand events
 // however big the backlog.
-constexpr std::size_t kBatchLines = 4096;
-constexpr std::size_t kDepth = 4;
+constexpr std::size_t batch_lines = 4096;
+constexpr std::size_t depth = 4;
 
 }  // namespace
 
@@ -49,22 +49,22 @@ struct DecodeAhead::Shared {
         EventDecoder decoder;
         for (bool last = false; !last;) {
             Batch batch;
-            batch.events.reserve(kBatchLines);  // each event moved in once, not again as the list grows
+            batch.events.reserve(batch_lines);  // each event moved in once, not again as the list grows
             follower.poll_each(
                 [&](const HandedLine& line) {
                     // Decoded in its place in the batch (room is reserved), never moved there.
                     Event& event = batch.events.emplace_back();
-                    if (!decoder.parse_event_line_into(
-                            event, line.text, line.slack, [&line] { line.give_back(); }, follower.line_number(),
-                            batch.skipped)) {
+                    const LineContext context{
+                        .slack = line.slack, .skipped = &batch.skipped, .number = follower.line_number()};
+                    if (!decoder.parse_event_line_into(event, line.text, context, [&line] { line.give_back(); })) {
                         batch.events.pop_back();
                     }
                 },
-                ReadLimit{ReadLimit{}.bytes, kBatchLines});
+                ReadLimit{ReadLimit{}.bytes, batch_lines});
             batch.progress = follower.progress();
             batch.last = last = !follower.more();
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return stop || ready.size() < kDepth; });
+            changed.wait(lock, [&] { return stop || ready.size() < depth; });
             if (stop) return;
             ready.push_back(std::move(batch));
             changed.notify_all();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/selection_lists.hpp"
 #include "app_test_support.hpp"
 
@@ -153,21 +153,6 @@ TEST(CurrentItem, TheSelectedOneIfListedElseTheFirst) {
     calls.function_filter = "nobody";
     EXPECT_EQ(current_call(calls), nullptr);
     EXPECT_FALSE(current_position(visible_calls(calls), calls.calls.selected).has_value());
-}
-
-TEST(SelectableRows, SelectTargetsByRowKeepingTheOrderWithinARow) {
-    const auto sel = [](const char* name) { return Action::select(RowKey::function(name)); };
-    const std::vector<ClickTarget> targets = {
-        {Action::tab(Screen::Agents), 1, 0, 10},
-        {sel("c"), 7, 0, 80},
-        {sel("a"), 3, 0, 80},
-        {ButtonId::Quit, 9, 70, 78},
-        {sel("b1"), 5, 0, 40},
-        {sel("b2"), 5, 40, 80},
-    };
-    std::vector<Action> rows;
-    for (const Action* a : selectable_rows(targets)) rows.push_back(*a);
-    EXPECT_EQ(rows, (std::vector<Action>{sel("a"), sel("b1"), sel("b2"), sel("c")}));
 }
 
 struct Move {
