@@ -324,7 +324,7 @@ Recording& recording() {
 }
 
 constexpr Screen all_screens[] = {Screen::Overview, Screen::Calls,  Screen::Agents,
-                               Screen::Summary,  Screen::Output, Screen::Timeline};
+                                  Screen::Summary,  Screen::Output, Screen::Timeline};
 
 // One frame of screen `range(0)` (in the order of all_screens) at 200x60: with nothing changed since
 // the last (what the cache keeps is reused), or, with `changed`, right after the next event of

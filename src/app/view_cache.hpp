@@ -19,9 +19,12 @@ namespace vw {
 class ViewCache {
 public:
     ViewCache() = default;
-    // A copy or a move starts empty: the lists point into one state's records.
-    ViewCache(const ViewCache&) {}
-    ViewCache& operator=(const ViewCache&) {
+    // Never copied. An App moves with its state, whose records the lists point into: a moved
+    // cache starts empty rather than trust pointers into the state it came from.
+    ViewCache(const ViewCache&) = delete;
+    ViewCache& operator=(const ViewCache&) = delete;
+    ViewCache(ViewCache&& /*moved*/) noexcept {}
+    ViewCache& operator=(ViewCache&& /*moved*/) noexcept {
         clear();
         return *this;
     }

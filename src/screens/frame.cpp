@@ -19,6 +19,7 @@
 #include "screens/tabs.hpp"
 #include "screens/timeline_screen.hpp"
 #include "summary/run_report.hpp"
+#include "summary/words.hpp"
 
 namespace vw {
 
@@ -101,8 +102,9 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
             // Kept in the App's cache until the frame is drawn: the Summary body borrows its texts.
             // Its tables are laid out to the width beside the lines' three-cell prefix.
             const ReportLines& report =
-                app.cache.report(app.state, summary_suffix(app.source), shows_wall_time(app.source), app.function_order,
-                                 skipped_line_count(app.source), width - 3u, app.baseline ? &*app.baseline : nullptr);
+                app.cache.report(app.state, summary_suffix(program_standing(app.source)), shows_wall_time(app.source),
+                                 app.function_order, skipped_line_count(app.source), width - 3u,
+                                 app.baseline ? &*app.baseline : nullptr);
             body = summary_body(report, app.rows.selected, body_height, app.rows.scroll);
             view.rows = summary_rows(report);
             view.lines = report.size();
