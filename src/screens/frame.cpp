@@ -17,6 +17,7 @@
 #include "screens/overview_screen.hpp"
 #include "screens/summary_screen.hpp"
 #include "screens/tabs.hpp"
+#include "screens/timeline_screen.hpp"
 #include "summary/run_report.hpp"
 #include "summary/words.hpp"
 
@@ -61,6 +62,7 @@ Scrolled scrolled_body(const App& app) {
         case Screen::Calls: return open_call(app) != nullptr ? Scrolled::Call : Scrolled::Nothing;
         case Screen::Summary: return Scrolled::Summary;
         case Screen::Output: return Scrolled::Output;
+        case Screen::Timeline: return Scrolled::Nothing;
     }
     return Scrolled::Nothing;
 }
@@ -109,6 +111,7 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
             break;
         }
         case Screen::Output: body = draw_output(app, width, body_height); break;
+        case Screen::Timeline: body = draw_timeline(app, width, body_height, view.timeline); break;
     }
     view.body_rows = body_height;
     view.scrolled = scrolled_body(app);
