@@ -43,6 +43,7 @@ struct AttemptRecord {
     bool ok = false;
     std::optional<std::string> problem;
     std::optional<std::string> reply;
+    double at = 0;  // the t of its event: when it finished
 };
 
 struct CallOutcome {
@@ -102,6 +103,7 @@ struct StepRecord {
     std::string result;
     double seconds = 0;
     bool denied = false;
+    double at = 0;  // the t of its event: when it finished
 };
 
 struct ToolUse {

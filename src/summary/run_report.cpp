@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "kit/columns.hpp"
@@ -199,6 +201,8 @@ void tools_table(ReportLines& lines, const WatchState& state, size_t width) {
 // The printed report's problem column (a line as long as the calls table's); on a screen the
 // column takes what the others leave.
 constexpr size_t problem_column_width = 64;
+// The problems listed one by one, the largest first; the JSON report has every one.
+constexpr size_t problem_rows_shown = 10;
 
 void problems_table(ReportLines& lines, const WatchState& state, size_t width) {
     const std::vector<ProblemRow> rows = problem_rows(state);
@@ -209,16 +213,25 @@ void problems_table(ReportLines& lines, const WatchState& state, size_t width) {
         bool raised = false;
     };
     std::vector<Row> table;
-    table.reserve(rows.size() + 1);
-    for (const ProblemRow& r : rows) {
+    const std::size_t shown = std::min(rows.size(), problem_rows_shown);
+    table.reserve(shown + 1);
+    for (const ProblemRow& r : std::span(rows).first(shown)) {
         table.push_back(Row{{clean_text(short_name(r.key->function)), std::to_string(r.figures->count),
                              format_duration(r.figures->seconds), clean_text(problem_text(*r.key))},
                             r.key->kind == ProblemKind::Raised});
     }
-    if (others.count > 0) {
-        table.push_back(Row{{"…", std::to_string(others.count), format_duration(others.seconds),
-                             fmt::format("texts beyond the first {}, together", problem_group_limit)},
-                            false});
+    // The rest in one row: a run with a thousand different error texts keeps a short report.
+    std::uint64_t rest_count = others.count;
+    double rest_seconds = others.seconds;
+    for (const ProblemRow& r : std::span(rows).subspan(shown)) {
+        rest_count += r.figures->count;
+        rest_seconds += r.figures->seconds;
+    }
+    if (rest_count > 0) {
+        const std::string what = shown < rows.size()
+                                     ? fmt::format("{} more problems, listed in the JSON report", rows.size() - shown)
+                                     : fmt::format("texts beyond the first {}, together", problem_group_limit);
+        table.push_back(Row{{"…", std::to_string(rest_count), format_duration(rest_seconds), what}, false});
     }
     size_t w = 8;
     size_t text = 0;
@@ -336,15 +349,6 @@ ReportLines build_report(const ReportBasis& basis, const WatchState& state, std:
     }
     if (skipped_lines > 0) add(lines, skipped_lines_text(skipped_lines), ReportStyle::Note);
     return lines;
-}
-
-std::string report_text(const ReportLines& lines) {
-    std::string out;
-    for (const auto& l : lines) {
-        out += l.text;
-        out += '\n';
-    }
-    return out;
 }
 
 }  // namespace vw

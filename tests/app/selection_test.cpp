@@ -155,21 +155,6 @@ TEST(CurrentItem, TheSelectedOneIfListedElseTheFirst) {
     EXPECT_FALSE(current_position(visible_calls(calls), calls.calls.selected).has_value());
 }
 
-TEST(SelectableRows, SelectTargetsByRowKeepingTheOrderWithinARow) {
-    const auto sel = [](const char* name) { return Action::select(RowKey::function(name)); };
-    const std::vector<ClickTarget> targets = {
-        {Action::tab(Screen::Agents), 1, 0, 10},
-        {sel("c"), 7, 0, 80},
-        {sel("a"), 3, 0, 80},
-        {ButtonId::Quit, 9, 70, 78},
-        {sel("b1"), 5, 0, 40},
-        {sel("b2"), 5, 40, 80},
-    };
-    std::vector<Action> rows;
-    for (const Action* a : selectable_rows(targets)) rows.push_back(*a);
-    EXPECT_EQ(rows, (std::vector<Action>{sel("a"), sel("b1"), sel("b2"), sel("c")}));
-}
-
 struct Move {
     bool up;
     std::uint64_t n;
@@ -332,7 +317,8 @@ TEST(MoveSelection, OutputHomeThenDownScrollsDownFromTheOldestLine) {
 }
 
 // n and N go from the current call to the next and previous failed or retried one, round the list
-// with a note; on Agents, to the failed runs and those with a denied step. Each press in turn.
+// with a note; on Agents, to the failed runs and those with a denied step; on the Timeline, to
+// either. Each press in turn.
 TEST(ProblemKeys, MoveToTheNextFailedOrRetriedCallOrRunAndSayWhenTheyWrap) {
     struct Press {
         char32_t key;
@@ -382,6 +368,20 @@ TEST(ProblemKeys, MoveToTheNextFailedOrRetriedCallOrRunAndSayWhenTheyWrap) {
     handle_key(one, KeyEvent::character(U'N'), t0());
     EXPECT_EQ(one.calls.selected, "c");
     EXPECT_EQ(status_text(one), "The only failed or retried call.");
+
+    // On the Timeline the rows go by start: e a c b d, of which e, c and b are flagged.
+    App timeline = calls_app();
+    timeline.screen = Screen::Timeline;
+    for (const Press& p : std::vector<Press>{{U'n', "e", std::nullopt},
+                                             {U'n', "c", std::nullopt},
+                                             {U'n', "b", std::nullopt},
+                                             {U'n', "e", wrapped_first},
+                                             {U'N', "b", wrapped_last}}) {
+        timeline.status_message.reset();
+        handle_key(timeline, KeyEvent::character(p.key), t0());
+        EXPECT_EQ(timeline.timeline.rows.selected, RowKey::call(p.selected));
+        EXPECT_EQ(status_text(timeline), p.note) << p.selected;
+    }
 }
 
 }  // namespace

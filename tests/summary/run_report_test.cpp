@@ -368,12 +368,6 @@ TEST(RunReport, SkippedLinesAddOneNoteAtTheVeryEnd) {
     }
 }
 
-TEST(RunReport, PrintedTextIsOneLinePerLine) {
-    const WatchState state(1.0);
-    EXPECT_EQ(report_text(build_report(state, "", false)),
-              "vorda watch: 0 calls, 0 agent runs\nNo vorda calls or agent runs yet.\n");
-}
-
 // The problems, most time first; equal times by count, then by function, kind and text. The JSON
 // report has the same rows with the figures as numbers and the texts as received.
 TEST(RunReport, ProblemsTableOrdersByTimeThenCountThenKeyAsTheJsonRowsDo) {
@@ -415,6 +409,29 @@ TEST(RunReport, ProblemsTableOrdersByTimeThenCountThenKeyAsTheJsonRowsDo) {
     }
     EXPECT_EQ(got, (std::vector<std::string>{"f rejected z 1 3.000000", "f rejected x 2 2.000000",
                                              "app.<locals>.a rejected y\n 1 2.000000", "g raised boom 1 2.000000"}));
+}
+
+// Past ten problems the rest are one row with their count and time: a run whose every error text
+// differs keeps a short report; the JSON report keeps every row.
+TEST(RunReport, ProblemsPastTheTenthAreOneRow) {
+    WatchState state(20.0);
+    for (int i = 0; i < 13; ++i) {
+        const std::string key = "1:" + std::to_string(i);
+        state.apply_event(call_start(key, 1, "f"));
+        state.apply_event(
+            call_end(key, 2 + i, {.seconds = 1.0 + i, .ok = false, .attempts = 0, .error = "e" + std::to_string(i)}));
+    }
+    const ReportLines r = build_report(state, "", false);
+    const auto at = std::find_if(r.begin(), r.end(), [](const ReportLine& l) { return l.text == "PROBLEMS"; });
+    ASSERT_NE(at, r.end());
+    ASSERT_GT(r.end() - at, 13);
+    EXPECT_EQ(at[2].text, "f             1     13.0s  VordaError: e12");
+    EXPECT_EQ(at[11].text, "f             1      4.0s  VordaError: e3");
+    // e2, e1, e0: 3.0s + 2.0s + 1.0s.
+    EXPECT_EQ(at[12].text, "…             3      6.0s  3 more problems, listed in the JSON report");
+    EXPECT_EQ(at[13].text, "");
+    simdjson::dom::parser parser;
+    EXPECT_EQ(simdjson::dom::array(parser.parse(report_json(state, ReportEnd{}))["problems"]).size(), 13u);
 }
 
 // On the Summary screen the problem's text is cut at the edge and the figures before it stand whole.
