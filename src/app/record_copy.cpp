@@ -5,6 +5,7 @@
 
 #include "app/run_control.hpp"
 #include "app/selection_lists.hpp"
+#include "app/timeline_moves.hpp"
 #include "summary/record_json.hpp"
 #include "text/base64.hpp"
 #include "text/clean_text.hpp"
@@ -27,7 +28,7 @@ SelectedRecord of_step(const AgentRun& run, const StepRecord& step) {
                           export_file_stem("run", run.key) + "-step-" + n, step_json(run, step)};
 }
 
-constexpr const char* kNothingSelected = "Select a call or an agent run first.";
+constexpr const char* nothing_selected = "Select a call or an agent run first.";
 
 // A size too large to copy, in the units a user reads: 80 KB, 10.0 MB.
 std::string size_text(std::size_t bytes) {
@@ -59,6 +60,13 @@ std::optional<SelectedRecord> selected_record(const App& app) {
             }
             return std::nullopt;
         }
+        case Screen::Timeline: {
+            const TimelineRows& rows = timeline_rows(app);
+            const auto at = current_timeline_position(rows, app.timeline.rows.selected);
+            if (!at) return std::nullopt;
+            const TimelineRow& row = rows.rows()[*at];
+            return row.call != nullptr ? of_call(*row.call) : of_run(*row.run);
+        }
         case Screen::Summary:
         case Screen::Output: return std::nullopt;
     }
@@ -68,7 +76,7 @@ std::optional<SelectedRecord> selected_record(const App& app) {
 void copy_selected(App& app, MonoTime now) {
     std::optional<SelectedRecord> record = selected_record(app);
     if (!record) {
-        set_status(app, kNothingSelected, now);
+        set_status(app, nothing_selected, now);
         return;
     }
     if (base64_size(record->json.size()) > clipboard_base64_limit) {
@@ -88,7 +96,7 @@ void copy_selected(App& app, MonoTime now) {
 void export_selected(App& app, MonoTime now) {
     std::optional<SelectedRecord> record = selected_record(app);
     if (!record) {
-        set_status(app, kNothingSelected, now);
+        set_status(app, nothing_selected, now);
         return;
     }
     app.file_export = FileExport{std::move(record->what), std::move(record->stem), std::move(record->json)};

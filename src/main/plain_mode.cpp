@@ -23,7 +23,7 @@ namespace vw {
 namespace {
 
 // Plain lines of a launched program go to standard error after this, apart from its own output.
-constexpr std::string_view kProgramPrefix = "vorda  ";
+constexpr std::string_view program_prefix = "vorda  ";
 
 // A stop signal ends any wait for a reader that does not read the lines (a stopped terminal, a
 // pipe whose reader hangs), so that the run still ends and stops its program.
@@ -31,7 +31,7 @@ bool stopping() { return stop_signal() != 0; }
 
 }  // namespace
 
-bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const LineDrain& drain) {
+bool apply_plain_line(std::string& out, Event&& event, WatchState& state, const LineDrain& drain) {
     if (!has_plain_line(event)) {
         state.apply_event(std::move(event));
         return false;
@@ -44,13 +44,7 @@ bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const 
     state.apply_event(std::move(event));
     // NOLINTNEXTLINE(bugprone-use-after-move): apply_event takes only the texts; the line reads the rest
     event.key = std::move(key);
-    return append_plain_line(out, event, applied_plain_texts(event, state), state, std::nullopt, drain);
-}
-
-std::optional<std::string> apply_plain(Event&& event, WatchState& state) {
-    std::string line;
-    if (!apply_plain_into(line, std::move(event), state)) return std::nullopt;
-    return line;
+    return append_plain_line(out, event, state, drain);
 }
 
 namespace {
@@ -61,7 +55,7 @@ class PlainPrinter {
 public:
     explicit PlainPrinter(bool program)
         : out_(program ? STDERR_FILENO : STDOUT_FILENO, stopping),
-          prefix_(program ? kProgramPrefix : std::string_view{}),
+          prefix_(program ? program_prefix : std::string_view{}),
           drain_([this](std::string& part) {
               out_.text(part);
               part.clear();
@@ -74,7 +68,7 @@ public:
         for (Event& event : events) {
             if (stop_signal() != 0) return false;
             line_.assign(prefix_);
-            if (apply_plain_into(line_, std::move(event), state, drain_)) {
+            if (apply_plain_line(line_, std::move(event), state, drain_)) {
                 out_.line(line_);
                 printed_any_ = true;
                 if (out_.broken()) return false;
@@ -179,8 +173,8 @@ Result<std::uint32_t> run_plain(App& app) {
     if (printer.printed_any() || !app.state.calls().empty() || skipped > 0) {
         LineWriter err(STDERR_FILENO, stopping);
         err.line("");
-        for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source),
-                                                   FunctionOrder::FirstSeen, skipped)) {
+        for (const ReportLine& line : build_report(app.state, closing_text(program_standing(app.source)),
+                                                   shows_wall_time(app.source), FunctionOrder::FirstSeen, skipped)) {
             err.line(line.text);
         }
         err.flush();

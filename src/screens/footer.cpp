@@ -23,6 +23,7 @@ std::string_view screen_hint(Screen screen) {
         case Screen::Calls: return " ↑↓ or click a call to see its attempts · ←→ screens  esc back";
         case Screen::Summary: return " ↑↓ or click to select · ⏎ or click again to open  esc back";
         case Screen::Output: return " ↑↓ or the wheel to scroll · Home oldest · End newest  esc back";
+        case Screen::Timeline: return " ↑↓ ⏎ open · +- zoom · ←→ pan  esc back";
     }
     return "";
 }
@@ -86,7 +87,7 @@ Line prompt_line(const App& app, std::size_t room) {
     if (under.empty()) {
         line.push(Span::borrowed(block, Tone::Accent));
     } else {
-        line.push(Span(std::move(under), attr_style(kReversed)));
+        line.push(Span(std::move(under), attr_style(Attr::Reversed)));
         line.push(Span(std::move(after), Tone::Plain));
     }
     if (used + keys_width <= room) line.push(Span::borrowed(keys, Tone::Muted));

@@ -27,15 +27,20 @@
 namespace vw {
 namespace {
 
-Style bold() { return attr_style(kBold); }
+Style bold() { return attr_style(Attr::Bold); }
 
 // Widths of the columns that do not follow the frame width.
-constexpr std::size_t kMarkerWidth = 3;               // the selection marker start_row puts first
-constexpr std::size_t kLeadWidth = kMarkerWidth + 1;  // the marker and an icon: a spinner, ✓ or ✗
-constexpr std::size_t kFunctionWidth = 17;
-constexpr std::size_t kAgentWidth = 15;
-constexpr std::size_t kTaskWidth = 31;
-constexpr std::size_t kFeedNameWidth = 15;
+constexpr std::size_t marker_width = 3;               // the selection marker start_row puts first
+constexpr std::size_t lead_width = marker_width + 1;  // the marker and an icon: a spinner, ✓ or ✗
+constexpr std::size_t function_width = 17;
+constexpr std::size_t agent_width = 15;
+constexpr std::size_t task_width = 31;
+constexpr std::size_t feed_name_width = 15;
+constexpr std::size_t time_of_day_width = 8;  // "hh:mm:ss"
+
+// Spans most rows hold (the function table's: the marker, the name and the figures with their
+// gaps), reserved at once.
+constexpr std::size_t row_spans = 10;
 
 // `width` − `used`, but never below `floor`.
 std::size_t stretch(std::uint16_t width, std::size_t used, std::size_t floor) {
@@ -69,7 +74,7 @@ private:
 // A data row's first span; a selected row also gets the selected-row line style.
 Line start_row(bool selected) {
     Line line;
-    line.spans.reserve(10);
+    line.spans.reserve(row_spans);
     line.push(Span::borrowed(selected ? " ▸ " : "   ", Tone::Accent));
     if (selected) line.style = look_style(Look::SelectedRow);
     return line;
@@ -106,13 +111,15 @@ OldestInFlight oldest_in_flight(const WatchState& state) {
     return found;
 }
 
-// How long a call of this function is expected to take: its p95, at least a second; 10 seconds
+// How long a call of this function is expected to take: its p95, at least a second; this long
 // before the function has any duration.
+constexpr double unknown_expected_seconds = 10.0;
+
 double expected_seconds(const WatchState& state, const CallRecord& call) {
     const FunctionStats* stats = state.find_function(call.function);
-    if (stats == nullptr) return 10.0;
+    if (stats == nullptr) return unknown_expected_seconds;
     const std::optional<double> p95 = stats->p95();
-    if (!p95) return 10.0;
+    if (!p95) return unknown_expected_seconds;
     return std::max(1.0, *p95);  // a NaN p95 gives 1
 }
 
@@ -134,8 +141,8 @@ Columns in_flight_columns(std::uint16_t width, const OldestInFlight& found, doub
         elapsed = std::max(elapsed, format_duration(call.elapsed(now)).size());
     }
     return Columns(
-        {{.width = kLeadWidth},  // the marker and the spinner, pushed by the row
-         {.width = kFunctionWidth, .gap = 1, .style = bold(), .want = name, .flexible = true},
+        {{.width = lead_width},  // the marker and the spinner, pushed by the row
+         {.width = function_width, .gap = 1, .style = bold(), .want = name, .flexible = true},
          {.width = 10, .share = 1, .gap = 1, .style = tone_style(Tone::Muted), .want = inputs},
          {.width = 11, .optional = true},  // " attempt N": its space takes the attempt's tone
          {.width = 7, .align = Align::Right, .style = tone_style(Tone::Plain), .want = elapsed, .spaced = true},
@@ -253,9 +260,9 @@ Columns function_columns(FunctionOrder order, std::uint16_t width, const std::ve
     };
     const std::size_t recent = widest(rows, [](const FunctionCells& r) { return r.recent; });
     return Columns(
-        {{.width = kMarkerWidth},  // pushed by the row
+        {{.width = marker_width},  // pushed by the row
          {.title = function_title(order),
-          .width = kFunctionWidth,
+          .width = function_width,
           .style = bold(),
           .want = widest(rows, [](const FunctionCells& r) { return r.name; }),
           .flexible = true,
@@ -358,10 +365,12 @@ void push_functions(Body& body, const App& app, std::uint16_t width, std::uint16
 
 // "{:<7} {}" with the tool padded to seven cells; both texts are cleaned first so that the
 // padding counts the cells that will show.
+constexpr std::size_t tool_cells = 7;
+
 std::string tool_text(const ToolUse& use) {
     std::string out = clean_text(use.tool);
     const std::size_t w = text_width(out);
-    if (w < 7) out.append(7 - w, ' ');
+    if (w < tool_cells) out.append(tool_cells - w, ' ');
     out += ' ';
     out += clean_text(use.target);
     return out;
@@ -407,9 +416,9 @@ Columns agent_columns(std::uint16_t width, std::span<const AgentRun* const> runs
         state = std::max(state, text_width(clean_text(run_state(*run).text)));
         time = std::max(time, format_duration(run_seconds(*run, now)).size());
     }
-    return Columns({{.width = kLeadWidth},  // the marker and the run's icon, pushed by the row
-                    {.width = kAgentWidth, .gap = 1, .style = bold(), .want = agent, .flexible = true},
-                    {.width = kTaskWidth,
+    return Columns({{.width = lead_width},  // the marker and the run's icon, pushed by the row
+                    {.width = agent_width, .gap = 1, .style = bold(), .want = agent, .flexible = true},
+                    {.width = task_width,
                      .gap = 1,
                      .style = tone_style(Tone::Muted),
                      .want = task,
@@ -466,12 +475,18 @@ void push_agents(Body& body, const App& app, std::uint16_t width, RowNumbers& nu
 
 // ---- activity ----------------------------------------------------------------------------------
 
+// The ACTIVITY sparkline: one cell a second, as many seconds as the frame has cells beyond the
+// room kept for the line's words and its overlap figure, within these bounds.
+constexpr std::size_t activity_room = 62;
+constexpr std::size_t activity_fewest_seconds = 10;
+constexpr std::size_t activity_most_seconds = 90;
+
 void push_activity(Body& body, const App& app, std::uint16_t width) {
-    std::size_t n = std::min<std::size_t>(90, stretch(width, 62, 10));
+    std::size_t n = std::min(activity_most_seconds, stretch(width, activity_room, activity_fewest_seconds));
     // The words before the sparkline, counted with a seconds' figure of two digits; a frame too
     // narrow for the sparkline beside them gets one of fewer seconds, never one cut at the edge.
-    constexpr std::size_t kBefore = 41;
-    if (kBefore + n >= width) n = width > kBefore + 1 ? width - kBefore - 1 : 0;
+    constexpr std::size_t activity_words = 41;
+    if (activity_words + n >= width) n = width > activity_words + 1 ? width - activity_words - 1 : 0;
     const std::vector<double> values = activity_values(app.state, n);
     Line line;
     line.push(Span::borrowed(" ", Tone::Plain));
@@ -529,10 +544,10 @@ std::string feed_right(const FeedEntry& entry) {
 }
 
 Columns feed_columns(std::uint16_t width, std::size_t name, std::size_t text, std::size_t right) {
-    return Columns({{.width = 3},  // the marker, pushed by the row
-                    {.width = 8, .style = tone_style(Tone::Muted)},
+    return Columns({{.width = marker_width},  // pushed by the row
+                    {.width = time_of_day_width, .style = tone_style(Tone::Muted)},
                     {.width = 1, .gap = 2},
-                    {.width = kFeedNameWidth, .gap = 1, .style = bold(), .want = name, .flexible = true},
+                    {.width = feed_name_width, .gap = 1, .style = bold(), .want = name, .flexible = true},
                     {.width = 0, .share = 1, .gap = 1, .want = text},
                     {.width = 8, .align = Align::Right, .want = right, .spaced = true},
                     {.width = 1}},  // never filled: the row stops a cell short of the edge

@@ -11,10 +11,10 @@ Style report_line_style(ReportStyle style, Palette palette) {
     // The report's styles are the palette's: its sections in the accent, its column headings as
     // every heading, a failed row as a warning, a note muted.
     switch (style) {
-        case ReportStyle::Head: return attr_style(kBold);
+        case ReportStyle::Head: return attr_style(Attr::Bold);
         case ReportStyle::Section: {
             Style s = tone_style(Tone::Accent, palette);
-            s.attrs = static_cast<uint8_t>(s.attrs | kBold);
+            s.attrs = static_cast<uint8_t>(s.attrs | Attr::Bold);
             return s;
         }
         case ReportStyle::Headings: return look_style(Look::Heading, palette);
@@ -27,15 +27,6 @@ Style report_line_style(ReportStyle style, Palette palette) {
 }
 
 Style report_line_style(ReportStyle style) { return report_line_style(style, run_palette()); }
-
-std::string summary_suffix(const EventSource& source) {
-    const ProgramRun* program = source.program();
-    if (program == nullptr) return {};
-    if (const std::optional<int32_t> code = program->exit_code()) {
-        return "  ·  the program exited " + std::to_string(*code);
-    }
-    return "  ·  so far; the program is still running";
-}
 
 namespace {
 

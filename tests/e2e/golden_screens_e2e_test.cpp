@@ -28,8 +28,8 @@ using test::RunOptions;
 
 namespace fs = std::filesystem;
 
-const fs::path kSourceDir = VW_SOURCE_DIR;
-const fs::path kGoldenDir = kSourceDir / "tests" / "e2e" / "golden";
+const fs::path source_dir = VW_SOURCE_DIR;
+const fs::path golden_dir = source_dir / "tests" / "e2e" / "golden";
 
 struct GoldenCase {
     std::string name;               // the golden file is NAME.txt
@@ -49,6 +49,9 @@ const std::vector<GoldenCase>& golden_cases() {
         {"demo-at-4.5-80x24", {"--replay", "examples/demo.jsonl", "--at", "4.5", "--dump-screens", "80x24"}},
         // The agent run waiting for the model, with its step in progress.
         {"demo-at-7.5-160x50", {"--replay", "examples/demo.jsonl", "--at", "7.5", "--dump-screens", "160x50"}},
+        // The Timeline alone: every call and the run on the axis, the lane above them.
+        {"timeline-80x24", {"--replay", "examples/demo.jsonl", "--dump-screens", "80x24:timeline"}},
+        {"timeline-200x60", {"--replay", "examples/demo.jsonl", "--dump-screens", "200x60:timeline"}},
         {"agents-80x24", {"--agents", "examples/agents", "--dump-screens", "80x24"}, true},
         {"agents-160x50", {"--agents", "examples/agents", "--dump-screens", "160x50"}, true},
         {"agents-200x60", {"--agents", "examples/agents", "--dump-screens", "200x60"}, true},
@@ -151,15 +154,15 @@ class GoldenScreens : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(GoldenScreens, DumpMatchesTheCheckedInPicture) {
     const GoldenCase& c = GetParam();
     RunOptions options;
-    options.cwd = kSourceDir.string();
+    options.cwd = source_dir.string();
     options.env["TZ"] = "UTC";
     const auto r = run_binary(c.args, options);
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string picture = c.follows_wall_clock ? mask_wall_clock(r.out) : r.out;
 
-    const fs::path golden = kGoldenDir / (c.name + ".txt");
-    const fs::path actual = kGoldenDir / (c.name + ".actual");
+    const fs::path golden = golden_dir / (c.name + ".txt");
+    const fs::path actual = golden_dir / (c.name + ".actual");
     const char* update = std::getenv("VW_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
         write_file(golden, picture);

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "app/app_test_support.hpp"
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "kit/palette.hpp"
 #include "screens/frame_test_support.hpp"
 #include "state/event_builders.hpp"
+#include "summary/words.hpp"
 
 namespace vw {
 namespace {
@@ -27,12 +28,12 @@ TEST(SummaryStyles, ReportStylesInColourAndWithout) {
         Style plain;
     };
     const Case cases[] = {
-        {ReportStyle::Head, attr_style(kBold), attr_style(kBold)},
-        {ReportStyle::Section, fg_style(215, kBold), attr_style(kBold)},
-        {ReportStyle::Headings, fg_style(245, kBold), attr_style(kBold | kDim)},
+        {ReportStyle::Head, attr_style(Attr::Bold), attr_style(Attr::Bold)},
+        {ReportStyle::Section, fg_style(215, Attr::Bold), attr_style(Attr::Bold)},
+        {ReportStyle::Headings, fg_style(245, Attr::Bold), attr_style(Attr::Bold | Attr::Dim)},
         {ReportStyle::Row, Style{}, Style{}},
-        {ReportStyle::FailedRow, fg_style(221), attr_style(kBold)},
-        {ReportStyle::Note, fg_style(245), attr_style(kDim)},
+        {ReportStyle::FailedRow, fg_style(221), attr_style(Attr::Bold)},
+        {ReportStyle::Note, fg_style(245), attr_style(Attr::Dim)},
         {ReportStyle::Empty, Style{}, Style{}},
     };
     for (const auto& c : cases) {
@@ -50,7 +51,7 @@ TEST(SummaryStyles, FollowThePalette) {
         SCOPED_TRACE(static_cast<int>(p));
         const Style accent = tone_style(Tone::Accent, p);
         EXPECT_EQ(report_line_style(ReportStyle::Section, p),
-                  (Style{accent.fg, accent.bg, uint8_t(accent.attrs | kBold)}));
+                  (Style{accent.fg, accent.bg, uint8_t(accent.attrs | Attr::Bold)}));
         EXPECT_EQ(report_line_style(ReportStyle::Headings, p), look_style(Look::Heading, p));
         EXPECT_EQ(report_line_style(ReportStyle::FailedRow, p), tone_style(Tone::Warn, p));
         EXPECT_EQ(report_line_style(ReportStyle::Note, p), tone_style(Tone::Muted, p));
@@ -177,13 +178,13 @@ TEST(SummaryScreen, RowsBeyondTheBodyAreNeitherShownNorClickable) {
 }
 
 TEST(SummaryScreen, HeadLineSuffixPerSource) {
-    EXPECT_EQ(summary_suffix(app_for(SourceKind::EventsFile).source), "");
-    EXPECT_EQ(summary_suffix(app_for(SourceKind::AgentsDir).source), "");
-    EXPECT_EQ(summary_suffix(app_for(SourceKind::Replay).source), "");
+    EXPECT_EQ(summary_suffix(program_standing(app_for(SourceKind::EventsFile).source)), "");
+    EXPECT_EQ(summary_suffix(program_standing(app_for(SourceKind::AgentsDir).source)), "");
+    EXPECT_EQ(summary_suffix(program_standing(app_for(SourceKind::Replay).source)), "");
 
     App running = test::launched_app("exec sleep 30");
     test::ProgramReaper reaper(running);
-    EXPECT_EQ(summary_suffix(running.source), "  ·  so far; the program is still running");
+    EXPECT_EQ(summary_suffix(program_standing(running.source)), "  ·  so far; the program is still running");
     running.screen = Screen::Summary;
     const auto d = draw(running, 120, 20);
     EXPECT_TRUE(d.rows[3].starts_with("   vorda watch: ")) << d.rows[3];
@@ -196,7 +197,7 @@ TEST(SummaryScreen, ExitedProgramShowsItsCodeInTheHeaderAndTheReport) {
         SCOPED_TRACE(code);
         App app = test::launched_app("exit " + std::to_string(code));
         ASSERT_EQ(test::exit_within_a_minute(*app.source.program()), code);
-        EXPECT_EQ(summary_suffix(app.source), "  ·  the program exited " + std::to_string(code));
+        EXPECT_EQ(summary_suffix(program_standing(app.source)), "  ·  the program exited " + std::to_string(code));
         app.screen = Screen::Summary;
         const auto d = draw(app, 120, 20);
         const std::string tail = "● exited " + std::to_string(code) + " ";
