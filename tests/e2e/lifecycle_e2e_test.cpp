@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "blocked_call.hpp"
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 #include "process_gone.hpp"
@@ -155,7 +156,8 @@ TEST(LifecycleE2e, SourcesThatWouldHangEndAtOnceOrAtTheSignal) {
     for (const bool plain : {true, false}) {
         SCOPED_TRACE(plain);
         RunOptions o = options_in(dir);
-        o.signal_after = 300ms;
+        // Once it waits for the pipe's first writer: an open that blocked would never get there.
+        o.signal_when = [&](pid_t child) { return test::waits_on(child, fifo, test::Io::Read); };
         o.signal_once_caught = true;
         o.signal_number = SIGINT;
         o.signal_child_only = true;
