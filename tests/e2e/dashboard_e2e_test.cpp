@@ -28,24 +28,15 @@
 #include "e2e/pane_driver.hpp"
 #include "e2e/run_binary.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
 
-using test::find_program;
-using test::read_text;
-
 namespace fs = std::filesystem;
-using test::ScratchDir;
 using namespace std::chrono_literals;
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
 
 // Everything waits for what it expects on screen with this much room: a busy machine is slow,
 // never wrong.
 constexpr auto kDeadline = 60s;
-
-std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
 
 // A tmux server of our own (its own socket, so nothing of the user's sessions is touched) with
 // one pane running vorda-watch through a small shell script. The script then shows the exit
@@ -756,4 +747,4 @@ TEST(DashboardE2E, ARecordingChangedWhileItPlaysEndsTheRunWithThatError) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "scratch_dir.hpp"
+
 extern char** environ;
 
 namespace vw::test {
@@ -111,6 +113,16 @@ inline std::vector<std::string> build_environment(const RunOptions& options) {
 }
 
 }  // namespace detail
+
+// Options for a run in `dir`: its working folder, and where its temporary files go (TMPDIR), so
+// that a test sees what the run leaves behind; a minute before the run counts as hung.
+inline RunOptions options_in(const ScratchDir& dir) {
+    RunOptions o;
+    o.cwd = dir.path().string();
+    o.env["TMPDIR"] = dir.path().string();
+    o.timeout = std::chrono::seconds(60);
+    return o;
+}
 
 // Runs `options.program` (default: VW_BINARY) with `args` and waits for it to end and to close
 // both output pipes, or for the time limit.

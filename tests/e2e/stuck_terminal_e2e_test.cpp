@@ -22,12 +22,11 @@ extern char** environ;
 #include "test_pty.hpp"
 #include "wait_until.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using test::ScratchDir;
 
 // A program that writes events and output without pause, and its process id to a file first, so
 // that vorda-watch has frames or lines to write all the time.
@@ -166,4 +165,4 @@ TEST(StuckTerminalE2e, SigtermEndsTheRunAndItsProgram) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

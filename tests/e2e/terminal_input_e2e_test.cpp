@@ -26,24 +26,17 @@
 #include "process_gone.hpp"
 #include "test_pty.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
-
-using test::find_program;
-using test::process_state;
-using test::read_text;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test::ScratchDir;
 
 std::string quote(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
-
-std::string demo() { return std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl"; }
 
 // The pane: vorda-watch run by a script that notes its pid, sends standard error to err.txt and
 // takes standard input from `keyboard`; then the exit status is shown. With `job_control`, it is a
@@ -152,7 +145,7 @@ struct EndedReplay {
     Screen screen;
 
     EndedReplay(int columns, int rows, const std::string& env = {})
-        : screen(dir, {"--replay", demo(), "--speed", "1000"}, keyboard.path(), columns, rows, false, env) {}
+        : screen(dir, {"--replay", test::demo_path(), "--speed", "1000"}, keyboard.path(), columns, rows, false, env) {}
 };
 
 TEST(TerminalInputE2E, APressAndItsReleaseReadTogetherAreAClick) {
@@ -298,7 +291,7 @@ TEST(TerminalInputE2E, ATerminalWithoutTheBasicsGetsPlainLines) {
         SCOPED_TRACE(c.env);
         ScratchDir dir;
         Keyboard keyboard;
-        Screen screen(dir, {"--replay", demo(), "--speed", "1000"}, keyboard.path(), 120, 40, false, c.env);
+        Screen screen(dir, {"--replay", test::demo_path(), "--speed", "1000"}, keyboard.path(), 120, 40, false, c.env);
         START_SCREEN(screen);
         ASSERT_TRUE(screen.wait_for("vorda-watch exit status: 0")) << screen.last();
         EXPECT_NE(screen.last().find("classify_ticket"), std::string::npos) << "plain lines\n" << screen.last();
@@ -309,4 +302,4 @@ TEST(TerminalInputE2E, ATerminalWithoutTheBasicsGetsPlainLines) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

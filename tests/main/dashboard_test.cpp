@@ -143,6 +143,16 @@ FakeTerminal::Reader when_program_spoke(App& app, std::vector<Input> then) {
 Input key(char32_t c) { return KeyEvent::character(c); }
 Input ctrl_c() { return KeyEvent::ctrl('c'); }
 
+// Plays `stop` once the launched program has written a line; once the program has been asked to
+// stop, quits when its end is shown.
+FakeTerminal::Reader stop_then_quit(App& app, std::vector<Input> stop) {
+    FakeTerminal::Reader first = when_program_spoke(app, std::move(stop));
+    FakeTerminal::Reader then = when_shown("The program has ended", {key('q')});
+    return [&app, first, then](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
+        return app.source.program()->stop_count() == 0 ? first(t, wait) : then(t, wait);
+    };
+}
+
 // Output files for the end of the run, read back by the test.
 class Captured {
 public:
@@ -505,12 +515,7 @@ TEST(DashboardEnd, LinesWrittenAsTheProgramStopsAreNotLost) {
 TEST(DashboardEnd, CtrlCStopsTheProgramAndTheDashboardStaysForTheReport) {
     Captured files;
     App app = launched_app("trap 'echo stopped; exit 7' INT; echo go; while :; do sleep 0.05; done");
-    FakeTerminal::Reader first = when_program_spoke(app, {ctrl_c()});
-    FakeTerminal::Reader then = when_shown("The program has ended", {key('q')});
-    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
-        if (app.source.program()->stop_count() == 0) return first(t, wait);
-        return then(t, wait);
-    });
+    FakeTerminal terminal(stop_then_quit(app, {ctrl_c()}));
     terminal.size_ = TerminalSize{200, 40};
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
     ASSERT_TRUE(status.ok()) << status.error().text();
@@ -523,12 +528,7 @@ TEST(DashboardEnd, CtrlCStopsTheProgramAndTheDashboardStaysForTheReport) {
 TEST(DashboardEnd, TwoCtrlCReadTogetherKillAProgramThatIgnoresTheFirst) {
     Captured files;
     App app = launched_app("trap '' INT; echo stubborn; while :; do sleep 0.05; done");
-    FakeTerminal::Reader first = when_program_spoke(app, {ctrl_c(), ctrl_c()});
-    FakeTerminal::Reader then = when_shown("The program has ended", {key('q')});
-    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
-        if (app.source.program()->stop_count() == 0) return first(t, wait);
-        return then(t, wait);
-    });
+    FakeTerminal terminal(stop_then_quit(app, {ctrl_c(), ctrl_c()}));
     terminal.size_ = TerminalSize{200, 40};
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
     ASSERT_TRUE(status.ok()) << status.error().text();
