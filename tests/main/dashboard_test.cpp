@@ -143,6 +143,16 @@ FakeTerminal::Reader when_program_spoke(App& app, std::vector<Input> then) {
 Input key(char32_t c) { return KeyEvent::character(c); }
 Input ctrl_c() { return KeyEvent::ctrl('c'); }
 
+// Asks `next` for one input a turn, with the terminal as drawn so far; an error once more than
+// `frames` frames are drawn, so that a test that never quits ends.
+FakeTerminal::Reader per_frame(int frames, std::function<Input(FakeTerminal&)> next) {
+    return [frames, next](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
+        if (wait.count() == 0) return Input{};  // one input per turn
+        if (t.draws > frames) return Error("too many frames");
+        return next(t);
+    };
+}
+
 // Plays `stop` once the launched program has written a line; once the program has been asked to
 // stop, quits when its end is shown.
 FakeTerminal::Reader stop_then_quit(App& app, std::vector<Input> stop) {
@@ -319,9 +329,7 @@ TEST(DashboardLoop, CtrlLSendsTheWholeScreenAgain) {
 TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
-    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
-        if (wait.count() == 0) return Input{};  // one input per turn
-        if (t.draws > 3) return Error("too many frames");
+    FakeTerminal terminal(per_frame(3, [&](FakeTerminal& t) -> Input {
         if (t.draws == 1) {
             EXPECT_EQ(t.last.width(), 100);
             EXPECT_NE(t.screen().find("Overview"), std::string::npos);
@@ -337,7 +345,7 @@ TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
         }
         EXPECT_NE(t.screen().find("at least 50×10"), std::string::npos);
         return key('q');
-    });
+    }));
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
     ASSERT_TRUE(status.ok()) << status.error().text();
     EXPECT_EQ(terminal.draws, 3);
@@ -346,9 +354,7 @@ TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
 TEST(DashboardLoop, ClickOnATabSwitchesScreens) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
-    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
-        if (wait.count() == 0) return Input{};  // one input per turn
-        if (t.draws > 2) return Error("too many frames");
+    FakeTerminal terminal(per_frame(2, [&](FakeTerminal& t) -> Input {
         if (t.draws == 1) {
             const std::string row = grid_text_rows(t.last)[1];
             const size_t at = row.find("Calls");
@@ -357,7 +363,7 @@ TEST(DashboardLoop, ClickOnATabSwitchesScreens) {
         }
         EXPECT_EQ(app.screen, Screen::Calls);
         return key('q');
-    });
+    }));
     ASSERT_TRUE(run_dashboard(app, terminal, test_env(files)).ok());
     EXPECT_EQ(app.screen, Screen::Calls);
 }
