@@ -20,4 +20,8 @@ inline bool wait_until(const std::function<bool()>& holds, std::chrono::millisec
     return holds();
 }
 
+// Whether `holds` became true within a minute: the limit for what a test merely waits for, which a
+// busy machine is slow at, never wrong about.
+inline bool eventually(const std::function<bool()>& holds) { return wait_until(holds, std::chrono::minutes(1)); }
+
 }  // namespace vw::test

@@ -27,6 +27,7 @@
 #include "e2e/e2e_files.hpp"
 #include "e2e/pane_driver.hpp"
 #include "e2e/run_binary.hpp"
+#include "wait_until.hpp"
 
 namespace vw::test {
 namespace {
@@ -412,11 +413,7 @@ TEST(DashboardE2E, ClosedTerminalStopsTheProgramAndCleansUp) {
     ASSERT_TRUE(fs::exists(program.events));
 
     pane.kill_session();
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while ((::kill(vorda_watch, 0) == 0 || ::kill(program.pid, 0) == 0) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
+    wait_until([&] { return ::kill(vorda_watch, 0) != 0 && ::kill(program.pid, 0) != 0; }, kDeadline);
     EXPECT_NE(::kill(vorda_watch, 0), 0) << "vorda-watch has ended";
     EXPECT_NE(::kill(program.pid, 0), 0) << "the program is stopped (and reaped)";
     EXPECT_FALSE(fs::exists(program.events)) << "the temporary events file is deleted";
@@ -536,11 +533,7 @@ TEST(DashboardE2E, CopyAndExportACallAndARunThenTheJsonReport) {
     ASSERT_TRUE(pane.wait_for("Saved run ")) << pane.last();
 
     std::vector<std::string> copied;
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while ((copied = clipboard_texts(read_text(dir / "pane.bytes"))).size() < 2 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
+    wait_until([&] { return (copied = clipboard_texts(read_text(dir / "pane.bytes"))).size() >= 2; }, kDeadline);
     ASSERT_EQ(copied.size(), 2u) << "two clipboard sequences in the pane's output";
 
     simdjson::dom::parser parser;

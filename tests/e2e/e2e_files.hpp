@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scratch_dir.hpp"
+#include "wait_until.hpp"
 
 namespace vw::test {
 
@@ -73,12 +74,9 @@ inline std::string find_program(const std::string& name) {
 // that must not wait fails), so that a writer comes only after the program under test; -1 when
 // no reader comes within `limit`.
 inline int open_pipe_once_read(const std::string& path, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 || std::chrono::steady_clock::now() >= deadline) return fd;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    int fd = -1;
+    wait_until([&] { return (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, limit);
+    return fd;
 }
 
 }  // namespace vw::test

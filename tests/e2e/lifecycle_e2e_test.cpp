@@ -28,11 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Waits, generously (a busy machine is slow, never wrong), for the process to be gone.
-bool eventually_gone(pid_t pid) {
-    return test::wait_until([&] { return process_gone(pid); }, 30s);
-}
-
 pid_t pid_in(const fs::path& file) {
     std::ifstream in(file);
     pid_t pid = 0;
@@ -83,7 +78,8 @@ TEST(LifecycleE2e, AKilledVordaWatchTakesItsProgramAlong) {
     ScratchDir dir;
     const RunResult r = signalled_once_ready(dir, SIGKILL);
     EXPECT_EQ(r.term_signal, SIGKILL);
-    EXPECT_TRUE(eventually_gone(pid_in(dir / "program.pid"))) << "the program hears of its parent's death";
+    EXPECT_TRUE(eventually([&] { return process_gone(pid_in(dir / "program.pid")); }))
+        << "the program hears of its parent's death";
 }
 
 TEST(LifecycleE2e, ACallInFlightWhenTheProgramExitsEndsAsAFailure) {

@@ -22,6 +22,7 @@
 
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
+#include "wait_until.hpp"
 
 namespace vw::test {
 namespace {
@@ -159,14 +160,11 @@ TEST(PlainRunE2e, EventsFromStandardInputAndFromANamedPipeEndWithTheirInput) {
     // once the first is printed.
     std::atomic<bool> first_printed = false;
     std::thread writer([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         const int fd = test::open_pipe_once_read(fifo, std::chrono::seconds(30));
         if (fd < 0) return;  // the run times out and fails
         const std::string one = call_line(1, 3600, "one");
         EXPECT_EQ(::write(fd, one.data(), one.size()), static_cast<ssize_t>(one.size()));
-        while (!first_printed && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        wait_until([&] { return first_printed.load(); }, std::chrono::seconds(30));
         const std::string two = call_line(2, 3601, "two");
         if (first_printed) {
             EXPECT_EQ(::write(fd, two.data(), two.size()), static_cast<ssize_t>(two.size()));
