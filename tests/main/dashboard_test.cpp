@@ -13,6 +13,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -150,6 +151,15 @@ FakeTerminal::Reader per_frame(int frames, std::function<Input(FakeTerminal&)> n
         if (wait.count() == 0) return Input{};  // one input per turn
         if (t.draws > frames) return Error("too many frames");
         return next(t);
+    };
+}
+
+// What the loop's looks at the signals find, the first look being 1: nothing at the others.
+std::function<PendingSignals()> signals_at(std::map<int, PendingSignals> looks) {
+    auto count = std::make_shared<int>(0);
+    return [count, looks = std::move(looks)] {
+        const auto it = looks.find(++*count);
+        return it == looks.end() ? PendingSignals{} : it->second;
     };
 }
 
@@ -414,12 +424,7 @@ TEST(DashboardSignals, TypedInterruptActsAsCtrlC) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
     DashboardEnv env = test_env(files);
-    int calls = 0;
-    env.signals = [&] {
-        PendingSignals p;
-        if (++calls == 2) p.interrupts = 1;
-        return p;
-    };
+    env.signals = signals_at({{2, {.interrupts = 1}}});
     FakeTerminal terminal(script({Input{}, Input{}}));
     Result<std::uint32_t> status = run_dashboard(app, terminal, env);
     ASSERT_TRUE(status.ok()) << status.error().text();
@@ -431,13 +436,8 @@ TEST(DashboardSignals, JobStopGivesTheTerminalBackAndTakesItAgain) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
     DashboardEnv env = test_env(files);
-    int calls = 0;
-    env.signals = [&] {
-        PendingSignals p;
-        if (++calls == 2) p.stop = true;
-        if (calls == 3) p.continued = true;  // the SIGCONT that woke us is noted as well
-        return p;
-    };
+    // The SIGCONT that woke us is noted as well.
+    env.signals = signals_at({{2, {.stop = true}}, {3, {.continued = true}}});
     std::vector<std::string>* log = nullptr;
     env.stop_process = [&] { log->push_back("stopped"); };
     FakeTerminal terminal(script({Input{}, Input{}, key('q'), Input{}}));
