@@ -13,8 +13,8 @@
 #include <deque>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
