@@ -1,4 +1,4 @@
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "kit/input.hpp"
+#include "kit/input_events.hpp"
 
 namespace vw {
 

@@ -53,16 +53,16 @@ extern "C" void on_dashboard_signal(int sig, siginfo_t* info, void*) {
 }
 
 // The failure hooks and what they hand over to.
-constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kFatalCount = sizeof kFatal / sizeof kFatal[0];
-posix::SignalDisposition g_previous[kFatalCount];
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int fatal_signal_count = sizeof fatal_signals / sizeof fatal_signals[0];
+posix::SignalDisposition g_previous[fatal_signal_count];
 std::terminate_handler g_previous_terminate = nullptr;
 std::atomic<bool> g_hooks_installed{false};
 
 extern "C" void on_fatal_signal(int sig, siginfo_t* info, void*) {
     restore_terminal_now();
-    for (int i = 0; i < kFatalCount; ++i) {
-        if (kFatal[i] == sig) posix::restore_signal(sig, g_previous[i]);
+    for (int i = 0; i < fatal_signal_count; ++i) {
+        if (fatal_signals[i] == sig) posix::restore_signal(sig, g_previous[i]);
     }
     // A fault returns to the faulting instruction, which faults again under the previous handler
     // (a sanitizer's report, or the default core dump). A signal that was sent (kill, raise, abort)
@@ -83,9 +83,9 @@ Error signal_error(const Error& cause) { return cause.wrap("can't set up signal 
 Status install_failure_hooks() {
     if (g_hooks_installed.exchange(true)) return ok_status();
     g_previous_terminate = std::set_terminate(on_terminate);
-    for (int i = 0; i < kFatalCount; ++i) {
+    for (int i = 0; i < fatal_signal_count; ++i) {
         // Without SA_RESTART: the handler never returns to a call it interrupted.
-        auto handled = posix::handle_signal(kFatal[i], on_fatal_signal, posix::InterruptedCalls::Fail);
+        auto handled = posix::handle_signal(fatal_signals[i], on_fatal_signal, posix::InterruptedCalls::Fail);
         if (!handled) return signal_error(handled.error());
         g_previous[i] = *handled;
     }

@@ -14,12 +14,12 @@ namespace {
 // Sent to the writing thread to end a write the kernel holds: its handler does nothing, and the
 // interrupted write fails rather than restarts, so that it returns early instead of going on. Nothing else in
 // vorda-watch uses the signal (it tells of urgent socket data, and we read no socket).
-constexpr int kWakeSignal = SIGURG;
+constexpr int wake_signal = SIGURG;
 
 extern "C" void on_wake_signal(int, siginfo_t*, void*) {}
 
 Status install_wake_signal() {
-    auto handled = posix::handle_signal(kWakeSignal, on_wake_signal, posix::InterruptedCalls::Fail);
+    auto handled = posix::handle_signal(wake_signal, on_wake_signal, posix::InterruptedCalls::Fail);
     if (!handled) return handled.error().wrap("can't watch the terminal");
     return ok_status();
 }
@@ -85,7 +85,7 @@ void WriteDeadline::watch_loop() {
         // rest goes nowhere, then the thread is woken from the write it is held in.
         posix::duplicate_onto(null_.get(), fd_);
         cut_ = true;
-        posix::signal_thread(writer_, kWakeSignal);
+        posix::signal_thread(writer_, wake_signal);
     }
 }
 

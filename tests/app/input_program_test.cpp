@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/run_control.hpp"
 #include "app_test_support.hpp"
 

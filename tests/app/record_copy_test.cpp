@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app_test_support.hpp"
 #include "state/event_builders.hpp"
 #include "summary/record_json.hpp"

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kGone = "stopped without finishing: its process ended";
+constexpr const char* gone_text = "stopped without finishing: its process ended";
 
 size_t count_of(const std::string& text, const std::string& needle) {
     size_t n = 0;
@@ -117,7 +117,7 @@ TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
     int stage = 0;
     RunOptions o = options();
     o.on_output = [&](const std::string& out, const std::string&) {
-        if (stage == 0 && out.find(std::string("FAIL   gone  ") + kGone) != std::string::npos) {
+        if (stage == 0 && out.find(std::string("FAIL   gone  ") + gone_text) != std::string::npos) {
             stage = 1;
             test::append_file(gone, step(2, "read", R"({"path":"late.py"})", "never read", 30));
             test::write_file(dir / "newbie" / "agent.json", R"({"name":5})");  // not a text: named after its folder
@@ -126,7 +126,7 @@ TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
             test::append_file(live, step(2, "shell", R"({"command":"make test"})", "ok", 11));
         }
         return stage == 1 && out.find("→ hello\n") != std::string::npos &&
-               out.find(std::string("FAIL   older  ") + kGone) != std::string::npos &&
+               out.find(std::string("FAIL   older  ") + gone_text) != std::string::npos &&
                out.find("make test") != std::string::npos;
     };
     const RunResult r = run_binary({"--agents", dir.string(), "--plain"}, o);
@@ -147,8 +147,8 @@ TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
     Lines rest(got.begin() + static_cast<long>(first_picture.size()), got.end());
     std::sort(rest.begin(), rest.end());
     Lines expected_rest = {
-        std::string("FAIL   gone  ") + kGone,
-        std::string("FAIL   older  ") + kGone,
+        std::string("FAIL   gone  ") + gone_text,
+        std::string("FAIL   older  ") + gone_text,
         "agent  newbie  finished in 1 steps → hello",
         "agent  newbie  started newbie.task()",
         "agent  older  started older.second()",

@@ -37,7 +37,7 @@ using namespace std::chrono_literals;
 
 // Everything waits for what it expects on screen with this much room: a busy machine is slow,
 // never wrong.
-constexpr auto kDeadline = 60s;
+constexpr auto wait_deadline = 60s;
 
 // A tmux server of our own (its own socket, so nothing of the user's sessions is touched) with
 // one pane running vorda-watch through a small shell script. The script then shows the exit
@@ -413,7 +413,7 @@ TEST(DashboardE2E, ClosedTerminalStopsTheProgramAndCleansUp) {
     ASSERT_TRUE(fs::exists(program.events));
 
     pane.kill_session();
-    wait_until([&] { return ::kill(vorda_watch, 0) != 0 && ::kill(program.pid, 0) != 0; }, kDeadline);
+    wait_until([&] { return ::kill(vorda_watch, 0) != 0 && ::kill(program.pid, 0) != 0; }, wait_deadline);
     EXPECT_NE(::kill(vorda_watch, 0), 0) << "vorda-watch has ended";
     EXPECT_NE(::kill(program.pid, 0), 0) << "the program is stopped (and reaped)";
     EXPECT_FALSE(fs::exists(program.events)) << "the temporary events file is deleted";
@@ -533,7 +533,7 @@ TEST(DashboardE2E, CopyAndExportACallAndARunThenTheJsonReport) {
     ASSERT_TRUE(pane.wait_for("Saved run ")) << pane.last();
 
     std::vector<std::string> copied;
-    wait_until([&] { return (copied = clipboard_texts(read_text(dir / "pane.bytes"))).size() >= 2; }, kDeadline);
+    wait_until([&] { return (copied = clipboard_texts(read_text(dir / "pane.bytes"))).size() >= 2; }, wait_deadline);
     ASSERT_EQ(copied.size(), 2u) << "two clipboard sequences in the pane's output";
 
     simdjson::dom::parser parser;

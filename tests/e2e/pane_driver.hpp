@@ -38,7 +38,7 @@ public:
                 last_ = capture();
                 return ok(last_);
             },
-            kWaitLimit, kPollStep);
+            wait_limit, poll_step);
     }
     bool wait_for(const std::string& text) {
         return wait_until([&](const std::string& s) { return s.find(text) != std::string::npos; });
@@ -47,7 +47,7 @@ public:
         return wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; });
     }
     bool wait_flag(const std::string& format, const std::string& value) {
-        return test::wait_until([&] { return flag(format) == value; }, kWaitLimit, kPollStep);
+        return test::wait_until([&] { return flag(format) == value; }, wait_limit, poll_step);
     }
     // The last screen a wait looked at, for failure messages.
     const std::string& last() const { return last_; }
@@ -56,8 +56,8 @@ protected:
     PaneDriver() = default;
 
 private:
-    static constexpr std::chrono::seconds kWaitLimit{60};
-    static constexpr std::chrono::milliseconds kPollStep{50};
+    static constexpr std::chrono::seconds wait_limit{60};
+    static constexpr std::chrono::milliseconds poll_step{50};
 
     Driver& driver() { return static_cast<Driver&>(*this); }
 
