@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # How vorda-watch copes with a big run, in one table: replay and catch-up speed of the 1M-event
 # recording beside jq on the same file (the two alternate, round after round, and the ratio is
-# the median of the rounds' ratios, so a busy machine slows both alike), peak memory as a share
-# of the input, standard input through a pipe beside a file redirect, how soon the dashboard draws
-# and answers q while catching up, its idle CPU on each screen after a replay, a huge text field
-# (replayed and followed), and an agent session written at 500 MB/s.
+# the median of the rounds' ratios, so a busy machine slows both alike) and beside the floor (the
+# file's lines read and parsed by bare simdjson, on as many threads), how soon the replay's first
+# line comes, peak memory as a share of the input, standard input through a pipe beside a file
+# redirect, how soon the dashboard draws and answers q while catching up, its idle CPU on each
+# screen after a replay, a huge text field (replayed and followed), and an agent session written
+# at 500 MB/s.
 #
 #   bench/scale.sh                    # builds build-bench (Release) when needed, then measures
 #   VW_BIN=path/to/vorda-watch bench/scale.sh
 #   EVENTS=100000 FIELD_MB=5 AGENT_SECONDS=3 IDLE_SECONDS=3 ROUNDS=1 bench/scale.sh   # quick
 #
-# Other settings: AGENT_MBPS (500), BENCH_FILE (where the recording is kept), MEM_CAP_MB (a run
-# whose memory passes it is stopped and its row missed; default half the available memory, at
-# most 8 GiB). Progress goes to standard error, the table to standard output.
+# Other settings: AGENT_MBPS (500), BENCH_FILE (where the recording is kept), VW_FLOOR (the floor
+# program, else built into build-bench), MEM_CAP_MB (a run whose memory passes it is stopped and
+# its row missed; default half the available memory, at most 8 GiB). Progress goes to standard
+# error, the table to standard output.
 set -euo pipefail
 export LC_ALL=C  # a '.' in $EPOCHREALTIME and in awk's numbers
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,6 +34,16 @@ need_tools jq=jq /usr/bin/time=time tmux=tmux python3=python3 pgrep=procps
 
 # shellcheck source=bench/release_binary.sh
 . "$here/bench/release_binary.sh"
+
+# The floor (bench/floor.cpp): every line read with pread and parsed by simdjson, with as many
+# threads as the replay may use.
+floor_bin="${VW_FLOOR:-}"
+if [ -z "$floor_bin" ]; then
+  cmake -S "$here" -B "$here/build-bench" -DCMAKE_BUILD_TYPE=Release -DVW_TESTS=OFF -DVW_BENCH=ON >/dev/null
+  cmake --build "$here/build-bench" --target floor -j"$(nproc)" >/dev/null
+  floor_bin="$here/build-bench/floor"
+fi
+threads=$(nproc)
 
 # The recording (bench/recording.py), kept between runs: the same bytes every time.
 if [ ! -s "$file" ] || [ "$(wc -l <"$file")" -ne "$events" ]; then
@@ -128,6 +141,12 @@ guard() {  # guard START_US LIMIT_S: false, after stopping it, once the launched
     return 1
   fi
 }
+timed() {  # timed CMD...: runs CMD in the foreground, output discarded; sets took (s)
+  local start
+  now_us; start=$now
+  "$@" >/dev/null 2>&1 || true
+  now_us; took=$(awk -v a="$start" -v b="$now" 'BEGIN { printf "%.4f", (b - a) / 1e6 }')
+}
 run_to_end() {  # run_to_end LIMIT_S CMD...: runs CMD, output discarded; sets wall, peak and over
   local start
   over=0
@@ -192,14 +211,35 @@ expect=$(stat -c %s "$tmp/replay.out")
 rm -f "$tmp/replay.out"
 
 jq_s=() replay_s=() events_s=() replay_ratio=() events_ratio=() events_kb=() events_over=0
+floor_s=() beside_s=() floor_ratio=() first_s=()
 catch_limit=300
 for r in $(seq "$rounds"); do
-  say "round $r of $rounds: jq, replay, events catch-up"
+  say "round $r of $rounds: jq, the floor, replay, its first line, events catch-up"
   run_to_end "$catch_limit" jq -c . "$file"
   jq_s+=("$wall")
   run_to_end "$catch_limit" "$bin" --replay "$file" --speed 0 --plain
   replay_s+=("$wall")
   replay_ratio+=("$(ratio "${jq_s[-1]}" "$wall")")
+  # The floor takes a tenth of a second: both are timed to the microsecond, side by side.
+  timed "$floor_bin" "$file" "$threads"
+  floor_s+=("$took")
+  timed "$bin" --replay "$file" --speed 0 --plain
+  beside_s+=("$took")
+  floor_ratio+=("$(ratio "$took" "${floor_s[-1]}")")
+
+  # The first line: from the start to the first byte the replay writes, read from a pipe; the
+  # replay is then stopped.
+  now_us; start=$now
+  exec {first_fd}< <(exec "$bin" --replay "$file" --speed 0 --plain 2>/dev/null)
+  first_pid=$!
+  if read -r -N 1 -t "$catch_limit" -u "$first_fd" _; then
+    now_us; first_s+=("$(secs "$start" "$now")")
+  else
+    first_s+=("$catch_limit")
+  fi
+  kill -KILL "$first_pid" 2>/dev/null || true
+  exec {first_fd}<&-
+  wait "$first_pid" 2>/dev/null || true
 
   # The follower never ends: it is done when its output is as long as the replay's.
   over=0 done_s=""
@@ -233,6 +273,12 @@ v=$(median "${replay_s[@]}"); x=$(median "${replay_ratio[@]}")
 row "replay --speed 0 --plain >/dev/null" \
   "$v s, $(awk -v m="$mb" -v s="$v" 'BEGIN { printf "%.0f", m / s }') MB/s" "$jq_med s" \
   "${x}x jq" ">= 10x jq" "$(verdict "$x" '>=' 10)"
+v="$(median "${beside_s[@]}") s vs $(median "${floor_s[@]}") s"; x=$(median "${floor_ratio[@]}")
+row "replay --plain beside the floor, $threads threads" "$v" "-" "${x}x floor" \
+  "<= 2.5x floor" "$(verdict "$x" '<=' 2.5)"
+v=$(median "${first_s[@]}")
+row "replay --plain: first line" "$v s (worst $(maximum "${first_s[@]}"))" "-" "-" "<= 0.1 s" \
+  "$(verdict "$v" '<=' 0.1)"
 v=$(median "${events_s[@]}"); x=$(median "${events_ratio[@]}")
 row "events --plain: every line out" "$v s" "$jq_med s" "${x}x jq" ">= 8x jq" \
   "$(verdict "$x" '>=' 8)"

@@ -16,6 +16,9 @@ bool ended_less(std::int64_t key_a, std::uint64_t order_a, std::int64_t key_b, s
 // Beyond this many moves since the last update, sorting every run again costs less.
 constexpr std::size_t rebuild_above = 256;
 
+// How many runs ahead a rebuild asks for the fields it reads.
+constexpr std::size_t prefetch_ahead = 8;
+
 }  // namespace
 
 void RunList::clear() {
@@ -28,16 +31,27 @@ void RunList::clear() {
 
 void RunList::rebuild(const WatchState& state) {
     ended_.clear();
-    placed_.assign(state.runs().size(), std::nullopt);
-    for (const AgentRun& run : state.runs()) {
+    const RecordList<AgentRun> runs = state.runs();
+    placed_.assign(runs.size(), std::nullopt);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        // Each run lies apart on the heap: the fields read of a run some way ahead are asked for
+        // now, so that the walk does not wait on memory at every run.
+        if (i + prefetch_ahead < runs.size()) {
+            const AgentRun& ahead = runs[i + prefetch_ahead];
+            __builtin_prefetch(&ahead.outcome);
+            __builtin_prefetch(&ahead.started);
+        }
+        const AgentRun& run = runs[i];
         if (run.running()) continue;
         const std::int64_t key = total_order_key(run.started);
         ended_.push_back(Ended{key, run.order, &run});
         placed_[run.order] = key;
     }
-    std::sort(ended_.begin(), ended_.end(), [](const Ended& a, const Ended& b) {
+    const auto less = [](const Ended& a, const Ended& b) {
         return ended_less(a.started_key, a.order, b.started_key, b.order);
-    });
+    };
+    // Runs are nearly always found in the order they started.
+    if (!std::is_sorted(ended_.begin(), ended_.end(), less)) std::sort(ended_.begin(), ended_.end(), less);
 }
 
 void RunList::take_out(std::uint64_t order) {

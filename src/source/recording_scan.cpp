@@ -12,11 +12,11 @@
 #include <system_error>
 #include <thread>
 
+#include "source/play_order.hpp"
 #include "state/bulk_utf8.hpp"
 #include "state/json_reader.hpp"
 #include "state/quick_event_time.hpp"
 #include "sys/posix.hpp"
-#include "text/total_order.hpp"
 
 namespace vw {
 
@@ -213,34 +213,6 @@ private:
     std::uint64_t file_at_ = 0;       // file offset of buffer_[0]
     std::size_t have_ = 0;            // bytes read into buffer_
 };
-
-// Play order: by time, then by place in the file (unique), which is the order of a stable sort by
-// time without the stable sort's buffer of half the list. An object, not a function, so that the
-// sort inlines it rather than calling it through a pointer for each comparison.
-struct PlaysBefore {
-    bool operator()(const RecordingLine& a, const RecordingLine& b) const {
-        const std::int64_t ka = total_order_key(a.t);
-        const std::int64_t kb = total_order_key(b.t);
-        return ka != kb ? ka < kb : a.offset < b.offset;
-    }
-};
-constexpr PlaysBefore plays_before;
-
-void sort_for_play(std::vector<RecordingLine>& lines) {
-    // Recordings are nearly always in time order already.
-    if (!std::is_sorted(lines.begin(), lines.end(), plays_before)) std::sort(lines.begin(), lines.end(), plays_before);
-}
-
-// Merges the two lists in play order that `lines` holds before and from `mid`. Only where they
-// overlap is merged: neighbouring parts of a recording overlap little, if at all.
-void merge_for_play(std::vector<RecordingLine>& lines, std::size_t mid) {
-    const auto first = lines.begin();
-    const auto middle = first + static_cast<std::ptrdiff_t>(mid);
-    if (mid == 0 || middle == lines.end() || !plays_before(*middle, *(middle - 1))) return;
-    const auto from = std::upper_bound(first, middle, *middle, plays_before);
-    const auto to = std::lower_bound(middle, lines.end(), *(middle - 1), plays_before);
-    std::inplace_merge(from, middle, to, plays_before);
-}
 
 }  // namespace
 

@@ -42,6 +42,7 @@ struct AttemptRecord {
     bool ok = false;
     std::optional<std::string> problem;
     std::optional<std::string> reply;
+    double at = 0;  // the t of its event: when it finished
 };
 
 struct CallOutcome {
@@ -101,6 +102,7 @@ struct StepRecord {
     std::string result;
     double seconds = 0;
     bool denied = false;
+    double at = 0;  // the t of its event: when it finished
 };
 
 struct ToolUse {

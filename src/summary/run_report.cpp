@@ -279,13 +279,4 @@ ReportLines build_report(const ReportBasis& basis, const WatchState& state, std:
     return lines;
 }
 
-std::string report_text(const ReportLines& lines) {
-    std::string out;
-    for (const auto& l : lines) {
-        out += l.text;
-        out += '\n';
-    }
-    return out;
-}
-
 }  // namespace vw

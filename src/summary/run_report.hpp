@@ -80,7 +80,4 @@ std::string report_head(const WatchState& state, double wall_seconds, std::strin
 // "Skipped:       {} lines that were not vorda events" (one line: "1 line that was not a vorda event").
 std::string skipped_lines_text(std::uint64_t count);
 
-// The printed form: each line's text followed by a line feed.
-std::string report_text(const ReportLines& lines);
-
 }  // namespace vw

@@ -155,21 +155,6 @@ TEST(CurrentItem, TheSelectedOneIfListedElseTheFirst) {
     EXPECT_FALSE(current_position(visible_calls(calls), calls.calls.selected).has_value());
 }
 
-TEST(SelectableRows, SelectTargetsByRowKeepingTheOrderWithinARow) {
-    const auto sel = [](const char* name) { return Action::select(RowKey::function(name)); };
-    const std::vector<ClickTarget> targets = {
-        {Action::tab(Screen::Agents), 1, 0, 10},
-        {sel("c"), 7, 0, 80},
-        {sel("a"), 3, 0, 80},
-        {ButtonId::Quit, 9, 70, 78},
-        {sel("b1"), 5, 0, 40},
-        {sel("b2"), 5, 40, 80},
-    };
-    std::vector<Action> rows;
-    for (const Action* a : selectable_rows(targets)) rows.push_back(*a);
-    EXPECT_EQ(rows, (std::vector<Action>{sel("a"), sel("b1"), sel("b2"), sel("c")}));
-}
-
 struct Move {
     bool up;
     std::uint64_t n;

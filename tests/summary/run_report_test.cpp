@@ -359,11 +359,5 @@ TEST(RunReport, SkippedLinesAddOneNoteAtTheVeryEnd) {
     }
 }
 
-TEST(RunReport, PrintedTextIsOneLinePerLine) {
-    const WatchState state(1.0);
-    EXPECT_EQ(report_text(build_report(state, "", false)),
-              "vorda watch: 0 calls, 0 agent runs\nNo vorda calls or agent runs yet.\n");
-}
-
 }  // namespace
 }  // namespace vw

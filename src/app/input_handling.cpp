@@ -12,6 +12,7 @@
 #include "app/run_control.hpp"
 #include "app/search.hpp"
 #include "app/selection_lists.hpp"
+#include "app/timeline_moves.hpp"
 
 namespace vw {
 
@@ -54,14 +55,31 @@ void home(App& app) {
 }
 
 void open_selected(App& app) {
+    if (app.screen == Screen::Timeline) {
+        const TimelineRows& rows = timeline_rows(app);
+        if (const auto at = current_timeline_position(rows, app.timeline.rows.selected)) {
+            const RowKey key = rows.rows()[*at].key();
+            app.timeline.rows.selected = key;  // kept for the way back
+            open(app, key);
+        }
+        return;
+    }
     if (app.rows.selected) open(app, RowKey(*app.rows.selected));
 }
 
-// The digit's tab, when there is one.
+void bottom(App& app) {
+    if (app.screen == Screen::Timeline && app.overlay == Overlay::None) {
+        timeline_end(app);
+        return;
+    }
+    move_selection(app, false, move_all);
+}
+
+// The screen of the digit, when it has a tab.
 void numbered_screen(App& app, char32_t digit) {
-    const auto screens = visible_screens(app.source.kind());
-    const auto at = static_cast<std::size_t>(digit - U'1');
-    if (at < screens.size()) go_to_screen(app, screens[at]);
+    for (const Screen screen : visible_screens(app.source.kind())) {
+        if (screen_digit(screen) == static_cast<unsigned>(digit - U'0')) go_to_screen(app, screen);
+    }
 }
 
 void sort_functions_next(App& app, MonoTime now) {
@@ -119,7 +137,7 @@ void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
         case KeyAction::PageUp: move_selection(app, true, page_rows); break;
         case KeyAction::PageDown: move_selection(app, false, page_rows); break;
         case KeyAction::Top: home(app); break;
-        case KeyAction::Bottom: move_selection(app, false, move_all); break;
+        case KeyAction::Bottom: bottom(app); break;
         case KeyAction::Open: open_selected(app); break;
         case KeyAction::GoInside: go_inside(app); break;
         case KeyAction::Back: go_back(app); break;
@@ -147,6 +165,11 @@ void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
         case KeyAction::SearchKeep: keep_search(app); break;
         case KeyAction::SearchCancel: app.search_prompt.reset(); break;
         case KeyAction::Redraw: app.redraw = true; break;
+        case KeyAction::Timeline: go_to_screen(app, Screen::Timeline); break;
+        case KeyAction::ZoomIn: zoom_timeline(app, true); break;
+        case KeyAction::ZoomOut: zoom_timeline(app, false); break;
+        case KeyAction::PanEarlier: pan_timeline(app, false); break;
+        case KeyAction::PanLater: pan_timeline(app, true); break;
     }
 }
 
@@ -187,6 +210,16 @@ void click_row(App& app, const Action& action) {
             go_inside(app);
         } else {
             app.calls.selected = key.text;
+        }
+    } else if (app.screen == Screen::Timeline) {
+        // The row already selected, clicked again, opens on its own screen.
+        const TimelineRows& rows = timeline_rows(app);
+        const auto at = current_timeline_position(rows, app.timeline.rows.selected);
+        if (at && rows.rows()[*at].key() == key) {
+            app.timeline.rows.selected = key;
+            open(app, key);
+        } else {
+            app.timeline.rows.selected = key;
         }
     } else if (app.rows.selected == key) {
         open(app, key);
@@ -306,6 +339,7 @@ void move_selection(App& app, bool up, std::uint64_t n) {
             }
             break;
         case Screen::Output: scroll_back(app.output, up, n, drawn_limit(app, Scrolled::Output)); break;
+        case Screen::Timeline: move_on_timeline(app, up, n); break;
     }
 }
 
