@@ -211,7 +211,7 @@ void WatchState::apply_call_attempt(Event& e) {
     if (call.attempts.empty()) call.attempts.reserve(4);
     call.attempts.push_back(AttemptRecord{n, seconds, ok, std::move(e.problem), std::move(e.reply), e.t});
     if (ok) return;
-    if (call.attempts.back().problem) problems_.add(*call.attempts.back().problem);
+    problems_.add(call.function, ProblemKind::Rejected, call.attempts.back().problem, seconds);
 
     FeedEntry& entry = push_feed(FeedKind::AttemptFailed, e.t, call.function, seconds, LinkKind::Call, call.key,
                                  call.attempts.back().problem);
@@ -242,6 +242,7 @@ void WatchState::apply_call_end(Event& e) {
     }
     if (!out.ok) add_saturating(stats.failed, 1);
     if (!out.ok && out.error) errors_.add(*out.error);
+    if (!out.ok) problems_.add(call.function, ProblemKind::Raised, out.error, out.seconds);
     stats.recent.push_back(RecentResult{out.seconds, out.ok});
     while (stats.recent.size() > recent_limit) stats.recent.pop_front();
 
