@@ -323,15 +323,15 @@ Recording& recording() {
     return *r;
 }
 
-constexpr Screen kScreens[] = {Screen::Overview, Screen::Calls, Screen::Agents, Screen::Summary, Screen::Output};
+constexpr Screen all_screens[] = {Screen::Overview, Screen::Calls, Screen::Agents, Screen::Summary, Screen::Output};
 
-// One frame of screen `range(0)` (in the order of kScreens) at 200x60: with nothing changed since
+// One frame of screen `range(0)` (in the order of all_screens) at 200x60: with nothing changed since
 // the last (what the cache keeps is reused), or, with `changed`, right after the next event of
 // the recording (a call's or a run's, in the recording's own mix) has been applied.
 void screen_frame(benchmark::State& st, bool changed) {
     Recording& r = recording();
     App& app = r.app;
-    app.screen = kScreens[st.range(0)];
+    app.screen = all_screens[st.range(0)];
     Grid grid(200, 60);
     for (auto _ : st) {
         if (changed) {
@@ -356,7 +356,7 @@ BENCHMARK(BM_RecordingFrameAfterChange200x60)->DenseRange(0, 4)->Unit(benchmark:
 // run is then made again from the state as it stands.
 void BM_RecordingFrameCacheEmptied200x60(benchmark::State& st) {
     App& app = recording().app;
-    app.screen = kScreens[st.range(0)];
+    app.screen = all_screens[st.range(0)];
     Grid grid(200, 60);
     for (auto _ : st) {
         app.cache.clear();

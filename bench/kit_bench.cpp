@@ -64,7 +64,7 @@ void BM_GridFrame200x60(benchmark::State& st) {
     std::vector<Line> lines;
     for (int r = 0; r < 60; ++r) {
         Line l;
-        l.push(Span::borrowed(" ▸ ", Style{215, std::nullopt, kBold}));
+        l.push(Span::borrowed(" ▸ ", Style{215, std::nullopt, Attr::Bold}));
         l.push(Span(fit("app.main.<locals>.fetch_page_" + std::to_string(r), 30)));
         for (int c = 0; c < 8; ++c) l.push(Span(fit_right("12.5s", 10), Style{245, std::nullopt, 0}));
         l.push(Span(std::string(80, 'x')));

@@ -18,13 +18,13 @@ namespace {
 
 using namespace vw;
 
-constexpr int kCalls = 100000;
+constexpr int calls_marker = 100000;
 
 // `city`: where each ticket's customer lives, spelt as the ticket was written; a city with letters
 // beyond ASCII makes every ticket a text that the search cannot read as bytes alone.
 WatchState many_calls(const std::string& city = "Leeds") {
     WatchState s(1e6);
-    for (int i = 0; i < kCalls; ++i) {
+    for (int i = 0; i < calls_marker; ++i) {
         Event st;
         st.kind = EventKind::CallStart;
         st.key = "1:" + std::to_string(i);
@@ -66,11 +66,11 @@ App& app_with_calls() {
 // The needles as they grow keystroke by keystroke: a customer found in 20 calls, text found in
 // every call, and text found in none (every byte of every text read); then a needle whose letters
 // fold to ASCII ones, found in every call, and one with letters no ASCII text holds.
-const char* const kNeedles[] = {"customer 4242 ", "INVOICE", "refund", "İNVOICE", "ÜBER"};
+const char* const needle_texts[] = {"customer 4242 ", "INVOICE", "refund", "İNVOICE", "ÜBER"};
 
 void BM_SearchCalls100k(benchmark::State& st) {
     const App& app = app_with_calls();
-    const std::string needle = kNeedles[st.range(0)];
+    const std::string needle = needle_texts[st.range(0)];
     std::size_t found = 0;
     for (auto _ : st) {
         const auto calls = visible_calls(app.state, std::nullopt, false, needle);
@@ -85,11 +85,11 @@ BENCHMARK(BM_SearchCalls100k)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 // The same calls with every ticket from İstanbul: an ASCII needle that misses the bytes must
 // still read their letters (ß, the Kelvin sign or ﬁ could hold it), and the city is found typed
 // in either case.
-const char* const kCityNeedles[] = {"refund", "İSTANBUL", "istanbul"};
+const char* const city_needles[] = {"refund", "İSTANBUL", "istanbul"};
 
 void BM_SearchCallsBeyondAscii100k(benchmark::State& st) {
     static const WatchState* state = new WatchState(many_calls("İstanbul"));
-    const std::string needle = kCityNeedles[st.range(0)];
+    const std::string needle = city_needles[st.range(0)];
     std::size_t found = 0;
     for (auto _ : st) {
         const auto calls = visible_calls(*state, std::nullopt, false, needle);
@@ -104,7 +104,7 @@ BENCHMARK(BM_SearchCallsBeyondAscii100k)->DenseRange(0, 2)->Unit(benchmark::kMil
 // A keystroke as the user sees it: the prompt one character longer, and the frame drawn.
 void BM_SearchKeystrokeFrame200x60(benchmark::State& st) {
     App& app = app_with_calls();
-    const std::string needle = kNeedles[st.range(0)];
+    const std::string needle = needle_texts[st.range(0)];
     Grid grid(200, 60);
     std::size_t typed = 1;
     for (auto _ : st) {

@@ -27,7 +27,7 @@ SelectedRecord of_step(const AgentRun& run, const StepRecord& step) {
                           export_file_stem("run", run.key) + "-step-" + n, step_json(run, step)};
 }
 
-constexpr const char* kNothingSelected = "Select a call or an agent run first.";
+constexpr const char* nothing_selected = "Select a call or an agent run first.";
 
 // A size too large to copy, in the units a user reads: 80 KB, 10.0 MB.
 std::string size_text(std::size_t bytes) {
@@ -68,7 +68,7 @@ std::optional<SelectedRecord> selected_record(const App& app) {
 void copy_selected(App& app, MonoTime now) {
     std::optional<SelectedRecord> record = selected_record(app);
     if (!record) {
-        set_status(app, kNothingSelected, now);
+        set_status(app, nothing_selected, now);
         return;
     }
     if (base64_size(record->json.size()) > clipboard_base64_limit) {
@@ -88,7 +88,7 @@ void copy_selected(App& app, MonoTime now) {
 void export_selected(App& app, MonoTime now) {
     std::optional<SelectedRecord> record = selected_record(app);
     if (!record) {
-        set_status(app, kNothingSelected, now);
+        set_status(app, nothing_selected, now);
         return;
     }
     app.file_export = FileExport{std::move(record->what), std::move(record->stem), std::move(record->json)};

@@ -13,10 +13,10 @@ namespace vw {
 namespace {
 
 // Gaps are borrowed from here when they are this short, which they nearly always are.
-constexpr std::string_view kBlanks = "        ";
+constexpr std::string_view blanks = "        ";
 
 Span gap_span(std::size_t gap) {
-    if (gap <= kBlanks.size()) return Span::borrowed(kBlanks.substr(0, gap), Tone::Plain);
+    if (gap <= blanks.size()) return Span::borrowed(blanks.substr(0, gap), Tone::Plain);
     return Span(std::string(gap, ' '), Tone::Plain);
 }
 
@@ -213,7 +213,7 @@ std::string Columns::row(std::initializer_list<std::string_view> cells) const {
 }
 
 std::vector<std::string> Columns::heading_parts(std::optional<std::size_t> marked) const {
-    constexpr std::string_view kMark = "▼";
+    constexpr std::string_view sort_mark = "▼";
     std::vector<std::string> parts;
     std::string part;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -231,10 +231,10 @@ std::vector<std::string> Columns::heading_parts(std::optional<std::size_t> marke
             // last blank of what stands before the cell.
             const std::size_t lead = cell.find_first_not_of(' ');
             if (lead != std::string::npos && lead > 0) {
-                cell.replace(lead - 1, 1, kMark);
+                cell.replace(lead - 1, 1, sort_mark);
             } else if (!part.empty() && part.back() == ' ') {
                 part.pop_back();
-                part += kMark;
+                part += sort_mark;
             }
         }
         part += cell;

@@ -15,7 +15,7 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 void set_text(Cell& cell, std::string_view bytes) {
     cell.bytes.fill(0);
-    const size_t n = std::min(bytes.size(), Cell::kMaxBytes);
+    const size_t n = std::min(bytes.size(), Cell::max_bytes);
     std::memcpy(cell.bytes.data(), bytes.data(), n);
     cell.size = static_cast<uint8_t>(n);
 }
@@ -78,10 +78,10 @@ void Grid::write(Cursor& cur, std::string_view text, Style style) {
         const int w = std::clamp(char_width(ch), 0, 2);
         if (w == 0) {
             // A zero-width mark joins the character before it, while there is room in its cell.
-            if (cur.last == kNoCell) continue;
+            if (cur.last == no_cell) continue;
             Cell& c = cells_[cur.last];
             const size_t len = pos - start;
-            if (c.size + len <= Cell::kMaxBytes) {
+            if (c.size + len <= Cell::max_bytes) {
                 std::memcpy(c.bytes.data() + c.size, text.data() + start, len);
                 c.size = static_cast<uint8_t>(c.size + len);
             }
@@ -114,7 +114,7 @@ void Grid::write(Cursor& cur, std::string_view text, Style style) {
 
 uint16_t Grid::put_text(uint16_t x, uint16_t y, std::string_view text, Style style, uint16_t end) {
     if (y >= height_ || x >= width_) return x;
-    Cursor cur{x, y, std::min(end, width_), kNoCell};
+    Cursor cur{x, y, std::min(end, width_), no_cell};
     write(cur, text, style);
     return cur.x;
 }
@@ -125,7 +125,7 @@ void Grid::draw_lines(Rect r, std::span<const Line> lines) {
     const uint16_t end = static_cast<uint16_t>(r.x + r.width);
     for (size_t i = 0; i < rows; ++i) {
         const Line& line = lines[i];
-        Cursor cur{r.x, static_cast<uint16_t>(r.y + i), end, kNoCell};
+        Cursor cur{r.x, static_cast<uint16_t>(r.y + i), end, no_cell};
         for (const Span& span : line.spans) {
             if (cur.x >= end) break;
             write(cur, span.text(), line.style.patched(span.style));

@@ -27,9 +27,9 @@ struct Rect {
 struct Cell {
     // A base character and the zero-width marks that follow it; marks beyond this room are
     // dropped (no terminal shows a pile of them in one cell anyway).
-    static constexpr size_t kMaxBytes = 16;
+    static constexpr size_t max_bytes = 16;
 
-    std::array<char, kMaxBytes> bytes{};  // unused bytes stay 0, so cells compare bytewise
+    std::array<char, max_bytes> bytes{};  // unused bytes stay 0, so cells compare bytewise
     uint8_t size = 0;                     // 0: blank (shows as a space)
     bool continuation = false;            // second half of the wide character to the left
     Style style;
@@ -91,7 +91,7 @@ private:
         uint16_t end;
         size_t last;
     };
-    static constexpr size_t kNoCell = SIZE_MAX;
+    static constexpr size_t no_cell = SIZE_MAX;
 
     void write(Cursor& c, std::string_view text, Style style);
     size_t index(uint16_t x, uint16_t y) const { return static_cast<size_t>(y) * width_ + x; }

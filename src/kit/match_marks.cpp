@@ -11,21 +11,21 @@ namespace vw {
 
 namespace {
 
-constexpr std::string_view kEllipsis = "…";
+constexpr std::string_view ellipsis = "…";
 
 // Where the cut's "…" stands in a fitted cell: last, before any padding; npos when uncut.
 std::size_t cut_mark(std::string_view cell) {
     const std::size_t last = cell.find_last_not_of(' ');
-    if (last == std::string_view::npos || last + 1 < kEllipsis.size()) return std::string_view::npos;
-    const std::size_t at = last + 1 - kEllipsis.size();
-    return cell.substr(at, kEllipsis.size()) == kEllipsis ? at : std::string_view::npos;
+    if (last == std::string_view::npos || last + 1 < ellipsis.size()) return std::string_view::npos;
+    const std::size_t at = last + 1 - ellipsis.size();
+    return cell.substr(at, ellipsis.size()) == ellipsis ? at : std::string_view::npos;
 }
 
 }  // namespace
 
 Style match_style(bool no_color) {
-    if (no_color) return attr_style(kReversed | kBold);
-    return tone_style(Tone::Accent, false).patched(attr_style(kBold));
+    if (no_color) return attr_style(Attr::Reversed | Attr::Bold);
+    return tone_style(Tone::Accent, false).patched(attr_style(Attr::Bold));
 }
 
 Style match_style() { return match_style(no_color()); }
@@ -41,7 +41,7 @@ void push_marked(Line& line, std::string cell, std::string_view text, Style styl
         if (mark->begin >= cut) {
             mark.reset();  // found in the "…" itself: not the text's
         } else if (mark->end > cut) {
-            mark->end = cut + kEllipsis.size();
+            mark->end = cut + ellipsis.size();
         }
     }
     // Not in what the cell shows: the whole text tells whether the cut hid it. Searched as it
@@ -50,7 +50,7 @@ void push_marked(Line& line, std::string cell, std::string_view text, Style styl
     if (!mark && cut != std::string_view::npos) {
         if (const std::optional<FoundSpan> hidden = search.find(text)) {
             const bool starts_shown = hidden->begin < cut && text.starts_with(std::string_view(cell).substr(0, cut));
-            mark = FoundSpan{starts_shown ? hidden->begin : cut, cut + kEllipsis.size()};
+            mark = FoundSpan{starts_shown ? hidden->begin : cut, cut + ellipsis.size()};
         }
     }
     if (!mark) {

@@ -7,18 +7,18 @@ namespace vw {
 
 namespace {
 
-constexpr int kUnset = -1;
+constexpr int unset = -1;
 
 // Atomic so that a stray read from another thread is still well-defined; the answer never
 // changes once fixed.
-std::atomic<int> g_palette{kUnset};
+std::atomic<int> g_palette{unset};
 
 }  // namespace
 
 bool no_color_requested(const char* env_value) { return env_value != nullptr && env_value[0] != '\0'; }
 
 bool set_run_palette(Palette palette) {
-    int expected = kUnset;
+    int expected = unset;
     return g_palette.compare_exchange_strong(expected, static_cast<int>(palette));
 }
 
@@ -30,7 +30,7 @@ Palette run_palette() {
     return static_cast<Palette>(g_palette.load(std::memory_order_acquire));
 }
 
-bool run_palette_fixed() { return g_palette.load(std::memory_order_acquire) != kUnset; }
+bool run_palette_fixed() { return g_palette.load(std::memory_order_acquire) != unset; }
 
 bool no_color() { return run_palette() == Palette::NoColour; }
 

@@ -10,9 +10,9 @@ namespace vw {
 
 namespace {
 
-constexpr int kNone = -1;
+constexpr int default_colour = -1;
 
-// A tone's look: a foreground colour (kNone: the terminal's own) and attributes.
+// A tone's look: a foreground colour (default_colour: the terminal's own) and attributes.
 struct Ink {
     int colour;
     uint8_t attrs;
@@ -23,7 +23,7 @@ using ToneTable = std::array<Ink, 8>;  // in Tone order
 
 // Dark backgrounds: light tints. Light backgrounds: the same hues, darker, so that yellow and blue
 // stay readable on white.
-constexpr ToneTable kDark256 = {{{kNone, 0, ""},
+constexpr ToneTable dark_256 = {{{default_colour, 0, ""},
                                  {215, 0, "orange"},
                                  {114, 0, "green"},
                                  {221, 0, "yellow"},
@@ -31,7 +31,7 @@ constexpr ToneTable kDark256 = {{{kNone, 0, ""},
                                  {117, 0, "blue"},
                                  {245, 0, "grey"},
                                  {239, 0, "dark grey"}}};
-constexpr ToneTable kLight256 = {{{kNone, 0, ""},
+constexpr ToneTable light_256 = {{{default_colour, 0, ""},
                                   {166, 0, "orange"},
                                   {28, 0, "green"},
                                   {136, 0, "yellow"},
@@ -42,7 +42,7 @@ constexpr ToneTable kLight256 = {{{kNone, 0, ""},
 // The nearest basic colours. Orange and yellow become dark and bright yellow; with only eight
 // colours bold stands in for bright (most terminals draw bold basic colours bright), and dim for
 // grey, which eight colours lack.
-constexpr ToneTable kDark16 = {{{kNone, 0, ""},
+constexpr ToneTable dark_16 = {{{default_colour, 0, ""},
                                 {3, 0, "dark yellow"},
                                 {10, 0, "green"},
                                 {11, 0, "yellow"},
@@ -50,60 +50,60 @@ constexpr ToneTable kDark16 = {{{kNone, 0, ""},
                                 {14, 0, "cyan"},
                                 {8, 0, "grey"},
                                 {8, 0, "grey"}}};
-constexpr ToneTable kDark8 = {{{kNone, 0, ""},
+constexpr ToneTable dark_8 = {{{default_colour, 0, ""},
                                {3, 0, "yellow"},
                                {2, 0, "green"},
-                               {3, kBold, "bold yellow"},
-                               {1, kBold, "bold red"},
+                               {3, Attr::Bold, "bold yellow"},
+                               {1, Attr::Bold, "bold red"},
                                {6, 0, "cyan"},
-                               {kNone, kDim, "dim"},
-                               {kNone, kDim, "dim"}}};
+                               {default_colour, Attr::Dim, "dim"},
+                               {default_colour, Attr::Dim, "dim"}}};
 // On a light background the basic yellow and cyan are unreadable in many terminals' colours
 // (xterm's among them), and bold would turn a colour bright, fainter still: the accent is bold
 // text, warnings magenta, information blue.
-constexpr ToneTable kLight16 = {{{kNone, 0, ""},
-                                 {kNone, kBold, "bold"},
+constexpr ToneTable light_16 = {{{default_colour, 0, ""},
+                                 {default_colour, Attr::Bold, "bold"},
                                  {2, 0, "green"},
                                  {5, 0, "magenta"},
                                  {1, 0, "red"},
                                  {4, 0, "blue"},
                                  {8, 0, "grey"},
                                  {8, 0, "grey"}}};
-constexpr ToneTable kLight8 = {{{kNone, 0, ""},
-                                {kNone, kBold, "bold"},
+constexpr ToneTable light_8 = {{{default_colour, 0, ""},
+                                {default_colour, Attr::Bold, "bold"},
                                 {2, 0, "green"},
                                 {5, 0, "magenta"},
                                 {1, 0, "red"},
                                 {4, 0, "blue"},
-                                {kNone, kDim, "dim"},
-                                {kNone, kDim, "dim"}}};
-constexpr ToneTable kNoColour = {{{kNone, 0, ""},
-                                  {kNone, kBold, "bold"},
-                                  {kNone, 0, ""},
-                                  {kNone, kBold, "bold"},
-                                  {kNone, kBold, "bold"},
-                                  {kNone, 0, ""},
-                                  {kNone, kDim, "dim"},
-                                  {kNone, kDim, "dim"}}};
+                                {default_colour, Attr::Dim, "dim"},
+                                {default_colour, Attr::Dim, "dim"}}};
+constexpr ToneTable no_colour = {{{default_colour, 0, ""},
+                                  {default_colour, Attr::Bold, "bold"},
+                                  {default_colour, 0, ""},
+                                  {default_colour, Attr::Bold, "bold"},
+                                  {default_colour, Attr::Bold, "bold"},
+                                  {default_colour, 0, ""},
+                                  {default_colour, Attr::Dim, "dim"},
+                                  {default_colour, Attr::Dim, "dim"}}};
 
 const ToneTable& tones(Palette palette) {
     switch (palette) {
-        case Palette::NoColour: return kNoColour;
-        case Palette::Dark256: return kDark256;
-        case Palette::Light256: return kLight256;
-        case Palette::Dark16: return kDark16;
-        case Palette::Light16: return kLight16;
-        case Palette::Dark8: return kDark8;
-        case Palette::Light8: return kLight8;
+        case Palette::NoColour: return no_colour;
+        case Palette::Dark256: return dark_256;
+        case Palette::Light256: return light_256;
+        case Palette::Dark16: return dark_16;
+        case Palette::Light16: return light_16;
+        case Palette::Dark8: return dark_8;
+        case Palette::Light8: return light_8;
     }
-    return kNoColour;
+    return no_colour;
 }
 
 const Ink& ink(Tone tone, Palette palette) { return tones(palette)[static_cast<uint8_t>(tone)]; }
 
 Style ink_style(const Ink& i, uint8_t more_attrs = 0) {
     Style s;
-    if (i.colour != kNone) s.fg = static_cast<uint8_t>(i.colour);
+    if (i.colour != default_colour) s.fg = static_cast<uint8_t>(i.colour);
     s.attrs = static_cast<uint8_t>(i.attrs | more_attrs);
     return s;
 }
@@ -112,19 +112,19 @@ Style colours(uint8_t fg, uint8_t bg, uint8_t attrs = 0) { return Style{fg, bg, 
 
 Style no_colour_look(Look look) {
     switch (look) {
-        case Look::Heading: return attr_style(kBold | kDim);
-        case Look::ActiveTab: return attr_style(kBold | kReversed);
-        case Look::InactiveTab: return attr_style(kDim);
-        case Look::FilterChip: return attr_style(kReversed);
-        case Look::SelectedRow: return attr_style(kReversed);
-        case Look::ButtonActiveKey: return attr_style(kBold | kReversed);
-        case Look::ButtonActiveLabel: return attr_style(kBold | kReversed);
-        case Look::ButtonInactiveKey: return attr_style(kBold | kReversed);
-        case Look::ButtonInactiveLabel: return attr_style(kReversed);
-        case Look::DialogButtonFirst: return attr_style(kBold | kReversed);
-        case Look::DialogButtonOther: return attr_style(kReversed);
-        case Look::DialogBorder: return attr_style(kBold);
-        case Look::HeaderDetail: return attr_style(kBold);
+        case Look::Heading: return attr_style(Attr::Bold | Attr::Dim);
+        case Look::ActiveTab: return attr_style(Attr::Bold | Attr::Reversed);
+        case Look::InactiveTab: return attr_style(Attr::Dim);
+        case Look::FilterChip: return attr_style(Attr::Reversed);
+        case Look::SelectedRow: return attr_style(Attr::Reversed);
+        case Look::ButtonActiveKey: return attr_style(Attr::Bold | Attr::Reversed);
+        case Look::ButtonActiveLabel: return attr_style(Attr::Bold | Attr::Reversed);
+        case Look::ButtonInactiveKey: return attr_style(Attr::Bold | Attr::Reversed);
+        case Look::ButtonInactiveLabel: return attr_style(Attr::Reversed);
+        case Look::DialogButtonFirst: return attr_style(Attr::Bold | Attr::Reversed);
+        case Look::DialogButtonOther: return attr_style(Attr::Reversed);
+        case Look::DialogBorder: return attr_style(Attr::Bold);
+        case Look::HeaderDetail: return attr_style(Attr::Bold);
     }
     return Style{};
 }
@@ -132,28 +132,28 @@ Style no_colour_look(Look look) {
 // Every look that sets a background sets its foreground too, so that none depends on the
 // terminal's own text colour (black on a light background, white on a dark one).
 Style look_256(Look look, bool light) {
-    constexpr uint8_t kBlack = 16;
-    constexpr uint8_t kOrange = 215;  // the active parts, dark text on it on either background
-    const uint8_t text = light ? kBlack : 254;
+    constexpr uint8_t black = 16;
+    constexpr uint8_t orange = 215;  // the active parts, dark text on it on either background
+    const uint8_t text = light ? black : 254;
     const uint8_t chip = light ? 253 : 237;
     const uint8_t selected = light ? 254 : 236;
     const uint8_t muted = light ? 243 : 245;
     const uint8_t accent = light ? 166 : 215;
     switch (look) {
-        case Look::Heading: return fg_style(muted, kBold);
-        case Look::ActiveTab: return colours(kBlack, kOrange, kBold);
+        case Look::Heading: return fg_style(muted, Attr::Bold);
+        case Look::ActiveTab: return colours(black, orange, Attr::Bold);
         case Look::InactiveTab: return fg_style(muted);
         case Look::FilterChip: return colours(text, chip);
         case Look::SelectedRow: return colours(text, selected);
-        case Look::ButtonActiveKey: return colours(kBlack, kOrange, kBold);
-        case Look::ButtonActiveLabel: return colours(kBlack, kOrange);
+        case Look::ButtonActiveKey: return colours(black, orange, Attr::Bold);
+        case Look::ButtonActiveLabel: return colours(black, orange);
         // A darker orange than the tone's, for the grey behind it.
-        case Look::ButtonInactiveKey: return colours(light ? 130 : kOrange, chip, kBold);
+        case Look::ButtonInactiveKey: return colours(light ? 130 : orange, chip, Attr::Bold);
         case Look::ButtonInactiveLabel: return colours(text, chip);
-        case Look::DialogButtonFirst: return colours(kBlack, kOrange);
+        case Look::DialogButtonFirst: return colours(black, orange);
         case Look::DialogButtonOther: return colours(text, chip);
         case Look::DialogBorder: return fg_style(accent);
-        case Look::HeaderDetail: return attr_style(kBold);
+        case Look::HeaderDetail: return attr_style(Attr::Bold);
     }
     return Style{};
 }
@@ -164,24 +164,24 @@ Style look_256(Look look, bool light) {
 // into grey. The selected row keeps its colours over the row's own: the tones, chosen for the
 // terminal's background, are not all readable on blue.
 Style look_basic(Look look, Palette palette, uint8_t white) {
-    constexpr uint8_t kBlack = 0;
-    constexpr uint8_t kYellow = 3;
-    constexpr uint8_t kBlue = 4;
-    constexpr uint8_t kGrey = 7;
+    constexpr uint8_t black = 0;
+    constexpr uint8_t yellow = 3;
+    constexpr uint8_t blue = 4;
+    constexpr uint8_t grey = 7;
     switch (look) {
-        case Look::Heading: return ink_style(ink(Tone::Muted, palette), kBold);
-        case Look::ActiveTab: return colours(kBlack, kYellow);
+        case Look::Heading: return ink_style(ink(Tone::Muted, palette), Attr::Bold);
+        case Look::ActiveTab: return colours(black, yellow);
         case Look::InactiveTab: return ink_style(ink(Tone::Muted, palette));
-        case Look::FilterChip: return colours(kBlack, kGrey);
-        case Look::SelectedRow: return colours(white, kBlue, kFixedColours);
-        case Look::ButtonActiveKey: return colours(kBlack, kYellow);
-        case Look::ButtonActiveLabel: return colours(kBlack, kYellow);
-        case Look::ButtonInactiveKey: return colours(kBlue, kGrey);
-        case Look::ButtonInactiveLabel: return colours(kBlack, kGrey);
-        case Look::DialogButtonFirst: return colours(kBlack, kYellow);
-        case Look::DialogButtonOther: return colours(kBlack, kGrey);
+        case Look::FilterChip: return colours(black, grey);
+        case Look::SelectedRow: return colours(white, blue, Attr::FixedColours);
+        case Look::ButtonActiveKey: return colours(black, yellow);
+        case Look::ButtonActiveLabel: return colours(black, yellow);
+        case Look::ButtonInactiveKey: return colours(blue, grey);
+        case Look::ButtonInactiveLabel: return colours(black, grey);
+        case Look::DialogButtonFirst: return colours(black, yellow);
+        case Look::DialogButtonOther: return colours(black, grey);
         case Look::DialogBorder: return ink_style(ink(Tone::Accent, palette));
-        case Look::HeaderDetail: return attr_style(kBold);
+        case Look::HeaderDetail: return attr_style(Attr::Bold);
     }
     return Style{};
 }

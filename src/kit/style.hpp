@@ -8,12 +8,12 @@ namespace vw {
 
 // Attribute bits of a Style.
 enum Attr : uint8_t {
-    kBold = 1u << 0,
-    kDim = 1u << 1,
-    kReversed = 1u << 2,
+    Bold = 1u << 0,
+    Dim = 1u << 1,
+    Reversed = 1u << 2,
     // Not drawn: marks a line style whose colours stay over those of the spans laid on it (the
     // selected row where the palette's tones would not all read on its background).
-    kFixedColours = 1u << 3,
+    FixedColours = 1u << 3,
 };
 
 struct Style {
@@ -28,8 +28,8 @@ struct Style {
     // colours are few) are left out.
     Style patched(const Style& over) const {
         Style s = *this;
-        if (has(kFixedColours)) {
-            s.attrs = static_cast<uint8_t>(s.attrs | (over.attrs & ~kDim));
+        if (has(Attr::FixedColours)) {
+            s.attrs = static_cast<uint8_t>(s.attrs | (over.attrs & ~Attr::Dim));
             return s;
         }
         if (over.fg) s.fg = over.fg;

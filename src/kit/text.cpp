@@ -10,8 +10,8 @@ namespace vw {
 
 namespace {
 
-constexpr std::string_view kEllipsis = "…";
-constexpr std::string_view kBlocks[8] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+constexpr std::string_view ellipsis = "…";
+constexpr std::string_view blocks[8] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 
 // True when clean_text could change the text: a C0 control, DEL, a C1 control (U+0080..U+009F,
 // encoded C2 80..C2 9F), a line or paragraph separator or bidi control (U+2028..U+202E, encoded
@@ -78,7 +78,7 @@ void fit_clean(std::string& out, std::string_view t, size_t width) {
     }
     if (total > width) {
         out.append(t.substr(0, cut_pos));
-        out.append(kEllipsis);
+        out.append(ellipsis);
         out.append(width - 1 - cut_width, ' ');
     } else {
         out.append(t);
@@ -123,7 +123,7 @@ void bar_into(std::string& out, double fraction, size_t width) {
     size_t filled = static_cast<size_t>(saturate_u64(std::round(static_cast<double>(width) * fraction)));
     if (filled > width) filled = width;
     out.reserve(out.size() + width * 3);
-    for (size_t i = 0; i < filled; ++i) out.append(kBlocks[7]);
+    for (size_t i = 0; i < filled; ++i) out.append(blocks[7]);
     for (size_t i = filled; i < width; ++i) out.append("░");
 }
 
@@ -145,7 +145,7 @@ void append_spark(std::string& out, double value, double top) {
             level = static_cast<size_t>(x);
         }  // NaN and negatives stay at 0
     }
-    out.append(kBlocks[level]);
+    out.append(blocks[level]);
 }
 
 }  // namespace detail

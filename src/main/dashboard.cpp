@@ -105,11 +105,11 @@ Status act_on_signals(App& app, Terminal& terminal, const DashboardEnv& env, Fra
 }
 
 // The time a turn may spend taking in a backlog before it draws and reads keys again.
-constexpr milliseconds kIntakeBudget{50};
+constexpr milliseconds intake_budget{50};
 
 // The shortest time between two frames drawn for what a source brought: a pipe that wakes the
 // loop for every line it is written would otherwise have every line drawn.
-constexpr milliseconds kFrameGap{20};
+constexpr milliseconds frame_gap{20};
 
 LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
     Grid grid;
@@ -123,7 +123,7 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         if (end.signal != 0 || app.quit) return end;
 
         const PollTime now = poll_time_now();
-        const Clock::time_point deadline = now.monotonic + kIntakeBudget;
+        const Clock::time_point deadline = now.monotonic + intake_budget;
         const bool more = tick(app, now.wall, now.monotonic, [deadline] { return Clock::now() < deadline; });
         if (source_error(app.source) != nullptr) {
             end.source_failed = true;
@@ -134,7 +134,7 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         const Clock::time_point turn = Clock::now();
         // Only a source that wakes the loop can bring turns closer together than its pace.
         const int wake_fd = app.paused ? -1 : source_wake_fd(app.source);
-        const bool held_back = wake_fd >= 0 && drawn_at && !answered && turn - *drawn_at < kFrameGap;
+        const bool held_back = wake_fd >= 0 && drawn_at && !answered && turn - *drawn_at < frame_gap;
         const bool draw = gate.must_draw(app, size.columns, size.rows);
         if (draw && !held_back) {
             drawn_at = turn;
@@ -156,7 +156,7 @@ LoopEnd dashboard_loop(App& app, Terminal& terminal, const DashboardEnv& env) {
         milliseconds wait = more ? milliseconds(0) : app.ended_at ? env.input_wait * 4 : env.input_wait;
         // A frame held back is drawn once the gap is over, whatever wakes the loop.
         if (draw && held_back) {
-            wait = std::min(wait, std::chrono::ceil<milliseconds>(kFrameGap - (turn - *drawn_at)));
+            wait = std::min(wait, std::chrono::ceil<milliseconds>(frame_gap - (turn - *drawn_at)));
         }
         // A pipe ends the wait as soon as it has more (while paused the loop keeps its pace).
         terminal.wake_on(wake_fd);
@@ -293,7 +293,7 @@ Result<std::uint32_t> end_dashboard(App& app, Terminal& terminal, const Dashboar
     } else {
         // One more turn, no longer: a backlog being caught up on (a big file) stays where the
         // user stopped it, or q would wait for all of it.
-        const Clock::time_point deadline = Clock::now() + kIntakeBudget;
+        const Clock::time_point deadline = Clock::now() + intake_budget;
         tick(app, now.wall, now.monotonic, [deadline] { return Clock::now() < deadline; });
     }
     print_report(app, env);

@@ -55,16 +55,16 @@ extern "C" void on_dashboard_signal(int sig, siginfo_t* info, void*) {
 }
 
 // The failure hooks and what they hand over to.
-constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kFatalCount = sizeof kFatal / sizeof kFatal[0];
-struct sigaction g_previous[kFatalCount];
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int fatal_signal_count = sizeof fatal_signals / sizeof fatal_signals[0];
+struct sigaction g_previous[fatal_signal_count];
 std::terminate_handler g_previous_terminate = nullptr;
 std::atomic<bool> g_hooks_installed{false};
 
 extern "C" void on_fatal_signal(int sig, siginfo_t* info, void*) {
     restore_terminal_now();
-    for (int i = 0; i < kFatalCount; ++i) {
-        if (kFatal[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
+    for (int i = 0; i < fatal_signal_count; ++i) {
+        if (fatal_signals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
     }
     // A fault returns to the faulting instruction, which faults again under the previous handler
     // (a sanitizer's report, or the default core dump). A signal that was sent (kill, raise, abort)
@@ -89,8 +89,8 @@ Status install_failure_hooks() {
     action.sa_sigaction = on_fatal_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO;
-    for (int i = 0; i < kFatalCount; ++i) {
-        if (::sigaction(kFatal[i], &action, &g_previous[i]) != 0) return signal_error();
+    for (int i = 0; i < fatal_signal_count; ++i) {
+        if (::sigaction(fatal_signals[i], &action, &g_previous[i]) != 0) return signal_error();
     }
     return ok_status();
 }

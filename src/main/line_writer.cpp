@@ -13,9 +13,9 @@ namespace vw {
 namespace {
 // Large enough that a replay of a million events costs few system calls, small enough that a
 // batch never holds much memory.
-constexpr size_t kFlushAt = 64 * 1024;
+constexpr size_t flush_at = 64 * 1024;
 // How long one wait for room lasts before give_up is asked again.
-constexpr int kWaitSliceMs = 100;
+constexpr int wait_slice_ms = 100;
 
 // The type and permissions of what `fd` is open on; 0 when that cannot be told.
 mode_t open_mode(int fd) {
@@ -61,13 +61,13 @@ void LineWriter::line(std::string_view prefix, std::string_view text) {
     buffer_.append(prefix);
     buffer_.append(text);
     buffer_.push_back('\n');
-    if (buffer_.size() >= kFlushAt) flush();
+    if (buffer_.size() >= flush_at) flush();
 }
 
 void LineWriter::text(std::string_view bytes) {
     if (broken()) return;
     buffer_.append(bytes);
-    if (buffer_.size() >= kFlushAt) flush();
+    if (buffer_.size() >= flush_at) flush();
 }
 
 void LineWriter::flush() {
@@ -101,7 +101,7 @@ void LineWriter::write_out(std::string_view bytes) {
                 abandoned_ = true;
                 return;
             }
-            if (posix::poll_one(fd, POLLOUT, kWaitSliceMs)) continue;
+            if (posix::poll_one(fd, POLLOUT, wait_slice_ms)) continue;
             return;
         }
         if (n.error == EPIPE) {

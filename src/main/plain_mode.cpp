@@ -23,7 +23,7 @@ namespace vw {
 namespace {
 
 // Plain lines of a launched program go to standard error after this, apart from its own output.
-constexpr std::string_view kProgramPrefix = "vorda  ";
+constexpr std::string_view program_prefix = "vorda  ";
 
 // A stop signal ends any wait for a reader that does not read the lines (a stopped terminal, a
 // pipe whose reader hangs), so that the run still ends and stops its program.
@@ -61,7 +61,7 @@ class PlainPrinter {
 public:
     explicit PlainPrinter(bool program)
         : out_(program ? STDERR_FILENO : STDOUT_FILENO, stopping),
-          prefix_(program ? kProgramPrefix : std::string_view{}),
+          prefix_(program ? program_prefix : std::string_view{}),
           drain_([this](std::string& part) {
               out_.text(part);
               part.clear();

@@ -13,7 +13,7 @@ namespace vw {
 namespace {
 
 // The separator closing_text puts before its words, for the report's head line only.
-constexpr std::string_view kClosingSeparator = "  ·  ";
+constexpr std::string_view closing_separator = "  ·  ";
 
 }  // namespace
 
@@ -28,7 +28,7 @@ Status write_report_json(const App& app, const std::string& path, std::uint32_t 
                          const std::function<bool()>& give_up) {
     const std::string suffix = closing_text(app.source);
     std::string_view closing = suffix;
-    if (closing.starts_with(kClosingSeparator)) closing.remove_prefix(kClosingSeparator.size());
+    if (closing.starts_with(closing_separator)) closing.remove_prefix(closing_separator.size());
     const ReportEnd end{
         .head_suffix = suffix,
         .closing = closing,

@@ -23,7 +23,7 @@
 namespace vw {
 namespace {
 
-Style bold() { return attr_style(kBold); }
+Style bold() { return attr_style(Attr::Bold); }
 Style heading() { return look_style(Look::Heading); }
 
 // When the run ended, or `now` while it runs.
@@ -34,7 +34,7 @@ enum : std::size_t { marker, agent, task, steps, time, result, started };
 }
 
 // The run's icon and a space stand first in the agent column, under the start of its title.
-constexpr std::size_t kIconCells = 2;
+constexpr std::size_t icon_cells = 2;
 
 // The agent and the task share what the rest leave by what they hold; STARTED is left out when
 // its ages cannot stand whole.
@@ -45,7 +45,7 @@ Columns run_columns(std::uint16_t width, std::span<const AgentRun* const> runs, 
     std::size_t time = 0;
     std::size_t started = 0;
     for (const AgentRun* run : runs) {
-        agent = std::max(agent, text_width(clean_text(run->agent)) + kIconCells);
+        agent = std::max(agent, text_width(clean_text(run->agent)) + icon_cells);
         task = std::max(task, text_width(clean_text(run_signature(*run))));
         steps = std::max(steps, std::to_string(run->outcome ? run->outcome->steps : run->steps.size()).size());
         time = std::max(time, format_duration(run_end(*run, now) - run->started).size());
@@ -99,7 +99,7 @@ Line table_row(const App& app, const Columns& cols, const AgentRun& run, bool se
         line.push(Span::borrowed("✗", Tone::Bad));
     line.push(Span::borrowed(" ", Tone::Plain));
     // The agent keeps a blank before the task, as the column would.
-    push_marked(line, fit(run.agent, cols.width(run_column::agent) - kIconCells - 1) + " ", run.agent,
+    push_marked(line, fit(run.agent, cols.width(run_column::agent) - icon_cells - 1) + " ", run.agent,
                 cols.at(run_column::agent).style, search);
     put_marked(line, cols, run_column::task, run_signature(run), cols.at(run_column::task).style, search);
     const std::size_t steps = run.outcome ? run.outcome->steps : run.steps.size();
@@ -157,9 +157,9 @@ Tone result_tone(const StepRecord& step, Tone plain) {
 Line step_line(const Columns& cols, const StepRecord& step, bool cursor) {
     Line line;
     if (cursor) {
-        constexpr std::size_t kMarker = 3;
+        constexpr std::size_t marker_width = 3;
         line.push(Span::borrowed(" ▸ ", Tone::Accent));
-        line.push(Span(fit_right(std::to_string(step.n), cols.width(step_column::step) - kMarker), Tone::Muted));
+        line.push(Span(fit_right(std::to_string(step.n), cols.width(step_column::step) - marker_width), Tone::Muted));
         line.style = look_style(Look::SelectedRow);
     } else {
         cols.put(line, step_column::step, std::to_string(step.n));
@@ -191,15 +191,15 @@ Line step_in_progress(const App& app, const Columns& cols, const AgentRun& run) 
 
 // A closing line's label, padded so that what follows lines up.
 Line labelled(std::string_view label) {
-    constexpr std::size_t kLabelWidth = 9;
+    constexpr std::size_t label_width = 9;
     Line line;
     line.push(Span::borrowed(" ", Tone::Plain));
-    line.push(Span(fit(label, kLabelWidth), heading()));
+    line.push(Span(fit(label, label_width), heading()));
     return line;
 }
 
 // TIME, CHANGED, DENIED, and RESULT or ERROR.
-constexpr std::size_t kClosingLines = 4;
+constexpr std::size_t closing_lines = 4;
 
 void push_closing_lines(Body& body, const App& app, const AgentRun& run) {
     Line time = labelled("TIME");
@@ -287,7 +287,7 @@ void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t 
     const std::size_t steps = run.steps.size();
     const bool in_progress = !run.outcome && (run.waiting_for_model || run.current_tool);
     // The steps get what the lines above them, their heading and the closing lines leave.
-    const std::size_t taken = header_index + 1 + kClosingLines;
+    const std::size_t taken = header_index + 1 + closing_lines;
     const std::size_t room = height > taken ? height - taken : 0;
     const std::size_t shown = std::max<std::size_t>(room, 1) - (in_progress ? 1 : 0);
     // With the focus in the steps, the rows follow the cursor over all of them; else they show the
@@ -322,7 +322,7 @@ void push_detail(Body& body, const App& app, const AgentRun& run, std::uint16_t 
     if (in_progress) body.push(step_in_progress(app, cols, run));
 
     // The closing lines stand at the foot of the body.
-    const std::size_t before_closing = height >= kClosingLines ? height - kClosingLines : 0u;
+    const std::size_t before_closing = height >= closing_lines ? height - closing_lines : 0u;
     if (body.size() < before_closing) {
         while (body.size() < before_closing) body.push(Line());
     } else {
@@ -374,7 +374,7 @@ std::size_t run_detail_lines(const AgentRun& run) {
     // The title, the session, a blank, the steps' heading, the steps, the step in progress and
     // the four closing lines.
     const bool in_progress = !run.outcome && (run.waiting_for_model || run.current_tool);
-    return 1 + (run.session ? 1 : 0) + 1 + 1 + run.steps.size() + (in_progress ? 1 : 0) + kClosingLines;
+    return 1 + (run.session ? 1 : 0) + 1 + 1 + run.steps.size() + (in_progress ? 1 : 0) + closing_lines;
 }
 
 std::size_t runs_window_start(std::size_t count, std::size_t rows, std::size_t selected) {

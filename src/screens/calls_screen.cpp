@@ -22,7 +22,7 @@
 namespace vw {
 namespace {
 
-Style bold() { return attr_style(kBold); }
+Style bold() { return attr_style(Attr::Bold); }
 
 std::string title_detail(const App& app, std::size_t count) {
     const std::string_view search = active_search(app);

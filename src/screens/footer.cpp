@@ -86,7 +86,7 @@ Line prompt_line(const App& app, std::size_t room) {
     if (under.empty()) {
         line.push(Span::borrowed(block, Tone::Accent));
     } else {
-        line.push(Span(std::move(under), attr_style(kReversed)));
+        line.push(Span(std::move(under), attr_style(Attr::Reversed)));
         line.push(Span(std::move(after), Tone::Plain));
     }
     if (used + keys_width <= room) line.push(Span::borrowed(keys, Tone::Muted));

@@ -27,15 +27,15 @@
 namespace vw {
 namespace {
 
-Style bold() { return attr_style(kBold); }
+Style bold() { return attr_style(Attr::Bold); }
 
 // Widths of the columns that do not follow the frame width.
-constexpr std::size_t kMarkerWidth = 3;               // the selection marker start_row puts first
-constexpr std::size_t kLeadWidth = kMarkerWidth + 1;  // the marker and an icon: a spinner, ✓ or ✗
-constexpr std::size_t kFunctionWidth = 17;
-constexpr std::size_t kAgentWidth = 15;
-constexpr std::size_t kTaskWidth = 31;
-constexpr std::size_t kFeedNameWidth = 15;
+constexpr std::size_t marker_width = 3;               // the selection marker start_row puts first
+constexpr std::size_t lead_width = marker_width + 1;  // the marker and an icon: a spinner, ✓ or ✗
+constexpr std::size_t function_width = 17;
+constexpr std::size_t agent_width = 15;
+constexpr std::size_t task_width = 31;
+constexpr std::size_t feed_name_width = 15;
 
 // `width` − `used`, but never below `floor`.
 std::size_t stretch(std::uint16_t width, std::size_t used, std::size_t floor) {
@@ -134,8 +134,8 @@ Columns in_flight_columns(std::uint16_t width, const OldestInFlight& found, doub
         elapsed = std::max(elapsed, format_duration(call.elapsed(now)).size());
     }
     return Columns(
-        {{.width = kLeadWidth},  // the marker and the spinner, pushed by the row
-         {.width = kFunctionWidth, .gap = 1, .style = bold(), .want = name, .flexible = true},
+        {{.width = lead_width},  // the marker and the spinner, pushed by the row
+         {.width = function_width, .gap = 1, .style = bold(), .want = name, .flexible = true},
          {.width = 10, .share = 1, .gap = 1, .style = tone_style(Tone::Muted), .want = inputs},
          {.width = 11, .optional = true},  // " attempt N": its space takes the attempt's tone
          {.width = 7, .align = Align::Right, .style = tone_style(Tone::Plain), .want = elapsed, .spaced = true},
@@ -253,9 +253,9 @@ Columns function_columns(FunctionOrder order, std::uint16_t width, const std::ve
     };
     const std::size_t recent = widest(rows, [](const FunctionCells& r) { return r.recent; });
     return Columns(
-        {{.width = kMarkerWidth},  // pushed by the row
+        {{.width = marker_width},  // pushed by the row
          {.title = function_title(order),
-          .width = kFunctionWidth,
+          .width = function_width,
           .style = bold(),
           .want = widest(rows, [](const FunctionCells& r) { return r.name; }),
           .flexible = true,
@@ -407,9 +407,9 @@ Columns agent_columns(std::uint16_t width, std::span<const AgentRun* const> runs
         state = std::max(state, text_width(clean_text(run_state(*run).text)));
         time = std::max(time, format_duration(run_seconds(*run, now)).size());
     }
-    return Columns({{.width = kLeadWidth},  // the marker and the run's icon, pushed by the row
-                    {.width = kAgentWidth, .gap = 1, .style = bold(), .want = agent, .flexible = true},
-                    {.width = kTaskWidth,
+    return Columns({{.width = lead_width},  // the marker and the run's icon, pushed by the row
+                    {.width = agent_width, .gap = 1, .style = bold(), .want = agent, .flexible = true},
+                    {.width = task_width,
                      .gap = 1,
                      .style = tone_style(Tone::Muted),
                      .want = task,
@@ -470,8 +470,8 @@ void push_activity(Body& body, const App& app, std::uint16_t width) {
     std::size_t n = std::min<std::size_t>(90, stretch(width, 62, 10));
     // The words before the sparkline, counted with a seconds' figure of two digits; a frame too
     // narrow for the sparkline beside them gets one of fewer seconds, never one cut at the edge.
-    constexpr std::size_t kBefore = 41;
-    if (kBefore + n >= width) n = width > kBefore + 1 ? width - kBefore - 1 : 0;
+    constexpr std::size_t activity_words = 41;
+    if (activity_words + n >= width) n = width > activity_words + 1 ? width - activity_words - 1 : 0;
     const std::vector<double> values = activity_values(app.state, n);
     Line line;
     line.push(Span::borrowed(" ", Tone::Plain));
@@ -532,7 +532,7 @@ Columns feed_columns(std::uint16_t width, std::size_t name, std::size_t text, st
     return Columns({{.width = 3},  // the marker, pushed by the row
                     {.width = 8, .style = tone_style(Tone::Muted)},
                     {.width = 1, .gap = 2},
-                    {.width = kFeedNameWidth, .gap = 1, .style = bold(), .want = name, .flexible = true},
+                    {.width = feed_name_width, .gap = 1, .style = bold(), .want = name, .flexible = true},
                     {.width = 0, .share = 1, .gap = 1, .want = text},
                     {.width = 8, .align = Align::Right, .want = right, .spaced = true},
                     {.width = 1}},  // never filled: the row stops a cell short of the edge

@@ -11,10 +11,10 @@ Style report_line_style(ReportStyle style, Palette palette) {
     // The report's styles are the palette's: its sections in the accent, its column headings as
     // every heading, a failed row as a warning, a note muted.
     switch (style) {
-        case ReportStyle::Head: return attr_style(kBold);
+        case ReportStyle::Head: return attr_style(Attr::Bold);
         case ReportStyle::Section: {
             Style s = tone_style(Tone::Accent, palette);
-            s.attrs = static_cast<uint8_t>(s.attrs | kBold);
+            s.attrs = static_cast<uint8_t>(s.attrs | Attr::Bold);
             return s;
         }
         case ReportStyle::Headings: return look_style(Look::Heading, palette);

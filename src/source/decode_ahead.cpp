@@ -18,8 +18,8 @@ namespace {
 
 // Lines per batch, and batches that may wait decoded: memory stays at a few thousand events
 // however big the backlog.
-constexpr std::size_t kBatchLines = 4096;
-constexpr std::size_t kDepth = 4;
+constexpr std::size_t batch_lines = 4096;
+constexpr std::size_t depth = 4;
 
 }  // namespace
 
@@ -49,7 +49,7 @@ struct DecodeAhead::Shared {
         EventDecoder decoder;
         for (bool last = false; !last;) {
             Batch batch;
-            batch.events.reserve(kBatchLines);  // each event moved in once, not again as the list grows
+            batch.events.reserve(batch_lines);  // each event moved in once, not again as the list grows
             follower.poll_each(
                 [&](const HandedLine& line) {
                     // Decoded in its place in the batch (room is reserved), never moved there.
@@ -60,11 +60,11 @@ struct DecodeAhead::Shared {
                         batch.events.pop_back();
                     }
                 },
-                ReadLimit{ReadLimit{}.bytes, kBatchLines});
+                ReadLimit{ReadLimit{}.bytes, batch_lines});
             batch.progress = follower.progress();
             batch.last = last = !follower.more();
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return stop || ready.size() < kDepth; });
+            changed.wait(lock, [&] { return stop || ready.size() < depth; });
             if (stop) return;
             ready.push_back(std::move(batch));
             changed.notify_all();

@@ -14,7 +14,7 @@ namespace {
 
 // Room past the expected length, so that one read normally reaches the end of the file even when
 // the writer has appended a little since the size was taken.
-constexpr size_t kReadSlack = 64 * 1024;
+constexpr size_t read_slack = 64 * 1024;
 
 }  // namespace
 
@@ -59,7 +59,7 @@ std::size_t FileFollower::poll_each(const LineSink& each, ReadLimit limit) {
 
     // Read straight onto the end of the held bytes; a failed read leaves them as they were.
     const uint64_t expected = length - offset_;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(expected + kReadSlack, max_bytes));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(expected + read_slack, max_bytes));
     size_t filled = 0;
     lines_.reserve(want);
     for (;;) {
@@ -73,7 +73,7 @@ std::size_t FileFollower::poll_each(const LineSink& each, ReadLimit limit) {
         offset_ += *got;
         filled += *got;
         if (*got < room || filled >= max_bytes) break;  // a short read of a regular file is its end
-        lines_.reserve(kReadSlack);
+        lines_.reserve(read_slack);
     }
     known_length_ = std::max(known_length_, offset_);
 

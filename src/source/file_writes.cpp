@@ -18,18 +18,18 @@ namespace vw {
 
 namespace {
 
-constexpr mode_t kFileMode = 0644;
+constexpr mode_t file_mode = 0644;
 // Names tried before giving up: far more than anyone keeps in one folder.
-constexpr unsigned kMaxNumbered = 10000;
-constexpr unsigned kMaxTemporary = 100;
+constexpr unsigned max_numbered = 10000;
+constexpr unsigned max_temporary = 100;
 // Room kept for the number of a taken name, "-10000" at most, once a stem has to be cut.
-constexpr size_t kNumberRoom = 6;
+constexpr size_t number_room = 6;
 // What a temporary name adds to the start of the file's name: "." and ".{16 hex digits}.tmp".
-constexpr size_t kTemporaryRoom = 22;
+constexpr size_t temporary_room = 22;
 // How often a FIFO is tried again for a reader.
-constexpr std::chrono::milliseconds kReaderWait{50};
+constexpr std::chrono::milliseconds reader_wait{50};
 // As the kernel's limit on links followed in one lookup.
-constexpr unsigned kMaxLinks = 40;
+constexpr unsigned max_links = 40;
 
 std::string join(const std::string& dir, std::string_view name) {
     if (dir.empty()) return std::string(name);
@@ -78,7 +78,7 @@ std::string fit_stem(std::string_view stem, size_t room) {
 std::string temporary_name(std::string_view base, uint64_t random, size_t limit) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random));
-    const size_t room = limit > kTemporaryRoom ? limit - kTemporaryRoom : 0;
+    const size_t room = limit > temporary_room ? limit - temporary_room : 0;
     return "." + std::string(utf8_prefix(base, room)) + suffix;
 }
 
@@ -86,11 +86,11 @@ std::string temporary_name(std::string_view base, uint64_t random, size_t limit)
 Result<std::pair<std::string, posix::UniqueFd>> create_temporary(const std::string& path) {
     const std::string dir = folder_of(path);
     const size_t limit = posix::name_limit(folder_or_dot(path));
-    for (unsigned attempt = 0; attempt < kMaxTemporary; ++attempt) {
+    for (unsigned attempt = 0; attempt < max_temporary; ++attempt) {
         Result<uint64_t> random = posix::random_u64();
         if (!random) return random.error();
         const std::string temporary = join(dir, temporary_name(base_name(path), *random, limit));
-        Result<std::optional<posix::UniqueFd>> created = posix::create_new_file(temporary, kFileMode);
+        Result<std::optional<posix::UniqueFd>> created = posix::create_new_file(temporary, file_mode);
         if (!created) return created.error();
         if (!created->has_value()) continue;  // a clash of random names: draw again
         return std::pair<std::string, posix::UniqueFd>(temporary, std::move(**created));
@@ -128,7 +128,7 @@ Result<posix::UniqueFd> open_in_place(const std::string& path, const std::functi
         Result<posix::FileInfo> info = posix::file_info(path);
         if (!info || !S_ISFIFO(info->mode)) return opened;  // a socket, say: no file to open
         if (give_up && give_up()) return Error("nothing reads it");
-        std::this_thread::sleep_for(kReaderWait);
+        std::this_thread::sleep_for(reader_wait);
     }
 }
 
@@ -136,7 +136,7 @@ Result<posix::UniqueFd> open_in_place(const std::string& path, const std::functi
 
 Result<WriteTarget> resolve_write_target(const std::string& path) {
     std::string at = path;
-    for (unsigned hops = 0; hops <= kMaxLinks; ++hops) {
+    for (unsigned hops = 0; hops <= max_links; ++hops) {
         Result<std::optional<posix::FileInfo>> found = posix::link_info(at);
         if (!found) return found.error();
         // Nothing there yet: a new file (a missing folder shows when it is made).
@@ -201,14 +201,14 @@ Status write_output(const std::string& path, std::string_view bytes, const std::
 Result<std::string> write_new_file(const std::string& dir, std::string_view stem, std::string_view ext,
                                    std::string_view bytes) {
     const size_t limit = posix::name_limit(dir.empty() ? std::string(".") : dir);
-    const size_t room = limit > ext.size() + kNumberRoom ? limit - ext.size() - kNumberRoom : 0;
+    const size_t room = limit > ext.size() + number_room ? limit - ext.size() - number_room : 0;
     const std::string fitted = stem.size() + ext.size() <= limit ? std::string(stem) : fit_stem(stem, room);
-    for (unsigned n = 1; n <= kMaxNumbered; ++n) {
+    for (unsigned n = 1; n <= max_numbered; ++n) {
         std::string name(fitted);
         if (n > 1) name += "-" + std::to_string(n);
         name += ext;
         const std::string path = join(dir, name);
-        Result<std::optional<posix::UniqueFd>> created = posix::create_new_file(path, kFileMode);
+        Result<std::optional<posix::UniqueFd>> created = posix::create_new_file(path, file_mode);
         if (!created) return write_error(path, created.error());
         if (!created->has_value()) continue;  // taken: the next number
         if (Status s = posix::write_all((*created)->get(), bytes.data(), bytes.size()); !s) {

@@ -14,10 +14,10 @@ namespace {
 
 // Held bytes may sit in a buffer up to this size (or four times their own length); a larger
 // buffer is cut down to them.
-constexpr size_t kKeepSpare = 4 * 1024;
+constexpr size_t keep_spare = 4 * 1024;
 
 // A line at least this long has its memory given back as soon as it has been parsed.
-constexpr size_t kGiveBackBytes = size_t{1} << 20;
+constexpr size_t give_back_bytes = size_t{1} << 20;
 
 bool is_ascii_white_space(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
 
@@ -71,7 +71,7 @@ void LineBuffer::deliver(std::string_view raw, bool valid, const LineSink& each,
     }
     fixed_ = to_valid_utf8(raw);
     // The raw bytes are not needed once mended; the spaces after the mended text are its slack.
-    if (raw.size() >= kGiveBackBytes) drop_handed_bytes();
+    if (raw.size() >= give_back_bytes) drop_handed_bytes();
     const size_t length = fixed_.size();
     fixed_.append(min_slack, ' ');
     each(HandedLine{std::string_view(fixed_).substr(0, length), min_slack, this});
@@ -79,7 +79,7 @@ void LineBuffer::deliver(std::string_view raw, bool valid, const LineSink& each,
 }
 
 void HandedLine::give_back() const {
-    if (from != nullptr && text.size() >= kGiveBackBytes) from->give_back_handed();
+    if (from != nullptr && text.size() >= give_back_bytes) from->give_back_handed();
 }
 
 void LineBuffer::give_back_handed() {
@@ -172,7 +172,7 @@ void LineBuffer::release_spare() {
         capacity_ = 0;
         begin_ = 0;
         searched_ = 0;
-    } else if (capacity_ > kKeepSpare && held_ < capacity_ / 4) {
+    } else if (capacity_ > keep_spare && held_ < capacity_ / 4) {
         std::unique_ptr<char[]> fitted(new char[held_]);
         std::memcpy(fitted.get(), buffer_.get() + begin_, held_);
         buffer_ = std::move(fitted);

@@ -13,9 +13,9 @@ std::size_t back_margin(std::size_t window) { return window / 8; }
 
 // Lines at least this long are read into memory of their own, given back once parsed: a huge
 // field is then not held by a buffer for the rest of the replay.
-constexpr std::size_t kOwnMemory = std::size_t{1} << 20;
+constexpr std::size_t own_memory = std::size_t{1} << 20;
 
-constexpr std::size_t kSmallest = 4096;
+constexpr std::size_t smallest = 4096;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ LineWindow::LineWindow(const RecordingBytes& bytes, std::size_t size)
     // No bigger than the recording was: a small one needs no window of megabytes.
     : bytes_(&bytes),
       size_(static_cast<std::size_t>(
-          std::clamp<std::uint64_t>(bytes.size_hint() + 1, kSmallest, std::max(size, kSmallest)))) {}
+          std::clamp<std::uint64_t>(bytes.size_hint() + 1, smallest, std::max(size, smallest)))) {}
 
 std::string_view LineWindow::read(std::uint64_t offset, std::size_t length) {
     // Lines read after a failure could come from a file no longer the one scanned.
@@ -65,7 +65,7 @@ void LineWindow::fill(std::uint64_t at, std::size_t bytes) {
 }
 
 void LineWindow::release_alone() {
-    if (alone_capacity_ < kOwnMemory) return;
+    if (alone_capacity_ < own_memory) return;
     alone_.reset();
     alone_capacity_ = 0;
 }

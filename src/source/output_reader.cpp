@@ -19,7 +19,7 @@ namespace vw {
 
 namespace {
 
-constexpr size_t kReadBuffer = 8 * 1024;
+constexpr size_t read_buffer = 8 * 1024;
 
 // Stores one output line: decoded, with every trailing carriage return removed. A line that was
 // cut (`cut` bytes beyond the limit dropped) ends at a whole character, followed by "…".
@@ -58,7 +58,7 @@ struct StreamReader {
     uint64_t cut = 0;
 
     void add(std::string_view piece) {
-        const size_t room = OutputStore::kMaxLineBytes - std::min(line.size(), OutputStore::kMaxLineBytes);
+        const size_t room = OutputStore::max_line_bytes - std::min(line.size(), OutputStore::max_line_bytes);
         line.append(piece.substr(0, room));
         cut += piece.size() - std::min(piece.size(), room);
     }
@@ -86,7 +86,7 @@ struct StreamReader {
     // Reads once, at a time it will not wait, into `buf`: the bytes read, or absent when the pipe
     // has ended (its last line then stored) or failed; it is then closed.
     std::optional<std::string_view> read_once(char* buf, OutputStore& store) {
-        const auto got = posix::read_some(fd.get(), buf, kReadBuffer);
+        const auto got = posix::read_some(fd.get(), buf, read_buffer);
         if (got.ok() && *got > 0) return std::string_view(buf, *got);
         if (got.ok() && (!line.empty() || cut > 0)) store_line(store, stream, line, cut);
         fd.reset();
@@ -99,7 +99,7 @@ struct StreamReader {
 void read_output(posix::UniqueFd out, posix::UniqueFd err, OutputStore& store) {
     StreamReader streams[2] = {{OutputStream::Stdout, std::move(out), {}, 0},
                                {OutputStream::Stderr, std::move(err), {}, 0}};
-    char bufs[2][kReadBuffer];
+    char bufs[2][read_buffer];
     for (;;) {
         // Wait until either pipe has something.
         pollfd fds[2];

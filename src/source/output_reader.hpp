@@ -13,7 +13,7 @@ namespace vw {
 // Reads both pipes until each reaches its end or fails, then returns. Each read's lines are
 // stored before the next read of either pipe, so a line stored later was read later. A last line
 // without a newline counts at the end of its stream; a partial line is discarded on a read error.
-// A line keeps at most OutputStore::kMaxLineBytes; the rest is only counted. Either pipe may be
+// A line keeps at most OutputStore::max_line_bytes; the rest is only counted. Either pipe may be
 // absent (an invalid descriptor).
 void read_output(posix::UniqueFd out, posix::UniqueFd err, OutputStore& store);
 

@@ -9,7 +9,7 @@ void OutputStore::append(OutputStream stream, std::string text) {
     OutputLine line{stream, std::move(text)};
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.push_back(std::move(line));
-    if (lines_.size() > kMaxLines) {
+    if (lines_.size() > max_lines) {
         lines_.pop_front();
         ++dropped_;
     }

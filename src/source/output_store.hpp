@@ -21,10 +21,10 @@ struct OutputLine {
 class OutputStore {
 public:
     // The most lines kept; beyond it the oldest go and are only counted.
-    static constexpr size_t kMaxLines = 20000;
+    static constexpr size_t max_lines = 20000;
     // The most bytes kept of one line: a program that prints one endless line (a progress bar
     // redrawn with carriage returns) must not grow the store without end.
-    static constexpr size_t kMaxLineBytes = 64 * 1024;
+    static constexpr size_t max_line_bytes = 64 * 1024;
 
     // Appends at the back, dropping the oldest line when the store would exceed the limit.
     void append(OutputStream stream, std::string text);
@@ -55,7 +55,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<OutputLine> lines_;  // oldest first
     uint64_t dropped_ = 0;          // how many of the oldest lines were discarded
-    uint64_t cut_bytes_ = 0;        // bytes beyond kMaxLineBytes, dropped from their lines
+    uint64_t cut_bytes_ = 0;        // bytes beyond max_line_bytes, dropped from their lines
 };
 
 }  // namespace vw

@@ -11,7 +11,7 @@ namespace vw {
 namespace {
 
 // Bytes asked of one read.
-constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::size_t read_size = 64 * 1024;
 
 enum class Ready : std::uint8_t { Data, Nothing, End };
 
@@ -54,7 +54,7 @@ std::size_t PipeFollower::poll_each(const LineSink& each, ReadLimit limit) {
             at_end_ = true;
             break;
         }
-        lines_.reserve(std::min(kReadSize, max_bytes - filled));
+        lines_.reserve(std::min(read_size, max_bytes - filled));
         const Result<std::optional<std::size_t>> got =
             posix::read_ready(read_fd_, lines_.write_at(), std::min(lines_.room(), max_bytes - filled));
         if (!got) {

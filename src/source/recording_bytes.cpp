@@ -15,19 +15,19 @@ namespace {
 // Everything the non-blocking pipe `fd` yields until its writers have gone, waiting for a writer
 // and for data in short steps that ask `stop_requested` whether to give up.
 Result<std::string> read_pipe(int fd, const std::function<bool()>& stop_requested) {
-    constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
+    constexpr std::size_t first_block = std::size_t{1} << 20;
     // How long one wait lasts before the stop is asked about again.
-    constexpr int kWaitMs = 100;
+    constexpr int wait_ms = 100;
     std::string bytes;
     std::size_t size = 0;
     for (;;) {
         if (stop_requested && stop_requested()) return Error("interrupted");
         // Until a writer has come and gone, a pipe without data reports neither data nor hang-up.
-        Result<short> ready = posix::poll_one(fd, POLLIN, kWaitMs);
+        Result<short> ready = posix::poll_one(fd, POLLIN, wait_ms);
         if (!ready) return ready.error();
         if (*ready == 0) continue;
         for (;;) {
-            if (size == bytes.size()) bytes.resize(std::max(kFirstBlock, bytes.size() * 2));
+            if (size == bytes.size()) bytes.resize(std::max(first_block, bytes.size() * 2));
             Result<std::optional<std::size_t>> n = posix::read_ready(fd, bytes.data() + size, bytes.size() - size);
             if (!n) return n.error();
             if (!n->has_value()) break;  // a writer is there: wait for more

@@ -134,8 +134,8 @@ bool decode_handed_out(EventDecoder& decoder, LineWindow& window, const Recordin
 // Lines decoded ahead per batch, and batches that may wait decoded: memory stays at a few
 // thousand events however long the recording. A slice of a poll takes 4096 events at most, so a
 // whole batch usually changes hands at once, without moving its events one by one.
-constexpr size_t kPrefetchBatch = 4096;
-constexpr size_t kPrefetchDepth = 3;
+constexpr size_t prefetch_batch = 4096;
+constexpr size_t prefetch_depth = 3;
 
 // Decodes the lines of the list in batches, in play order, on a thread of its own; the taking
 // thread decodes a batch too when it would otherwise wait, so that neither core idles while the
@@ -178,15 +178,15 @@ struct Replay::Prefetch {
     std::thread thread;
 
     Prefetch(const RecordingBytes& b, const RecordingLine* l, size_t first, size_t end)
-        : bytes(&b), lines(l), from(first), to(end), batches((end - first + kPrefetchBatch - 1) / kPrefetchBatch) {}
+        : bytes(&b), lines(l), from(first), to(end), batches((end - first + prefetch_batch - 1) / prefetch_batch) {}
 
     // Decodes batch `k` into `batch`, whose vector may hold events to be freed first.
     void decode(size_t k, EventDecoder& decoder, LineWindow& window, Batch& batch) const {
         // The texts of applied events were made on the decoding thread: freed there, they go back
         // to its own heap for the next batch, and the vector's room needs no new pages.
         batch.events.clear();
-        const size_t at = from + k * kPrefetchBatch;
-        batch.lines = std::min(to, at + kPrefetchBatch) - at;
+        const size_t at = from + k * prefetch_batch;
+        batch.lines = std::min(to, at + prefetch_batch) - at;
         batch.events.reserve(batch.lines);
         // A batch's lines lie close together in a recording written about in time order: read
         // them in one go, and no more than them.
@@ -228,7 +228,7 @@ struct Replay::Prefetch {
             size_t k = 0;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || claimed == batches || claimed - consumed < kPrefetchDepth; });
+                changed.wait(lock, [&] { return stop || claimed == batches || claimed - consumed < prefetch_depth; });
                 if (stop || claimed == batches) return;
                 k = claimed++;
                 if (!spent.empty()) {
@@ -284,7 +284,7 @@ struct Replay::Prefetch {
                 return;
             }
             // One batch more than the decoding thread may claim: room for both to work.
-            if (claimed < batches && claimed - consumed <= kPrefetchDepth) {
+            if (claimed < batches && claimed - consumed <= prefetch_depth) {
                 const size_t k = claimed++;
                 lock.unlock();
                 Batch batch;
@@ -300,15 +300,15 @@ struct Replay::Prefetch {
 
     void give_back(std::vector<Event>& events) {
         // Events decoded here are freed here.
-        if (handed_by_taker || events.capacity() < kPrefetchBatch) return;
+        if (handed_by_taker || events.capacity() < prefetch_batch) return;
         std::lock_guard lock(mutex);
-        if (spent.size() < kPrefetchDepth) spent.push_back(std::move(events));
+        if (spent.size() < prefetch_depth) spent.push_back(std::move(events));
     }
 
     void give_back(std::vector<CallRecord>&& calls) {
         if (calls.empty()) return;
         std::lock_guard lock(mutex);
-        if (retired.size() < kPrefetchDepth) retired.push_back(std::move(calls));
+        if (retired.size() < prefetch_depth) retired.push_back(std::move(calls));
     }
 
     ~Prefetch() {
@@ -333,7 +333,7 @@ void Replay::hand_out_lines(size_t count, std::vector<Event>& out) {
         fail(same.error());
         return;
     }
-    if (!prefetch_ && lines_.size() - next_ >= 2 * kPrefetchBatch) {
+    if (!prefetch_ && lines_.size() - next_ >= 2 * prefetch_batch) {
         auto prefetch = std::make_unique<Prefetch>(*bytes_, lines_.data(), next_, lines_.size());
         try {
             prefetch->thread = std::thread([p = prefetch.get()] { p->run(); });

@@ -12,9 +12,9 @@ namespace vw {
 
 namespace {
 
-constexpr std::string_view kArrow = "→ ";
+constexpr std::string_view arrow = "→ ";
 // A step's result is shown in a plain line up to this many characters.
-constexpr std::size_t kResultChars = 80;
+constexpr std::size_t result_chars = 80;
 
 void append_number(std::string& out, std::uint64_t n) {
     char digits[24];
@@ -34,7 +34,7 @@ void append_feed_text(std::string& out, const FeedEntry& entry) {
     switch (entry.kind) {
         case FeedKind::CallOk:
         case FeedKind::CallCached:
-            out += kArrow;
+            out += arrow;
             append_or(out, entry.detail, "");
             return;
         case FeedKind::AttemptFailed:
@@ -59,7 +59,7 @@ void append_feed_text(std::string& out, const FeedEntry& entry) {
             out += "finished in ";
             append_number(out, entry.number);
             out += " steps ";
-            out += kArrow;
+            out += arrow;
             append_or(out, entry.detail, "");
             return;
         case FeedKind::RunFailed:
@@ -128,16 +128,16 @@ void append_task_call(std::string& out, const Event& event, const WatchState& st
 }
 
 // Bytes of a long text cleaned between two drains of the line.
-constexpr std::size_t kDrainPiece = 64 * 1024;
+constexpr std::size_t drain_piece = 64 * 1024;
 
 // An untrusted text of the event, cleaned: with a drain, a long one in pieces, each drained.
 void append_event_text(std::string& out, std::string_view text, const LineDrain& drain) {
-    if (!drain || text.size() <= kDrainPiece) {
+    if (!drain || text.size() <= drain_piece) {
         append_clean_text(out, text);
         return;
     }
     for (std::size_t at = 0; at < text.size();) {
-        at = append_clean_text_part(out, text, at, kDrainPiece);
+        at = append_clean_text_part(out, text, at, drain_piece);
         drain(out);
     }
 }
@@ -259,7 +259,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             out += "call   ";
             append_call_name(out, event, texts, state, function_before);
             out += "  ";
-            out += kArrow;
+            out += arrow;
             append_cleaned_or(out, texts.detail, "", drain);
             if (event.cached) {
                 out += "  (cached)";
@@ -295,7 +295,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
                 out += "DENIED ";
                 append_event_text(out, texts.result, drain);
             } else {
-                append_clean_text(out, first_chars(texts.result, kResultChars));
+                append_clean_text(out, first_chars(texts.result, result_chars));
             }
             open_duration(out, event.seconds);
             out += ')';
@@ -308,7 +308,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
                 out += "  finished in ";
                 append_number(out, event.steps);
                 out += " steps ";
-                out += kArrow;
+                out += arrow;
                 append_cleaned_or(out, texts.detail, "", drain);
                 return true;
             }

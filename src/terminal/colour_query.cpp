@@ -14,7 +14,7 @@ namespace vw {
 
 namespace {
 
-constexpr std::string_view kBackgroundAnswer = "\x1b]11;";
+constexpr std::string_view background_answer = "\x1b]11;";
 
 // Where an OSC string that starts at `from` ends (one past its BEL or ST), or npos.
 size_t osc_end(std::string_view bytes, size_t from) {
@@ -47,9 +47,9 @@ void QueryAnswers::feed(std::string_view bytes) {
     bytes_.append(bytes);
     const std::string_view all = bytes_;
     if (background_.empty()) {
-        const size_t start = all.find(kBackgroundAnswer);
+        const size_t start = all.find(background_answer);
         if (start != std::string_view::npos) {
-            const size_t body = start + kBackgroundAnswer.size();
+            const size_t body = start + background_answer.size();
             const size_t end = osc_end(all, body);
             if (end != std::string_view::npos) {
                 // Without its terminator: BEL is one byte, ST two.
@@ -82,7 +82,7 @@ Background query_background(int in_fd, int out_fd, std::chrono::milliseconds wai
     QueryAnswers answers;
     // A terminal that does not take output now is not asked: the dashboard's own writes deal with it.
     const Result<short> out = posix::poll_one(out_fd, POLLOUT, 0);
-    if (out && (*out & POLLOUT) != 0 && write_all(out_fd, kColourQuery)) {
+    if (out && (*out & POLLOUT) != 0 && write_all(out_fd, colour_query_bytes)) {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
         // An answer that has begun is read to its end, so that its rest cannot arrive as keys.

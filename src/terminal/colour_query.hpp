@@ -12,9 +12,9 @@ namespace vw {
 
 // The background query, then the device-attributes query, which every terminal answers: once its
 // answer is in, a terminal that does not know the first has said so.
-inline constexpr std::string_view kColourQuery = "\x1b]11;?\x1b\\\x1b[c";
+inline constexpr std::string_view colour_query_bytes = "\x1b]11;?\x1b\\\x1b[c";
 
-// The terminal's answers to kColourQuery as they arrive, in pieces of any size.
+// The terminal's answers to colour_query_bytes as they arrive, in pieces of any size.
 class QueryAnswers {
 public:
     void feed(std::string_view bytes);
@@ -31,7 +31,7 @@ private:
     bool done_ = false;
 };
 
-// Writes kColourQuery to `out_fd` and reads the answers from `in_fd`, the same terminal, in raw
+// Writes colour_query_bytes to `out_fd` and reads the answers from `in_fd`, the same terminal, in raw
 // mode for the while: up to `wait` for the first byte, and a little longer for an answer that has
 // begun. Unknown when the terminal does not answer in time. Leaves the terminal's settings as they
 // were; whatever else arrived meanwhile (keys typed at that moment) is dropped.

@@ -43,22 +43,22 @@ std::atomic<bool> g_terminal_open{false};
 
 // How long an Esc, or half a key's sequence, waits for the rest; short, so that Esc answers at
 // once. ESCDELAY in the environment sets it, as with other terminal programs.
-constexpr int kEscDelayMs = 25;
+constexpr int esc_delay_ms = 25;
 // Button presses, releases and the wheel (mode 1000), reported in the SGR encoding (mode 1006),
 // which tells every column and row: asked for whatever the terminal description names, since
 // many descriptions name only the old encoding, which cannot tell a column past 223. Motion stays
 // off (no mode 1002 or 1003).
-constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view mouse_on_bytes = "\x1b[?1000h\x1b[?1006h";
 // Mouse reporting off in every encoding a terminal may have been switched to; modes that were
 // never on are ignored by the terminal.
 // How long one frame's writes may hold the loop when the terminal does not read, and the most a
 // repaint after such a cut may take (the budget doubles while the terminal stays slow), short
 // enough that a stop signal is still acted on within half a second.
-constexpr std::chrono::milliseconds kFrameBudget{100};
-constexpr std::chrono::milliseconds kSlowFrameBudget{400};
+constexpr std::chrono::milliseconds frame_budget{100};
+constexpr std::chrono::milliseconds slow_frame_budget{400};
 // For leaving full-screen mode: the restore is worth a little more waiting.
-constexpr std::chrono::milliseconds kRestoreBudget{250};
-constexpr std::string_view kMouseOff = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
+constexpr std::chrono::milliseconds restore_budget{250};
+constexpr std::string_view mouse_off_bytes = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
 
 // A string capability of the terminal description, or "" when it has none.
 std::string capability(const char* name) {
@@ -128,7 +128,7 @@ private:
     // Mouse reporting off, inside a write that is already bounded; errors ignored.
     void mouse_off() {
         std::fflush(out_);
-        std::fwrite(kMouseOff.data(), 1, kMouseOff.size(), out_);
+        std::fwrite(mouse_off_bytes.data(), 1, mouse_off_bytes.size(), out_);
         std::fflush(out_);
     }
     void put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell, bool wide);
@@ -149,7 +149,7 @@ private:
     termios shell_settings_{};
     std::string reset_;  // what the failsafe writes
     InputDecoder decoder_;
-    int esc_delay_ms_ = kEscDelayMs;
+    int esc_delay_ms_ = esc_delay_ms;
     std::optional<Error> read_error_;  // the terminal went while held bytes were being completed
     TerminalSize known_size_;
     bool colours_ = false;
@@ -165,7 +165,7 @@ private:
     std::uint16_t shown_height_ = 0;
     bool repaint_ = true;
     std::unique_ptr<WriteDeadline> deadline_;
-    std::chrono::milliseconds frame_budget_ = kFrameBudget;
+    std::chrono::milliseconds frame_budget_ = frame_budget;
     bool stalled_ = false;  // a write was cut short: wait for the terminal to take output again
     bool frame_pending_ = false;
 };
@@ -204,7 +204,7 @@ Status CursesTerminal::open(const TerminalOptions& options) {
     typeahead(-1);
     // The settings wait for the terminal to take what was written before them.
     bool raw_mode = false;
-    const bool in_time = within(kRestoreBudget, [&] {
+    const bool in_time = within(restore_budget, [&] {
         raw_mode = raw() != ERR && noecho() != ERR && nonl() != ERR && keypad(stdscr, TRUE) != ERR;
     });
     if (!raw_mode) {
@@ -215,7 +215,7 @@ Status CursesTerminal::open(const TerminalOptions& options) {
     intrflush(stdscr, FALSE);
     meta(stdscr, TRUE);
     leaveok(stdscr, TRUE);
-    within(kRestoreBudget, [&] { cursor_hidden_ = curs_set(0) != ERR; });
+    within(restore_budget, [&] { cursor_hidden_ = curs_set(0) != ERR; });
     // A terminal that cannot hide its cursor (a VT100) has it parked in the bottom-right cell
     // after every update, rather than left after the last cell drawn.
     if (!cursor_hidden_) leaveok(stdscr, FALSE);
@@ -228,9 +228,9 @@ Status CursesTerminal::open(const TerminalOptions& options) {
 
     // A terminal whose description names no mouse key sends no mouse reports; that is not an
     // error.
-    if (options.mouse && (!capability("kmous").empty() || !capability("XM").empty())) mouse_ = send(kMouseOn);
+    if (options.mouse && (!capability("kmous").empty() || !capability("XM").empty())) mouse_ = send(mouse_on_bytes);
 
-    reset_ = (mouse_ ? std::string(kMouseOff) : std::string()) + capability("sgr0") + capability("rmcup") +
+    reset_ = (mouse_ ? std::string(mouse_off_bytes) : std::string()) + capability("sgr0") + capability("rmcup") +
              capability("cnorm") + capability("rmkx");
     arm_terminal_failsafe(out_fd_, reset_, shell_settings_);
     return ok_status();
@@ -262,9 +262,9 @@ void CursesTerminal::put_cell(std::uint16_t x, std::uint16_t y, const Cell& cell
     }
 
     attr_t attrs = A_NORMAL;
-    if (cell.style.has(kBold)) attrs |= A_BOLD;
-    if (cell.style.has(kDim)) attrs |= dim_;
-    if (cell.style.has(kReversed)) attrs |= A_REVERSE;
+    if (cell.style.has(Attr::Bold)) attrs |= A_BOLD;
+    if (cell.style.has(Attr::Dim)) attrs |= dim_;
+    if (cell.style.has(Attr::Reversed)) attrs |= A_REVERSE;
     int pair = 0;
     if (colours_ && (cell.style.fg || cell.style.bg)) {
         pair = alloc_pair(cell.style.fg ? *cell.style.fg : -1, cell.style.bg ? *cell.style.bg : -1);
@@ -341,11 +341,11 @@ Status CursesTerminal::draw(const Grid& grid) {
     int drawn = OK;
     if (!within(frame_budget_, [&] { drawn = wnoutrefresh(stdscr) == ERR || doupdate() == ERR ? ERR : OK; })) {
         // A slow terminal rather than a stopped one gets longer for the repaint.
-        frame_budget_ = std::min(frame_budget_ * 2, kSlowFrameBudget);
+        frame_budget_ = std::min(frame_budget_ * 2, slow_frame_budget);
         frame_pending_ = true;
         return ok_status();
     }
-    frame_budget_ = kFrameBudget;
+    frame_budget_ = frame_budget;
     if (drawn == ERR) return Error("can't draw to the terminal");
     return ok_status();
 }
@@ -373,7 +373,7 @@ Status CursesTerminal::copy_to_clipboard(std::string_view text) {
 
 bool CursesTerminal::send(std::string_view bytes) {
     bool written = true;
-    const bool in_time = within(kRestoreBudget, [&] {
+    const bool in_time = within(restore_budget, [&] {
         written = std::fflush(out_) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size() &&
                   std::fflush(out_) == 0;
     });
@@ -434,7 +434,7 @@ Status CursesTerminal::suspend() {
     disarm_terminal_failsafe();
     suspended_ = true;
     int left = OK;
-    if (!within(kRestoreBudget, [&] {
+    if (!within(restore_budget, [&] {
             if (mouse_) mouse_off();
             left = endwin();
         })) {
@@ -452,19 +452,19 @@ Status CursesTerminal::resume() {
         suspended_ = false;
         // The first update after endwin() takes raw mode and the alternate screen back.
         int updated = OK;
-        if (within(kRestoreBudget, [&] { updated = doupdate(); }) && updated == ERR) {
+        if (within(restore_budget, [&] { updated = doupdate(); }) && updated == ERR) {
             return Error("can't return to full-screen mode");
         }
     } else {
         // Stopped without warning (SIGSTOP): the shell may have reset the terminal meanwhile.
-        within(kRestoreBudget, [] { reset_prog_mode(); });
+        within(restore_budget, [] { reset_prog_mode(); });
     }
-    within(kRestoreBudget, [&] {
+    within(restore_budget, [&] {
         if (cursor_hidden_) curs_set(0);
         keypad(stdscr, TRUE);
     });
     // The shell, or whatever ran meanwhile, may have turned mouse reporting off.
-    if (mouse_) send(kMouseOn);
+    if (mouse_) send(mouse_on_bytes);
     arm_terminal_failsafe(out_fd_, reset_, shell_settings_);
     repaint_ = true;
     return ok_status();
@@ -475,7 +475,7 @@ TerminalRestore CursesTerminal::close() {
     if (closed_) return result;
     closed_ = true;
     if (screen_ != nullptr && !suspended_) {
-        const bool restored = within(kRestoreBudget, [&] {
+        const bool restored = within(restore_budget, [&] {
             if (mouse_) mouse_off();  // errors ignored: the restore below goes on regardless
             if (cursor_hidden_ && curs_set(1) == ERR) result.cursor = Error("the terminal refused");
             if (endwin() == ERR) result.restore = Error("can't leave full-screen mode");

@@ -14,11 +14,11 @@ namespace vw {
 
 namespace {
 
-constexpr size_t kMaxReset = 1024;
+constexpr size_t max_reset = 1024;
 
 // A handler can reach nothing but process-wide storage. The bytes and settings are written only
 // while disarmed and published by the release store of g_armed.
-char g_reset[kMaxReset];
+char g_reset[max_reset];
 size_t g_reset_size = 0;
 int g_fd = -1;
 termios g_settings{};
@@ -30,7 +30,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "used from a signal handle
 
 void arm_terminal_failsafe(int fd, std::string_view reset, const termios& settings) {
     g_armed.store(false, std::memory_order_seq_cst);
-    g_reset_size = std::min(reset.size(), kMaxReset);
+    g_reset_size = std::min(reset.size(), max_reset);
     std::memcpy(g_reset, reset.data(), g_reset_size);
     g_fd = fd;
     g_settings = settings;

@@ -11,12 +11,12 @@ namespace vw {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
+constexpr char esc_byte = '\x1b';
 // A sequence longer than this is not one a terminal sends: it is dropped rather than held.
-constexpr size_t kLongestSequence = 64;
+constexpr size_t longest_sequence = 64;
 
-constexpr Modifiers kShift{false, false, true};
-constexpr Modifiers kCtrl{true, false, false};
+constexpr Modifiers with_shift{false, false, true};
+constexpr Modifiers with_ctrl{true, false, false};
 
 unsigned char byte_at(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
 
@@ -84,18 +84,18 @@ TerminalInput mouse_report(unsigned code, unsigned column, unsigned row, bool re
     m.row = static_cast<std::uint16_t>(row - 1);
     m.modifiers = Modifiers{(code & 16) != 0, (code & 8) != 0, (code & 4) != 0};
     const unsigned low = code & 3;
-    constexpr std::array<MouseButton, 3> kButtons = {MouseButton::Left, MouseButton::Middle, MouseButton::Right};
+    constexpr std::array<MouseButton, 3> button_order = {MouseButton::Left, MouseButton::Middle, MouseButton::Right};
     if ((code & 128) != 0) return IgnoredInput{};  // buttons 8 to 11
     if ((code & 64) != 0) {
-        constexpr std::array<MouseKind, 4> kWheels = {MouseKind::WheelUp, MouseKind::WheelDown, MouseKind::WheelLeft,
+        constexpr std::array<MouseKind, 4> wheels = {MouseKind::WheelUp, MouseKind::WheelDown, MouseKind::WheelLeft,
                                                       MouseKind::WheelRight};
         if (release) return IgnoredInput{};  // SGR's release of a wheel "button"
-        m.kind = kWheels[low];
+        m.kind = wheels[low];
         return m;
     }
     if ((code & 32) != 0) {
         m.kind = low == 3 ? MouseKind::Move : MouseKind::Drag;
-        m.button = low == 3 ? MouseButton::None : kButtons[low];
+        m.button = low == 3 ? MouseButton::None : button_order[low];
         return m;
     }
     if (low == 3) {  // the X10 release, which does not tell the button
@@ -103,7 +103,7 @@ TerminalInput mouse_report(unsigned code, unsigned column, unsigned row, bool re
         return m;
     }
     m.kind = release ? MouseKind::Release : MouseKind::Press;
-    m.button = kButtons[low];
+    m.button = button_order[low];
     return m;
 }
 
@@ -142,10 +142,10 @@ std::optional<KeyEvent> tilde_key(unsigned n, Modifiers m) {
         default: break;
     }
     // F1 to F20, numbered with gaps: 11-15, 17-21, 23-26, 28-29, 31-34.
-    constexpr std::array<std::uint8_t, 20> kFunctionCodes = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21,
+    constexpr std::array<std::uint8_t, 20> function_codes = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21,
                                                              23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
-    for (size_t i = 0; i < kFunctionCodes.size(); ++i) {
-        if (kFunctionCodes[i] == n) return KeyEvent::function_key(static_cast<std::uint8_t>(i + 1), m);
+    for (size_t i = 0; i < function_codes.size(); ++i) {
+        if (function_codes[i] == n) return KeyEvent::function_key(static_cast<std::uint8_t>(i + 1), m);
     }
     return std::nullopt;
 }
@@ -184,14 +184,14 @@ TerminalInput csi_input(std::string_view params, char final) {
     const std::vector<unsigned> p = parameters(params);
     switch (final) {
         case '~': return or_ignored(tilde_key(p[0], xterm_modifiers(parameter(p, 1))));
-        case '$': return or_ignored(tilde_key(p[0], kShift));                        // rxvt: Shift
-        case '^': return or_ignored(tilde_key(p[0], kCtrl));                         // rxvt: Ctrl
+        case '$': return or_ignored(tilde_key(p[0], with_shift));                        // rxvt: Shift
+        case '^': return or_ignored(tilde_key(p[0], with_ctrl));                         // rxvt: Ctrl
         case '@': return or_ignored(tilde_key(p[0], Modifiers{true, false, true}));  // rxvt: Ctrl+Shift
         case 'Z': return KeyEvent::key(KeyCode::BackTab);
-        case 'a': return KeyEvent::key(KeyCode::Up, kShift);  // rxvt's shifted cursor keys
-        case 'b': return KeyEvent::key(KeyCode::Down, kShift);
-        case 'c': return KeyEvent::key(KeyCode::Right, kShift);
-        case 'd': return KeyEvent::key(KeyCode::Left, kShift);
+        case 'a': return KeyEvent::key(KeyCode::Up, with_shift);  // rxvt's shifted cursor keys
+        case 'b': return KeyEvent::key(KeyCode::Down, with_shift);
+        case 'c': return KeyEvent::key(KeyCode::Right, with_shift);
+        case 'd': return KeyEvent::key(KeyCode::Left, with_shift);
         case 'M':
             // urxvt's mouse encoding: the X10 button byte, column and row in decimal.
             if (p.size() == 3 && p[0] >= 32) return mouse_report(p[0] - 32, p[1], p[2], false);
@@ -216,10 +216,10 @@ TerminalInput ss3_input(char c) {
         case 'n': return KeyEvent::character('.');
         case 'o': return KeyEvent::character('/');
         case 'X': return KeyEvent::character('=');
-        case 'a': return KeyEvent::key(KeyCode::Up, kCtrl);  // rxvt's Ctrl with the cursor keys
-        case 'b': return KeyEvent::key(KeyCode::Down, kCtrl);
-        case 'c': return KeyEvent::key(KeyCode::Right, kCtrl);
-        case 'd': return KeyEvent::key(KeyCode::Left, kCtrl);
+        case 'a': return KeyEvent::key(KeyCode::Up, with_ctrl);  // rxvt's Ctrl with the cursor keys
+        case 'b': return KeyEvent::key(KeyCode::Down, with_ctrl);
+        case 'c': return KeyEvent::key(KeyCode::Right, with_ctrl);
+        case 'd': return KeyEvent::key(KeyCode::Left, with_ctrl);
         default: return IgnoredInput{};
     }
 }
@@ -251,7 +251,7 @@ std::optional<TerminalInput> InputDecoder::next() {
 }
 
 InputDecoder::Decoded InputDecoder::decode(std::string_view bytes, bool settled) const {
-    if (bytes.front() == kEsc) return decode_escape(bytes, settled);
+    if (bytes.front() == esc_byte) return decode_escape(bytes, settled);
     const Character c = utf8_character(bytes, settled);
     return {c.input, c.taken};
 }
@@ -261,7 +261,7 @@ InputDecoder::Decoded InputDecoder::decode_escape(std::string_view bytes, bool s
     const Decoded esc{KeyEvent::key(KeyCode::Esc), 1};
     if (bytes.size() < 2) return settled ? esc : wait;
     const char second = bytes[1];
-    if (second == kEsc) {
+    if (second == esc_byte) {
         // Esc before a whole key sequence is that key with Alt (rxvt's Alt+arrows); before
         // anything else, or alone, it is an Esc of its own.
         if (bytes.size() < 3) return settled ? esc : wait;
@@ -280,12 +280,12 @@ InputDecoder::Decoded InputDecoder::decode_escape(std::string_view bytes, bool s
             return settled ? Decoded{KeyEvent::character(']', Modifiers{false, true, false}), 2} : wait;
         for (size_t i = 2; i < bytes.size(); ++i) {
             if (bytes[i] == '\a') return {IgnoredInput{}, i + 1};
-            if (bytes[i] == kEsc) {
+            if (bytes[i] == esc_byte) {
                 if (i + 1 >= bytes.size()) break;
                 return {IgnoredInput{}, bytes[i + 1] == '\\' ? i + 2 : i};
             }
         }
-        if (settled || bytes.size() >= kLongestSequence * 4) return {IgnoredInput{}, bytes.size()};
+        if (settled || bytes.size() >= longest_sequence * 4) return {IgnoredInput{}, bytes.size()};
         return wait;
     }
     if (second == 'O') {
@@ -321,7 +321,7 @@ InputDecoder::Decoded InputDecoder::decode_escape(std::string_view bytes, bool s
             if (c == '$' && !params.empty()) return {csi_input(params, '$'), i + 1};
             if (c >= 0x40 && c <= 0x7e) return {csi_input(params, static_cast<char>(c)), i + 1};
             if (c < 0x20 || c > 0x7e) return {IgnoredInput{}, i};  // broken off: the byte starts anew
-            if (i + 1 >= kLongestSequence) {
+            if (i + 1 >= longest_sequence) {
                 // Not a sequence a terminal sends: dropped up to its end, or all that is held.
                 size_t end = i + 1;
                 while (end < bytes.size() && (byte_at(bytes, end) < 0x40 || byte_at(bytes, end) > 0x7e)) ++end;

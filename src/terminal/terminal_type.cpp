@@ -14,7 +14,7 @@ namespace vw {
 
 namespace {
 
-constexpr std::string_view kInstead = ", so the dashboard can't be shown; writing plain lines instead.\n";
+constexpr std::string_view instead_text = ", so the dashboard can't be shown; writing plain lines instead.\n";
 
 // Whether the description has cursor addressing and is not a generic or hardcopy one.
 bool can_address_cursor() {
@@ -27,7 +27,7 @@ bool can_address_cursor() {
 }  // namespace
 
 std::optional<std::string> dashboard_unusable_note(const char* term) {
-    if (term == nullptr || *term == '\0') return "vorda-watch: TERM isn't set" + std::string(kInstead);
+    if (term == nullptr || *term == '\0') return "vorda-watch: TERM isn't set" + std::string(instead_text);
     const std::string name = clean_text(term);
     // The description is loaded on the side and dropped again; the dashboard loads its own.
     TERMINAL* before = cur_term;
@@ -39,8 +39,8 @@ std::optional<std::string> dashboard_unusable_note(const char* term) {
         set_curterm(before);
         if (loaded_term != nullptr) del_curterm(loaded_term);
     }
-    if (!loaded) return "vorda-watch: the terminal type TERM=" + name + " is unknown here" + std::string(kInstead);
-    if (!usable) return "vorda-watch: the terminal (TERM=" + name + ") can't move its cursor" + std::string(kInstead);
+    if (!loaded) return "vorda-watch: the terminal type TERM=" + name + " is unknown here" + std::string(instead_text);
+    if (!usable) return "vorda-watch: the terminal (TERM=" + name + ") can't move its cursor" + std::string(instead_text);
     return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ namespace {
 // Sent to the writing thread to end a write the kernel holds: its handler does nothing, and is
 // installed without SA_RESTART, so the write returns early instead of going on. Nothing else in
 // vorda-watch uses the signal (it tells of urgent socket data, and we read no socket).
-constexpr int kWakeSignal = SIGURG;
+constexpr int wake_signal = SIGURG;
 
 extern "C" void on_wake_signal(int) {}
 
@@ -25,7 +25,7 @@ Status install_wake_signal() {
     action.sa_handler = on_wake_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    if (::sigaction(kWakeSignal, &action, nullptr) != 0)
+    if (::sigaction(wake_signal, &action, nullptr) != 0)
         return Error("can't watch the terminal", posix::errno_text(errno));
     return ok_status();
 }
@@ -91,7 +91,7 @@ void WriteDeadline::watch_loop() {
         // rest goes nowhere, then the thread is woken from the write it is held in.
         posix::duplicate_onto(null_.get(), fd_);
         cut_ = true;
-        ::pthread_kill(writer_, kWakeSignal);
+        ::pthread_kill(writer_, wake_signal);
     }
 }
 

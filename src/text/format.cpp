@@ -120,9 +120,9 @@ std::string format_percent(double f) {
 }
 
 void append_time_of_day(std::string& out, double t) {
-    constexpr int64_t kDay = 86400;
-    int64_t s = saturate_i64(t) % kDay;
-    if (s < 0) s += kDay;
+    constexpr int64_t day_seconds = 86400;
+    int64_t s = saturate_i64(t) % day_seconds;
+    if (s < 0) s += day_seconds;
     const int64_t parts[] = {s / 3600, s / 60 % 60, s % 60};
     for (int i = 0; i < 3; ++i) {
         if (i > 0) out += ':';

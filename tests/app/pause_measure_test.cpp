@@ -27,8 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::t0;
 
-const std::string kDemo = std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
-constexpr double kDemoEnd = 1797310766.0817754;  // the demo's last event
+const std::string demo_path = std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
+constexpr double demo_end = 1797310766.0817754;  // the demo's last event
 
 std::string read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -55,14 +55,14 @@ void await_exit_unseen(const App& app) {
 App demo_pipe() {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
-    const std::string text = read_all(kDemo);  // smaller than a pipe's buffer
+    const std::string text = read_all(demo_path);  // smaller than a pipe's buffer
     EXPECT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fds[1]);
     return App(EventSource(EventsFile("a pipe", PipeFollower(posix::UniqueFd(fds[0])))), 100);
 }
 
 App demo_replay() {
-    Result<Replay> replay = load_replay(kDemo, 1);
+    Result<Replay> replay = load_replay(demo_path, 1);
     EXPECT_TRUE(replay.ok());
     return App(EventSource(std::move(*replay)), 100);
 }
@@ -128,13 +128,13 @@ TEST(PauseMeasures, APausedRunReportsWhatTheSameRunUnpausedReports) {
         double wall;  // at the first turn
         Schedule pause;
     };
-    const std::string program = "cat '" + kDemo + "' >> \"$VORDA_EVENTS\"";
+    const std::string program = "cat '" + demo_path + "' >> \"$VORDA_EVENTS\"";
     const std::vector<Case> cases = {
         // Its exit is seen while paused, 14 s before the resume.
-        {"a launched program", [&] { return test::launched_app(program); }, kDemoEnd + 0.5, {0, 140}},
+        {"a launched program", [&] { return test::launched_app(program); }, demo_end + 0.5, {0, 140}},
         // Paused 2 s in, with calls in flight, until 5 s after it has played everything.
         {"a replay", demo_replay, 5000, {20, 160}},
-        {"a pipe", demo_pipe, kDemoEnd + 86400, {0, 140}},
+        {"a pipe", demo_pipe, demo_end + 86400, {0, 140}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,10 +168,10 @@ std::string big_lines(int count) {
 }
 
 TEST(PauseMeasures, HeldEventsStopBeingTakenInAtTheirBoundUntilTheResume) {
-    constexpr int kLines = 48;
+    constexpr int line_count = 48;
     test::ScratchDir dir;
     const auto file = dir / "events.jsonl";
-    test::write_file(file, big_lines(kLines));
+    test::write_file(file, big_lines(line_count));
     App app(EventSource(EventsFile(file.string())), 50);
     toggle_pause(app, t0());
 
@@ -179,7 +179,7 @@ TEST(PauseMeasures, HeldEventsStopBeingTakenInAtTheirBoundUntilTheResume) {
     for (int turn = 0; turn < 100; ++turn) tick(app, 500 + turn, t0());
     EXPECT_TRUE(held_events_full(app));
     held = app.held_events.size();
-    EXPECT_LT(held, static_cast<std::size_t>(kLines));  // the file keeps the rest
+    EXPECT_LT(held, static_cast<std::size_t>(line_count));  // the file keeps the rest
     EXPECT_GE(app.held_bytes, held_events_bound);
     std::size_t bytes = 0;
     for (const Event& event : app.held_events) bytes += event_bytes(event);
@@ -192,9 +192,9 @@ TEST(PauseMeasures, HeldEventsStopBeingTakenInAtTheirBoundUntilTheResume) {
     toggle_pause(app, t0());
     EXPECT_EQ(app.held_bytes, 0u);
     EXPECT_EQ(app.state.calls().size(), held);
-    for (int turn = 0; turn < 100 && app.state.calls().size() < kLines; ++turn) tick(app, 800 + turn, t0());
-    ASSERT_EQ(app.state.calls().size(), static_cast<std::size_t>(kLines));
-    EXPECT_EQ(app.state.calls().back().key, "1:" + std::to_string(kLines - 1));
+    for (int turn = 0; turn < 100 && app.state.calls().size() < line_count; ++turn) tick(app, 800 + turn, t0());
+    ASSERT_EQ(app.state.calls().size(), static_cast<std::size_t>(line_count));
+    EXPECT_EQ(app.state.calls().back().key, "1:" + std::to_string(line_count - 1));
 }
 
 // Past the bound a launched program's events file is no longer read, but its exit still shows, at

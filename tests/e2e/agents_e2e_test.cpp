@@ -26,7 +26,7 @@ using test::RunResult;
 using test::ScratchDir;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kGone = "stopped without finishing: its process ended";
+constexpr const char* gone_text = "stopped without finishing: its process ended";
 
 void write_text(const fs::path& p, const std::string& text, std::ios::openmode mode = std::ios::trunc) {
     fs::create_directories(p.parent_path());
@@ -136,7 +136,7 @@ TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
     int stage = 0;
     RunOptions o = options();
     o.on_output = [&](const std::string& out, const std::string&) {
-        if (stage == 0 && out.find(std::string("FAIL   gone  ") + kGone) != std::string::npos) {
+        if (stage == 0 && out.find(std::string("FAIL   gone  ") + gone_text) != std::string::npos) {
             stage = 1;
             append_text(gone, step(2, "read", R"({"path":"late.py"})", "never read", 30));
             write_text(dir / "newbie" / "agent.json", R"({"name":5})");  // not a text: named after its folder
@@ -145,7 +145,7 @@ TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
             append_text(live, step(2, "shell", R"({"command":"make test"})", "ok", 11));
         }
         return stage == 1 && out.find("→ hello\n") != std::string::npos &&
-               out.find(std::string("FAIL   older  ") + kGone) != std::string::npos &&
+               out.find(std::string("FAIL   older  ") + gone_text) != std::string::npos &&
                out.find("make test") != std::string::npos;
     };
     const RunResult r = run_binary({"--agents", dir.string(), "--plain"}, o);
@@ -166,8 +166,8 @@ TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
     Lines rest(got.begin() + static_cast<long>(first_picture.size()), got.end());
     std::sort(rest.begin(), rest.end());
     Lines expected_rest = {
-        std::string("FAIL   gone  ") + kGone,
-        std::string("FAIL   older  ") + kGone,
+        std::string("FAIL   gone  ") + gone_text,
+        std::string("FAIL   older  ") + gone_text,
         "agent  newbie  finished in 1 steps → hello",
         "agent  newbie  started newbie.task()",
         "agent  older  started older.second()",

@@ -43,7 +43,7 @@ using test::RunResult;
 
 // Everything waits for what it expects on screen with this much room: a busy machine is slow,
 // never wrong.
-constexpr auto kDeadline = 60s;
+constexpr auto wait_deadline = 60s;
 
 std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
 
@@ -421,7 +421,7 @@ TEST(DashboardE2E, ClosedTerminalStopsTheProgramAndCleansUp) {
     ASSERT_TRUE(fs::exists(program.events));
 
     pane.kill_session();
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    const auto deadline = std::chrono::steady_clock::now() + wait_deadline;
     while ((::kill(vorda_watch, 0) == 0 || ::kill(program.pid, 0) == 0) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
@@ -545,7 +545,7 @@ TEST(DashboardE2E, CopyAndExportACallAndARunThenTheJsonReport) {
     ASSERT_TRUE(pane.wait_for("Saved run ")) << pane.last();
 
     std::vector<std::string> copied;
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    const auto deadline = std::chrono::steady_clock::now() + wait_deadline;
     while ((copied = clipboard_texts(read_text(dir / "pane.bytes"))).size() < 2 &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);

@@ -28,8 +28,8 @@ using test::RunOptions;
 
 namespace fs = std::filesystem;
 
-const fs::path kSourceDir = VW_SOURCE_DIR;
-const fs::path kGoldenDir = kSourceDir / "tests" / "e2e" / "golden";
+const fs::path source_dir = VW_SOURCE_DIR;
+const fs::path golden_dir = source_dir / "tests" / "e2e" / "golden";
 
 struct GoldenCase {
     std::string name;               // the golden file is NAME.txt
@@ -151,15 +151,15 @@ class GoldenScreens : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(GoldenScreens, DumpMatchesTheCheckedInPicture) {
     const GoldenCase& c = GetParam();
     RunOptions options;
-    options.cwd = kSourceDir.string();
+    options.cwd = source_dir.string();
     options.env["TZ"] = "UTC";
     const auto r = run_binary(c.args, options);
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string picture = c.follows_wall_clock ? mask_wall_clock(r.out) : r.out;
 
-    const fs::path golden = kGoldenDir / (c.name + ".txt");
-    const fs::path actual = kGoldenDir / (c.name + ".actual");
+    const fs::path golden = golden_dir / (c.name + ".txt");
+    const fs::path actual = golden_dir / (c.name + ".actual");
     const char* update = std::getenv("VW_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
         write_file(golden, picture);

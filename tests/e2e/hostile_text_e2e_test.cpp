@@ -22,7 +22,7 @@ struct Hostile {
 };
 
 // Each appears in the events below, raw or as a JSON escape.
-const Hostile kHostile[] = {
+const Hostile hostile_texts[] = {
     {"\x1b", "ESC"},      {"\u202A", "U+202A"}, {"\u202B", "U+202B"}, {"\u202C", "U+202C"},
     {"\u202D", "U+202D"}, {"\u202E", "U+202E"}, {"\u2066", "U+2066"}, {"\u2067", "U+2067"},
     {"\u2068", "U+2068"}, {"\u2069", "U+2069"}, {"\u2028", "U+2028"}, {"\u2029", "U+2029"},
@@ -31,7 +31,7 @@ const Hostile kHostile[] = {
 // The names of the hostile characters found in `text`; empty when there is none.
 std::string hostile_in(const std::string& text) {
     std::string found;
-    for (const Hostile& h : kHostile) {
+    for (const Hostile& h : hostile_texts) {
         if (text.find(h.bytes) != std::string::npos) found.append(h.name).push_back(' ');
     }
     return found;

@@ -32,11 +32,11 @@ public:
 
     // Polls the pane until `ok` holds; false at the deadline.
     bool wait_until(const std::function<bool(const std::string&)>& ok) {
-        const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+        const auto deadline = std::chrono::steady_clock::now() + wait_limit;
         while (std::chrono::steady_clock::now() < deadline) {
             last_ = capture();
             if (ok(last_)) return true;
-            std::this_thread::sleep_for(kPollStep);
+            std::this_thread::sleep_for(poll_step);
         }
         return false;
     }
@@ -47,10 +47,10 @@ public:
         return wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; });
     }
     bool wait_flag(const std::string& format, const std::string& value) {
-        const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+        const auto deadline = std::chrono::steady_clock::now() + wait_limit;
         while (std::chrono::steady_clock::now() < deadline) {
             if (flag(format) == value) return true;
-            std::this_thread::sleep_for(kPollStep);
+            std::this_thread::sleep_for(poll_step);
         }
         return false;
     }
@@ -61,8 +61,8 @@ protected:
     PaneDriver() = default;
 
 private:
-    static constexpr std::chrono::seconds kWaitLimit{60};
-    static constexpr std::chrono::milliseconds kPollStep{50};
+    static constexpr std::chrono::seconds wait_limit{60};
+    static constexpr std::chrono::milliseconds poll_step{50};
 
     Driver& driver() { return static_cast<Driver&>(*this); }
 

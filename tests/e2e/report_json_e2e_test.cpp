@@ -224,8 +224,8 @@ TEST(ReportJsonE2e, AFolderThatCannotBeWrittenIsToldBeforeTheRun) {
 
 // ---- lines that are not events ------------------------------------------------------------
 
-const std::string kCallStart = R"({"v":1,"event":"call.start","pid":7,"id":1,"t":100,"function":"f"})";
-const std::string kCallEnd = R"({"v":1,"event":"call.end","pid":7,"id":1,"t":101,"ok":true,"seconds":1})";
+const std::string call_start_line = R"({"v":1,"event":"call.start","pid":7,"id":1,"t":100,"function":"f"})";
+const std::string call_end_line = R"({"v":1,"event":"call.end","pid":7,"id":1,"t":101,"ok":true,"seconds":1})";
 
 // A replay long enough that most calls are compacted out of the list: the closing figures still
 // count every call, as the tables do. The slowest is at least as long as every row's longest, the
@@ -304,8 +304,8 @@ TEST(ReportJsonE2e, TheReadmesCiExampleJudgesEveryReport) {
 TEST(SkippedLinesE2e, ReplayTellsTheFirstOnceAndCountsThemInTheReport) {
     ScratchDir tmp;
     const fs::path events = tmp / "events.jsonl";
-    write_text(events, kCallStart + "\n\nnot json at all\n" + R"({"event":"call.begin"})" + "\n" +
-                           R"({"v":2,"event":"call.end"})" + "\n" + kCallEnd + "\n");
+    write_text(events, call_start_line + "\n\nnot json at all\n" + R"({"event":"call.begin"})" + "\n" +
+                           R"({"v":2,"event":"call.end"})" + "\n" + call_end_line + "\n");
     const fs::path out = tmp / "r.json";
     const RunResult r =
         run_binary({"--replay", events.string(), "--speed", "0", "--report-json", out.string()}, options_in(tmp));

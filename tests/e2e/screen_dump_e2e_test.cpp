@@ -16,17 +16,17 @@ using test::split_lines;
 
 using test::run_binary;
 
-const std::string kDemo = std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
+const std::string demo_path = std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
 
 class ScreenDumpE2e : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kDemo)) GTEST_SKIP() << "no " << kDemo;
+        if (!std::filesystem::exists(demo_path)) GTEST_SKIP() << "no " << demo_path;
     }
 };
 
 TEST_F(ScreenDumpE2e, FivePicturesOfTheWholeRecording) {
-    const auto r = run_binary({"--replay", kDemo, "--dump-screens", "100x30"});
+    const auto r = run_binary({"--replay", demo_path, "--dump-screens", "100x30"});
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     EXPECT_EQ(r.err, "");
     const auto lines = split_lines(r.out);
@@ -47,7 +47,7 @@ TEST_F(ScreenDumpE2e, FivePicturesOfTheWholeRecording) {
 }
 
 TEST_F(ScreenDumpE2e, AtShowsTheFirstSecondsOnly) {
-    const auto r = run_binary({"--replay", kDemo, "--dump-screens", "100x30", "--at", "5"});
+    const auto r = run_binary({"--replay", demo_path, "--dump-screens", "100x30", "--at", "5"});
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     const auto lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 5u * 30 + 4 + 1);
@@ -56,7 +56,7 @@ TEST_F(ScreenDumpE2e, AtShowsTheFirstSecondsOnly) {
 }
 
 TEST_F(ScreenDumpE2e, TooSmallSizeShowsTheNoticeInEveryPicture) {
-    const auto r = run_binary({"--replay", kDemo, "--dump-screens", "40x20"});
+    const auto r = run_binary({"--replay", demo_path, "--dump-screens", "40x20"});
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     const auto lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 5u * 20 + 4 + 1);

@@ -29,8 +29,8 @@ using test::RunOptions;
 using test::RunResult;
 using test::ScratchDir;
 
-constexpr double kDemoSeconds = 11.0907106;  // from the demo's first event to its last
-constexpr double kDemoFirst = 1797310754.9910648;
+constexpr double demo_seconds = 11.0907106;  // from the demo's first event to its last
+constexpr double demo_first = 1797310754.9910648;
 
 void write_text(const fs::path& path, const std::string& text, bool append = false) {
     std::ofstream(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc)) << text;
@@ -108,13 +108,13 @@ TEST(SourceClockE2e, StandardInputMeasuresTheRecordingsOwnTime) {
     ScratchDir tmp;
     const fs::path report = tmp / "r.json";
     RunOptions o = options_in(tmp);
-    o.stdin_data = call_start(1, kDemoFirst + 1) + demo();
+    o.stdin_data = call_start(1, demo_first + 1) + demo();
     const RunResult r = run_binary({"--events", "-", "--plain", "--report-json", report.string()}, o);
     ASSERT_TRUE(r.exited_with(0)) << r.exit_code << " " << r.err;
     const Report got = read_report(report);
-    EXPECT_NEAR(got.wall_seconds, kDemoSeconds, 0.5);
+    EXPECT_NEAR(got.wall_seconds, demo_seconds, 0.5);
     EXPECT_EQ(got.slowest_key, "99:1");
-    EXPECT_NEAR(got.slowest_seconds, kDemoSeconds - 1, 0.01);
+    EXPECT_NEAR(got.slowest_seconds, demo_seconds - 1, 0.01);
 }
 
 // A file written days ago: its clock stands at its newest event when it is read, so the header's
@@ -129,7 +129,7 @@ TEST(SourceClockE2e, AnOldFileMeasuresTheRecordingsOwnTime) {
     ASSERT_TRUE(r.exited_with(0)) << r.exit_code << " " << r.err;
     const std::string header = test::split_lines(r.out).front();
     EXPECT_NE(header.find("   00:11.1   ● following"), std::string::npos) << header;
-    EXPECT_NEAR(read_report(report).wall_seconds, kDemoSeconds, 0.5);
+    EXPECT_NEAR(read_report(report).wall_seconds, demo_seconds, 0.5);
 }
 
 // A replay ended by a signal is measured on the replay clock, where it was when the signal came.
@@ -137,9 +137,9 @@ TEST(SourceClockE2e, AnOldFileMeasuresTheRecordingsOwnTime) {
 TEST(SourceClockE2e, AReplayEndedBySigtermMeasuresOnTheReplayClock) {
     ScratchDir tmp;
     const fs::path recording = tmp / "rec.jsonl";
-    write_text(recording, demo() + call_start(1, kDemoFirst + 1000));
+    write_text(recording, demo() + call_start(1, demo_first + 1000));
     const fs::path report = tmp / "r.json";
-    constexpr double kSpeed = 2;
+    constexpr double replay_speed = 2;
     RunOptions o = options_in(tmp);
     // The signal goes once the demo's last event is printed; the call far after it keeps the
     // replay from ending by itself.
@@ -160,9 +160,9 @@ TEST(SourceClockE2e, AReplayEndedBySigtermMeasuresOnTheReplayClock) {
     // At least the demo's length, which it had played; at most what the replay clock can have gone
     // on by until the run ended (a poll late, then the time the signal took): the wall clock's
     // would be decades.
-    EXPECT_GE(got.wall_seconds, kDemoSeconds - 1e-6);
-    EXPECT_LT(got.wall_seconds, kDemoSeconds + kSpeed * (0.1 + after_seen) + 0.01);
-    EXPECT_LT(got.slowest_seconds, kDemoSeconds);
+    EXPECT_GE(got.wall_seconds, demo_seconds - 1e-6);
+    EXPECT_LT(got.wall_seconds, demo_seconds + replay_speed * (0.1 + after_seen) + 0.01);
+    EXPECT_LT(got.slowest_seconds, demo_seconds);
 }
 
 // A machine whose clock is an hour ahead writes live into a followed file: what is in flight is
@@ -170,8 +170,8 @@ TEST(SourceClockE2e, AReplayEndedBySigtermMeasuresOnTheReplayClock) {
 TEST(SourceClockE2e, ALiveFileOnAClockAnHourAheadShowsTrueAges) {
     ScratchDir tmp;
     const fs::path events = tmp / "ahead.jsonl";
-    constexpr double kAhead = 3600;
-    double t = wall_now() + kAhead;
+    constexpr double ahead_seconds = 3600;
+    double t = wall_now() + ahead_seconds;
     write_text(events, call_start(1, t) + call_end(1, t + 0.1));
     const fs::path report = tmp / "r.json";
     RunOptions o = options_in(tmp);
@@ -179,7 +179,7 @@ TEST(SourceClockE2e, ALiveFileOnAClockAnHourAheadShowsTrueAges) {
     o.on_output = [&](const std::string& out, const std::string&) {
         if (!wrote && out.find("call   f1") != std::string::npos) {
             wrote = true;
-            t = wall_now() + kAhead;
+            t = wall_now() + ahead_seconds;
             // Call 2 started a moment before call 3, which takes no time: the events' clock, at
             // least call 3's end, makes call 2 the slowest even when the signal lands in the turn
             // that read them.

@@ -31,7 +31,7 @@ using test::ScratchDir;
 
 // A program that writes events and output without pause, and its process id to a file first, so
 // that vorda-watch has frames or lines to write all the time.
-constexpr const char* kChatty = R"(echo $$ > "$1"
+constexpr const char* chatty_program = R"(echo $$ > "$1"
 t=$(date +%s)
 i=0
 while :; do
@@ -175,7 +175,7 @@ TEST(StuckTerminalE2e, SigtermEndsTheRunAndItsProgram) {
         SCOPED_TRACE(c.name);
         ScratchDir tmp;
         const std::string script = (tmp / "chatty.sh").string();
-        std::ofstream(script) << kChatty;
+        std::ofstream(script) << chatty_program;
         const std::string pid_file = (tmp / "pid").string();
         std::vector<std::string> args = c.display;
         for (const std::string& a : {std::string("--"), std::string("sh"), script, pid_file}) args.push_back(a);

@@ -113,10 +113,10 @@ private:
     } while (0)
 
 // What each screen shows of its own, whatever the status line says.
-constexpr const char* kOverview = "IN FLIGHT";
-constexpr const char* kCalls = " CALLS  15 calls";
-constexpr const char* kSummary = "wall time";
-constexpr const char* kHelp = "switch screens";
+constexpr const char* overview_marker = "IN FLIGHT";
+constexpr const char* calls_marker = " CALLS  15 calls";
+constexpr const char* summary_marker = "wall time";
+constexpr const char* help_marker = "switch screens";
 
 // The 0-based column of `text` on the screen's `row` (0-based), or npos; columns are cells.
 size_t column_of(const std::string& screen, size_t row, const std::string& text) {
@@ -157,12 +157,12 @@ struct EndedReplay {
 TEST(TerminalInputE2E, APressAndItsReleaseReadTogetherAreAClick) {
     EndedReplay run(120, 40);
     START_SCREEN(run.screen);
-    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(summary_marker)) << run.screen.last();
     EXPECT_EQ(run.screen.flag("#{mouse_sgr_flag}"), "1") << "SGR reports asked for";
     const size_t calls_tab = column_of(run.screen.last(), 1, "3 Calls");
     ASSERT_NE(calls_tab, std::string::npos) << run.screen.last();
     run.keyboard.send(sgr_press(calls_tab + 2, 1) + sgr_release(calls_tab + 2, 1));
-    ASSERT_TRUE(run.screen.wait_for(kCalls)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(calls_marker)) << run.screen.last();
 }
 
 // At 260 columns: an SGR click past column 223 lands where it was made; a click on nothing there,
@@ -171,7 +171,7 @@ TEST(TerminalInputE2E, APressAndItsReleaseReadTogetherAreAClick) {
 TEST(TerminalInputE2E, ClicksPastColumn223LandWhereTheyWereMadeOrNowhere) {
     EndedReplay run(260, 40);
     START_SCREEN(run.screen);
-    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(summary_marker)) << run.screen.last();
     const size_t help = column_of(run.screen.last(), 39, "? Help");
     ASSERT_NE(help, std::string::npos) << run.screen.last();
     ASSERT_GT(help, 223u);
@@ -188,25 +188,25 @@ TEST(TerminalInputE2E, ClicksPastColumn223LandWhereTheyWereMadeOrNowhere) {
     run.keyboard.send(x10_wrapped);
     // Then a click on the help button, far right: it opens the help over the screen left as it was.
     run.keyboard.send(sgr_press(help + 1, 39) + sgr_release(help + 1, 39));
-    ASSERT_TRUE(run.screen.wait_for(kHelp)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(help_marker)) << run.screen.last();
     run.keyboard.send("\x1b");
-    ASSERT_TRUE(run.screen.wait_gone(kHelp)) << run.screen.last();
-    EXPECT_NE(run.screen.last().find(kSummary), std::string::npos) << "still the Summary\n" << run.screen.last();
-    EXPECT_EQ(run.screen.last().find(kOverview), std::string::npos) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_gone(help_marker)) << run.screen.last();
+    EXPECT_NE(run.screen.last().find(summary_marker), std::string::npos) << "still the Summary\n" << run.screen.last();
+    EXPECT_EQ(run.screen.last().find(overview_marker), std::string::npos) << run.screen.last();
 }
 
 TEST(TerminalInputE2E, ShiftTabAndTwoEscsInOneRead) {
     EndedReplay run(120, 40);
     START_SCREEN(run.screen);
-    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(summary_marker)) << run.screen.last();
     // Shift+Tab: one screen to the left, whatever the terminal description says of it.
     run.keyboard.send("\x1b[Z");
-    ASSERT_TRUE(run.screen.wait_for(kCalls)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(calls_marker)) << run.screen.last();
     // Two Escs written at once go back two levels: failures only off, then to the Overview.
     run.keyboard.send("f");
     ASSERT_TRUE(run.screen.wait_for("only retries and failures")) << run.screen.last();
     run.keyboard.send("\x1b\x1b");
-    ASSERT_TRUE(run.screen.wait_for(kOverview)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(overview_marker)) << run.screen.last();
 }
 
 // Keys with Ctrl or Alt are not their letters: on Calls, Ctrl+Q does not quit, Ctrl+E saves
@@ -215,9 +215,9 @@ TEST(TerminalInputE2E, ShiftTabAndTwoEscsInOneRead) {
 TEST(TerminalInputE2E, CtrlAndAltKeysAreNotLettersAndThePromptEditsAsALine) {
     EndedReplay run(120, 40);
     START_SCREEN(run.screen);
-    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(summary_marker)) << run.screen.last();
     run.keyboard.send("3");
-    ASSERT_TRUE(run.screen.wait_for(kCalls)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(calls_marker)) << run.screen.last();
     run.keyboard.send("\x11\x05\x06\x0c\x1bq");
     // Read in order: the prompt showing on Calls says that every key before it was taken.
     run.keyboard.send("/late");
@@ -274,9 +274,9 @@ TEST(TerminalInputE2E, CtrlZStopsTheDashboardAndFgBringsItBack) {
 TEST(TerminalInputE2E, ACursorThatCantBeHiddenIsParkedInTheLastCell) {
     EndedReplay run(120, 40, "TERM=vt100");
     START_SCREEN(run.screen);
-    ASSERT_TRUE(run.screen.wait_for(kSummary)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(summary_marker)) << run.screen.last();
     run.keyboard.send("3");
-    ASSERT_TRUE(run.screen.wait_for(kCalls)) << run.screen.last();
+    ASSERT_TRUE(run.screen.wait_for(calls_marker)) << run.screen.last();
     EXPECT_TRUE(run.screen.wait_flag("#{cursor_x},#{cursor_y}", "119,39"))
         << run.screen.flag("#{cursor_x},#{cursor_y}");
 }

@@ -71,7 +71,7 @@ TEST(Columns, CellsFollowAlignmentAndFill) {
 }
 
 TEST(Columns, CellsOnALineTakeTheColumnStyleAndPlainGaps) {
-    const Style bold = attr_style(kBold);
+    const Style bold = attr_style(Attr::Bold);
     const Columns cols({{.width = 3, .style = bold}, {.width = 4, .gap = 2, .align = Align::Right}});
     Line line;
     cols.put(line, 0, "ab");
@@ -98,7 +98,7 @@ TEST(Columns, HeadingStandsOverItsCells) {
         // their cells do, whatever the shares come to.
         EXPECT_EQ(cols.heading_text(), cols.row({"", "NAME", "TEXT", "COUNT", "LAST"})) << width;
 
-        const Style style = attr_style(kBold | kDim);
+        const Style style = attr_style(Attr::Bold | Attr::Dim);
         const Line heading = cols.heading(style);
         EXPECT_EQ(line_text(heading), cols.heading_text()) << width;
         // One span per title; the untitled marker's blanks lead the first.

@@ -23,7 +23,7 @@ TEST(Grid, StartsBlankAndRendersSpaces) {
 
 TEST(Grid, WideCharacterTakesTwoCellsAndRendersOnce) {
     Grid g(6, 1);
-    const Style s{215, std::nullopt, kBold};
+    const Style s{215, std::nullopt, Attr::Bold};
     EXPECT_EQ(g.put_text(0, 0, "a中b", s, 6), 4);
     EXPECT_EQ(g.at(1, 0).text(), "中");
     EXPECT_TRUE(g.at(2, 0).continuation);
@@ -76,7 +76,7 @@ TEST(Grid, ZeroWidthMarksJoinTheirCellAndControlsAreDropped) {
     for (int i = 0; i < 20; ++i) pile += "\u0301";
     h.put_text(0, 0, "\u0301" + pile, {}, 2);
     EXPECT_EQ(h.at(0, 0).text().substr(0, 1), "x");
-    EXPECT_LE(h.at(0, 0).text().size(), Cell::kMaxBytes);
+    EXPECT_LE(h.at(0, 0).text().size(), Cell::max_bytes);
     EXPECT_EQ(h.at(0, 0).text().size() % 2, 1u);  // whole marks only (2 bytes each after "x")
     // Ill-formed bytes show as U+FFFD.
     Grid k(2, 1);
@@ -87,14 +87,14 @@ TEST(Grid, ZeroWidthMarksJoinTheirCellAndControlsAreDropped) {
 TEST(Grid, DrawLinesStylesOnlyTheCoveredCells) {
     Grid g(8, 3);
     std::vector<Line> lines(4);
-    lines[0] = Line({Span("ab"), Span("cd", Style{215, std::nullopt, kBold})}, Style{9, 236, kReversed});
+    lines[0] = Line({Span("ab"), Span("cd", Style{215, std::nullopt, Attr::Bold})}, Style{9, 236, Attr::Reversed});
     lines[1] = Line(Span("0123456789"));  // cut at the rectangle's edge
     lines[2] = Line(Span("x"));
     lines[3] = Line(Span("dropped"));
     g.draw_lines(Rect{1, 0, 6, 2}, lines);
     EXPECT_EQ(rows_of(g), (std::vector<std::string>{" abcd   ", " 012345 ", "        "}));
-    EXPECT_EQ(g.at(1, 0).style, (Style{9, 236, kReversed}));
-    EXPECT_EQ(g.at(3, 0).style, (Style{215, 236, kBold | kReversed}));  // the span's colour wins
+    EXPECT_EQ(g.at(1, 0).style, (Style{9, 236, Attr::Reversed}));
+    EXPECT_EQ(g.at(3, 0).style, (Style{215, 236, Attr::Bold | Attr::Reversed}));  // the span's colour wins
     EXPECT_EQ(g.at(5, 0).style, Style{});                               // beyond the text
     EXPECT_TRUE(g.at(7, 1).blank());
 }
@@ -109,13 +109,13 @@ TEST(Grid, DrawLinesJoinsMarksAcrossSpans) {
 
 TEST(Grid, ClearRectBlanksCellsAndWholeWideCharacters) {
     Grid g(6, 2);
-    g.put_text(0, 0, "中文字", Style{1, 2, kBold}, 6);
-    g.put_text(0, 1, "abcdef", Style{1, 2, kBold}, 6);
+    g.put_text(0, 0, "中文字", Style{1, 2, Attr::Bold}, 6);
+    g.put_text(0, 1, "abcdef", Style{1, 2, Attr::Bold}, 6);
     g.clear_rect(Rect{1, 0, 2, 9});  // cuts 中 and 文 in half, clipped at the bottom
     EXPECT_EQ(rows_of(g), (std::vector<std::string>{"    字", "a  def"}));
     EXPECT_TRUE(g.at(1, 1).blank());
     EXPECT_EQ(g.at(1, 1).style, Style{});
-    EXPECT_EQ(g.at(0, 1).style, (Style{1, 2, kBold}));
+    EXPECT_EQ(g.at(0, 1).style, (Style{1, 2, Attr::Bold}));
     g.clear_rect(Rect{50, 50, 5, 5});  // outside: nothing
     g.clear();
     EXPECT_EQ(grid_text(g), "      \n      ");

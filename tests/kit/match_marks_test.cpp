@@ -53,7 +53,7 @@ TEST(MatchMarks, TheMatchOrTheCutThatHidItIsMarked) {
 }
 
 TEST(MatchMarks, NoSearchLeavesTheCellWholeAndAColumnKeepsItsGap) {
-    const Style base = attr_style(kBold);
+    const Style base = attr_style(Attr::Bold);
     Line line;
     push_marked(line, "abc  ", "abc", base, FoldedSearch(""));
     ASSERT_EQ(line.spans.size(), 1u);
@@ -67,8 +67,8 @@ TEST(MatchMarks, NoSearchLeavesTheCellWholeAndAColumnKeepsItsGap) {
 }
 
 TEST(MatchMarks, WithoutColoursTheMatchIsReversedAndBold) {
-    EXPECT_EQ(match_style(true), attr_style(kReversed | kBold));
-    EXPECT_EQ(match_style(false), tone_style(Tone::Accent, false).patched(attr_style(kBold)));
+    EXPECT_EQ(match_style(true), attr_style(Attr::Reversed | Attr::Bold));
+    EXPECT_EQ(match_style(false), tone_style(Tone::Accent, false).patched(attr_style(Attr::Bold)));
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ Style fg(uint8_t c, uint8_t attrs = 0) { return Style{c, std::nullopt, attrs}; }
 Style fgbg(uint8_t f, uint8_t b, uint8_t attrs = 0) { return Style{f, b, attrs}; }
 Style attrs(uint8_t a) { return Style{std::nullopt, std::nullopt, a}; }
 
-constexpr std::array kAllTones = {Tone::Plain, Tone::Accent, Tone::Good,  Tone::Warn,
+constexpr std::array all_tones = {Tone::Plain, Tone::Accent, Tone::Good,  Tone::Warn,
                                   Tone::Bad,   Tone::Info,   Tone::Muted, Tone::Faint};
-constexpr std::array kAllLooks = {Look::Heading,           Look::ActiveTab,         Look::InactiveTab,
+constexpr std::array all_looks = {Look::Heading,           Look::ActiveTab,         Look::InactiveTab,
                                   Look::FilterChip,        Look::SelectedRow,       Look::ButtonActiveKey,
                                   Look::ButtonActiveLabel, Look::ButtonInactiveKey, Look::ButtonInactiveLabel,
                                   Look::DialogButtonFirst, Look::DialogButtonOther, Look::DialogBorder,
                                   Look::HeaderDetail};
-constexpr std::array kColourPalettes = {Palette::Dark256, Palette::Light256, Palette::Dark16,
+constexpr std::array colour_palettes = {Palette::Dark256, Palette::Light256, Palette::Dark16,
                                         Palette::Light16, Palette::Dark8,    Palette::Light8};
 
 bool light(Palette p) { return p == Palette::Light256 || p == Palette::Light16 || p == Palette::Light8; }
@@ -97,9 +97,9 @@ TEST(Palette, DarkTonesAndLooksIn256Colours) {
         Style plain;
     };
     const std::vector<ToneCase> tones = {
-        {Tone::Plain, Style{}, Style{}},     {Tone::Accent, fg(215), attrs(kBold)}, {Tone::Good, fg(114), Style{}},
-        {Tone::Warn, fg(221), attrs(kBold)}, {Tone::Bad, fg(210), attrs(kBold)},    {Tone::Info, fg(117), Style{}},
-        {Tone::Muted, fg(245), attrs(kDim)}, {Tone::Faint, fg(239), attrs(kDim)},
+        {Tone::Plain, Style{}, Style{}},     {Tone::Accent, fg(215), attrs(Attr::Bold)}, {Tone::Good, fg(114), Style{}},
+        {Tone::Warn, fg(221), attrs(Attr::Bold)}, {Tone::Bad, fg(210), attrs(Attr::Bold)},    {Tone::Info, fg(117), Style{}},
+        {Tone::Muted, fg(245), attrs(Attr::Dim)}, {Tone::Faint, fg(239), attrs(Attr::Dim)},
     };
     for (const auto& c : tones) {
         EXPECT_EQ(tone_style(c.tone, Palette::Dark256), c.colour) << static_cast<int>(c.tone);
@@ -114,19 +114,19 @@ TEST(Palette, DarkTonesAndLooksIn256Colours) {
     };
     // The text on a background is light grey, as a dark terminal's own text is.
     const std::vector<LookCase> looks = {
-        {Look::Heading, fg(245, kBold), attrs(kBold | kDim)},
-        {Look::ActiveTab, fgbg(16, 215, kBold), attrs(kBold | kReversed)},
-        {Look::InactiveTab, fg(245), attrs(kDim)},
-        {Look::FilterChip, fgbg(254, 237), attrs(kReversed)},
-        {Look::SelectedRow, fgbg(254, 236), attrs(kReversed)},
-        {Look::ButtonActiveKey, fgbg(16, 215, kBold), attrs(kBold | kReversed)},
-        {Look::ButtonActiveLabel, fgbg(16, 215), attrs(kBold | kReversed)},
-        {Look::ButtonInactiveKey, fgbg(215, 237, kBold), attrs(kBold | kReversed)},
-        {Look::ButtonInactiveLabel, fgbg(254, 237), attrs(kReversed)},
-        {Look::DialogButtonFirst, fgbg(16, 215), attrs(kBold | kReversed)},
-        {Look::DialogButtonOther, fgbg(254, 237), attrs(kReversed)},
-        {Look::DialogBorder, fg(215), attrs(kBold)},
-        {Look::HeaderDetail, attrs(kBold), attrs(kBold)},
+        {Look::Heading, fg(245, Attr::Bold), attrs(Attr::Bold | Attr::Dim)},
+        {Look::ActiveTab, fgbg(16, 215, Attr::Bold), attrs(Attr::Bold | Attr::Reversed)},
+        {Look::InactiveTab, fg(245), attrs(Attr::Dim)},
+        {Look::FilterChip, fgbg(254, 237), attrs(Attr::Reversed)},
+        {Look::SelectedRow, fgbg(254, 236), attrs(Attr::Reversed)},
+        {Look::ButtonActiveKey, fgbg(16, 215, Attr::Bold), attrs(Attr::Bold | Attr::Reversed)},
+        {Look::ButtonActiveLabel, fgbg(16, 215), attrs(Attr::Bold | Attr::Reversed)},
+        {Look::ButtonInactiveKey, fgbg(215, 237, Attr::Bold), attrs(Attr::Bold | Attr::Reversed)},
+        {Look::ButtonInactiveLabel, fgbg(254, 237), attrs(Attr::Reversed)},
+        {Look::DialogButtonFirst, fgbg(16, 215), attrs(Attr::Bold | Attr::Reversed)},
+        {Look::DialogButtonOther, fgbg(254, 237), attrs(Attr::Reversed)},
+        {Look::DialogBorder, fg(215), attrs(Attr::Bold)},
+        {Look::HeaderDetail, attrs(Attr::Bold), attrs(Attr::Bold)},
     };
     for (const auto& c : looks) {
         EXPECT_EQ(look_style(c.look, Palette::Dark256), c.colour) << static_cast<int>(c.look);
@@ -137,11 +137,11 @@ TEST(Palette, DarkTonesAndLooksIn256Colours) {
 }
 
 TEST(Palette, NoColourModeSendsNoColourAtAll) {
-    for (const Tone t : kAllTones) {
+    for (const Tone t : all_tones) {
         const Style s = tone_style(t, Palette::NoColour);
         EXPECT_FALSE(s.fg || s.bg);
     }
-    for (const Look l : kAllLooks) {
+    for (const Look l : all_looks) {
         const Style s = look_style(l, Palette::NoColour);
         EXPECT_FALSE(s.fg || s.bg);
     }
@@ -150,30 +150,30 @@ TEST(Palette, NoColourModeSendsNoColourAtAll) {
 TEST(Palette, EveryStyleWithABackgroundSetsItsForeground) {
     // Else its text is the terminal's own colour, which may be the background's: black on
     // near-black on a light terminal given the dark palette.
-    for (const Palette p : kColourPalettes) {
-        for (const Look l : kAllLooks) {
+    for (const Palette p : colour_palettes) {
+        for (const Look l : all_looks) {
             const Style s = look_style(l, p);
             if (s.bg) {
                 EXPECT_TRUE(s.fg) << "palette " << static_cast<int>(p) << ", look " << static_cast<int>(l);
             }
         }
         // Tones set a foreground only, so they read on any line style.
-        for (const Tone t : kAllTones) EXPECT_FALSE(tone_style(t, p).bg);
+        for (const Tone t : all_tones) EXPECT_FALSE(tone_style(t, p).bg);
     }
 }
 
 TEST(Palette, OnlyIndicesTheTerminalHas) {
-    for (const Palette p : kColourPalettes) {
+    for (const Palette p : colour_palettes) {
         const int most = palette_colours(p);
         const auto fits = [most](const Style& s) { return (!s.fg || *s.fg < most) && (!s.bg || *s.bg < most); };
-        for (const Tone t : kAllTones) EXPECT_TRUE(fits(tone_style(t, p))) << static_cast<int>(p);
-        for (const Look l : kAllLooks) EXPECT_TRUE(fits(look_style(l, p))) << static_cast<int>(p);
+        for (const Tone t : all_tones) EXPECT_TRUE(fits(tone_style(t, p))) << static_cast<int>(p);
+        for (const Look l : all_looks) EXPECT_TRUE(fits(look_style(l, p))) << static_cast<int>(p);
     }
 }
 
 TEST(Palette, BackgroundsAndTheirTextContrast) {
-    for (const Palette p : kColourPalettes) {
-        for (const Look l : kAllLooks) {
+    for (const Palette p : colour_palettes) {
+        for (const Look l : all_looks) {
             const Style s = look_style(l, p);
             if (!s.bg) continue;
             SCOPED_TRACE(::testing::Message() << "palette " << static_cast<int>(p) << ", look " << static_cast<int>(l));
@@ -181,7 +181,7 @@ TEST(Palette, BackgroundsAndTheirTextContrast) {
             // Black text is not bold on a basic colour: bold turns basic colours bright in many
             // terminals, and bright black is grey.
             if (palette_colours(p) <= 16 && *s.fg == 0) {
-                EXPECT_FALSE(s.has(kBold));
+                EXPECT_FALSE(s.has(Attr::Bold));
             }
         }
         // The selected row is read on every screen: dark on light or light on dark, both set.
@@ -203,7 +203,7 @@ TEST(Palette, TonesReadOnTheirBackgroundIn256Colours) {
     for (const Palette p : {Palette::Dark256, Palette::Light256}) {
         const int background = light(p) ? 231 : 16;
         const int selected = *look_style(Look::SelectedRow, p).bg;
-        for (const Tone t : kAllTones) {
+        for (const Tone t : all_tones) {
             const Style s = tone_style(t, p);
             if (!s.fg) continue;
             SCOPED_TRACE(::testing::Message() << "palette " << static_cast<int>(p) << ", tone " << static_cast<int>(t));
@@ -236,29 +236,29 @@ TEST(Palette, BasicColoursAreTheNearestOnesOnDarkAndReadableOnesOnLight) {
         {Palette::Dark16, Tone::Muted, fg(8)},
         {Palette::Dark8, Tone::Accent, fg(3)},
         {Palette::Dark8, Tone::Good, fg(2)},
-        {Palette::Dark8, Tone::Warn, fg(3, kBold)},
-        {Palette::Dark8, Tone::Bad, fg(1, kBold)},
+        {Palette::Dark8, Tone::Warn, fg(3, Attr::Bold)},
+        {Palette::Dark8, Tone::Bad, fg(1, Attr::Bold)},
         {Palette::Dark8, Tone::Info, fg(6)},
-        {Palette::Dark8, Tone::Muted, attrs(kDim)},
-        {Palette::Light16, Tone::Accent, attrs(kBold)},
+        {Palette::Dark8, Tone::Muted, attrs(Attr::Dim)},
+        {Palette::Light16, Tone::Accent, attrs(Attr::Bold)},
         {Palette::Light16, Tone::Good, fg(2)},
         {Palette::Light16, Tone::Warn, fg(5)},
         {Palette::Light16, Tone::Bad, fg(1)},
         {Palette::Light16, Tone::Info, fg(4)},
         {Palette::Light16, Tone::Muted, fg(8)},
-        {Palette::Light8, Tone::Accent, attrs(kBold)},
-        {Palette::Light8, Tone::Muted, attrs(kDim)},
+        {Palette::Light8, Tone::Accent, attrs(Attr::Bold)},
+        {Palette::Light8, Tone::Muted, attrs(Attr::Dim)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tone_style(c.tone, c.palette), c.style)
             << "palette " << static_cast<int>(c.palette) << ", tone " << static_cast<int>(c.tone);
     }
     for (const Palette p : {Palette::Light16, Palette::Light8}) {
-        for (const Tone t : kAllTones) {
+        for (const Tone t : all_tones) {
             const Style s = tone_style(t, p);
             if (!s.fg) continue;
             EXPECT_TRUE(*s.fg != 3 && *s.fg != 6 && (*s.fg < 9)) << static_cast<int>(p) << " " << static_cast<int>(t);
-            EXPECT_FALSE(s.has(kBold)) << "bold would make it bright";
+            EXPECT_FALSE(s.has(Attr::Bold)) << "bold would make it bright";
         }
     }
 }
@@ -270,13 +270,13 @@ TEST(Palette, SelectedRowKeepsItsColoursWhereTheTonesWouldNotRead) {
     for (const Palette p : {Palette::Dark16, Palette::Light16, Palette::Dark8, Palette::Light8}) {
         SCOPED_TRACE(static_cast<int>(p));
         const Style selected = look_style(Look::SelectedRow, p);
-        for (const Tone t : kAllTones) {
+        for (const Tone t : all_tones) {
             const Style on_it = selected.patched(tone_style(t, p));
             EXPECT_EQ(on_it.fg, selected.fg);
             EXPECT_EQ(on_it.bg, selected.bg);
-            EXPECT_FALSE(on_it.has(kDim));
+            EXPECT_FALSE(on_it.has(Attr::Dim));
         }
-        EXPECT_TRUE(selected.patched(attrs(kBold)).has(kBold));
+        EXPECT_TRUE(selected.patched(attrs(Attr::Bold)).has(Attr::Bold));
     }
     // With 256 colours the tones stay: they read on its grey.
     const Style dark = look_style(Look::SelectedRow, Palette::Dark256);
@@ -286,7 +286,7 @@ TEST(Palette, SelectedRowKeepsItsColoursWhereTheTonesWouldNotRead) {
 TEST(Palette, EveryMeaningfulToneHasADistinctNameAndLook) {
     // What the help's colour part tells apart must look apart.
     const std::array meaningful = {Tone::Accent, Tone::Good, Tone::Warn, Tone::Bad, Tone::Info, Tone::Muted};
-    for (const Palette p : kColourPalettes) {
+    for (const Palette p : colour_palettes) {
         for (size_t i = 0; i < meaningful.size(); ++i) {
             EXPECT_FALSE(colour_name(meaningful[i], p).empty());
             for (size_t j = i + 1; j < meaningful.size(); ++j) {
@@ -327,10 +327,10 @@ TEST(NoColor, FixedOnceForTheRun) {
 }
 
 TEST(Style, SpanSettingsWinOverTheLineStyle) {
-    const Style line{std::nullopt, 236, kReversed};
-    const Style span{215, std::nullopt, kBold};
-    EXPECT_EQ(line.patched(span), (Style{215, 236, kBold | kReversed}));
-    EXPECT_EQ(line.patched(Style{7, 9, 0}), (Style{7, 9, kReversed}));
+    const Style line{std::nullopt, 236, Attr::Reversed};
+    const Style span{215, std::nullopt, Attr::Bold};
+    EXPECT_EQ(line.patched(span), (Style{215, 236, Attr::Bold | Attr::Reversed}));
+    EXPECT_EQ(line.patched(Style{7, 9, 0}), (Style{7, 9, Attr::Reversed}));
     EXPECT_EQ(Style{}.patched(line), line);
 }
 

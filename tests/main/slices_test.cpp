@@ -22,7 +22,7 @@ namespace {
 
 using test::ScratchDir;
 
-constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
 
 // A recording of calls (some retried, some failed) and agent runs, with lines that are not
 // events, CR LF endings and white space only lines among them, and invalid UTF-8 when asked (a
@@ -77,13 +77,13 @@ std::vector<std::string> describe(const WatchState& state) {
     return out;
 }
 
-const PollTime kAt{5000, {}};
+const PollTime poll_at{5000, {}};
 
 Outcome plain_pass(EventSource source, Slice slice) {
     Outcome out;
     WatchState state(0);
     poll_source_all(
-        source, kAt,
+        source, poll_at,
         [&](SourcePoll& polled) {
             for (Event& event : polled.events) {
                 if (std::optional<std::string> line = apply_plain(std::move(event), state)) out.lines.push_back(*line);
@@ -123,7 +123,7 @@ protected:
     std::string replay_path_ = (dir_ / "recording.jsonl").string();
 };
 
-const std::vector<Slice> kSlices = {{1, kAll}, {7, kAll}, {4096, kAll}, {kAll, 100}, {7, 1}};
+const std::vector<Slice> slice_cases = {{1, unlimited}, {7, unlimited}, {4096, unlimited}, {unlimited, 100}, {7, 1}};
 
 TEST_F(Slices, PlainLinesAndStateAreThoseOfOneWholePass) {
     struct Kind {
@@ -134,9 +134,9 @@ TEST_F(Slices, PlainLinesAndStateAreThoseOfOneWholePass) {
                                      {"events file", [&] { return file(); }},
                                      {"events file decoded ahead", [&] { return file_decoded_ahead(); }}};
     for (const Kind& kind : kinds) {
-        const Outcome whole = plain_pass(kind.make(), Slice{kAll, kAll});
+        const Outcome whole = plain_pass(kind.make(), Slice{unlimited, unlimited});
         ASSERT_GT(whole.lines.size(), 300u) << kind.name;
-        for (const Slice& slice : kSlices) {
+        for (const Slice& slice : slice_cases) {
             EXPECT_EQ(plain_pass(kind.make(), slice), whole)
                 << kind.name << ", slices of " << slice.lines << " lines, " << slice.bytes << " bytes";
         }
@@ -159,17 +159,17 @@ TEST_F(Slices, ReplayDecodedAheadHandsOutEveryEventInTimeOrder) {
     std::stable_sort(expected.begin(), expected.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
     ASSERT_GT(expected.size(), 6u * 4096);  // many batches, more than may wait decoded at once
 
-    for (const std::size_t lines : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, kAll}) {
+    for (const std::size_t lines : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, unlimited}) {
         EventSource source = replay();
         std::vector<std::string> got;
         poll_source_all(
-            source, kAt,
+            source, poll_at,
             [&](SourcePoll& polled) {
                 for (const Event& e : polled.events)
                     got.push_back(e.key + " " + std::to_string(e.t) + " " + e.value.value_or(""));
                 return true;
             },
-            Slice{lines, kAll});
+            Slice{lines, unlimited});
         ASSERT_EQ(got.size(), expected.size()) << lines;
         for (std::size_t i = 0; i < got.size(); ++i) {
             ASSERT_EQ(got[i],
@@ -184,14 +184,14 @@ TEST_F(Slices, ReplayDecodedAheadHandsOutEveryEventInTimeOrder) {
 TEST_F(Slices, DecodingAheadEndsWithItsSourceAndHandsTheFileBack) {
     {
         EventSource midway = file_decoded_ahead();
-        (void)poll_source(midway, kAt, Slice{1, 100});
-        (void)poll_source(midway, kAt, Slice{1, 100});
+        (void)poll_source(midway, poll_at, Slice{1, 100});
+        (void)poll_source(midway, poll_at, Slice{1, 100});
         ASSERT_NE(midway.events_file()->ahead, nullptr);
     }
     EventSource source = file_decoded_ahead();
     std::size_t events = 0;
     poll_source_all(
-        source, kAt,
+        source, poll_at,
         [&](SourcePoll& polled) {
             events += polled.events.size();
             return true;
@@ -203,7 +203,7 @@ TEST_F(Slices, DecodingAheadEndsWithItsSourceAndHandsTheFileBack) {
     std::ofstream(path_, std::ios::binary | std::ios::app)
         << R"({"v":1,"event":"call.start","pid":8,"id":1,"t":9000,"function":"late","inputs":{}})"
         << "\n";
-    const SourcePoll late = poll_source(source, kAt);
+    const SourcePoll late = poll_source(source, poll_at);
     ASSERT_EQ(late.events.size(), 1u);
     EXPECT_EQ(late.events[0].function, "late");
     EXPECT_GT(events, 300u);
@@ -218,7 +218,7 @@ TEST_F(Slices, TicksThatStopAfterEachSliceEndWhereOneTickEnds) {
     App sliced(file(), 5000);
     int turns = 0;
     while (tick(
-        sliced, 5000, at, [] { return false; }, Slice{7, kAll}))
+        sliced, 5000, at, [] { return false; }, Slice{7, unlimited}))
         ++turns;
     EXPECT_GT(turns, 100);
     EXPECT_EQ(describe(sliced.state), describe(whole.state));

@@ -61,7 +61,7 @@ TEST(AgentsScreen, ListedRunsMarkTheSearchedText) {
     std::vector<std::string> marked;
     for (const Line& l : body.lines())
         for (const Span& s : l.spans)
-            if (s.style.has(kBold) && s.style.fg == tone_style(Tone::Accent).fg) marked.emplace_back(s.text());
+            if (s.style.has(Attr::Bold) && s.style.fg == tone_style(Tone::Accent).fg) marked.emplace_back(s.text());
     EXPECT_EQ(marked, (std::vector<std::string>{"…", "Straße"}));
 }
 

@@ -55,7 +55,7 @@ TEST(CallsScreen, ListedRowsMarkTheSearchedText) {
     std::vector<std::string> marked;
     for (const Line& l : body.lines())
         for (const Span& s : l.spans)
-            if (s.style.has(kBold) && s.style.fg == tone_style(Tone::Accent).fg) marked.emplace_back(s.text());
+            if (s.style.has(Attr::Bold) && s.style.fg == tone_style(Tone::Accent).fg) marked.emplace_back(s.text());
     // Newest first: the long note cut, then the city shown whole; the detail below is not marked.
     EXPECT_EQ(marked, (std::vector<std::string>{"…", "İstanbul"}));
     EXPECT_EQ(texts(body)[0], " CALLS  2 calls  ·  / istanbul");

@@ -21,8 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::t0;
 
-constexpr std::uint16_t kWidth = 120;
-constexpr std::uint16_t kHeight = 40;
+constexpr std::uint16_t frame_width = 120;
+constexpr std::uint16_t frame_height = 40;
 
 // What the state holds: only finished work, or also a call in flight, or also a running run.
 enum class Work { Finished, CallInFlight, RunRunning };
@@ -43,22 +43,22 @@ App ended_replay(Work work, Screen screen) {
     return app;
 }
 
-constexpr Screen kScreens[] = {Screen::Overview, Screen::Calls, Screen::Agents, Screen::Summary, Screen::Output};
+constexpr Screen all_screens[] = {Screen::Overview, Screen::Calls, Screen::Agents, Screen::Summary, Screen::Output};
 
 TEST(FrameGate, TheFirstTurnDraws) {
     const App app = ended_replay(Work::Finished, Screen::Overview);
     const FrameGate gate;
-    EXPECT_TRUE(gate.must_draw(app, kWidth, kHeight));
+    EXPECT_TRUE(gate.must_draw(app, frame_width, frame_height));
 }
 
 TEST(FrameGate, ATurnWithNothingNewDrawsNothing) {
-    for (const Screen screen : kScreens) {
+    for (const Screen screen : all_screens) {
         App app = ended_replay(Work::Finished, screen);
         FrameGate gate;
-        gate.drawn(app, kWidth, kHeight);
+        gate.drawn(app, frame_width, frame_height);
         for (int turn = 0; turn < 3; ++turn) {
             tick(app, 5000, t0() + std::chrono::seconds(turn));  // nothing left to play
-            EXPECT_FALSE(gate.must_draw(app, kWidth, kHeight)) << tab_name(screen) << ", turn " << turn;
+            EXPECT_FALSE(gate.must_draw(app, frame_width, frame_height)) << tab_name(screen) << ", turn " << turn;
         }
     }
 }
@@ -102,18 +102,18 @@ TEST(FrameGate, WhatChangesAFrameDrawsIt) {
     for (const Case& c : cases) {
         App app = ended_replay(c.work, c.screen);
         FrameGate gate;
-        gate.drawn(app, kWidth, kHeight);
+        gate.drawn(app, frame_width, frame_height);
         c.change(app);
-        EXPECT_EQ(gate.must_draw(app, kWidth, kHeight), c.draws) << c.name;
+        EXPECT_EQ(gate.must_draw(app, frame_width, frame_height), c.draws) << c.name;
     }
 }
 
 TEST(FrameGate, AResizeDraws) {
     const App app = ended_replay(Work::Finished, Screen::Summary);
     FrameGate gate;
-    gate.drawn(app, kWidth, kHeight);
-    EXPECT_TRUE(gate.must_draw(app, kWidth, kHeight + 1));
-    EXPECT_TRUE(gate.must_draw(app, kWidth - 1, kHeight));
+    gate.drawn(app, frame_width, frame_height);
+    EXPECT_TRUE(gate.must_draw(app, frame_width, frame_height + 1));
+    EXPECT_TRUE(gate.must_draw(app, frame_width - 1, frame_height));
 }
 
 TEST(FrameGate, AnExpiringStatusDrawsOnceWhenItGoes) {
@@ -121,35 +121,35 @@ TEST(FrameGate, AnExpiringStatusDrawsOnceWhenItGoes) {
     tick(app, 5000, t0());
     set_status(app, "Showing everything.", t0());
     FrameGate gate;
-    gate.drawn(app, kWidth, kHeight);
+    gate.drawn(app, frame_width, frame_height);
     tick(app, 5000, t0() + 4s);
-    EXPECT_FALSE(gate.must_draw(app, kWidth, kHeight)) << "the message is still shown";
+    EXPECT_FALSE(gate.must_draw(app, frame_width, frame_height)) << "the message is still shown";
     tick(app, 5000, t0() + status_lifetime);
     EXPECT_FALSE(app.status_message);
-    EXPECT_TRUE(gate.must_draw(app, kWidth, kHeight)) << "the message has gone";
-    gate.drawn(app, kWidth, kHeight);
+    EXPECT_TRUE(gate.must_draw(app, frame_width, frame_height)) << "the message has gone";
+    gate.drawn(app, frame_width, frame_height);
     tick(app, 5000, t0() + status_lifetime + 1s);
-    EXPECT_FALSE(gate.must_draw(app, kWidth, kHeight));
+    EXPECT_FALSE(gate.must_draw(app, frame_width, frame_height));
 }
 
 TEST(FrameGate, ATerminalThatLostItsScreenDraws) {
     const App app = ended_replay(Work::Finished, Screen::Summary);
     FrameGate gate;
-    gate.drawn(app, kWidth, kHeight);
+    gate.drawn(app, frame_width, frame_height);
     gate.forget();
-    EXPECT_TRUE(gate.must_draw(app, kWidth, kHeight));
+    EXPECT_TRUE(gate.must_draw(app, frame_width, frame_height));
 }
 
 // The gate trusts shows_spinner: a frame it says has no spinner must not change with the tick.
 TEST(FrameGate, AFrameWithoutASpinnerIsTheSameAtTheNextTick) {
     for (const Work work : {Work::Finished, Work::CallInFlight, Work::RunRunning}) {
-        for (const Screen screen : kScreens) {
+        for (const Screen screen : all_screens) {
             for (const Overlay overlay : {Overlay::None, Overlay::Help}) {
                 App app = ended_replay(work, screen);
                 app.overlay = overlay;
-                const std::vector<std::string> before = test::draw(app, kWidth, kHeight).rows;
+                const std::vector<std::string> before = test::draw(app, frame_width, frame_height).rows;
                 ++app.tick_count;
-                const std::vector<std::string> after = test::draw(app, kWidth, kHeight).rows;
+                const std::vector<std::string> after = test::draw(app, frame_width, frame_height).rows;
                 if (before != after) {
                     EXPECT_TRUE(shows_spinner(app)) << tab_name(screen) << ", work " << static_cast<int>(work);
                 }

@@ -324,7 +324,7 @@ TEST(FrameTabs, AKeptSearchIsAChipAfterTheFailuresChipAndAClickOnItClearsIt) {
     app.search_cursor = 1;
     const auto moved = draw(app, 100, 20);
     EXPECT_TRUE(moved.rows[19].starts_with(" / cust   ⏎ keep · esc cancel ")) << moved.rows[19];
-    EXPECT_EQ(moved.at(4, 19).style, attr_style(kReversed));
+    EXPECT_EQ(moved.at(4, 19).style, attr_style(Attr::Reversed));
     EXPECT_EQ(moved.at(3, 19).style, Style{});
     EXPECT_EQ(moved.at(5, 19).style, Style{});
     app.search_cursor = 4;

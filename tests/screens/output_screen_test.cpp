@@ -84,9 +84,9 @@ TEST(OutputScreen, LinesAreCleanedCutAndStripped) {
 
 TEST(OutputScreen, TitleCountsDroppedLinesToo) {
     OutputStore store;
-    for (size_t i = 0; i < OutputStore::kMaxLines + 5; ++i) store.append(OutputStream::Stdout, std::to_string(i));
+    for (size_t i = 0; i < OutputStore::max_lines + 5; ++i) store.append(OutputStream::Stdout, std::to_string(i));
     const auto rows = texts(output_body(&store, UINT64_MAX, 80, 4));
-    EXPECT_EQ(rows, (std::vector<std::string>{title(OutputStore::kMaxLines + 5), " 5", " 6", " 7"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{title(OutputStore::max_lines + 5), " 5", " 6", " 7"}));
 }
 
 TEST(OutputScreen, FrameShowsTheProgramsOutputUnderTheTabs) {

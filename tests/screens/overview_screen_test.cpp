@@ -54,12 +54,12 @@ const Action* target_on(const Body& body, size_t row) {
     return nullptr;
 }
 
-Style bold() { return attr_style(kBold); }
+Style bold() { return attr_style(Attr::Bold); }
 
-const std::string kFunctionHeader =
+const std::string function_header =
     "   FUNCTION          CALLS  CACHED  RETRIES  FAILED      MEAN       P95     MODEL   RECENT";
 // At 80 columns MODEL and RECENT cannot stand whole: they are left out, the rightmost first.
-const std::string kFunctionHeader80 = "   FUNCTION          CALLS  CACHED  RETRIES  FAILED      MEAN       P95";
+const std::string function_header_80 = "   FUNCTION          CALLS  CACHED  RETRIES  FAILED      MEAN       P95";
 
 TEST(OverviewScreen, BeforeAnyEvent) {
     App app = empty_app();
@@ -68,7 +68,7 @@ TEST(OverviewScreen, BeforeAnyEvent) {
                                " IN FLIGHT  0 running",
                                "   nothing waiting on a model",
                                "",
-                               kFunctionHeader80,
+                               function_header_80,
                                "   no calls yet",
                                "",
                                " AGENTS  0 running",
@@ -275,11 +275,11 @@ TEST(OverviewScreen, SortKeyOrdersTheFunctionTableAndMarksItsColumn) {
         const size_t header = line_starting(body, "   FUNCTION");
         const std::string heading = line_text(body.lines()[header]);
         if (c.mark.empty()) {
-            EXPECT_EQ(heading, kFunctionHeader);
+            EXPECT_EQ(heading, function_header);
         } else {
             EXPECT_NE(heading.find(c.mark), std::string::npos) << heading;
         }
-        EXPECT_EQ(text_width(heading), text_width(kFunctionHeader));
+        EXPECT_EQ(text_width(heading), text_width(function_header));
         for (size_t i = 0; i < c.window.size(); ++i) {
             const Action* a = target_on(body, header + 1 + i);
             ASSERT_NE(a, nullptr);
@@ -315,7 +315,7 @@ TEST(OverviewScreen, FunctionRows) {
 
     Body body = draw_overview(app, 120, 40);
     const size_t header = line_starting(body, "   FUNCTION");
-    EXPECT_EQ(line_text(body.lines()[header]), kFunctionHeader);
+    EXPECT_EQ(line_text(body.lines()[header]), function_header);
 
     const Line& busy = body.lines()[header + 1];
     EXPECT_EQ(line_text(busy),

@@ -96,12 +96,12 @@ App replay_app(const test::ScratchDir& dir) {
     return app;
 }
 
-const PollTime kNow{5000, test::t0()};
+const PollTime poll_now{5000, test::t0()};
 
 TEST(DumpScreens, FivePicturesOfTheWholeRecording) {
     test::ScratchDir dir;
     App app = replay_app(dir);
-    const auto pics = pictures(dump_screens(app, 100, 30, std::nullopt, kNow), 30);
+    const auto pics = pictures(dump_screens(app, 100, 30, std::nullopt, poll_now), 30);
     ASSERT_EQ(pics.size(), 5u);
     const char* active[] = {" 1 Overview ", " 2 Agents ", " 3 Calls ", " 4 Summary ", " 1 Overview "};
     for (size_t p = 0; p < 5; ++p) {
@@ -132,7 +132,7 @@ TEST(DumpScreens, FivePicturesOfTheWholeRecording) {
 TEST(DumpScreens, AtShowsOnlyTheEventsWithinThoseSeconds) {
     test::ScratchDir dir;
     App app = replay_app(dir);
-    const auto pics = pictures(dump_screens(app, 100, 30, 1.5, kNow), 30);
+    const auto pics = pictures(dump_screens(app, 100, 30, 1.5, poll_now), 30);
     ASSERT_EQ(pics.size(), 5u);
     EXPECT_NE(pics[0][0].find("replay  ·  2 of 4 events"), std::string::npos) << pics[0][0];
     EXPECT_TRUE(pics[0][0].ends_with("● replay ×1 ")) << pics[0][0];
@@ -146,30 +146,30 @@ TEST(DumpScreens, AtShowsOnlyTheEventsWithinThoseSeconds) {
 TEST(DumpScreens, AtBeyondTheRecordingPlaysItAllAndAnEmptyReplayCountsFromZero) {
     test::ScratchDir dir;
     App app = replay_app(dir);
-    (void)dump_screens(app, 80, 20, 100, kNow);
+    (void)dump_screens(app, 80, 20, 100, poll_now);
     EXPECT_EQ(app.source.replay()->remaining, 0u);
     EXPECT_EQ(app.source.replay()->until, 200);
 
     App empty = test::app_for(SourceKind::Replay);
-    (void)dump_screens(empty, 80, 20, 7, kNow);
+    (void)dump_screens(empty, 80, 20, 7, poll_now);
     EXPECT_EQ(empty.source.replay()->until, 7);
 }
 
 TEST(DumpScreens, TooSmallAndEmptySizes) {
     App app = test::app_for(SourceKind::EventsFile);
-    const auto pics = pictures(dump_screens(app, 40, 20, std::nullopt, kNow), 20);
+    const auto pics = pictures(dump_screens(app, 40, 20, std::nullopt, poll_now), 20);
     ASSERT_EQ(pics.size(), 5u);
     for (const auto& rows : pics) {
         EXPECT_EQ(rows[0], padded("vorda watch needs a terminal at least", 40));
         EXPECT_EQ(rows[1], padded("50×10.", 40));
     }
     App other = test::app_for(SourceKind::EventsFile);
-    EXPECT_EQ(dump_screens(other, 0, 10, std::nullopt, kNow), "\n\n\n\n\n\n\n\n\n");
+    EXPECT_EQ(dump_screens(other, 0, 10, std::nullopt, poll_now), "\n\n\n\n\n\n\n\n\n");
 }
 
 TEST(DumpScreens, OtherSourcesIgnoreAt) {
     App app = test::app_for(SourceKind::AgentsDir);
-    const std::string dump = dump_screens(app, 80, 20, 5, kNow);
+    const std::string dump = dump_screens(app, 80, 20, 5, poll_now);
     EXPECT_EQ(app.tick_count, 1u);
     EXPECT_FALSE(app.ended_at);
     EXPECT_EQ(pictures(dump, 20).size(), 5u);

@@ -27,12 +27,12 @@ TEST(SummaryStyles, ReportStylesInColourAndWithout) {
         Style plain;
     };
     const Case cases[] = {
-        {ReportStyle::Head, attr_style(kBold), attr_style(kBold)},
-        {ReportStyle::Section, fg_style(215, kBold), attr_style(kBold)},
-        {ReportStyle::Headings, fg_style(245, kBold), attr_style(kBold | kDim)},
+        {ReportStyle::Head, attr_style(Attr::Bold), attr_style(Attr::Bold)},
+        {ReportStyle::Section, fg_style(215, Attr::Bold), attr_style(Attr::Bold)},
+        {ReportStyle::Headings, fg_style(245, Attr::Bold), attr_style(Attr::Bold | Attr::Dim)},
         {ReportStyle::Row, Style{}, Style{}},
-        {ReportStyle::FailedRow, fg_style(221), attr_style(kBold)},
-        {ReportStyle::Note, fg_style(245), attr_style(kDim)},
+        {ReportStyle::FailedRow, fg_style(221), attr_style(Attr::Bold)},
+        {ReportStyle::Note, fg_style(245), attr_style(Attr::Dim)},
         {ReportStyle::Empty, Style{}, Style{}},
     };
     for (const auto& c : cases) {
@@ -50,7 +50,7 @@ TEST(SummaryStyles, FollowThePalette) {
         SCOPED_TRACE(static_cast<int>(p));
         const Style accent = tone_style(Tone::Accent, p);
         EXPECT_EQ(report_line_style(ReportStyle::Section, p),
-                  (Style{accent.fg, accent.bg, uint8_t(accent.attrs | kBold)}));
+                  (Style{accent.fg, accent.bg, uint8_t(accent.attrs | Attr::Bold)}));
         EXPECT_EQ(report_line_style(ReportStyle::Headings, p), look_style(Look::Heading, p));
         EXPECT_EQ(report_line_style(ReportStyle::FailedRow, p), tone_style(Tone::Warn, p));
         EXPECT_EQ(report_line_style(ReportStyle::Note, p), tone_style(Tone::Muted, p));

@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::t0;
 
-constexpr const char* kEndMessage = "The program has ended: here is its report. Press q to quit.";
+constexpr const char* end_message = "The program has ended: here is its report. Press q to quit.";
 
 App replay_of(const std::filesystem::path& file, double speed) {
     Result<Replay> replay = load_replay(file, speed);
@@ -84,7 +84,7 @@ TEST(Tick, TheEndOfAReplayShowsTheReportOnceAndStopsTheClock) {
     EXPECT_EQ(app.screen, Screen::Summary);
     EXPECT_EQ(app.overlay, Overlay::None);
     ASSERT_TRUE(app.status_message);
-    EXPECT_EQ(app.status_message->text, kEndMessage);
+    EXPECT_EQ(app.status_message->text, end_message);
 
     // Later ticks keep the clock where the run ended and do not end it again.
     app.screen = Screen::Calls;
@@ -114,7 +114,7 @@ TEST(Tick, TheEndWaitsWhileEventsAreHeld) {
     EXPECT_EQ(app.state.now(), 106);
     EXPECT_EQ(app.screen, Screen::Summary);
     ASSERT_TRUE(app.status_message);
-    EXPECT_EQ(app.status_message->text, kEndMessage);
+    EXPECT_EQ(app.status_message->text, end_message);
 }
 
 TEST(Tick, AReplayWithNothingToShowEndsWithoutSwitchingScreens) {

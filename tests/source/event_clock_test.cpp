@@ -13,14 +13,14 @@
 namespace vw {
 namespace {
 
-constexpr double kLocal = 1'800'000'000;  // a local wall clock reading
+constexpr double local_wall = 1'800'000'000;  // a local wall clock reading
 
 TEST(EventClock, BeforeAnyPlausibleTimeItIsTheLocalClock) {
     EventClock clock;
-    EXPECT_EQ(clock.at(kLocal), kLocal);
+    EXPECT_EQ(clock.at(local_wall), local_wall);
     EXPECT_FALSE(clock.offset());
-    clock.note(0, kLocal);  // an event without a time
-    EXPECT_EQ(clock.at(kLocal + 1), kLocal + 1);
+    clock.note(0, local_wall);  // an event without a time
+    EXPECT_EQ(clock.at(local_wall + 1), local_wall + 1);
 }
 
 // Each writer's events arrive some milliseconds after their times: the clock is the events' own,
@@ -41,12 +41,12 @@ TEST(EventClock, FollowsTheWritersClock) {
         SCOPED_TRACE(c.name);
         EventClock clock;
         for (std::size_t i = 0; i < delays.size(); ++i) {
-            const double arrival = kLocal + static_cast<double>(i);
+            const double arrival = local_wall + static_cast<double>(i);
             clock.note(arrival - c.behind - delays[i], arrival);
         }
         ASSERT_TRUE(clock.offset());
         EXPECT_NEAR(*clock.offset(), c.behind + 0.03, 1e-6);
-        EXPECT_NEAR(clock.at(kLocal + 10), kLocal + 10 - c.behind - 0.03, 1e-6);
+        EXPECT_NEAR(clock.at(local_wall + 10), local_wall + 10 - c.behind - 0.03, 1e-6);
     }
 }
 
@@ -54,34 +54,34 @@ TEST(EventClock, FollowsTheWritersClock) {
 TEST(EventClock, AFileReadAtOnceStandsAtItsNewestEventAndRunsOn) {
     EventClock clock;
     const double first = 1'700'000'000;
-    for (const double t : {first, first + 4.5, first + 11.1, first + 7.0}) clock.note(t, kLocal);
-    EXPECT_DOUBLE_EQ(clock.at(kLocal), first + 11.1);
-    EXPECT_DOUBLE_EQ(clock.at(kLocal + 2), first + 13.1);
+    for (const double t : {first, first + 4.5, first + 11.1, first + 7.0}) clock.note(t, local_wall);
+    EXPECT_DOUBLE_EQ(clock.at(local_wall), first + 11.1);
+    EXPECT_DOUBLE_EQ(clock.at(local_wall + 2), first + 13.1);
 }
 
 TEST(EventClock, AnAbsurdTimeDoesNotMoveIt) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (const double absurd : {1e12, 0.0, -5.0, nan, inf, -inf, kLocal + EventClock::max_lead + 2}) {
+    for (const double absurd : {1e12, 0.0, -5.0, nan, inf, -inf, local_wall + EventClock::max_lead + 2}) {
         SCOPED_TRACE(absurd);
         // As the first event: nothing to go by yet.
         EventClock first;
-        first.note(absurd, kLocal);
-        EXPECT_EQ(first.at(kLocal), kLocal);
+        first.note(absurd, local_wall);
+        EXPECT_EQ(first.at(local_wall), local_wall);
 
         // Among live ones, before or after them.
         EventClock among;
-        among.note(kLocal - 0.1, kLocal);
-        among.note(absurd, kLocal + 1);
-        among.note(kLocal + 1.9, kLocal + 2);
+        among.note(local_wall - 0.1, local_wall);
+        among.note(absurd, local_wall + 1);
+        among.note(local_wall + 1.9, local_wall + 2);
         EXPECT_NEAR(*among.offset(), 0.1, 1e-6);
-        among.end(kLocal + 3);
-        EXPECT_DOUBLE_EQ(among.at(kLocal + 9), kLocal + 1.9);
+        among.end(local_wall + 3);
+        EXPECT_DOUBLE_EQ(among.at(local_wall + 9), local_wall + 1.9);
     }
     // Old times are plausible (a file read late): they only ever lag more.
     EventClock old;
-    old.note(kLocal - 0.1, kLocal);
-    old.note(1.0, kLocal);
+    old.note(local_wall - 0.1, local_wall);
+    old.note(1.0, local_wall);
     EXPECT_NEAR(*old.offset(), 0.1, 1e-6);
 }
 
@@ -89,32 +89,32 @@ TEST(EventClock, AnAbsurdTimeDoesNotMoveIt) {
 // events, then leaves with it.
 TEST(EventClock, TheSmallestLagIsTakenOverARecentWindow) {
     EventClock clock;
-    clock.note(kLocal + 100, kLocal);  // 100 s ahead of the others
+    clock.note(local_wall + 100, local_wall);  // 100 s ahead of the others
     for (std::size_t i = 1; i < EventClock::window; ++i) {
-        const double arrival = kLocal + static_cast<double>(i);
+        const double arrival = local_wall + static_cast<double>(i);
         clock.note(arrival - 1, arrival);
     }
     EXPECT_NEAR(*clock.offset(), -100, 1e-6);
-    clock.note(kLocal + 999, kLocal + 1000);
+    clock.note(local_wall + 999, local_wall + 1000);
     EXPECT_NEAR(*clock.offset(), 1, 1e-6);
 }
 
 TEST(EventClock, OnceEndedItStaysAtTheLatestEventTime) {
     EventClock clock;
-    clock.note(kLocal - 20, kLocal);
-    clock.note(kLocal - 5, kLocal);
-    clock.note(kLocal - 12, kLocal);  // written out of order
-    clock.end(kLocal + 30);
+    clock.note(local_wall - 20, local_wall);
+    clock.note(local_wall - 5, local_wall);
+    clock.note(local_wall - 12, local_wall);  // written out of order
+    clock.end(local_wall + 30);
     EXPECT_TRUE(clock.ended());
-    EXPECT_EQ(clock.at(kLocal + 60), kLocal - 5);
-    clock.note(kLocal + 50, kLocal + 50);  // nothing comes after the end
-    clock.end(kLocal + 70);
-    EXPECT_EQ(clock.at(kLocal + 80), kLocal - 5);
+    EXPECT_EQ(clock.at(local_wall + 60), local_wall - 5);
+    clock.note(local_wall + 50, local_wall + 50);  // nothing comes after the end
+    clock.end(local_wall + 70);
+    EXPECT_EQ(clock.at(local_wall + 80), local_wall - 5);
 
     // An input that ended without a plausible time stops where it ended.
     EventClock empty;
-    empty.end(kLocal + 3);
-    EXPECT_EQ(empty.at(kLocal + 60), kLocal + 3);
+    empty.end(local_wall + 3);
+    EXPECT_EQ(empty.at(local_wall + 60), local_wall + 3);
 }
 
 }  // namespace

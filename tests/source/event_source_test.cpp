@@ -28,7 +28,7 @@ void append(const std::string& path, const std::string& text) {
     out << text;
 }
 
-const PollTime kAt{1234.5, std::chrono::steady_clock::now()};
+const PollTime poll_at{1234.5, std::chrono::steady_clock::now()};
 
 // Polls for up to a minute until the source ends, collecting the events.
 std::vector<Event> poll_until_ended(EventSource& source) {
@@ -47,18 +47,18 @@ TEST(EventSource, EventsFileDecodesNewLinesAtTheWallClockAndNeverEnds) {
     EXPECT_EQ(source.kind(), SourceKind::EventsFile);
 
     // Not there yet: nothing, at the wall clock given.
-    SourcePoll polled = poll_source(source, kAt);
+    SourcePoll polled = poll_source(source, poll_at);
     EXPECT_TRUE(polled.events.empty());
     EXPECT_EQ(polled.clock, 1234.5);
 
     append(path,
            "{\"event\":\"call.start\",\"pid\":1,\"id\":2}\nnot "
            "json\n{\"event\":\"nope\"}\n{\"event\":\"call.end\",\"id\":2,\"pid\":1");
-    polled = poll_source(source, kAt);
+    polled = poll_source(source, poll_at);
     ASSERT_EQ(polled.events.size(), 1u);
     EXPECT_EQ(polled.events[0].key, "1:2");
     append(path, "}\n");
-    polled = poll_source(source, kAt);
+    polled = poll_source(source, poll_at);
     ASSERT_EQ(polled.events.size(), 1u);
     EXPECT_EQ(polled.events[0].kind, EventKind::CallEnd);
 
@@ -89,7 +89,7 @@ TEST(EventSource, SkippedLinesOfEachKindAreCountedWithTheFirstLineNumber) {
     EventSource replay{std::move(*loaded)};
     for (EventSource* source : {&file, &replay}) {
         SCOPED_TRACE(static_cast<int>(source->kind()));
-        const SourcePoll polled = poll_source(*source, kAt);
+        const SourcePoll polled = poll_source(*source, poll_at);
         EXPECT_EQ(polled.events.size(), 2u);
         EXPECT_EQ(skipped_line_count(*source), 3u);
         SkippedLines* skipped = skipped_lines(*source);
@@ -100,7 +100,7 @@ TEST(EventSource, SkippedLinesOfEachKindAreCountedWithTheFirstLineNumber) {
 
     // A follower counts lines again from 1 after the file was truncated.
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "\nnot json\n";
-    EXPECT_TRUE(poll_source(file, kAt).events.empty());
+    EXPECT_TRUE(poll_source(file, poll_at).events.empty());
     EXPECT_EQ(skipped_line_count(file), 4u);
 
     EventSource agents{AgentsFollower(tmp / "agents")};
@@ -120,7 +120,7 @@ TEST(EventSource, ReplayGivesItsOwnClockAndEndsWhenEverythingIsOut) {
     EXPECT_EQ(source.kind(), SourceKind::Replay);
     EXPECT_FALSE(source_ended(source));
 
-    const SourcePoll polled = poll_source(source, kAt);
+    const SourcePoll polled = poll_source(source, poll_at);
     ASSERT_EQ(polled.events.size(), 2u);
     EXPECT_EQ(polled.events[0].t, 10);
     EXPECT_EQ(polled.clock, 20);  // the replay clock resting on the last event, not the wall clock
@@ -143,7 +143,7 @@ TEST(EventSource, ReplayCanBeTakenInSlicesAtOneInstant) {
     std::vector<size_t> sizes;
     std::vector<std::string> keys;
     for (int i = 0; i < 5 && !source_ended(source); ++i) {
-        const SourcePoll polled = poll_source(source, kAt, Slice{.lines = 4});
+        const SourcePoll polled = poll_source(source, poll_at, Slice{.lines = 4});
         sizes.push_back(polled.events.size());
         for (const Event& e : polled.events) keys.push_back(e.key);
     }
@@ -187,7 +187,7 @@ TEST(EventSource, AgentsDirectoryNeverEnds) {
     ScratchDir tmp;
     EventSource source{AgentsFollower(tmp / "agents")};
     EXPECT_EQ(source.kind(), SourceKind::AgentsDir);
-    const SourcePoll polled = poll_source(source, kAt);
+    const SourcePoll polled = poll_source(source, poll_at);
     EXPECT_TRUE(polled.events.empty());
     EXPECT_EQ(polled.clock, 1234.5);
     EXPECT_FALSE(source_ended(source));
@@ -235,7 +235,7 @@ TEST(EventSource, ProgramWhoseExitWasNeverSeenCountsAsRunningWithStatusOne) {
     Result<ProgramRun> program = start_shell("sleep 30", tmp / "e.jsonl");
     ASSERT_TRUE(program.ok()) << program.error().text();
     EventSource source(std::move(*program));
-    poll_source(source, kAt);
+    poll_source(source, poll_at);
     EXPECT_FALSE(source_ended(source));
     EXPECT_EQ(closing_text(source), "  ·  the program running");
     EXPECT_EQ(run_status(source), 1u);

@@ -188,7 +188,7 @@ TEST_F(ProgramRunTest, OutputKeepsTheLastTwentyThousandLinesAndCountsTheRest) {
         return !c.out.empty() && c.out.back() == "20005";
     }));
     const Captured c = captured(run);
-    EXPECT_EQ(c.out.size(), OutputStore::kMaxLines);
+    EXPECT_EQ(c.out.size(), OutputStore::max_lines);
     EXPECT_EQ(c.dropped, 5u);
     EXPECT_EQ(c.out.front(), "6");
 }

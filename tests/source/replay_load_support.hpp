@@ -81,7 +81,7 @@ private:
 };
 
 // The scan's block: the scan asks its stop callback before each one.
-inline constexpr std::size_t kBlock = scan_block;
+inline constexpr std::size_t block_bytes = scan_block;
 
 // An events-file line of a call start, padded to `size` bytes with its line feed.
 inline std::string sized_call_line(int id, double t, std::size_t size = 128) {

@@ -24,7 +24,7 @@ namespace vw {
 namespace {
 
 using namespace std::chrono_literals;
-using test::kBlock;
+using test::block_bytes;
 using test::ScanHold;
 using test::ScratchDir;
 using test::write_file;
@@ -70,7 +70,7 @@ Replay load_at_once(const std::filesystem::path& path, double speed) {
 TEST(ReplayInBackground, ReportsProgressHandsOutNothingThenPlaysAsALoadAtOnce) {
     ScratchDir dir;
     const auto path = dir / "rec.jsonl";
-    const std::uint64_t size = 2 * kBlock;  // two blocks of whole lines
+    const std::uint64_t size = 2 * block_bytes;  // two blocks of whole lines
     write_file(path, recording_of(static_cast<int>(size / 128)));
 
     ScanHold hold(2);  // after the first block
@@ -84,7 +84,7 @@ TEST(ReplayInBackground, ReportsProgressHandsOutNothingThenPlaysAsALoadAtOnce) {
         EXPECT_FALSE(polled.more) << "nothing to take in at once: the loop waits at its pace";
         EXPECT_EQ(polled.clock, 500) << "the wall clock until the replay has one";
         const Progress read = source_progress(source);
-        EXPECT_EQ(read.done, kBlock);
+        EXPECT_EQ(read.done, block_bytes);
         EXPECT_EQ(read.total, size);
         EXPECT_FALSE(source_ended(source));
         EXPECT_EQ(source_error(source), nullptr);
@@ -196,7 +196,7 @@ TEST(ReplayInBackground, ErrorsAreThoseOfALoadAtOnce) {
 TEST(ReplayInBackground, AStopEndsTheScanAtItsNextBlock) {
     ScratchDir dir;
     const auto path = dir / "rec.jsonl";
-    write_file(path, recording_of(static_cast<int>(3 * kBlock / 128)));
+    write_file(path, recording_of(static_cast<int>(3 * block_bytes / 128)));
     ScanHold hold(2);
     Replay replay = test::loading_replay(path, 0, hold.callback());
     const auto let_go = hold.let_go_at_exit();
@@ -207,7 +207,7 @@ TEST(ReplayInBackground, AStopEndsTheScanAtItsNextBlock) {
     ASSERT_NE(replay_load_error(replay), nullptr);
     EXPECT_EQ(replay_load_error(replay)->text(), "can't read " + path.string() + ": interrupted");
     // Held before its second block, which it then reads; stopped before the third.
-    EXPECT_EQ(replay.load->progress().done, 2 * kBlock);
+    EXPECT_EQ(replay.load->progress().done, 2 * block_bytes);
 }
 
 // A named pipe is read by the load, not before it: the replay exists at once, with no writer

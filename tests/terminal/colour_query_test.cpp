@@ -106,7 +106,7 @@ TEST(ColourQuery, AsksAndReadsTheAnswersWholeLeavingTheSettings) {
         const termios before = pty.settings();
         pty.type(c.answers);
         EXPECT_EQ(query_background(pty.slave(), pty.slave(), 100ms), c.background);
-        EXPECT_EQ(pty.drain(), kColourQuery);
+        EXPECT_EQ(pty.drain(), colour_query_bytes);
         EXPECT_TRUE(same_settings(pty.settings(), before));
         EXPECT_EQ(pty.unread(), "") << "no answer is left for the keys";
     }

@@ -13,9 +13,9 @@ void PrintTo(const TerminalInput& input, std::ostream* os);
 
 namespace {
 
-constexpr Modifiers kCtrl{true, false, false};
-constexpr Modifiers kAlt{false, true, false};
-constexpr Modifiers kShift{false, false, true};
+constexpr Modifiers with_ctrl{true, false, false};
+constexpr Modifiers with_alt{false, true, false};
+constexpr Modifiers with_shift{false, false, true};
 
 using Events = std::vector<TerminalInput>;
 
@@ -73,30 +73,30 @@ TEST(InputDecoder, KeysAsTerminalsSendThem) {
           KeyEvent::function_key(1), KeyEvent::function_key(5)}},
         {"xterm's modifiers",
          "\x1b[1;5D\x1b[1;2C\x1b[1;3A\x1b[3;5~\x1b[1;5P",
-         {KeyEvent::key(KeyCode::Left, kCtrl), KeyEvent::key(KeyCode::Right, kShift), KeyEvent::key(KeyCode::Up, kAlt),
-          KeyEvent::key(KeyCode::Delete, kCtrl), KeyEvent::function_key(1, kCtrl)}},
+         {KeyEvent::key(KeyCode::Left, with_ctrl), KeyEvent::key(KeyCode::Right, with_shift), KeyEvent::key(KeyCode::Up, with_alt),
+          KeyEvent::key(KeyCode::Delete, with_ctrl), KeyEvent::function_key(1, with_ctrl)}},
         {"rxvt's modifiers",
          "\x1b[a\x1bOd\x1b[3^\x1b[2$",
-         {KeyEvent::key(KeyCode::Up, kShift), KeyEvent::key(KeyCode::Left, kCtrl),
-          KeyEvent::key(KeyCode::Delete, kCtrl), KeyEvent::key(KeyCode::Insert, kShift)}},
+         {KeyEvent::key(KeyCode::Up, with_shift), KeyEvent::key(KeyCode::Left, with_ctrl),
+          KeyEvent::key(KeyCode::Delete, with_ctrl), KeyEvent::key(KeyCode::Insert, with_shift)}},
         {"the keypad in application mode",
          "\x1bOq\x1bOM\x1bOk",
          {KeyEvent::character('1'), KeyEvent::key(KeyCode::Enter), KeyEvent::character('+')}},
         {"Alt+key is the key with alt",
          "\x1b/\x1bj\x1b\x01\x1b\r\x1b\xc3\xa9",
-         {KeyEvent::character('/', kAlt), KeyEvent::character('j', kAlt),
-          KeyEvent::character('a', Modifiers{true, true, false}), KeyEvent::key(KeyCode::Enter, kAlt),
-          KeyEvent::character(U'é', kAlt)}},
-        {"Alt+arrow as rxvt sends it", "\x1b\x1b[D", {KeyEvent::key(KeyCode::Left, kAlt)}},
+         {KeyEvent::character('/', with_alt), KeyEvent::character('j', with_alt),
+          KeyEvent::character('a', Modifiers{true, true, false}), KeyEvent::key(KeyCode::Enter, with_alt),
+          KeyEvent::character(U'é', with_alt)}},
+        {"Alt+arrow as rxvt sends it", "\x1b\x1b[D", {KeyEvent::key(KeyCode::Left, with_alt)}},
         {"Esc alone", "\x1b", {KeyEvent::key(KeyCode::Esc)}},
         {"two Escs in one read are two Escs", "\x1b\x1b", {KeyEvent::key(KeyCode::Esc), KeyEvent::key(KeyCode::Esc)}},
         {"three Escs",
          "\x1b\x1b\x1b",
          {KeyEvent::key(KeyCode::Esc), KeyEvent::key(KeyCode::Esc), KeyEvent::key(KeyCode::Esc)}},
-        {"Esc, then a key sequence", "\x1b\x1bOA", {KeyEvent::key(KeyCode::Up, kAlt)}},
-        {"Esc then Alt+j", "\x1b\x1bj", {KeyEvent::key(KeyCode::Esc), KeyEvent::character('j', kAlt)}},
-        {"Alt+[ and Alt+O, alone at the end of a read", "\x1b[", {KeyEvent::character('[', kAlt)}},
-        {"Alt+O", "\x1bO", {KeyEvent::character('O', kAlt)}},
+        {"Esc, then a key sequence", "\x1b\x1bOA", {KeyEvent::key(KeyCode::Up, with_alt)}},
+        {"Esc then Alt+j", "\x1b\x1bj", {KeyEvent::key(KeyCode::Esc), KeyEvent::character('j', with_alt)}},
+        {"Alt+[ and Alt+O, alone at the end of a read", "\x1b[", {KeyEvent::character('[', with_alt)}},
+        {"Alt+O", "\x1bO", {KeyEvent::character('O', with_alt)}},
     };
     for (const Case& c : cases) EXPECT_EQ(decode_read(c.bytes), c.expected) << c.name;
 }
@@ -114,8 +114,8 @@ TEST(InputDecoder, MouseReports) {
           MouseEvent::wheel(MouseKind::WheelLeft, 0, 0)}},
         {"SGR right and middle buttons, with modifiers",
          "\x1b[<2;5;3M\x1b[<17;5;3M\x1b[<8;1;1M",
-         {mouse(MouseKind::Press, MouseButton::Right, 4, 2), mouse(MouseKind::Press, MouseButton::Middle, 4, 2, kCtrl),
-          mouse(MouseKind::Press, MouseButton::Left, 0, 0, kAlt)}},
+         {mouse(MouseKind::Press, MouseButton::Right, 4, 2), mouse(MouseKind::Press, MouseButton::Middle, 4, 2, with_ctrl),
+          mouse(MouseKind::Press, MouseButton::Left, 0, 0, with_alt)}},
         {"SGR drag", "\x1b[<32;7;8M", {mouse(MouseKind::Drag, MouseButton::Left, 6, 7)}},
         {"SGR with no position is dropped", "\x1b[<0;0;5M\x1b[<0;5M", {IgnoredInput{}, IgnoredInput{}}},
         {"X10 press and release",
@@ -146,7 +146,7 @@ TEST(InputDecoder, BytesThatMeanNothingAreDroppedAndTheRestStillDecodes) {
         {"an answer broken off by a key sequence",
          "\x1b]11;rgb:ff\x1b[A",
          {IgnoredInput{}, KeyEvent::key(KeyCode::Up)}},
-        {"Alt+] alone is still Alt+]", "\x1b]", {KeyEvent::character(']', kAlt)}},
+        {"Alt+] alone is still Alt+]", "\x1b]", {KeyEvent::character(']', with_alt)}},
         {"bad UTF-8", "\xff\xc3(", {IgnoredInput{}, IgnoredInput{}, KeyEvent::character('(')}},
         {"a surrogate, an overlong form, a C1 control",
          "\xed\xa0\x80\xc0\xaf\xc2\x85",

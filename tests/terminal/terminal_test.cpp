@@ -80,9 +80,9 @@ std::optional<TerminalInput> next_input(Terminal& terminal) {
     return *got;
 }
 
-constexpr Modifiers kCtrl{true, false, false};
-constexpr Modifiers kAlt{false, true, false};
-constexpr Modifiers kShift{false, false, true};
+constexpr Modifiers with_ctrl{true, false, false};
+constexpr Modifiers with_alt{false, true, false};
+constexpr Modifiers with_shift{false, false, true};
 
 struct KeyCase {
     const char* name;
@@ -110,17 +110,17 @@ TEST(TerminalInput, DecodesWhatTerminalsSend) {
         {"End ESC[F", "\x1b[F", KeyEvent::key(KeyCode::End)},
         {"Home ESC O H", "\x1bOH", KeyEvent::key(KeyCode::Home)},
         {"End ESC O F", "\x1bOF", KeyEvent::key(KeyCode::End)},
-        {"Ctrl+Left", "\x1b[1;5D", KeyEvent::key(KeyCode::Left, kCtrl)},
-        {"Shift+Right", "\x1b[1;2C", KeyEvent::key(KeyCode::Right, kShift)},
+        {"Ctrl+Left", "\x1b[1;5D", KeyEvent::key(KeyCode::Left, with_ctrl)},
+        {"Shift+Right", "\x1b[1;2C", KeyEvent::key(KeyCode::Right, with_shift)},
         {"F1", "\x1bOP", KeyEvent::function_key(1)},
-        {"Alt+j", "\x1bj", KeyEvent::character('j', kAlt)},
-        {"Alt+Left", "\x1b\x1b[D", KeyEvent::key(KeyCode::Left, kAlt)},
+        {"Alt+j", "\x1bj", KeyEvent::character('j', with_alt)},
+        {"Alt+Left", "\x1b\x1b[D", KeyEvent::key(KeyCode::Left, with_alt)},
         {"click", "\x1b[<0;5;3M", MouseEvent::left_press(4, 2)},
         {"wheel up", "\x1b[<64;10;1M", MouseEvent::wheel(MouseKind::WheelUp, 9, 0)},
         {"wheel down", "\x1b[<65;1;10M", MouseEvent::wheel(MouseKind::WheelDown, 0, 9)},
         {"button release", "\x1b[<0;5;3m", MouseEvent{MouseKind::Release, MouseButton::Left, 4, 2, {}}},
         {"right button", "\x1b[<2;5;3M", MouseEvent{MouseKind::Press, MouseButton::Right, 4, 2, {}}},
-        {"Alt+/", "\x1b/", KeyEvent::character('/', kAlt)},
+        {"Alt+/", "\x1b/", KeyEvent::character('/', with_alt)},
         {"Ctrl+Q", "\x11", KeyEvent::ctrl('q')},
     };
     Pty pty;
@@ -512,7 +512,7 @@ TEST_F(TerminalColours, DimWhereTheTerminalShowsItItalicsWhereItCannot) {
             if (!t) _exit(3);
             pty.drain();
             Grid grid(40, 10);
-            grid.put_text(0, 0, "muted", attr_style(kDim), 40);
+            grid.put_text(0, 0, "muted", attr_style(Attr::Dim), 40);
             if (!(*t)->draw(grid).ok()) _exit(4);
             const std::string out = pty.drain();
             (*t)->close();
