@@ -1,7 +1,7 @@
 // The cost of one redraw: draw_frame of a 200x60 Summary screen for a large state, then a
 // cell-by-cell comparison with the previous frame (the terminal sends only what changed); and a
-// frame of every screen for a state like the 1M-event recording's: warm, right after a change, and
-// with its cache emptied.
+// frame of every screen for a state like the 1M-event recording's (the Timeline's among them):
+// warm, right after a change, and with its cache emptied.
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -323,7 +323,8 @@ Recording& recording() {
     return *r;
 }
 
-constexpr Screen all_screens[] = {Screen::Overview, Screen::Calls, Screen::Agents, Screen::Summary, Screen::Output};
+constexpr Screen all_screens[] = {Screen::Overview, Screen::Calls,  Screen::Agents,
+                                  Screen::Summary,  Screen::Output, Screen::Timeline};
 
 // One frame of screen `range(0)` (in the order of all_screens) at 200x60: with nothing changed since
 // the last (what the cache keeps is reused), or, with `changed`, right after the next event of
@@ -347,10 +348,10 @@ void screen_frame(benchmark::State& st, bool changed) {
 }
 
 void BM_RecordingFrame200x60(benchmark::State& st) { screen_frame(st, false); }
-BENCHMARK(BM_RecordingFrame200x60)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordingFrame200x60)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 void BM_RecordingFrameAfterChange200x60(benchmark::State& st) { screen_frame(st, true); }
-BENCHMARK(BM_RecordingFrameAfterChange200x60)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordingFrameAfterChange200x60)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 // The first frame of each screen once the cache is emptied: what the frame takes from the whole
 // run is then made again from the state as it stands.
@@ -366,7 +367,7 @@ void BM_RecordingFrameCacheEmptied200x60(benchmark::State& st) {
     }
     st.SetLabel(std::string(tab_name(app.screen)));
 }
-BENCHMARK(BM_RecordingFrameCacheEmptied200x60)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordingFrameCacheEmptied200x60)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

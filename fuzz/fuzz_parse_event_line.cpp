@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string_view line(reinterpret_cast<const char*>(data), size);
     const auto event = decoder.parse_event_line(line);
-    const auto fresh = vw::parse_event_line(line);
+    const auto fresh = vw::EventDecoder().parse_event_line(line);
     if (event.has_value() != fresh.has_value()) std::abort();
     // The time-only pass skips exactly the same lines and reads the same time.
     const auto t = decoder.event_line_time(line);

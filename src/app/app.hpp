@@ -83,7 +83,8 @@ struct App {
     // - the current run's steps: selected (a cursor over them) while Enter has taken the focus into
     //   them, and open when Enter again shows the step under the cursor in full, scrolled by scroll;
     // - the Output screen: the lines scrolled up from the newest;
-    // - the help dialog.
+    // - the help dialog;
+    // - the Timeline's rows and time window.
     // Esc comes back one level at a time. Read the steps and the call through selected_step and
     // open_call (selection_lists.hpp).
     ListState<RowKey> rows;
@@ -92,6 +93,7 @@ struct App {
     ListState<std::size_t> steps;
     ScrollState output;
     ScrollState help;
+    TimelineState timeline;
 
     // The search of the Calls and Agents lists: the text kept with Enter, and the prompt's text
     // while it is open (the lists follow what is typed at once).

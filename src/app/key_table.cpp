@@ -20,7 +20,8 @@ constexpr KeyMatch unnamed(KeyCode code) { return named(code, ""); }
 constexpr KeyMatch unnamed(char32_t c) { return named(c, ""); }
 
 // The help's rows, in the order the table brings them.
-constexpr KeyHelp switch_help{"1–5  ← →  tab", "switch screens"};
+constexpr KeyHelp switch_help{"1–6  ← →  tab", "switch screens"};
+constexpr KeyHelp timeline_help{"6  t", "the Timeline: every call and run on a time axis"};
 constexpr KeyHelp move_help{"↑ ↓  j k", "move the selection (PgUp PgDn, Home End)"};
 constexpr KeyHelp letters_help{"h l  g G", "the same as ← → and Home End"};
 constexpr KeyHelp open_help{"⏎", "open it: a function's calls, a call, an agent run"};
@@ -32,22 +33,31 @@ constexpr KeyHelp search_help{"/", "search calls or runs: ⏎ keeps it, esc canc
 constexpr KeyHelp sort_help{"s", "sort functions: calls, total, p95, failures"};
 constexpr KeyHelp help_help{"?", "this help; ↑↓ scroll it, esc closes it"};
 constexpr KeyHelp failures_help{"f", "show only retries and failures"};
+constexpr KeyHelp problem_help{"n N", "the next / previous failed or retried call or run"};
 constexpr KeyHelp pause_help{"p  space", "pause the display (the program keeps running)"};
 constexpr KeyHelp output_help{"o", "what the program printed"};
+constexpr KeyHelp zoom_help{"+ -", "zoom the Timeline in and out at the selected row"};
+constexpr KeyHelp pan_help{"← → on Timeline", "earlier and later by a quarter; h l too"};
+constexpr KeyHelp follow_help{"End on Timeline", "the newest row; again: follow the clock"};
 constexpr KeyHelp copy_help{"y  e", "copy / save the call, run or step as JSON"};
 constexpr KeyHelp quit_help{"q", "quit; Ctrl+C stops the program"};
 constexpr KeyHelp no_help{};
 
-// 1 to 5: there are five tabs at most.
-constexpr KeyMatch digits{KeyCode::Char, U'1', U'5', {}, "1–5"};
+// 1 to 6: each screen's own digit (screen_digit).
+constexpr KeyMatch digits{KeyCode::Char, U'1', U'6', {}, "1–6"};
 constexpr KeyMatch back_tab = named(KeyCode::BackTab, "tab");
 constexpr KeyMatch shift_tab = named(KeyCode::Tab, "tab", shift);
 constexpr ScreenSet with_rows = screen_set({Screen::Overview, Screen::Summary});
-constexpr ScreenSet with_lists = screen_set({Screen::Agents, Screen::Calls});
+constexpr ScreenSet with_lists = screen_set({Screen::Agents, Screen::Calls, Screen::Timeline});
+constexpr ScreenSet timeline = screen_set({Screen::Timeline});
+// On the Timeline the arrows and h l move its window instead.
+constexpr ScreenSet with_tabs_on_arrows = every_screen & ~timeline;
+// Enter opens the selected row.
+constexpr ScreenSet with_openings = screen_set({Screen::Overview, Screen::Summary, Screen::Timeline});
 // Every character a prompt takes: from the space up (Ctrl+C comes first, everywhere).
 constexpr KeyMatch typed{KeyCode::Char, U' ', U'\U0010FFFF', {}, ""};
 // The screens whose selection can be a call or a run.
-constexpr ScreenSet with_records = screen_set({Screen::Overview, Screen::Agents, Screen::Calls});
+constexpr ScreenSet with_records = screen_set({Screen::Overview, Screen::Agents, Screen::Calls, Screen::Timeline});
 
 using enum KeyAction;
 using enum KeyScope;
@@ -55,8 +65,12 @@ using enum KeyScope;
 // clang-format off
 constexpr KeyBinding table[] = {
     // Shift+Tab before Tab: the tab key goes left with shift held.
-    {{named(KeyCode::Left, "←"), back_tab, shift_tab},              PreviousScreen, Screens,    switch_help},
-    {{named(KeyCode::Right, "→"), named(KeyCode::Tab, "tab")},      NextScreen,     Screens,    switch_help},
+    {{named(KeyCode::Left, "←")},                                   PreviousScreen, Screens,    switch_help,
+                                                                                    with_tabs_on_arrows},
+    {{back_tab, shift_tab},                                         PreviousScreen, Screens,    switch_help},
+    {{named(KeyCode::Right, "→")},                                  NextScreen,     Screens,    switch_help,
+                                                                                    with_tabs_on_arrows},
+    {{named(KeyCode::Tab, "tab")},                                  NextScreen,     Screens,    switch_help},
     {{digits},                                                      NumberedScreen, Screens,    switch_help},
     {{named(KeyCode::Up, "↑"), named(U'k', "k")},                   Up,             Screens,    move_help},
     {{named(KeyCode::Down, "↓"), named(U'j', "j")},                 Down,           Screens,    move_help},
@@ -64,11 +78,13 @@ constexpr KeyBinding table[] = {
     {{named(KeyCode::PageDown, "PgDn")},                            PageDown,       Screens,    move_help},
     {{named(KeyCode::Home, "Home")},                                Top,            Screens,    move_help},
     {{named(KeyCode::End, "End")},                                  Bottom,         Screens,    move_help},
-    {{named(U'h', "h")},                                            PreviousScreen, Screens,    letters_help},
-    {{named(U'l', "l")},                                            NextScreen,     Screens,    letters_help},
+    {{named(U'h', "h")},                                            PreviousScreen, Screens,    letters_help,
+                                                                                    with_tabs_on_arrows},
+    {{named(U'l', "l")},                                            NextScreen,     Screens,    letters_help,
+                                                                                    with_tabs_on_arrows},
     {{named(U'g', "g")},                                            Top,            Screens,    letters_help},
     {{named(U'G', "G")},                                            Bottom,         Screens,    letters_help},
-    {{named(KeyCode::Enter, "⏎")},                                  Open,           Screens,    open_help, with_rows},
+    {{named(KeyCode::Enter, "⏎")},                                  Open,           Screens,    open_help, with_openings},
     {{named(KeyCode::Enter, "⏎")},                                  GoInside,       Screens,    steps_help,
                                                                                     screen_set({Screen::Agents})},
     {{named(KeyCode::Enter, "⏎")},                                  GoInside,       Screens,    call_help,
@@ -78,10 +94,18 @@ constexpr KeyBinding table[] = {
     {{named(U'/', "/")},                                            Search,         Screens,    search_help, with_lists},
     {{named(U's', "s")},                                            Sort,           Screens,    sort_help, with_rows},
     {{named(U'f', "f")},                                            Failures,       Screens,    failures_help},
+    {{named(U'n', "n")},                                            NextProblem,    Screens,    problem_help, with_lists},
+    {{named(U'N', "N")},                                            PreviousProblem, Screens,   problem_help, with_lists},
     {{named(U'p', "p"), named(U' ', "space")},                      Pause,          Screens,    pause_help},
     {{named(U'o', "o")},                                            Output,         Screens,    output_help},
     {{named(U'y', "y")},                                            Copy,           Screens,    copy_help, with_records},
     {{named(U'e', "e")},                                            Export,         Screens,    copy_help, with_records},
+    {{named(U't', "t")},                                            Timeline,       Screens,    timeline_help},
+    {{named(U'+', "+")},                                            ZoomIn,         Screens,    zoom_help, timeline},
+    {{named(U'-', "-")},                                            ZoomOut,        Screens,    zoom_help, timeline},
+    {{named(KeyCode::Left, "←"), named(U'h', "h")},                 PanEarlier,     Screens,    pan_help, timeline},
+    {{named(KeyCode::Right, "→"), named(U'l', "l")},                PanLater,       Screens,    pan_help, timeline},
+    {{named(KeyCode::End, "End")},                                  Bottom,         Screens,    follow_help, timeline},
     {{named(U'q', "q")},                                            Quit,           Screens,    quit_help},
     {{named(U'c', "Ctrl+C", ctrl)},                                 Interrupt,      Everywhere, quit_help},
     {{named(U'l', "", ctrl)},                                       Redraw,         Everywhere, no_help},

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "kit/input.hpp"
+#include "kit/input_events.hpp"
 
 namespace vw {
 
@@ -54,6 +54,13 @@ enum class KeyAction : std::uint8_t {
     SearchKeep,        // keeps what the prompt holds as the search (none when it is empty)
     SearchCancel,      // closes the prompt, the search as it was before
     Redraw,            // the whole screen sent again
+    NextProblem,       // the selection to the next failed or retried call, or failed run
+    PreviousProblem,   // ... to the previous one
+    Timeline,          // the Timeline screen
+    ZoomIn,            // the Timeline's window half as long, around the selected row
+    ZoomOut,           // twice as long
+    PanEarlier,        // the Timeline's window a quarter earlier
+    PanLater,          // a quarter later
 };
 
 // Where a key acts: everywhere (before anything else), on the screens with no dialog or prompt
@@ -103,7 +110,7 @@ constexpr ScreenSet screen_set(std::initializer_list<Screen> screens) {
     return set;
 }
 inline constexpr ScreenSet every_screen =
-    screen_set({Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary, Screen::Output});
+    screen_set({Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary, Screen::Output, Screen::Timeline});
 
 // One entry of the table: keys that do one thing, where they do it, and the help's row for them.
 struct KeyBinding {

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <optional>
 
+#include "app/row_key.hpp"
+#include "app/timeline_window.hpp"
+
 namespace vw {
 
 template <typename Key>
@@ -23,6 +26,16 @@ struct ScrollState {
     std::size_t scroll = 0;
 
     bool operator==(const ScrollState&) const = default;
+};
+
+// The Timeline: its rows' selection (none: the newest row) with the first row shown, and its time
+// window, which follows the clock until zoom or pan leave it standing at `window`.
+struct TimelineState {
+    ListState<RowKey> rows;
+    bool follow = true;
+    TimeWindow window;  // while not following
+
+    bool operator==(const TimelineState&) const = default;
 };
 
 }  // namespace vw

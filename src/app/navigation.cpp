@@ -12,9 +12,10 @@ namespace vw {
 
 namespace {
 
-constexpr std::array<Screen, 5> with_output = {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary,
-                                               Screen::Output};
-constexpr std::array<Screen, 4> without_output = {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary};
+constexpr std::array<Screen, 6> with_output = {Screen::Overview, Screen::Agents, Screen::Calls,
+                                               Screen::Summary,  Screen::Output, Screen::Timeline};
+constexpr std::array<Screen, 5> without_output = {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary,
+                                                  Screen::Timeline};
 
 }  // namespace
 
@@ -110,7 +111,12 @@ void go_back(App& app) {
         app.screen = entry.screen;
         app.function_filter = std::move(entry.function_filter);
         app.failures_only = entry.failures_only;
-        app.rows.selected = std::move(entry.opened);
+        // The row that was opened is selected again where it was opened.
+        if (entry.screen == Screen::Timeline) {
+            app.timeline.rows.selected = std::move(entry.opened);
+        } else {
+            app.rows.selected = std::move(entry.opened);
+        }
     } else if (app.function_filter) {
         app.function_filter.reset();
         app.failures_only = false;

@@ -28,8 +28,8 @@ struct BackEntry {
     bool operator==(const BackEntry&) const = default;
 };
 
-// The screens with tabs, in tab order: Overview, Agents, Calls, Summary, and Output only for a
-// launched program.
+// The screens with tabs, in tab order: Overview, Agents, Calls, Summary, Output only for a launched
+// program, and Timeline.
 std::span<const Screen> visible_screens(SourceKind kind);
 
 // Moves by `delta` tabs (-1 or +1) from the current screen's tab (the first tab when the current

@@ -5,6 +5,7 @@
 
 #include "app/run_control.hpp"
 #include "app/selection_lists.hpp"
+#include "app/timeline_moves.hpp"
 #include "summary/record_json.hpp"
 #include "text/base64.hpp"
 #include "text/clean_text.hpp"
@@ -58,6 +59,13 @@ std::optional<SelectedRecord> selected_record(const App& app) {
                 if (const AgentRun* run = app.state.find_run(key->text)) return of_run(*run);
             }
             return std::nullopt;
+        }
+        case Screen::Timeline: {
+            const TimelineRows& rows = timeline_rows(app);
+            const auto at = current_timeline_position(rows, app.timeline.rows.selected);
+            if (!at) return std::nullopt;
+            const TimelineRow& row = rows.rows()[*at];
+            return row.call != nullptr ? of_call(*row.call) : of_run(*row.run);
         }
         case Screen::Summary:
         case Screen::Output: return std::nullopt;

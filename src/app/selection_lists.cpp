@@ -124,17 +124,4 @@ const StepRecord* selected_step(const App& app) {
 
 const CallRecord* open_call(const App& app) { return app.calls.open ? current_call(app) : nullptr; }
 
-std::vector<const Action*> selectable_rows(const std::vector<ClickTarget>& targets) {
-    std::vector<const ClickTarget*> rows;
-    for (const ClickTarget& t : targets) {
-        if (t.action.is_select()) rows.push_back(&t);
-    }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const ClickTarget* a, const ClickTarget* b) { return a->row < b->row; });
-    std::vector<const Action*> actions;
-    actions.reserve(rows.size());
-    for (const ClickTarget* t : rows) actions.push_back(&t->action);
-    return actions;
-}
-
 }  // namespace vw

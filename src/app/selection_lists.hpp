@@ -58,8 +58,4 @@ std::optional<std::size_t> selected_step_index(const App& app);
 // The call shown in full on the Calls screen; null when none is open.
 const CallRecord* open_call(const App& app);
 
-// The selectable rows of the Overview and Summary screens: the `Select` actions among `targets`,
-// ordered by row, targets on the same row keeping their order. Pointers into `targets`.
-std::vector<const Action*> selectable_rows(const std::vector<ClickTarget>& targets);
-
 }  // namespace vw

@@ -38,7 +38,29 @@ const std::vector<const AgentRun*>& ViewCache::runs(const WatchState& state, boo
     return runs_;
 }
 
+const LatencyShape& ViewCache::latency(const FunctionStats& function) {
+    if (latency_of_ != function.name) {
+        latency_ = LatencyShape();
+        latency_of_ = function.name;
+    }
+    latency_.catch_up(function.durations.values());
+    return latency_;
+}
+
+const TimelineRows& ViewCache::timeline(const WatchState& state, const std::optional<std::string>& function_filter,
+                                        bool failures_only, std::string_view search) {
+    if (!timeline_key_ || timeline_key_->changes != state.changes() ||
+        timeline_key_->function_filter != function_filter || timeline_key_->failures_only != failures_only ||
+        timeline_key_->search != search) {
+        timeline_ = TimelineRows(state, function_filter, failures_only, search);
+        timeline_key_ = CallsKey{state.changes(), function_filter, failures_only, std::string(search)};
+    }
+    return timeline_;
+}
+
 void ViewCache::clear() {
+    timeline_key_.reset();
+    timeline_ = TimelineRows();
     report_.clear();
     calls_key_.reset();
     calls_.clear();
@@ -46,6 +68,8 @@ void ViewCache::clear() {
     runs_.clear();
     all_runs_changes_.reset();
     all_runs_.clear();
+    latency_of_.reset();
+    latency_ = LatencyShape();
 }
 
 }  // namespace vw

@@ -1,5 +1,6 @@
 // What the screens take from the whole run, kept against the state's change count so that a frame
-// with nothing new rebuilds none of it: the run report, and the Calls and Agents screens' lists.
+// with nothing new rebuilds none of it: the run report, the Calls, Agents and Timeline screens'
+// lists, and the latency shape of the function the Calls screen lists.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "app/run_list.hpp"
+#include "app/timeline_rows.hpp"
+#include "state/latency_shape.hpp"
 #include "state/watch_state.hpp"
 #include "summary/report_cache.hpp"
 
@@ -17,16 +20,19 @@ namespace vw {
 class ViewCache {
 public:
     ViewCache() = default;
-    // A copy or a move starts empty: the lists point into one state's records.
-    ViewCache(const ViewCache&) {}
-    ViewCache& operator=(const ViewCache&) {
+    // Never copied. An App moves with its state, whose records the lists point into: a moved
+    // cache starts empty rather than trust pointers into the state it came from.
+    ViewCache(const ViewCache&) = delete;
+    ViewCache& operator=(const ViewCache&) = delete;
+    ViewCache(ViewCache&& /*moved*/) noexcept {}
+    ViewCache& operator=(ViewCache&& /*moved*/) noexcept {
         clear();
         return *this;
     }
 
     // Each equal to what its builder gives for the state as it stands (build_report, and
-    // visible_calls and visible_runs over the state). `state` must be the one used before, changed only through
-    // apply_event and set_now, or clear() comes first.
+    // visible_calls, visible_runs and the TimelineRows of the state). `state` must be the one used before, changed only
+    // through apply_event and set_now, or clear() comes first.
     const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time,
                               FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0,
                               std::size_t width = 0, const SideFigures* baseline = nullptr);
@@ -34,6 +40,11 @@ public:
                                                 const std::optional<std::string>& function_filter, bool failures_only,
                                                 std::string_view search = {});
     const std::vector<const AgentRun*>& runs(const WatchState& state, bool failures_only, std::string_view search = {});
+    // The latency shape of `function`'s durations as they stand, caught up with the calls that
+    // ended since the last frame rather than sorted again.
+    const LatencyShape& latency(const FunctionStats& function);
+    const TimelineRows& timeline(const WatchState& state, const std::optional<std::string>& function_filter,
+                                 bool failures_only, std::string_view search = {});
 
     void clear();
 
@@ -51,6 +62,8 @@ private:
     };
 
     ReportCache report_;
+    std::optional<CallsKey> timeline_key_;
+    TimelineRows timeline_;
     std::optional<CallsKey> calls_key_;
     std::vector<const CallRecord*> calls_;
     std::optional<RunsKey> runs_key_;
@@ -58,6 +71,8 @@ private:
     // Without a filter or a search the list is kept up to date rather than sorted again.
     std::optional<std::uint64_t> all_runs_changes_;
     RunList all_runs_;
+    std::optional<std::string> latency_of_;  // the function the shape is of
+    LatencyShape latency_;
 };
 
 }  // namespace vw

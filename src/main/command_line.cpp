@@ -136,13 +136,20 @@ ScanOutcome scan(const std::vector<std::string>& args, const Environment& env) {
                 if (!at) return Error("invalid float literal");
                 c.at = *at;
             } else {
-                const size_t x = value.find('x');
+                std::string_view size = value;
+                std::optional<Screen> only;
+                if (const size_t colon = size.find(':'); colon != std::string_view::npos) {
+                    only = screen_named(size.substr(colon + 1));
+                    if (!only) return Error("--dump-screens names a screen by its tab, like 200x60:timeline");
+                    size = size.substr(0, colon);
+                }
+                const size_t x = size.find('x');
                 if (x == std::string::npos) return Error("--dump-screens takes COLSxROWS");
-                auto columns = parse_u16(std::string_view(value).substr(0, x));
+                auto columns = parse_u16(size.substr(0, x));
                 if (!columns) return columns.error();
-                auto rows = parse_u16(std::string_view(value).substr(x + 1));
+                auto rows = parse_u16(size.substr(x + 1));
                 if (!rows) return rows.error();
-                c.dump_size = DumpSize{*columns, *rows};
+                c.dump_size = DumpSize{*columns, *rows, only};
             }
             continue;
         }

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/run_control.hpp"
 #include "kit/grid.hpp"
 #include "main/error_report.hpp"
@@ -24,6 +24,7 @@
 #include "screens/frame_gate.hpp"
 #include "source/event_source.hpp"
 #include "summary/run_report.hpp"
+#include "summary/words.hpp"
 #include "sys/posix.hpp"
 
 namespace vw {
@@ -237,8 +238,8 @@ void print_report(const App& app, const DashboardEnv& env) {
     if (app.state.calls().empty() && app.state.runs().empty() && skipped == 0) return;
     LineWriter err(env.err_fd, env.give_up_writing);
     err.line("");
-    for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source),
-                                               FunctionOrder::FirstSeen, skipped)) {
+    for (const ReportLine& line : build_report(app.state, closing_text(program_standing(app.source)),
+                                               shows_wall_time(app.source), FunctionOrder::FirstSeen, skipped)) {
         err.line(line.text);
     }
     err.flush();

@@ -31,7 +31,7 @@ bool stopping() { return stop_signal() != 0; }
 
 }  // namespace
 
-bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const LineDrain& drain) {
+bool apply_plain_line(std::string& out, Event&& event, WatchState& state, const LineDrain& drain) {
     if (!has_plain_line(event)) {
         state.apply_event(std::move(event));
         return false;
@@ -44,13 +44,7 @@ bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const 
     state.apply_event(std::move(event));
     // NOLINTNEXTLINE(bugprone-use-after-move): apply_event takes only the texts; the line reads the rest
     event.key = std::move(key);
-    return append_plain_line(out, event, applied_plain_texts(event, state), state, std::nullopt, drain);
-}
-
-std::optional<std::string> apply_plain(Event&& event, WatchState& state) {
-    std::string line;
-    if (!apply_plain_into(line, std::move(event), state)) return std::nullopt;
-    return line;
+    return append_plain_line(out, event, state, drain);
 }
 
 namespace {
@@ -74,7 +68,7 @@ public:
         for (Event& event : events) {
             if (stop_signal() != 0) return false;
             line_.assign(prefix_);
-            if (apply_plain_into(line_, std::move(event), state, drain_)) {
+            if (apply_plain_line(line_, std::move(event), state, drain_)) {
                 out_.line(line_);
                 printed_any_ = true;
                 if (out_.broken()) return false;
@@ -181,8 +175,8 @@ Result<std::uint32_t> run_plain(App& app) {
     if (printer.printed_any() || !app.state.calls().empty() || skipped > 0) {
         LineWriter err(STDERR_FILENO, stopping);
         err.line("");
-        for (const ReportLine& line : build_report(app.state, closing_text(app.source), shows_wall_time(app.source),
-                                                   FunctionOrder::FirstSeen, skipped)) {
+        for (const ReportLine& line : build_report(app.state, closing_text(program_standing(app.source)),
+                                                   shows_wall_time(app.source), FunctionOrder::FirstSeen, skipped)) {
             err.line(line.text);
         }
         err.flush();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "app/app.hpp"
@@ -14,14 +13,10 @@
 
 namespace vw {
 
-// One step of the loop for each event: applies it to `state`, then gives its plain line (absent
-// for the events that print nothing).
-std::optional<std::string> apply_plain(Event&& event, WatchState& state);
-
-// The same, the line appended to `out` (false when nothing was appended): the loop's form, which
-// reuses one buffer from line to line. With a `drain`, a line showing a long text goes out in
-// pieces.
-bool apply_plain_into(std::string& out, Event&& event, WatchState& state, const LineDrain& drain = {});
+// One step of the loop for each event: applies it to `state`, then appends its plain line to
+// `out` (false, with nothing appended, for the events that print nothing), so that one buffer
+// serves from line to line. With a `drain`, a line showing a long text goes out in pieces.
+bool apply_plain_line(std::string& out, Event&& event, WatchState& state, const LineDrain& drain = {});
 
 // The plain loop over the App's source until the source ends (never for an events file or an
 // agents directory), then the run report on standard error. Returns the exit status: that of the

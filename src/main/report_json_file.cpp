@@ -1,21 +1,15 @@
 // The JSON report's file: checked at the start, written at the end.
 #include "main/report_json_file.hpp"
 
-#include <string_view>
+#include <string>
 
 #include "source/event_source.hpp"
 #include "source/file_writes.hpp"
 #include "summary/report_json.hpp"
+#include "summary/words.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {
-
-namespace {
-
-// The separator closing_text puts before its words, for the report's head line only.
-constexpr std::string_view closing_separator = "  ·  ";
-
-}  // namespace
 
 Status check_report_file(const std::string& path) {
     if (Status writable = check_output(path); !writable) {
@@ -26,9 +20,9 @@ Status check_report_file(const std::string& path) {
 
 Status write_report_json(const App& app, const std::string& path, std::uint32_t exit_status,
                          const std::function<bool()>& give_up) {
-    const std::string suffix = closing_text(app.source);
-    std::string_view closing = suffix;
-    if (closing.starts_with(closing_separator)) closing.remove_prefix(closing_separator.size());
+    const ProgramStanding program = program_standing(app.source);
+    const std::string suffix = closing_text(program);
+    const std::string closing = closing_words(program);
     const ReportEnd end{
         .head_suffix = suffix,
         .closing = closing,

@@ -77,8 +77,8 @@ namespace {
 // The screen dump display: the pictures written to standard output. A reader that has gone ends
 // it quietly, as it ends a pipe's writer; any other failed write is an error.
 Result<std::uint32_t> run_screen_dump(App& app, const RunConfig& config) {
-    const std::string text =
-        dump_screens(app, config.dump_size->columns, config.dump_size->rows, config.at, poll_time_now());
+    const std::string text = dump_screens(app, config.dump_size->columns, config.dump_size->rows, config.at,
+                                          poll_time_now(), config.dump_size->only);
     // Pictures of a recording that changed while it was played show nothing sound.
     if (const Error* failed = source_error(app.source)) return *failed;
     LineWriter out(STDOUT_FILENO, [] { return stop_signal() != 0; });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen.hpp"
 #include "summary/compare_rule.hpp"
 
 namespace vw {
@@ -13,6 +14,7 @@ namespace vw {
 struct DumpSize {
     std::uint16_t columns = 0;
     std::uint16_t rows = 0;
+    std::optional<Screen> only;  // "COLSxROWS:timeline": that screen's picture alone
 
     bool operator==(const DumpSize&) const = default;
 };

@@ -23,6 +23,7 @@ std::string_view screen_hint(Screen screen) {
         case Screen::Calls: return " ↑↓ or click a call to see its attempts · ←→ screens  esc back";
         case Screen::Summary: return " ↑↓ or click to select · ⏎ or click again to open  esc back";
         case Screen::Output: return " ↑↓ or the wheel to scroll · Home oldest · End newest  esc back";
+        case Screen::Timeline: return " ↑↓ ⏎ open · +- zoom · ←→ pan  esc back";
     }
     return "";
 }

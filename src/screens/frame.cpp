@@ -17,7 +17,9 @@
 #include "screens/overview_screen.hpp"
 #include "screens/summary_screen.hpp"
 #include "screens/tabs.hpp"
+#include "screens/timeline_screen.hpp"
 #include "summary/run_report.hpp"
+#include "summary/words.hpp"
 
 namespace vw {
 
@@ -60,6 +62,7 @@ Scrolled scrolled_body(const App& app) {
         case Screen::Calls: return open_call(app) != nullptr ? Scrolled::Call : Scrolled::Nothing;
         case Screen::Summary: return Scrolled::Summary;
         case Screen::Output: return Scrolled::Output;
+        case Screen::Timeline: return Scrolled::Nothing;
     }
     return Scrolled::Nothing;
 }
@@ -99,14 +102,16 @@ std::vector<ClickTarget> draw_frame_into(const App& app, Grid& grid, Rect area, 
             // Kept in the App's cache until the frame is drawn: the Summary body borrows its texts.
             // Its tables are laid out to the width beside the lines' three-cell prefix.
             const ReportLines& report =
-                app.cache.report(app.state, summary_suffix(app.source), shows_wall_time(app.source), app.function_order,
-                                 skipped_line_count(app.source), width - 3u, app.baseline ? &*app.baseline : nullptr);
+                app.cache.report(app.state, summary_suffix(program_standing(app.source)), shows_wall_time(app.source),
+                                 app.function_order, skipped_line_count(app.source), width - 3u,
+                                 app.baseline ? &*app.baseline : nullptr);
             body = summary_body(report, app.rows.selected, body_height, app.rows.scroll);
             view.rows = summary_rows(report);
             view.lines = report.size();
             break;
         }
         case Screen::Output: body = draw_output(app, width, body_height); break;
+        case Screen::Timeline: body = draw_timeline(app, width, body_height, view.timeline); break;
     }
     view.body_rows = body_height;
     view.scrolled = scrolled_body(app);

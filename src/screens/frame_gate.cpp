@@ -43,7 +43,8 @@ SourceFigures source_figures(const EventSource& source) {
 
 bool shows_spinner(const App& app) {
     switch (app.screen) {
-        case Screen::Overview: return any_call_in_flight(app.state) || any_run_running(app.state);
+        case Screen::Overview:
+        case Screen::Timeline: return any_call_in_flight(app.state) || any_run_running(app.state);
         case Screen::Calls: return any_call_in_flight(app.state);
         case Screen::Agents: return any_run_running(app.state);
         case Screen::Summary:

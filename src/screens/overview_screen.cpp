@@ -36,6 +36,11 @@ constexpr std::size_t function_width = 17;
 constexpr std::size_t agent_width = 15;
 constexpr std::size_t task_width = 31;
 constexpr std::size_t feed_name_width = 15;
+constexpr std::size_t time_of_day_width = 8;  // "hh:mm:ss"
+
+// Spans most rows hold (the function table's: the marker, the name and the figures with their
+// gaps), reserved at once.
+constexpr std::size_t row_spans = 10;
 
 // `width` − `used`, but never below `floor`.
 std::size_t stretch(std::uint16_t width, std::size_t used, std::size_t floor) {
@@ -69,7 +74,7 @@ private:
 // A data row's first span; a selected row also gets the selected-row line style.
 Line start_row(bool selected) {
     Line line;
-    line.spans.reserve(10);
+    line.spans.reserve(row_spans);
     line.push(Span::borrowed(selected ? " ▸ " : "   ", Tone::Accent));
     if (selected) line.style = look_style(Look::SelectedRow);
     return line;
@@ -106,13 +111,15 @@ OldestInFlight oldest_in_flight(const WatchState& state) {
     return found;
 }
 
-// How long a call of this function is expected to take: its p95, at least a second; 10 seconds
+// How long a call of this function is expected to take: its p95, at least a second; this long
 // before the function has any duration.
+constexpr double unknown_expected_seconds = 10.0;
+
 double expected_seconds(const WatchState& state, const CallRecord& call) {
     const FunctionStats* stats = state.find_function(call.function);
-    if (stats == nullptr) return 10.0;
+    if (stats == nullptr) return unknown_expected_seconds;
     const std::optional<double> p95 = stats->p95();
-    if (!p95) return 10.0;
+    if (!p95) return unknown_expected_seconds;
     return std::max(1.0, *p95);  // a NaN p95 gives 1
 }
 
@@ -358,10 +365,12 @@ void push_functions(Body& body, const App& app, std::uint16_t width, std::uint16
 
 // "{:<7} {}" with the tool padded to seven cells; both texts are cleaned first so that the
 // padding counts the cells that will show.
+constexpr std::size_t tool_cells = 7;
+
 std::string tool_text(const ToolUse& use) {
     std::string out = clean_text(use.tool);
     const std::size_t w = text_width(out);
-    if (w < 7) out.append(7 - w, ' ');
+    if (w < tool_cells) out.append(tool_cells - w, ' ');
     out += ' ';
     out += clean_text(use.target);
     return out;
@@ -466,8 +475,14 @@ void push_agents(Body& body, const App& app, std::uint16_t width, RowNumbers& nu
 
 // ---- activity ----------------------------------------------------------------------------------
 
+// The ACTIVITY sparkline: one cell a second, as many seconds as the frame has cells beyond the
+// room kept for the line's words and its overlap figure, within these bounds.
+constexpr std::size_t activity_room = 62;
+constexpr std::size_t activity_fewest_seconds = 10;
+constexpr std::size_t activity_most_seconds = 90;
+
 void push_activity(Body& body, const App& app, std::uint16_t width) {
-    std::size_t n = std::min<std::size_t>(90, stretch(width, 62, 10));
+    std::size_t n = std::min(activity_most_seconds, stretch(width, activity_room, activity_fewest_seconds));
     // The words before the sparkline, counted with a seconds' figure of two digits; a frame too
     // narrow for the sparkline beside them gets one of fewer seconds, never one cut at the edge.
     constexpr std::size_t activity_words = 41;
@@ -529,8 +544,8 @@ std::string feed_right(const FeedEntry& entry) {
 }
 
 Columns feed_columns(std::uint16_t width, std::size_t name, std::size_t text, std::size_t right) {
-    return Columns({{.width = 3},  // the marker, pushed by the row
-                    {.width = 8, .style = tone_style(Tone::Muted)},
+    return Columns({{.width = marker_width},  // pushed by the row
+                    {.width = time_of_day_width, .style = tone_style(Tone::Muted)},
                     {.width = 1, .gap = 2},
                     {.width = feed_name_width, .gap = 1, .style = bold(), .want = name, .flexible = true},
                     {.width = 0, .share = 1, .gap = 1, .want = text},

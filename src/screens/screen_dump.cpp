@@ -19,7 +19,7 @@ std::string render_text(const App& app, std::uint16_t columns, std::uint16_t row
 }
 
 std::string dump_screens(App& app, std::uint16_t columns, std::uint16_t rows, std::optional<double> at,
-                         const PollTime& now) {
+                         const PollTime& now, std::optional<Screen> only) {
     if (Replay* replay = app.source.replay()) {
         if (at) {
             // Before the first poll the replay's clock rests on its first (earliest) event.
@@ -33,6 +33,12 @@ std::string dump_screens(App& app, std::uint16_t columns, std::uint16_t rows, st
     // Without mouse reporting the help dialog has no line about selecting text.
     app.mouse = false;
     std::string out;
+    if (only) {
+        app.screen = *only;
+        out += render_text(app, columns, rows);
+        out += '\n';
+        return out;
+    }
     constexpr std::array<Screen, 4> screens = {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary};
     for (const Screen screen : screens) {
         app.screen = screen;

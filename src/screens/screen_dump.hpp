@@ -22,8 +22,9 @@ std::string render_text(const App& app, std::uint16_t columns, std::uint16_t row
 // The whole dump as text: a replay is set to stop at `at` seconds after its first event (or to
 // play everything when `at` is absent), one tick takes in the events, then the Overview, Agents,
 // Calls and Summary pictures each followed by a blank line, and the Overview under the help
-// dialog followed by one line feed. Leaves the App on that last picture's screen and overlay.
+// dialog followed by one line feed; with `only`, that screen's picture alone, followed by one line
+// feed. Leaves the App on that last picture's screen and overlay.
 std::string dump_screens(App& app, std::uint16_t columns, std::uint16_t rows, std::optional<double> at,
-                         const PollTime& now);
+                         const PollTime& now, std::optional<Screen> only = std::nullopt);
 
 }  // namespace vw

@@ -28,15 +28,6 @@ Style report_line_style(ReportStyle style, Palette palette) {
 
 Style report_line_style(ReportStyle style) { return report_line_style(style, run_palette()); }
 
-std::string summary_suffix(const EventSource& source) {
-    const ProgramRun* program = source.program();
-    if (program == nullptr) return {};
-    if (const std::optional<int32_t> code = program->exit_code()) {
-        return "  ·  the program exited " + std::to_string(*code);
-    }
-    return "  ·  so far; the program is still running";
-}
-
 namespace {
 
 RowKey report_row_key(const ReportRow& row) {

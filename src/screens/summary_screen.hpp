@@ -17,10 +17,6 @@ Style report_line_style(ReportStyle style, Palette palette);
 // The same, with the run's palette.
 Style report_line_style(ReportStyle style);
 
-// The text the report's head line ends with on the screen: the program's exit once seen, "so far"
-// while it runs, nothing for the other sources.
-std::string summary_suffix(const EventSource& source);
-
 // The report lines that fit in `height` rows from line `top` on (held to the last place where the
 // report still fills the body, which the body gives as its scroll limit): a three-cell prefix,
 // " ▸ " on the selected row, and the text in its line style; table rows carry Select targets.

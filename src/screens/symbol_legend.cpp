@@ -26,6 +26,10 @@ constexpr Row symbols[] = {
     {"███░░░", Tone::Accent, "time so far against the function's p95"},
     {"▁▃▅█", Tone::Accent, "recent times, or results per second"},
     {"▼", Tone::Muted, "the column the functions are sorted by"},
+    {"▒", Tone::Warn, "Timeline: a rejected attempt (█ an accepted one)"},
+    {"▓", Tone::Info, "Timeline: a run's model round (█ a tool step)"},
+    {"─", Tone::Muted, "Timeline: waiting between attempts or steps"},
+    {"·", Tone::Faint, "Timeline: nothing in flight"},
     {"…", Tone::Plain, "a text cut short: ⏎ shows it whole"},
     {"✕", Tone::Plain, "on a filter's chip: click to drop it"},
 };

@@ -89,14 +89,6 @@ std::optional<pid_t> parse_lock_pid(std::string_view head) {
     return static_cast<pid_t>(value);
 }
 
-bool process_running(pid_t pid) {
-    if (pid <= 0 || !process_exists(pid)) return false;
-    // kill() also succeeds on a zombie (exited, not yet reaped). When /proc cannot tell, the
-    // answer of kill() stands.
-    posix::UniqueFd fd = open_proc_stat(pid);
-    return !fd.valid() || read_proc_state(fd.get()) != ProcState::Exited;
-}
-
 bool ProcessProbe::running(pid_t pid) {
     if (pid <= 0) return false;
     if (auto it = open_.find(pid); it != open_.end()) {
@@ -124,6 +116,8 @@ bool ProcessProbe::ask_afresh(pid_t pid) {
     if (pidfd.error == ESRCH) return false;
 
     if (!process_exists(pid)) return false;
+    // kill() also succeeds on a zombie (exited, not yet reaped). When /proc cannot tell, the
+    // answer of kill() stands.
     posix::UniqueFd fd = open_proc_stat(pid);
     if (!fd.valid()) return true;
     const ProcState state = read_proc_state(fd.get());
@@ -166,11 +160,6 @@ bool lock_names_running_process(const std::filesystem::path& agent_dir, ProcessP
     if (!n || *n == 0) return false;
     std::optional<pid_t> pid = parse_lock_pid(std::string_view(buf, *n));
     return pid && probe.running(*pid);
-}
-
-bool lock_names_running_process(const std::filesystem::path& agent_dir) {
-    ProcessProbe probe;
-    return lock_names_running_process(agent_dir, probe);
 }
 
 }  // namespace vw

@@ -25,14 +25,12 @@ inline constexpr std::uint64_t max_linux_pid = 4194304;
 // a Linux process id: kill() must never see 0 or a negative id, which address process groups.
 std::optional<pid_t> parse_lock_pid(std::string_view head);
 
-// Whether a process with this id exists and has not exited: kill(pid, 0) succeeds or is refused
-// with EPERM, and /proc does not show it as a zombie. Ids below 1 are never running.
-bool process_running(pid_t pid);
-
-// The same question asked again and again about the same processes, as the agents follower does
-// on every poll. It keeps a handle on each process found running, so that asking again costs one
-// cheap query instead of a kill() and a read of /proc: a process handle (pidfd) where the system
-// has them, else /proc/PID/stat kept open. Either keeps answering for the process it was opened
+// Whether a process with this id exists and has not exited (kill(pid, 0) succeeds or is refused
+// with EPERM, and /proc does not show it as a zombie; ids below 1 never are), asked again and
+// again about the same processes, as the agents follower does on every poll. It keeps a handle on
+// each process found running, so that asking again costs one cheap query instead of a kill() and
+// a read of /proc: a process handle (pidfd) where the system has them, else /proc/PID/stat kept
+// open. Either keeps answering for the process it was opened
 // for and reports it gone once that process has exited, even if its id is reused (the question is
 // then asked afresh about the id).
 class ProcessProbe {
@@ -70,6 +68,5 @@ private:
 // FIFO or device there must not block or disturb the follower), one read of at most 32 bytes
 // yields a process id, and that process is running.
 bool lock_names_running_process(const std::filesystem::path& agent_dir, ProcessProbe& probe);
-bool lock_names_running_process(const std::filesystem::path& agent_dir);
 
 }  // namespace vw

@@ -54,9 +54,9 @@ struct DecodeAhead::Shared {
                 [&](const HandedLine& line) {
                     // Decoded in its place in the batch (room is reserved), never moved there.
                     Event& event = batch.events.emplace_back();
-                    if (!decoder.parse_event_line_into(
-                            event, line.text, line.slack, [&line] { line.give_back(); }, follower.line_number(),
-                            batch.skipped)) {
+                    const LineContext context{
+                        .slack = line.slack, .skipped = &batch.skipped, .number = follower.line_number()};
+                    if (!decoder.parse_event_line_into(event, line.text, context, [&line] { line.give_back(); })) {
                         batch.events.pop_back();
                     }
                 },

@@ -58,9 +58,12 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
     } else if (EventsFile* file = source.events_file()) {
         const LineSink decode = [&](const HandedLine& line) {
             const std::uint64_t number = file->pipe ? file->pipe->line_number() : file->follower.line_number();
-            std::optional<Event> event = file->decoder.parse_event_line(
-                line.text, line.slack, [&line] { line.give_back(); }, number, file->skipped);
-            if (event) out.events.push_back(std::move(*event));
+            // Decoded in its place at the end of the list, never moved there.
+            Event& event = out.events.emplace_back();
+            const LineContext context{.slack = line.slack, .skipped = &file->skipped, .number = number};
+            if (!file->decoder.parse_event_line_into(event, line.text, context, [&line] { line.give_back(); })) {
+                out.events.pop_back();
+            }
         };
         if (file->ahead) {
             file->ahead->take(slice.lines, out.events, file->skipped);
@@ -148,11 +151,10 @@ const Error* source_error(const EventSource& source) {
     return failed != nullptr ? failed : replay_play_error(*replay);
 }
 
-std::string closing_text(const EventSource& source) {
+ProgramStanding program_standing(const EventSource& source) {
     const ProgramRun* program = source.program();
     if (program == nullptr) return {};
-    const std::optional<int32_t> code = program->exit_code();
-    return "  ·  the program " + (code ? "exited " + std::to_string(*code) : std::string("running"));
+    return {.launched = true, .exit_code = program->exit_code()};
 }
 
 SkippedLines* skipped_lines(EventSource& source) {

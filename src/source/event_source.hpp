@@ -1,6 +1,6 @@
 // The source of a run's events, of one of four kinds (a launched program, an events file, an
 // agents directory, a replay), and what every display asks of it: new events with their clock,
-// whether it has ended, and the closing text and exit status that depend on its kind.
+// whether it has ended, and the program's standing and exit status that depend on its kind.
 #pragma once
 
 #include <chrono>
@@ -22,6 +22,7 @@
 #include "source/replay.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
+#include "state/program_standing.hpp"
 #include "state/skipped_lines.hpp"
 #include "state/watch_state.hpp"
 
@@ -143,9 +144,8 @@ Progress source_progress(const EventSource& source);
 // changed while it was played. Null otherwise.
 const Error* source_error(const EventSource& source);
 
-// What the run report appends to its head line at the end of a run: for a launched program
-// "  ·  the program exited {code}" or "  ·  the program running"; empty for the others.
-std::string closing_text(const EventSource& source);
+// Whether the source is a launched program, and its exit code once its exit was seen.
+ProgramStanding program_standing(const EventSource& source);
 
 // The lines of the source that were not events: those of a launched program's events file, an
 // events file and a replayed events file; null for an agents directory, whose session records

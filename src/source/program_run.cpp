@@ -173,10 +173,13 @@ std::vector<Event> ProgramRun::poll(double wall_now, ReadLimit limit) {
     if (follower_) {
         follower_->poll_each(
             [&](const HandedLine& line) {
-                if (auto event = decoder_.parse_event_line(
-                        line.text, line.slack, [&line] { line.give_back(); }, follower_->line_number(), skipped_)) {
-                    open_.note(*event);
-                    events.push_back(std::move(*event));
+                Event& event = events.emplace_back();
+                const LineContext context{
+                    .slack = line.slack, .skipped = &skipped_, .number = follower_->line_number()};
+                if (decoder_.parse_event_line_into(event, line.text, context, [&line] { line.give_back(); })) {
+                    open_.note(event);
+                } else {
+                    events.pop_back();
                 }
             },
             limit);

@@ -126,7 +126,7 @@ bool decode_handed_out(EventDecoder& decoder, LineWindow& window, const Recordin
     const std::string_view text = window.read(line.offset, line.length);
     // A line that cannot be read whole gives no event; the window tells whether the file changed.
     if (text.size() != line.length) return false;
-    return decoder.parse_event_line_into(out, text, line_slack, [&window] { window.release_alone(); });
+    return decoder.parse_event_line_into(out, text, {.slack = line_slack}, [&window] { window.release_alone(); });
 }
 
 }  // namespace

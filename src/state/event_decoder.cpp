@@ -235,8 +235,8 @@ void fill_event(Event& e, EventKind kind, const Members& m) {
     }
 }
 
-}  // namespace
-
+// The event the parsed value makes, filled into `out`, a new Event, where it lies; false, with
+// `out` untouched, when the value is no event.
 bool decode_event_into(JsonValue value, Event& out) {
     Members m;
     const std::optional<EventKind> kind = scan_members(value, m);
@@ -245,26 +245,7 @@ bool decode_event_into(JsonValue value, Event& out) {
     return true;
 }
 
-std::optional<Event> decode_event(JsonValue value) {
-    // One named result and one return, so that the Event is built in the caller's storage.
-    std::optional<Event> out(std::in_place);
-    if (!decode_event_into(value, *out)) out.reset();
-    return out;
-}
-
-std::optional<Event> parse_event_line(JsonReader& json, std::string_view line) {
-    auto value = json.parse_line(line);
-    if (!value) return std::nullopt;
-    return decode_event(*value);
-}
-
-std::optional<double> event_line_time(JsonReader& json, std::string_view line) {
-    auto value = json.parse_line(line);
-    if (!value) return std::nullopt;
-    Members m;
-    if (!scan_members(*value, m)) return std::nullopt;
-    return seconds_value(m[T]);
-}
+}  // namespace
 
 std::optional<double> EventDecoder::event_line_time(std::string_view line, std::size_t slack) {
     auto value = json_.parse_line(line, slack);
@@ -307,8 +288,8 @@ std::optional<std::string> value_skip_reason(JsonValue value) {
 
 }  // namespace
 
-std::optional<std::string> skip_reason(JsonReader& json, std::string_view line) {
-    const auto value = json.parse_line(line);
+std::optional<std::string> EventDecoder::skip_reason(std::string_view line) {
+    const auto value = json_.parse_line(line);
     if (!value) {
         if (trim_white_space(line).empty()) return std::nullopt;
         return "invalid JSON";
@@ -316,23 +297,20 @@ std::optional<std::string> skip_reason(JsonReader& json, std::string_view line) 
     return value_skip_reason(*value);
 }
 
-std::optional<std::string> EventDecoder::skip_reason(std::string_view line) { return vw::skip_reason(json_, line); }
-
-void EventDecoder::note_unparsed(std::string_view line, std::uint64_t number, SkippedLines& skipped) {
-    if (!trim_white_space(line).empty()) skipped.note(number, "invalid JSON");
+void EventDecoder::note_unparsed(std::string_view line, const LineContext& context) {
+    if (!trim_white_space(line).empty()) context.skipped->note(context.number, "invalid JSON");
 }
 
-void EventDecoder::note_undecoded(JsonValue value, std::uint64_t number, SkippedLines& skipped) {
-    if (!skipped.wants_reason()) {
-        skipped.note(number, {});
+bool EventDecoder::decode_value(JsonValue value, Event& out, const LineContext& context) {
+    if (decode_event_into(value, out)) return true;
+    SkippedLines* skipped = context.skipped;
+    if (skipped == nullptr) return false;
+    if (!skipped->wants_reason()) {
+        skipped->note(context.number, {});
     } else if (std::optional<std::string> reason = value_skip_reason(value)) {
-        skipped.note(number, *reason);
+        skipped->note(context.number, *reason);
     }
-}
-
-std::optional<Event> parse_event_line(std::string_view line) {
-    JsonReader json;
-    return parse_event_line(json, line);
+    return false;
 }
 
 }  // namespace vw

@@ -64,6 +64,9 @@ void read_list(std::vector<std::string>& list, const JsonValue* value) {
     }
 }
 
+namespace {
+
+// The readers' results as new values, for the (object, key) forms.
 std::string text_value(const JsonValue* value, std::string_view default_text) {
     std::string out;
     read_text(out, value, default_text);
@@ -88,8 +91,6 @@ std::vector<std::string> list_value(const JsonValue* value) {
     return list;
 }
 
-namespace {
-
 // `read` applied to the member's value, or to null when the object has no such member.
 template <typename Read>
 auto read_member(JsonObject object, std::string_view key, Read read) {
@@ -108,8 +109,6 @@ std::optional<std::string> field_optional_text(JsonObject object, std::string_vi
 }
 
 std::uint32_t field_count(JsonObject object, std::string_view key) { return read_member(object, key, count_value); }
-
-double field_seconds(JsonObject object, std::string_view key) { return read_member(object, key, seconds_value); }
 
 bool field_flag(JsonObject object, std::string_view key) { return read_member(object, key, flag_value); }
 

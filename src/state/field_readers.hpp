@@ -15,13 +15,11 @@ namespace vw {
 
 // Readers over a member's value; null stands for a missing member (a pointer rather than an
 // optional, so that the decoders pass one register per field). The read_* forms fill an empty
-// field in place (the decoders' path); the *_value forms return it.
+// field in place; the *_value forms return it.
 void read_text(std::string& out, const JsonValue* value, std::string_view default_text);
 void read_optional_text(std::optional<std::string>& out, const JsonValue* value);
 void read_pairs(Pairs& out, const JsonValue* value);
 void read_list(std::vector<std::string>& out, const JsonValue* value);
-std::string text_value(const JsonValue* value, std::string_view default_text);
-std::optional<std::string> optional_text_value(const JsonValue* value);
 inline std::uint32_t count_value(const JsonValue* value) {
     if (!value) return 0;
     return as_low_32_bits(*value).value_or(0);
@@ -33,8 +31,6 @@ inline double seconds_value(const JsonValue* value) {
 inline bool flag_value(const JsonValue* value) {
     return value && value->type() == simdjson::dom::element_type::BOOL && value->get_bool().value_unsafe();
 }
-Pairs pairs_value(const JsonValue* value);
-std::vector<std::string> list_value(const JsonValue* value);
 
 // Missing or null: the default; a string: itself; anything else: its compact JSON text.
 std::string field_text(JsonObject object, std::string_view key, std::string_view default_text);
@@ -42,8 +38,6 @@ std::string field_text(JsonObject object, std::string_view key, std::string_view
 std::optional<std::string> field_optional_text(JsonObject object, std::string_view key);
 // A non-negative integer of any size: its low 32 bits; anything else: 0.
 std::uint32_t field_count(JsonObject object, std::string_view key);
-// Any number as a 64-bit float; anything else: 0.
-double field_seconds(JsonObject object, std::string_view key);
 // True only for the literal true.
 bool field_flag(JsonObject object, std::string_view key);
 // An object: one (name, field_text of the value) per member, ascending by name bytes, the last

@@ -65,12 +65,6 @@ double integer_text_number(std::string_view text) {
     return negative ? -v : v;
 }
 
-std::vector<std::pair<std::string_view, JsonValue>> sorted_members(JsonObject object) {
-    std::vector<std::pair<std::string_view, JsonValue>> members;
-    for_each_sorted_member(object, [&](std::string_view name, JsonValue value) { members.emplace_back(name, value); });
-    return members;
-}
-
 namespace {
 
 void append_json_string(std::string& out, std::string_view s) {

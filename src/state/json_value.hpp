@@ -77,9 +77,6 @@ void for_each_sorted_member(JsonObject object, F&& f) {
     }
 }
 
-// The members ordered by name, ascending by bytes, one per name (the last occurrence wins).
-std::vector<std::pair<std::string_view, JsonValue>> sorted_members(JsonObject object);
-
 // The parser keeps no integer that 64 bits cannot hold, so JsonReader writes a float NaN in its
 // place (JSON cannot spell one) carrying the address of the integer's text, which the reader keeps
 // as long as the value: the tag's bits, then the address in the low bits.

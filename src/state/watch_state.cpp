@@ -209,9 +209,9 @@ void WatchState::apply_call_attempt(Event& e) {
     const double seconds = e.seconds;
     // Most calls make one to three attempts: one allocation instead of one per growth step.
     if (call.attempts.empty()) call.attempts.reserve(4);
-    call.attempts.push_back(AttemptRecord{n, seconds, ok, std::move(e.problem), std::move(e.reply)});
+    call.attempts.push_back(AttemptRecord{n, seconds, ok, std::move(e.problem), std::move(e.reply), e.t});
     if (ok) return;
-    if (call.attempts.back().problem) problems_.add(*call.attempts.back().problem);
+    problems_.add(call.function, ProblemKind::Rejected, call.attempts.back().problem, seconds);
 
     FeedEntry& entry = push_feed(FeedKind::AttemptFailed, e.t, call.function, seconds, LinkKind::Call, call.key,
                                  call.attempts.back().problem);
@@ -243,6 +243,7 @@ void WatchState::apply_call_end(Event& e) {
     }
     if (!out.ok) add_saturating(stats.failed, 1);
     if (!out.ok && out.error) errors_.add(*out.error);
+    if (!out.ok) problems_.add(call.function, ProblemKind::Raised, out.error, out.seconds);
     stats.recent.push_back(RecentResult{out.seconds, out.ok});
     while (stats.recent.size() > recent_limit) stats.recent.pop_front();
 
@@ -296,7 +297,7 @@ void WatchState::apply_agent_step(Event& e) {
     AgentRun& run = run_for(e);
     run.current_tool.reset();
     const StepRecord& step = run.steps.emplace_back(
-        StepRecord{e.n, std::move(e.tool), std::move(e.target), std::move(e.result), e.seconds, e.denied});
+        StepRecord{e.n, std::move(e.tool), std::move(e.target), std::move(e.result), e.seconds, e.denied, e.t});
     // Without a model round the step's time cannot be split between model and tools.
     if (run.model_rounds != 0) run.tool_seconds += step.seconds;
     run.last_active = e.t;

@@ -18,6 +18,7 @@
 #include "state/durations.hpp"
 #include "state/event.hpp"
 #include "state/key_index.hpp"
+#include "state/problem_tally.hpp"
 #include "state/record_list.hpp"
 #include "state/ring.hpp"
 #include "state/run_groups.hpp"
@@ -42,6 +43,7 @@ struct AttemptRecord {
     bool ok = false;
     std::optional<std::string> problem;
     std::optional<std::string> reply;
+    double at = 0;  // the t of its event: when it finished
 };
 
 struct CallOutcome {
@@ -101,6 +103,7 @@ struct StepRecord {
     std::string result;
     double seconds = 0;
     bool denied = false;
+    double at = 0;  // the t of its event: when it finished
 };
 
 struct ToolUse {
@@ -254,9 +257,10 @@ public:
     const ModelCounts& models() const { return models_; }
     const ToolTallies& tool_tallies() const { return tools_; }
     const RunGroups& run_groups() const { return groups_; }
-    // The errors of failed calls and runs, and the problems of failed attempts, by text.
+    // The errors of failed calls and runs, by text.
     const TextTally& error_texts() const { return errors_; }
-    const TextTally& problem_texts() const { return problems_; }
+    // The rejected attempts and failed calls, by function and problem or error text.
+    const ProblemTally& problems() const { return problems_; }
     // The longest call or run at now(), the calls compacted away included (see SlowestTally);
     // absent with neither.
     std::optional<Slowest> slowest() const;
@@ -316,7 +320,7 @@ private:
     ToolTallies tools_;
     RunGroups groups_;
     TextTally errors_;
-    TextTally problems_;
+    ProblemTally problems_;
     SlowestTally slowest_;
     struct RunModel {
         double seconds = 0;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
@@ -79,6 +81,17 @@ std::string feed_text(const FeedEntry& entry) {
 
 namespace {
 
+// The texts of an event that its plain line shows, as views into the state that keeps them.
+struct PlainTexts {
+    std::optional<std::string_view> name;    // the call's function or the run's agent as the event
+                                             // left it; absent: looked up in the state
+    std::optional<std::string_view> detail;  // CallAttempt: the problem; CallEnd, AgentEnd: the
+                                             // value when ok, else the error
+    std::string_view tool;                   // AgentStep
+    std::string_view target;                 // AgentStep
+    std::string_view result;                 // AgentStep
+};
+
 // The first `count` characters (code points) of `text`, never splitting one.
 std::string_view first_chars(std::string_view text, std::size_t count) {
     std::size_t pos = 0;
@@ -87,16 +100,12 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
 }
 
 // The call's function as plain lines name it: the name given with the texts, else the newest
-// call with the key, else the name it had before the event (when the event compacted it away),
-// else the default.
-void append_call_name(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state,
-                      std::optional<std::string_view> before) {
+// call with the key, else the default.
+void append_call_name(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state) {
     if (texts.name) {
         append_clean_text(out, short_name(*texts.name));
     } else if (const CallRecord* call = state.find_call(event.key)) {
         append_clean_text(out, short_name(call->function));
-    } else if (before) {
-        append_clean_text(out, short_name(*before));
     } else {
         out += default_function_name;
     }
@@ -173,25 +182,9 @@ bool has_plain_line(const Event& event) {
     return false;
 }
 
-PlainTexts plain_texts(const Event& event) {
-    PlainTexts texts;
-    switch (event.kind) {
-        case EventKind::CallAttempt: texts.detail = event.problem; break;
-        case EventKind::CallEnd:
-        case EventKind::AgentEnd: texts.detail = event.ok ? event.value : event.error; break;
-        case EventKind::AgentStep:
-            texts.tool = event.tool;
-            texts.target = event.target;
-            texts.result = event.result;
-            break;
-        case EventKind::CallStart:
-        case EventKind::AgentStart:
-        case EventKind::AgentReply:
-        case EventKind::AgentTool: break;
-    }
-    return texts;
-}
+namespace {
 
+// The texts of an event just applied to `state`, where the state keeps them.
 PlainTexts applied_plain_texts(const Event& event, const WatchState& state) {
     PlainTexts texts;
     if (!has_plain_line(event)) return texts;
@@ -223,12 +216,9 @@ PlainTexts applied_plain_texts(const Event& event, const WatchState& state) {
     return texts;
 }
 
-namespace {
-
-// append_plain_message's message, its untrusted texts taken from `texts`.
+// The message after the time of day, its untrusted texts taken from `texts`.
 bool append_message(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state,
-                    std::optional<std::string_view> function_before, const LineDrain& drain) {
-    if (!has_plain_line(event)) return false;
+                    const LineDrain& drain) {
     switch (event.kind) {
         case EventKind::CallStart:
         case EventKind::AgentReply:
@@ -236,7 +226,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
         case EventKind::CallAttempt:
             // "retry  {name}  attempt {n} rejected after {duration}: {problem or invalid}"
             out += "retry  ";
-            append_call_name(out, event, texts, state, function_before);
+            append_call_name(out, event, texts, state);
             out += "  attempt ";
             append_number(out, event.n);
             out += " rejected after ";
@@ -248,7 +238,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             if (!event.ok) {
                 // "FAIL   {name}  {error or failed}  ({duration})"
                 out += "FAIL   ";
-                append_call_name(out, event, texts, state, function_before);
+                append_call_name(out, event, texts, state);
                 out += "  ";
                 append_cleaned_or(out, texts.detail, "failed", drain);
                 open_duration(out, event.seconds);
@@ -257,7 +247,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             }
             // "call   {name}  → {value}  (cached)" or "call   {name}  → {value}  ({duration}[, {n} attempts])"
             out += "call   ";
-            append_call_name(out, event, texts, state, function_before);
+            append_call_name(out, event, texts, state);
             out += "  ";
             out += arrow;
             append_cleaned_or(out, texts.detail, "", drain);
@@ -324,37 +314,38 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
 
 }  // namespace
 
-bool append_plain_message(std::string& out, const Event& event, const WatchState& state,
-                          std::optional<std::string_view> function_before) {
-    return append_message(out, event, plain_texts(event), state, function_before, {});
-}
-
-bool append_plain_line(std::string& out, const Event& event, const WatchState& state,
-                       std::optional<std::string_view> function_before) {
-    return append_plain_line(out, event, plain_texts(event), state, function_before);
-}
-
-bool append_plain_line(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state,
-                       std::optional<std::string_view> function_before, const LineDrain& drain) {
+bool append_plain_line(std::string& out, const Event& event, const WatchState& state, const LineDrain& drain) {
     // Silent events append nothing, and drain nothing either.
     if (!has_plain_line(event)) return false;
     append_time_of_day(out, event.t);
     out += "  ";
-    return append_message(out, event, texts, state, function_before, drain);
+    return append_message(out, event, applied_plain_texts(event, state), state, drain);
 }
 
-std::optional<std::string> plain_message(const Event& event, const WatchState& state,
-                                         std::optional<std::string_view> function_before) {
-    std::string out;
-    if (!append_plain_message(out, event, state, function_before)) return std::nullopt;
-    return out;
+// ---- the program's standing ----------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view closing_separator = "  ·  ";
+
+std::string exited_words(std::int32_t code) { return "the program exited " + std::to_string(code); }
+
+}  // namespace
+
+std::string closing_words(const ProgramStanding& program) {
+    if (!program.launched) return {};
+    return program.exit_code ? exited_words(*program.exit_code) : std::string("the program running");
 }
 
-std::optional<std::string> plain_line(const Event& event, const WatchState& state,
-                                      std::optional<std::string_view> function_before) {
-    std::string out;
-    if (!append_plain_line(out, event, state, function_before)) return std::nullopt;
-    return out;
+std::string closing_text(const ProgramStanding& program) {
+    if (!program.launched) return {};
+    return std::string(closing_separator) + closing_words(program);
+}
+
+std::string summary_suffix(const ProgramStanding& program) {
+    if (!program.launched) return {};
+    return std::string(closing_separator) +
+           (program.exit_code ? exited_words(*program.exit_code) : "so far; the program is still running");
 }
 
 }  // namespace vw

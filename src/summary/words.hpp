@@ -3,11 +3,10 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "state/event.hpp"
+#include "state/program_standing.hpp"
 #include "state/watch_state.hpp"
 
 namespace vw {
@@ -20,50 +19,26 @@ std::string feed_text(const FeedEntry& entry);
 // Whether the event has a plain line at all; the events without one are never worded.
 bool has_plain_line(const Event& event);
 
-// The texts of an event that its plain line shows, as views into whatever holds them.
-struct PlainTexts {
-    std::optional<std::string_view> name;    // the call's function or the run's agent as the event
-                                             // left it; absent: looked up in the state
-    std::optional<std::string_view> detail;  // CallAttempt: the problem; CallEnd, AgentEnd: the
-                                             // value when ok, else the error
-    std::string_view tool;                   // AgentStep
-    std::string_view target;                 // AgentStep
-    std::string_view result;                 // AgentStep
-};
-
-// The texts in the event itself.
-PlainTexts plain_texts(const Event& event);
-
-// The texts of an event whose texts were moved into `state` when it was applied, where the state
-// now keeps them (the newest feed entry, the run's newest step): the line needs no copy of them,
-// and the name needs no lookup, nor a copy kept in case the event compacts its own call away.
-PlainTexts applied_plain_texts(const Event& event, const WatchState& state);
-
 // Takes the text of a line so far, writes it out and leaves the string empty: a line that shows a
 // huge text goes out piece by piece instead of being held whole.
 using LineDrain = std::function<void(std::string&)>;
 
-// Appends the message for one event, its untrusted texts cleaned one by one, computed after the
-// event has been applied to `state`; false, with nothing appended, for the events that print
-// nothing. `function_before` is the function name the event's call had before the event was
-// applied: a CallEnd can compact its own call out of the state, and the name must not be lost
-// with it. Appends into the caller's buffer: a replay prints a million lines.
-bool append_plain_message(std::string& out, const Event& event, const WatchState& state,
-                          std::optional<std::string_view> function_before = std::nullopt);
+// Appends the plain line of `event`, "{hh}:{mm}:{ss}  {message}" with the event's UTC time of
+// day, its untrusted texts cleaned one by one; false, with nothing appended, for the events that
+// print nothing. Worded just after the event was applied to `state`, from the texts and names
+// where the state now keeps them (the newest feed entry, the run's newest step): the event may
+// have moved its texts into the state, and a call that its own end compacted away keeps the
+// name it had. Only the event's key, kind and figures are read from the event itself. Appends
+// into the caller's buffer: a replay prints a million lines. With a `drain`, a long text is
+// cleaned in pieces, the line so far drained after each.
+bool append_plain_line(std::string& out, const Event& event, const WatchState& state, const LineDrain& drain = {});
 
-// "{hh}:{mm}:{ss}  {message}", the event's UTC time of day, appended as append_plain_message does.
-bool append_plain_line(std::string& out, const Event& event, const WatchState& state,
-                       std::optional<std::string_view> function_before = std::nullopt);
-
-// The same with the event's texts given apart from it; with a `drain`, a long text is cleaned in
-// pieces, the line so far drained after each.
-bool append_plain_line(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state,
-                       std::optional<std::string_view> function_before, const LineDrain& drain = {});
-
-// The same as new strings; absent for the events that print nothing.
-std::optional<std::string> plain_message(const Event& event, const WatchState& state,
-                                         std::optional<std::string_view> function_before = std::nullopt);
-std::optional<std::string> plain_line(const Event& event, const WatchState& state,
-                                      std::optional<std::string_view> function_before = std::nullopt);
+// What the run report's head line ends with at the end of a run: for a launched program
+// "  ·  the program exited {code}" or "  ·  the program running"; empty for the other sources.
+std::string closing_text(const ProgramStanding& program);
+// The same words without the separator before them, as the JSON report's "closing" gives them.
+std::string closing_words(const ProgramStanding& program);
+// What it ends with on the Summary screen: the program's exit once seen, "so far" while it runs.
+std::string summary_suffix(const ProgramStanding& program);
 
 }  // namespace vw

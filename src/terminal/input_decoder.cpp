@@ -88,7 +88,7 @@ TerminalInput mouse_report(unsigned code, unsigned column, unsigned row, bool re
     if ((code & 128) != 0) return IgnoredInput{};  // buttons 8 to 11
     if ((code & 64) != 0) {
         constexpr std::array<MouseKind, 4> wheels = {MouseKind::WheelUp, MouseKind::WheelDown, MouseKind::WheelLeft,
-                                                      MouseKind::WheelRight};
+                                                     MouseKind::WheelRight};
         if (release) return IgnoredInput{};  // SGR's release of a wheel "button"
         m.kind = wheels[low];
         return m;
@@ -184,8 +184,8 @@ TerminalInput csi_input(std::string_view params, char final) {
     const std::vector<unsigned> p = parameters(params);
     switch (final) {
         case '~': return or_ignored(tilde_key(p[0], xterm_modifiers(parameter(p, 1))));
-        case '$': return or_ignored(tilde_key(p[0], with_shift));                        // rxvt: Shift
-        case '^': return or_ignored(tilde_key(p[0], with_ctrl));                         // rxvt: Ctrl
+        case '$': return or_ignored(tilde_key(p[0], with_shift));                    // rxvt: Shift
+        case '^': return or_ignored(tilde_key(p[0], with_ctrl));                     // rxvt: Ctrl
         case '@': return or_ignored(tilde_key(p[0], Modifiers{true, false, true}));  // rxvt: Ctrl+Shift
         case 'Z': return KeyEvent::key(KeyCode::BackTab);
         case 'a': return KeyEvent::key(KeyCode::Up, with_shift);  // rxvt's shifted cursor keys

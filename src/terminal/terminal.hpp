@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "kit/grid.hpp"
-#include "kit/input.hpp"
+#include "kit/input_events.hpp"
 #include "sys/error.hpp"
 
 namespace vw {

@@ -40,7 +40,8 @@ std::optional<std::string> dashboard_unusable_note(const char* term) {
         if (loaded_term != nullptr) del_curterm(loaded_term);
     }
     if (!loaded) return "vorda-watch: the terminal type TERM=" + name + " is unknown here" + std::string(instead_text);
-    if (!usable) return "vorda-watch: the terminal (TERM=" + name + ") can't move its cursor" + std::string(instead_text);
+    if (!usable)
+        return "vorda-watch: the terminal (TERM=" + name + ") can't move its cursor" + std::string(instead_text);
     return std::nullopt;
 }
 

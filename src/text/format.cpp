@@ -15,7 +15,6 @@ namespace {
 
 constexpr double two_pow_64 = 18446744073709551616.0;
 constexpr double two_pow_63 = 9223372036854775808.0;
-constexpr double two_pow_32 = 4294967296.0;
 
 // Formats into a stack buffer; every text here is short, so the result string is the only allocation
 // (and fits the small-string buffer in most cases).
@@ -41,12 +40,6 @@ uint64_t saturate_u64(double v) {
     if (!(v > 0.0)) return 0;  // NaN, zero and negatives
     if (v >= two_pow_64) return std::numeric_limits<uint64_t>::max();
     return static_cast<uint64_t>(v);
-}
-
-uint32_t saturate_u32(double v) {
-    if (!(v > 0.0)) return 0;
-    if (v >= two_pow_32) return std::numeric_limits<uint32_t>::max();
-    return static_cast<uint32_t>(v);
 }
 
 int64_t saturate_i64(double v) {

@@ -8,7 +8,6 @@ namespace vw {
 
 // Truncate towards zero into the integer type; NaN gives 0, values beyond the range give the bound.
 uint64_t saturate_u64(double v);
-uint32_t saturate_u32(double v);
 int64_t saturate_i64(double v);
 
 // "250ms", "59.9s", "62m05.4s"; "-" for a negative, infinite or NaN duration.

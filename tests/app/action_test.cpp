@@ -37,7 +37,7 @@ TEST(Action, ExposesItsContents) {
 }
 
 TEST(Screen, NumbersAndTabNames) {
-    const std::vector<std::string> names = {"Overview", "Agents", "Calls", "Summary", "Output"};
+    const std::vector<std::string> names = {"Overview", "Agents", "Calls", "Summary", "Output", "Timeline"};
     for (size_t i = 0; i < all_screens.size(); ++i) {
         EXPECT_EQ(static_cast<size_t>(all_screens[i]), i);
         EXPECT_EQ(tab_name(all_screens[i]), names[i]);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/selection_lists.hpp"
 #include "app_test_support.hpp"
 

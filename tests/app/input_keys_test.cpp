@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app_test_support.hpp"
 
 namespace vw {
@@ -29,13 +29,16 @@ struct ScreenCase {
     Screen to;
 };
 
-TEST(ScreenKeys, SwitchScreensAndWrapAroundTheFourTabsOfAnEventsFile) {
+TEST(ScreenKeys, SwitchScreensAndWrapAroundTheFiveTabsOfAnEventsFile) {
     const std::vector<ScreenCase> cases = {
-        {"left wraps to the last tab", key(KeyCode::Left), Screen::Overview, Screen::Summary},
+        {"left wraps to the last tab", key(KeyCode::Left), Screen::Overview, Screen::Timeline},
         {"back tab", key(KeyCode::BackTab), Screen::Agents, Screen::Overview},
-        {"shift tab", key(KeyCode::Tab, shift), Screen::Overview, Screen::Summary},
+        {"shift tab", key(KeyCode::Tab, shift), Screen::Overview, Screen::Timeline},
         {"h", ch(U'h'), Screen::Calls, Screen::Agents},
-        {"right wraps to the first tab", key(KeyCode::Right), Screen::Summary, Screen::Overview},
+        {"right to the Timeline after the Summary", key(KeyCode::Right), Screen::Summary, Screen::Timeline},
+        {"tab wraps to the first tab", key(KeyCode::Tab), Screen::Timeline, Screen::Overview},
+        {"on the Timeline the arrows move its window", key(KeyCode::Right), Screen::Timeline, Screen::Timeline},
+        {"and h too", ch(U'h'), Screen::Timeline, Screen::Timeline},
         {"tab", key(KeyCode::Tab), Screen::Overview, Screen::Agents},
         {"l", ch(U'l'), Screen::Agents, Screen::Calls},
         {"ctrl l redraws and stays", ch(U'l', ctrl), Screen::Agents, Screen::Agents},
@@ -46,10 +49,12 @@ TEST(ScreenKeys, SwitchScreensAndWrapAroundTheFourTabsOfAnEventsFile) {
         {"2", ch(U'2'), Screen::Overview, Screen::Agents},
         {"3", ch(U'3'), Screen::Overview, Screen::Calls},
         {"4", ch(U'4'), Screen::Overview, Screen::Summary},
-        {"5: no fifth tab", ch(U'5'), Screen::Calls, Screen::Calls},
-        {"6", ch(U'6'), Screen::Calls, Screen::Calls},
+        {"5: no Output tab", ch(U'5'), Screen::Calls, Screen::Calls},
+        {"6 is the Timeline's, with or without the Output tab", ch(U'6'), Screen::Calls, Screen::Timeline},
+        {"t", ch(U't'), Screen::Agents, Screen::Timeline},
+        {"7", ch(U'7'), Screen::Calls, Screen::Calls},
         {"o: no output screen", ch(U'o'), Screen::Calls, Screen::Calls},
-        {"off the tabs, left counts from the first tab", key(KeyCode::Left), Screen::Output, Screen::Summary},
+        {"off the tabs, left counts from the first tab", key(KeyCode::Left), Screen::Output, Screen::Timeline},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app_test_support.hpp"
 
 namespace vw {

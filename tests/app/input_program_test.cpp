@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/run_control.hpp"
 #include "app_test_support.hpp"
 
@@ -49,8 +49,10 @@ TEST(ProgramInput, OutputIsTheFifthTab) {
     handle_key(app, KeyEvent::character(U'5'), t0());
     EXPECT_EQ(app.screen, Screen::Output);
     handle_key(app, KeyEvent::key(KeyCode::Right), t0());
-    EXPECT_EQ(app.screen, Screen::Overview);
-    handle_key(app, KeyEvent::key(KeyCode::Left), t0());
+    EXPECT_EQ(app.screen, Screen::Timeline);
+    handle_key(app, KeyEvent::character(U'6'), t0());
+    EXPECT_EQ(app.screen, Screen::Timeline);
+    handle_key(app, KeyEvent::key(KeyCode::BackTab), t0());
     EXPECT_EQ(app.screen, Screen::Output);
     app.screen = Screen::Calls;
     handle_key(app, KeyEvent::character(U'o'), t0());

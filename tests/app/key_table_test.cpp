@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app_test_support.hpp"
 #include "text/utf8.hpp"
 
@@ -53,8 +53,9 @@ bool acts_on_a_program(KeyAction action) {
 // Sets off the binding's action with `key` over `overlay` and checks the action's own effect: one
 // that no other action has in the same App. The moves start from row 15 of thirty selectable rows
 // on the Overview (or line 15 of a help that scrolls by 30), so that each lands on a row of its
-// own; the actions on a launched program have its five tabs; the prompt holds "ab cd" with the
-// cursor before "cd" over a kept search "old"; a run with three steps and a call stand on the Agents and Calls screens.
+// own; the actions on a launched program have its six tabs; the prompt holds "ab cd" with the
+// cursor before "cd" over a kept search "old"; a run with three steps and a call stand on the Agents and Calls screens
+// (the Timeline, drawn from 90 to 110 s, with the call selected).
 void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overlay) {
     const KeyAction action = binding.action;
     App app = acts_on_a_program(action) ? launched_app("exec sleep 1000") : app_for(SourceKind::EventsFile);
@@ -83,6 +84,11 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
         }
     }
     app.view.screen = app.screen;
+    // The Timeline as drawn over 50 columns from 90 to 110 s, its older row (the call) selected.
+    if (app.screen == Screen::Timeline) {
+        app.view.timeline = TimelineFrame{TimeWindow{90, 20}, 50, 0, 10};
+        app.timeline.rows.selected = RowKey::call("c");
+    }
     const auto screens = visible_screens(app.source.kind());
     const auto digit_at = static_cast<size_t>(key.ch - U'1');
     switch (action) {
@@ -132,7 +138,13 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
         case KeyAction::PageUp: selected(5); break;
         case KeyAction::PageDown: selected(25); break;
         case KeyAction::Top: selected(0); break;
-        case KeyAction::Bottom: selected(29); break;
+        case KeyAction::Bottom:
+            if (app.screen == Screen::Timeline) {
+                EXPECT_EQ(app.timeline.rows.selected, RowKey::run("r"));
+            } else {
+                selected(29);
+            }
+            break;
         case KeyAction::GoInside:
             if (app.screen == Screen::Agents) {
                 EXPECT_EQ(app.steps.selected, 2u);
@@ -153,6 +165,12 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
         case KeyAction::SearchEraseToEnd: prompt("ab ", 3); break;
         case KeyAction::SearchClear: prompt("", 0); break;
         case KeyAction::Redraw: EXPECT_TRUE(app.redraw); break;
+        case KeyAction::NextProblem:
+        case KeyAction::PreviousProblem:
+            // Nothing failed: the note says so.
+            ASSERT_TRUE(app.status_message.has_value());
+            EXPECT_TRUE(app.status_message->text.starts_with("No failed")) << app.status_message->text;
+            break;
         case KeyAction::SearchKeep:
             EXPECT_EQ(app.search, "ab cd");
             EXPECT_FALSE(app.search_prompt.has_value());
@@ -165,6 +183,20 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
         case KeyAction::NextScreen: EXPECT_EQ(app.screen, Screen::Summary); break;
         case KeyAction::NumberedScreen: EXPECT_EQ(app.screen, screens[digit_at]); break;
         case KeyAction::Output: EXPECT_EQ(app.screen, Screen::Output); break;
+        case KeyAction::Timeline: EXPECT_EQ(app.screen, Screen::Timeline); break;
+        case KeyAction::ZoomIn:
+        case KeyAction::ZoomOut:
+        case KeyAction::PanEarlier:
+        case KeyAction::PanLater: {
+            // Zoomed around the selected call's start, in the middle; panned by a quarter.
+            const TimeWindow expected = action == KeyAction::ZoomIn     ? TimeWindow{95, 10}
+                                        : action == KeyAction::ZoomOut  ? TimeWindow{80, 40}
+                                        : action == KeyAction::PanLater ? TimeWindow{95, 20}
+                                                                        : TimeWindow{85, 20};
+            EXPECT_FALSE(app.timeline.follow);
+            EXPECT_EQ(app.timeline.window, expected);
+            break;
+        }
         case KeyAction::Open:
             EXPECT_EQ(app.screen, Screen::Calls);
             EXPECT_EQ(app.function_filter, "mod.f");

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace vw {
 namespace {
@@ -81,6 +83,42 @@ TEST(MoveInSteps, ACursorPastTheStepsMovesFromTheLast) {
     EXPECT_EQ(steps.selected, 3u);
     move_in_steps(steps, 0, true, 1);  // no steps: nothing moves
     EXPECT_EQ(steps.selected, 3u);
+}
+
+// The next or previous flagged item: on along the list, round from one end to the other (a wrap),
+// the item it starts from found last; none when nothing is flagged.
+TEST(NextFlagged, GoesOnPastTheEndToTheOtherAsAWrap) {
+    struct Case {
+        const char* name;
+        std::vector<bool> flags;
+        std::optional<std::size_t> from;
+        bool back;
+        std::optional<std::size_t> at;
+        bool wrapped;
+    };
+    const Case cases[] = {
+        {"next", {false, true, false, true}, 1, false, 3, false},
+        {"previous", {true, false, false, true}, 3, true, 0, false},
+        {"past the end", {false, true, false, false}, 2, false, 1, true},
+        {"before the start", {false, false, true, false}, 1, true, 2, true},
+        {"from the last item", {true, false, true}, 2, false, 0, true},
+        {"the only one is the current", {false, true, false}, 1, false, 1, true},
+        {"nothing flagged", {false, false}, 0, false, std::nullopt, false},
+        {"an empty list", {}, std::nullopt, false, std::nullopt, false},
+        {"no start: the first flagged", {false, true, true}, std::nullopt, false, 1, false},
+        {"no start, back: the last flagged", {true, true, false}, std::nullopt, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> items(c.flags.size());
+        for (std::size_t i = 0; i < items.size(); ++i) items[i] = i;
+        const auto move = next_flagged(std::span<const std::size_t>(items), c.from, c.back,
+                                       [&](std::size_t i) { return bool(c.flags[i]); });
+        ASSERT_EQ(move.has_value(), c.at.has_value());
+        if (!move) continue;
+        EXPECT_EQ(move->at, *c.at);
+        EXPECT_EQ(move->wrapped, c.wrapped);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/navigation.hpp"
 #include "app_test_support.hpp"
 
@@ -33,14 +33,16 @@ TEST(Initial, AgentsScreenForAnAgentsDirectoryOverviewOtherwiseAndEverythingOff)
 }
 
 TEST(Screens, OutputHasATabOnlyForALaunchedProgram) {
-    const std::vector<Screen> four = {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary};
+    const std::vector<Screen> five = {Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary,
+                                      Screen::Timeline};
     for (const SourceKind kind : {SourceKind::EventsFile, SourceKind::AgentsDir, SourceKind::Replay}) {
         const auto screens = visible_screens(kind);
-        EXPECT_EQ(std::vector<Screen>(screens.begin(), screens.end()), four);
+        EXPECT_EQ(std::vector<Screen>(screens.begin(), screens.end()), five);
     }
     const auto screens = visible_screens(SourceKind::ProgramRun);
     EXPECT_EQ(std::vector<Screen>(screens.begin(), screens.end()),
-              (std::vector<Screen>{Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary, Screen::Output}));
+              (std::vector<Screen>{Screen::Overview, Screen::Agents, Screen::Calls, Screen::Summary, Screen::Output,
+                                   Screen::Timeline}));
 }
 
 TEST(Screens, ChangingScreenKeepsFiltersAndSelections) {

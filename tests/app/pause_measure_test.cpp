@@ -20,6 +20,7 @@
 #include "state/event_bytes.hpp"
 #include "summary/report_json.hpp"
 #include "summary/run_report.hpp"
+#include "summary/words.hpp"
 
 namespace vw {
 namespace {
@@ -69,7 +70,7 @@ App demo_replay() {
 
 // What a run's end reports: the text report and the JSON one.
 std::string reports(const App& app) {
-    const std::string suffix = closing_text(app.source);
+    const std::string suffix = closing_text(program_standing(app.source));
     std::string out;
     for (const ReportLine& line : build_report(app.state, suffix, shows_wall_time(app.source))) {
         out += line.text + "\n";

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app_test_support.hpp"
 #include "summary/record_json.hpp"
 #include "text/base64.hpp"

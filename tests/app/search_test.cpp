@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/search.hpp"
 #include "app/selection_lists.hpp"
 #include "app_test_support.hpp"

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/run_control.hpp"
 #include "app_test_support.hpp"
 

@@ -72,15 +72,25 @@ TEST(ViewCache, RunsListReadsAsAFreshOneAsRunsMove) {
     }
 }
 
-TEST(ViewCache, ACopyStartsAfreshForItsOwnState) {
+// Moved or assigned by a move, a cache starts afresh, for whatever state it is asked about next.
+TEST(ViewCache, AMovedCacheStartsAfreshForItsOwnState) {
     WatchState first(100);
     first.apply_event(test::call_start("1", 100, "alpha"));
-    ViewCache cache;
-    (void)cache.calls(first, std::nullopt, false);
     WatchState second(100);
     second.apply_event(test::call_start("9", 100, "beta"));
-    ViewCache copy(cache);
-    EXPECT_EQ(copy.calls(second, std::nullopt, false), visible_calls(second, std::nullopt, false));
+    const std::vector<const CallRecord*> want = visible_calls(second, std::nullopt, false);
+
+    ViewCache cache;
+    (void)cache.calls(first, std::nullopt, false);
+    ViewCache moved(std::move(cache));
+    EXPECT_EQ(moved.calls(second, std::nullopt, false), want);
+
+    ViewCache assigned;
+    (void)assigned.calls(first, std::nullopt, false);
+    ViewCache other;
+    (void)other.calls(first, std::nullopt, false);
+    assigned = std::move(other);
+    EXPECT_EQ(assigned.calls(second, std::nullopt, false), want);
 }
 
 }  // namespace

@@ -755,5 +755,82 @@ TEST(DashboardE2E, ARecordingChangedWhileItPlaysEndsTheRunWithThatError) {
     expect_terminal_restored(pane, dir);
 }
 
+// Where a bar of the Timeline ends on a screen line: the column, in cells, of its last glyph
+// after the label (the bar runs from column 20 on at 120 columns), or 0.
+std::size_t bar_end(const std::string& line) {
+    std::size_t cells = 0;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < line.size(); ++cells) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        const std::size_t n = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        const std::string glyph = line.substr(i, n);
+        // The bar's glyphs: blocks, shades, eighths, the wait and the spinner (braille).
+        const bool bar = n == 3 && (glyph.compare(0, 2, "\xE2\x96") == 0 || glyph == "─" ||
+                                    glyph.compare(0, 2, "\xE2\xA0") == 0 || glyph.compare(0, 2, "\xE2\xA1") == 0);
+        if (bar && cells >= 20) end = cells;
+        i += n;
+    }
+    return end;
+}
+
+bool spinning(const std::string& line) {
+    return line.find("\xE2\xA0") != std::string::npos || line.find("\xE2\xA1") != std::string::npos;
+}
+
+// The Timeline during a live run of the demo program: a call in flight has its bar grow to the
+// clock, and a call opened from the Timeline shows on the Calls screen, Esc coming back.
+TEST(DashboardE2E, TheTimelineOfALiveRunGrowsABarAndOpensACall) {
+    ScratchDir dir;
+    Pane pane(dir, {"--", "python3", source_path("examples/demo_app.py")});
+    START_PANE(pane);
+    ASSERT_TRUE(pane.wait_for("classify_ticket")) << pane.last();
+    pane.keys({"6"});
+    ASSERT_TRUE(pane.wait_for("TIMELINE")) << pane.last();
+
+    // A row in flight (its last glyph the spinner), and later the same row running further right.
+    std::size_t row = 0;
+    std::size_t end = 0;
+    const auto lines_of = [](const std::string& screen) {
+        std::vector<std::string> lines;
+        std::istringstream in(screen);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    ASSERT_TRUE(pane.wait_until([&](const std::string& s) {
+        const std::vector<std::string> lines = lines_of(s);
+        for (std::size_t i = 6; i < lines.size(); ++i) {
+            if (spinning(lines[i].substr(0, 6)) && bar_end(lines[i]) > 0) {
+                row = i;
+                end = bar_end(lines[i]);
+                return true;
+            }
+        }
+        return false;
+    })) << pane.last();
+    ASSERT_TRUE(pane.wait_until([&](const std::string& s) {
+        const std::vector<std::string> lines = lines_of(s);
+        return row < lines.size() && bar_end(lines[row]) > end;
+    })) << "the bar of row "
+        << row << " past column " << end << "\n"
+        << pane.last();
+
+    // The oldest row is the first call: Enter opens it on the Calls screen, Esc comes back.
+    pane.keys({"Home"});
+    ASSERT_TRUE(pane.wait_until([](const std::string& s) {
+        return marked_line(s).find("classify_ticket") != std::string::npos;
+    })) << pane.last();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for("click a call to see its attempts")) << pane.last();
+    EXPECT_NE(marked_line(pane.last()).find("classify_ticket"), std::string::npos) << pane.last();
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for("TIMELINE")) << pane.last();
+    EXPECT_NE(marked_line(pane.last()).find("classify_ticket"), std::string::npos) << pane.last();
+
+    pane.keys({"C-c"});
+    ASSERT_TRUE(pane.wait_for("The program has ended: here is its report. Press q to quit.")) << pane.last();
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("vorda-watch exit status:")) << pane.last();
+}
+
 }  // namespace
 }  // namespace vw

@@ -49,6 +49,9 @@ const std::vector<GoldenCase>& golden_cases() {
         {"demo-at-4.5-80x24", {"--replay", "examples/demo.jsonl", "--at", "4.5", "--dump-screens", "80x24"}},
         // The agent run waiting for the model, with its step in progress.
         {"demo-at-7.5-160x50", {"--replay", "examples/demo.jsonl", "--at", "7.5", "--dump-screens", "160x50"}},
+        // The Timeline alone: every call and the run on the axis, the lane above them.
+        {"timeline-80x24", {"--replay", "examples/demo.jsonl", "--dump-screens", "80x24:timeline"}},
+        {"timeline-200x60", {"--replay", "examples/demo.jsonl", "--dump-screens", "200x60:timeline"}},
         {"agents-80x24", {"--agents", "examples/agents", "--dump-screens", "80x24"}, true},
         {"agents-160x50", {"--agents", "examples/agents", "--dump-screens", "160x50"}, true},
         {"agents-200x60", {"--agents", "examples/agents", "--dump-screens", "200x60"}, true},

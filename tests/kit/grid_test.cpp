@@ -95,7 +95,7 @@ TEST(Grid, DrawLinesStylesOnlyTheCoveredCells) {
     EXPECT_EQ(rows_of(g), (std::vector<std::string>{" abcd   ", " 012345 ", "        "}));
     EXPECT_EQ(g.at(1, 0).style, (Style{9, 236, Attr::Reversed}));
     EXPECT_EQ(g.at(3, 0).style, (Style{215, 236, Attr::Bold | Attr::Reversed}));  // the span's colour wins
-    EXPECT_EQ(g.at(5, 0).style, Style{});                               // beyond the text
+    EXPECT_EQ(g.at(5, 0).style, Style{});                                         // beyond the text
     EXPECT_TRUE(g.at(7, 1).blank());
 }
 

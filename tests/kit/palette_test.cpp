@@ -97,8 +97,9 @@ TEST(Palette, DarkTonesAndLooksIn256Colours) {
         Style plain;
     };
     const std::vector<ToneCase> tones = {
-        {Tone::Plain, Style{}, Style{}},     {Tone::Accent, fg(215), attrs(Attr::Bold)}, {Tone::Good, fg(114), Style{}},
-        {Tone::Warn, fg(221), attrs(Attr::Bold)}, {Tone::Bad, fg(210), attrs(Attr::Bold)},    {Tone::Info, fg(117), Style{}},
+        {Tone::Plain, Style{}, Style{}},          {Tone::Accent, fg(215), attrs(Attr::Bold)},
+        {Tone::Good, fg(114), Style{}},           {Tone::Warn, fg(221), attrs(Attr::Bold)},
+        {Tone::Bad, fg(210), attrs(Attr::Bold)},  {Tone::Info, fg(117), Style{}},
         {Tone::Muted, fg(245), attrs(Attr::Dim)}, {Tone::Faint, fg(239), attrs(Attr::Dim)},
     };
     for (const auto& c : tones) {

@@ -113,6 +113,8 @@ TEST(CommandLineTest, UsageErrorsCarryTheExactMessageAndNoCause) {
         {{"--dump-screens", "99999ax1"}, "number too large to fit in target type"},
         {{"--dump-screens", "1a99999x1"}, "invalid digit found in string"},
         {{"--dump-screens", "1ax"}, "invalid digit found in string"},
+        {{"--dump-screens", "80x24:time"}, "--dump-screens names a screen by its tab, like 200x60:timeline"},
+        {{"--dump-screens", "80x24:"}, "--dump-screens names a screen by its tab, like 200x60:timeline"},
         {{"--frobnicate"}, "unknown option --frobnicate (see vorda-watch --help)"},
         {{"--events=a.jsonl"}, "unknown option --events=a.jsonl (see vorda-watch --help)"},
         {{"-"}, "unknown option - (see vorda-watch --help)"},
@@ -235,27 +237,32 @@ TEST(CommandLineTest, EveryOptionSetsItsField) {
          [](RunConfig& c) {
              c.replay_file = "r";
              c.at = 12.5;
-             c.dump_size = DumpSize{80, 24};
+             c.dump_size = DumpSize{80, 24, std::nullopt};
          }},
         {{"--events", "e", "--dump-screens", "0x0"},
          [](RunConfig& c) {
              c.events_file = "e";
-             c.dump_size = DumpSize{0, 0};
+             c.dump_size = DumpSize{0, 0, std::nullopt};
          }},
         {{"--events", "e", "--dump-screens", "+0080x+24"},
          [](RunConfig& c) {
              c.events_file = "e";
-             c.dump_size = DumpSize{80, 24};
+             c.dump_size = DumpSize{80, 24, std::nullopt};
          }},
         {{"--events", "e", "--dump-screens", "65535x65535"},
          [](RunConfig& c) {
              c.events_file = "e";
-             c.dump_size = DumpSize{65535, 65535};
+             c.dump_size = DumpSize{65535, 65535, std::nullopt};
+         }},
+        {{"--replay", "r", "--dump-screens", "200x60:timeline"},
+         [](RunConfig& c) {
+             c.replay_file = "r";
+             c.dump_size = DumpSize{200, 60, Screen::Timeline};
          }},
         {{"--events", "e", "--dump-screens", "1x2", "--dump-screens", "3x4"},
          [](RunConfig& c) {
              c.events_file = "e";
-             c.dump_size = DumpSize{3, 4};
+             c.dump_size = DumpSize{3, 4, std::nullopt};
          }},
         // Options of other modes are accepted and only recorded.
         {{"--capture", "--events", "e", "--plain", "--no-mouse", "--save-events", "s.jsonl", "--speed", "0"},

@@ -625,7 +625,8 @@ class HalfLoaded {
 public:
     HalfLoaded() {
         std::string text;
-        for (std::size_t i = 0; i < 2 * test::block_bytes / 128; ++i) text += test::sized_call_line(static_cast<int>(i), 50);
+        for (std::size_t i = 0; i < 2 * test::block_bytes / 128; ++i)
+            text += test::sized_call_line(static_cast<int>(i), 50);
         test::write_file(dir_ / "rec.jsonl", text);
     }
     std::filesystem::path path() const { return dir_ / "rec.jsonl"; }

@@ -19,6 +19,20 @@ Event decode(const std::string& line) {
     return event ? std::move(*event) : Event{};
 }
 
+// The loop's step into a buffer of its own: absent when the event prints nothing.
+std::optional<std::string> apply_plain(Event&& event, WatchState& state) {
+    std::string line;
+    if (!apply_plain_line(line, std::move(event), state)) return std::nullopt;
+    return line;
+}
+
+// The line worded from a state that got a copy of the event.
+std::optional<std::string> worded(const Event& event, const WatchState& state) {
+    std::string line;
+    if (!append_plain_line(line, event, state)) return std::nullopt;
+    return line;
+}
+
 TEST(PlainLine, CallCompactedByItsOwnEndKeepsItsName) {
     WatchState state(0);
     // The slow call starts first; 4000 more start and stay in flight; the slow call's end then
@@ -55,7 +69,7 @@ TEST(PlainLine, LinesOfEventsMovedIntoTheStateAreThoseOfACopy) {
         SCOPED_TRACE(line);
         const Event event = decode(line);
         copied.apply_event(event);
-        EXPECT_EQ(apply_plain(decode(line), moved), plain_line(event, copied));
+        EXPECT_EQ(apply_plain(decode(line), moved), worded(event, copied));
     }
 }
 

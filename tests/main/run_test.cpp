@@ -21,7 +21,7 @@ TEST(ChooseDisplay, DumpThenPlainThenDashboard) {
     for (const Case& c : cases) {
         RunConfig config;
         config.events_file = "e.jsonl";
-        if (c.dump) config.dump_size = DumpSize{80, 24};
+        if (c.dump) config.dump_size = DumpSize{80, 24, std::nullopt};
         config.plain = c.plain;
         EXPECT_EQ(choose_display(config, c.terminal), c.expected) << c.dump << c.plain << c.terminal;
     }

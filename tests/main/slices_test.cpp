@@ -86,7 +86,8 @@ Outcome plain_pass(EventSource source, Slice slice) {
         source, poll_at,
         [&](SourcePoll& polled) {
             for (Event& event : polled.events) {
-                if (std::optional<std::string> line = apply_plain(std::move(event), state)) out.lines.push_back(*line);
+                std::string line;
+                if (apply_plain_line(line, std::move(event), state)) out.lines.push_back(line);
             }
             return true;
         },
@@ -153,8 +154,9 @@ TEST_F(Slices, ReplayDecodedAheadHandsOutEveryEventInTimeOrder) {
 
     std::vector<Event> expected;
     std::istringstream in(big);
+    EventDecoder decoder;
     for (std::string line; std::getline(in, line);) {
-        if (std::optional<Event> e = parse_event_line(line)) expected.push_back(std::move(*e));
+        if (std::optional<Event> e = decoder.parse_event_line(line)) expected.push_back(std::move(*e));
     }
     std::stable_sort(expected.begin(), expected.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
     ASSERT_GT(expected.size(), 6u * 4096);  // many batches, more than may wait decoded at once

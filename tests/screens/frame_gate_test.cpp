@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app_test_support.hpp"
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/run_control.hpp"
 #include "screens/frame_test_support.hpp"
 #include "state/event_builders.hpp"

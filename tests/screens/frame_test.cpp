@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/app_test_support.hpp"
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "app/key_table.hpp"
 #include "kit/palette.hpp"
 #include "scratch_dir.hpp"
@@ -245,8 +245,9 @@ TEST(FrameTabs, TabsOnTheLeftChipsOnTheRightWithTheirTargets) {
     app.function_filter = "app.main.<locals>.summarize";
     app.failures_only = true;
     const auto d = draw(app, 100, 20);
-    EXPECT_EQ(d.rows[1], padded(" 1 Overview   2 Agents   3 Calls   4 Summary ", 59) +
-                             " function summarize ✕   only failures ✕  ");
+    EXPECT_EQ(d.rows[1],
+              " 1 Overview   2 Agents   3 Calls   4 Summary   6 Timeline  "
+              " function summarize ✕   only failures ✕  ");
     EXPECT_EQ(d.at(0, 1).style, look_style(Look::InactiveTab));
     EXPECT_EQ(d.at(24, 1).style, look_style(Look::ActiveTab));
     EXPECT_EQ(d.at(12, 1).style, Style{});
@@ -256,10 +257,11 @@ TEST(FrameTabs, TabsOnTheLeftChipsOnTheRightWithTheirTargets) {
     const std::vector<ClickTarget> expected = {
         {Action::tab(Screen::Overview), 1, 0, 12},  {Action::tab(Screen::Agents), 1, 13, 23},
         {Action::tab(Screen::Calls), 1, 24, 33},    {Action::tab(Screen::Summary), 1, 34, 45},
-        {ButtonId::ClearFunctionFilter, 1, 59, 81}, {ButtonId::FailuresToggle, 1, 82, 99},
+        {Action::tab(Screen::Timeline), 1, 46, 58}, {ButtonId::ClearFunctionFilter, 1, 59, 81},
+        {ButtonId::FailuresToggle, 1, 82, 99},
     };
     ASSERT_GE(d.targets.size(), expected.size());
-    EXPECT_EQ(std::vector<ClickTarget>(d.targets.begin(), d.targets.begin() + 6), expected);
+    EXPECT_EQ(std::vector<ClickTarget>(d.targets.begin(), d.targets.begin() + 7), expected);
 }
 
 // A row too narrow for the chips beside the tabs drops the chips' leading words, so that the
@@ -269,10 +271,13 @@ TEST(FrameTabs, ChipsDropTheirLeadingWordsOnANarrowRow) {
     app.function_filter = "app.main.<locals>.summarize";
     app.failures_only = true;
     app.screen = Screen::Calls;  // where the failures chip shows
-    EXPECT_TRUE(draw(app, 90, 20).rows[1].ends_with(" function summarize ✕   only failures ✕  "));
-    const auto d = draw(app, 80, 20);
+    EXPECT_TRUE(draw(app, 100, 20).rows[1].ends_with(" function summarize ✕   only failures ✕  "));
+    const auto d = draw(app, 90, 20);
     EXPECT_TRUE(d.rows[1].ends_with("  summarize ✕   failures ✕  ")) << d.rows[1];
-    EXPECT_EQ(text_width(d.rows[1]), 80u);
+    EXPECT_EQ(text_width(d.rows[1]), 90u);
+    // Narrower still, the other tabs keep only their digits.
+    const auto narrow = draw(app, 60, 20);
+    EXPECT_EQ(narrow.rows[1], " 1   2   3 Calls   4   6          summarize ✕   failures ✕  ") << narrow.rows[1];
 }
 
 TEST(FrameTabs, ChipShowsAWholeNameWithoutLocals) {
@@ -440,8 +445,8 @@ TEST(FrameLayout, SmallestFrameHasFiveBodyRowsBetweenSeparators) {
     EXPECT_EQ(d.at(49, 8).style, tone_style(Tone::Faint));
     EXPECT_TRUE(d.rows[9].ends_with(" q Quit  "));
     for (const auto& row : d.rows) EXPECT_EQ(text_width(row), 50u);
-    // The tabs and the four buttons.
-    EXPECT_EQ(d.targets.size(), 8u);
+    // The five tabs and the four buttons.
+    EXPECT_EQ(d.targets.size(), 9u);
 }
 
 TEST(FrameLayout, TooSmallFramesShowOnlyTheNotice) {
@@ -553,19 +558,19 @@ TEST(FrameDialogs, HelpIsSeventyWideWithTheMouseLineAndCentred) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     const auto d = draw(app, 120, 40);
-    // 50 content lines + 4 rows are more than 38 (40 − 2): 38 rows, 35 of them for the content,
+    // 59 content lines + 4 rows are more than 38 (40 − 2): 38 rows, 35 of them for the content,
     // the last of those telling what is below; the ⏎ row (66 cells) makes it 70 wide.
-    ASSERT_EQ(help_dialog(true).content.size(), 50u);
+    ASSERT_EQ(help_dialog(true).content.size(), 59u);
     expect_dialog(d, {Rect{25, 1, 70, 38}, {{" Close ", {ButtonId::CloseOverlay, 37, 85, 92}}}}, "Help");
     EXPECT_EQ(d.cells(26, 2, 6), " Mouse");
     EXPECT_EQ(d.at(27, 2).style, look_style(Look::Heading));
     EXPECT_EQ(d.cells(26, 3, 17), " click           ");
     EXPECT_EQ(d.at(27, 3).style, tone_style(Tone::Accent));
-    EXPECT_EQ(d.cells(26, 25, 20), " To select text, hol");
-    EXPECT_EQ(d.at(27, 25).style, tone_style(Tone::Muted));
-    EXPECT_EQ(d.cells(26, 26, 68), padded("", 68));
-    EXPECT_EQ(d.cells(26, 27, 8), " Symbols");
-    EXPECT_EQ(d.cells(26, 36, 68), padded(" ↓ 16 more lines: ↑↓ scroll", 68));
+    EXPECT_EQ(d.cells(26, 30, 20), " To select text, hol");
+    EXPECT_EQ(d.at(27, 30).style, tone_style(Tone::Muted));
+    EXPECT_EQ(d.cells(26, 31, 68), padded("", 68));
+    EXPECT_EQ(d.cells(26, 32, 8), " Symbols");
+    EXPECT_EQ(d.cells(26, 36, 68), padded(" ↓ 25 more lines: ↑↓ scroll", 68));
 }
 
 TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
@@ -575,7 +580,7 @@ TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
     FrameView view;
     Grid grid(120, 40);
     (void)draw_frame(app, grid, view);
-    EXPECT_EQ(view.scroll_limit, 50u - 35u);
+    EXPECT_EQ(view.scroll_limit, 59u - 35u);
     // The colours come last, then the empty line above the button row.
     const auto d = draw(app, 120, 40);
     EXPECT_EQ(d.cells(26, 35, 7), " grey  ");
@@ -632,7 +637,7 @@ TEST(FrameDialogs, HelpWithoutMouseCaptureHasNoLineAboutSelectingText) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     app.mouse = false;
-    EXPECT_EQ(help_dialog(false).content.size(), 48u);
+    EXPECT_EQ(help_dialog(false).content.size(), 57u);
     const auto d = draw(app, 120, 40);
     expect_dialog(d, {Rect{25, 1, 70, 38}, {{" Close ", {ButtonId::CloseOverlay, 37, 85, 92}}}}, "Help");
     for (const auto& row : d.rows) EXPECT_EQ(row.find("To select text"), std::string::npos);
@@ -655,11 +660,11 @@ TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
     // At most 10 rows: 7 content rows (the last telling what is below) and the button row.
     expect_dialog(d, {Rect{5, 1, 70, 10}, {{" Close ", {ButtonId::CloseOverlay, 9, 65, 72}}}}, "Help");
     EXPECT_EQ(d.cells(6, 7, 20), " " + padded("Keys", 19));
-    EXPECT_EQ(d.cells(6, 8, 27), " ↓ 44 more lines: ↑↓ scroll");
+    EXPECT_EQ(d.cells(6, 8, 27), " ↓ 53 more lines: ↑↓ scroll");
     // Scrolled by six lines, the first row is the first key row.
     app.help.scroll = 6;
     const auto scrolled = draw(app, 80, 12);
-    EXPECT_EQ(scrolled.cells(6, 2, 20), " " + padded("1–5  ← →  tab", 16) + "swi");
+    EXPECT_EQ(scrolled.cells(6, 2, 20), " " + padded("1–6  ← →  tab", 16) + "swi");
 }
 
 TEST(FrameDialogs, HelpNamesEverySymbolAndColourInItsTone) {
@@ -794,11 +799,11 @@ TEST(FrameTargets, TabRowThenBodyRowsThenFooterButtons) {
     std::vector<Action::Kind> kinds;
     for (const auto& t : d.targets) kinds.push_back(t.action.kind());
     using K = Action::Kind;
-    const std::vector<Action::Kind> expected = {K::Tab,    K::Tab,    K::Tab,    K::Tab,    K::Button,
+    const std::vector<Action::Kind> expected = {K::Tab,    K::Tab,    K::Tab,    K::Tab,    K::Tab,   K::Button,
                                                 K::Select, K::Button, K::Button, K::Button, K::Button};
     EXPECT_EQ(kinds, expected);
     // The body row covers the whole width of its frame row.
-    const ClickTarget& row = d.targets[5];
+    const ClickTarget& row = d.targets[6];
     EXPECT_EQ(row.first_column, 0);
     EXPECT_EQ(row.end_column, 100);
     EXPECT_EQ(d.rows[row.row].substr(0, 11), "   summariz");

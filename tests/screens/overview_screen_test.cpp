@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "kit/palette.hpp"
 #include "kit/text.hpp"
 #include "screens/frame_test_support.hpp"
@@ -724,8 +724,9 @@ TEST(OverviewScreen, KeysReachEveryRowOfTheDemoOneMarkedAtATime) {
     std::ifstream in(VW_SOURCE_DIR "/examples/demo.jsonl");
     ASSERT_TRUE(in.good());
     double last = 0;
+    EventDecoder decoder;
     for (std::string line; std::getline(in, line);) {
-        if (std::optional<Event> event = parse_event_line(line)) {
+        if (std::optional<Event> event = decoder.parse_event_line(line)) {
             last = std::max(last, event->t);
             app.state.apply_event(std::move(*event));
         }

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "app/app_test_support.hpp"
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 #include "kit/palette.hpp"
 #include "screens/frame_test_support.hpp"
 #include "state/event_builders.hpp"
+#include "summary/words.hpp"
 
 namespace vw {
 namespace {
@@ -177,13 +178,13 @@ TEST(SummaryScreen, RowsBeyondTheBodyAreNeitherShownNorClickable) {
 }
 
 TEST(SummaryScreen, HeadLineSuffixPerSource) {
-    EXPECT_EQ(summary_suffix(app_for(SourceKind::EventsFile).source), "");
-    EXPECT_EQ(summary_suffix(app_for(SourceKind::AgentsDir).source), "");
-    EXPECT_EQ(summary_suffix(app_for(SourceKind::Replay).source), "");
+    EXPECT_EQ(summary_suffix(program_standing(app_for(SourceKind::EventsFile).source)), "");
+    EXPECT_EQ(summary_suffix(program_standing(app_for(SourceKind::AgentsDir).source)), "");
+    EXPECT_EQ(summary_suffix(program_standing(app_for(SourceKind::Replay).source)), "");
 
     App running = test::launched_app("exec sleep 30");
     test::ProgramReaper reaper(running);
-    EXPECT_EQ(summary_suffix(running.source), "  ·  so far; the program is still running");
+    EXPECT_EQ(summary_suffix(program_standing(running.source)), "  ·  so far; the program is still running");
     running.screen = Screen::Summary;
     const auto d = draw(running, 120, 20);
     EXPECT_TRUE(d.rows[3].starts_with("   vorda watch: ")) << d.rows[3];
@@ -196,7 +197,7 @@ TEST(SummaryScreen, ExitedProgramShowsItsCodeInTheHeaderAndTheReport) {
         SCOPED_TRACE(code);
         App app = test::launched_app("exit " + std::to_string(code));
         ASSERT_EQ(test::exit_within_a_minute(*app.source.program()), code);
-        EXPECT_EQ(summary_suffix(app.source), "  ·  the program exited " + std::to_string(code));
+        EXPECT_EQ(summary_suffix(program_standing(app.source)), "  ·  the program exited " + std::to_string(code));
         app.screen = Screen::Summary;
         const auto d = draw(app, 120, 20);
         const std::string tail = "● exited " + std::to_string(code) + " ";

@@ -97,11 +97,13 @@ TEST(AgentsLock, ParseLockPid) {
     for (const Case& c : cases) EXPECT_EQ(parse_lock_pid(c.head), c.pid) << '"' << c.head << '"';
 }
 
+// Each question asked afresh, by a probe that holds nothing yet.
 TEST(AgentsLock, ProcessRunning) {
-    EXPECT_TRUE(process_running(::getpid()));
-    EXPECT_TRUE(process_running(1));  // init: kill() may say EPERM, which still means it exists
-    EXPECT_FALSE(process_running(0));
-    EXPECT_FALSE(process_running(-1));
+    const auto running = [](pid_t pid) { return ProcessProbe().running(pid); };
+    EXPECT_TRUE(running(::getpid()));
+    EXPECT_TRUE(running(1));  // init: kill() may say EPERM, which still means it exists
+    EXPECT_FALSE(running(0));
+    EXPECT_FALSE(running(-1));
 
     // A child that has exited but is not reaped yet is a zombie: it has exited.
     pid_t child = ::fork();
@@ -109,12 +111,12 @@ TEST(AgentsLock, ProcessRunning) {
     if (child == 0) ::_exit(0);
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // exited, not reaped
-    EXPECT_FALSE(process_running(child));
+    EXPECT_FALSE(running(child));
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    EXPECT_FALSE(process_running(child));
+    EXPECT_FALSE(running(child));
 }
 
-TEST(AgentsLock, ProcessProbeAnswersAsProcessRunningAndForgetsTheGone) {
+TEST(AgentsLock, ProcessProbeAnswersAgainAndForgetsTheGone) {
     ProcessProbe probe;
     EXPECT_FALSE(probe.running(0));
     EXPECT_FALSE(probe.running(-1));
@@ -161,7 +163,8 @@ TEST(AgentsLock, ProcessProbeRoundsSeeAProcessEnd) {
 
 TEST(AgentsLock, LockNamesRunningProcess) {
     ScratchDir dir;
-    EXPECT_FALSE(lock_names_running_process(dir.path()));  // no .lock
+    ProcessProbe probe;
+    EXPECT_FALSE(lock_names_running_process(dir.path(), probe));  // no .lock
     const std::string me = std::to_string(::getpid());
     struct Case {
         std::string content;
@@ -179,12 +182,12 @@ TEST(AgentsLock, LockNamesRunningProcess) {
     };
     for (const Case& c : cases) {
         write_file(dir / ".lock", c.content);
-        EXPECT_EQ(lock_names_running_process(dir.path()), c.running) << '"' << c.content << '"';
+        EXPECT_EQ(lock_names_running_process(dir.path(), probe), c.running) << '"' << c.content << '"';
     }
     // A FIFO under the lock's name is not read (reading it would wait for a writer).
     std::filesystem::remove(dir / ".lock");
     ASSERT_EQ(::mkfifo((dir / ".lock").c_str(), 0600), 0);
-    EXPECT_FALSE(lock_names_running_process(dir.path()));
+    EXPECT_FALSE(lock_names_running_process(dir.path(), probe));
 }
 
 TEST(AgentsName, FromAgentJsonElseTheFolder) {

@@ -63,7 +63,7 @@ TEST(EventSource, EventsFileDecodesNewLinesAtTheWallClockAndNeverEnds) {
     EXPECT_EQ(polled.events[0].kind, EventKind::CallEnd);
 
     EXPECT_FALSE(source_ended(source));
-    EXPECT_EQ(closing_text(source), "");
+    EXPECT_EQ(program_standing(source), ProgramStanding{});
     EXPECT_FALSE(shows_wall_time(source));
     EXPECT_EQ(run_status(source), 0u);
 }
@@ -125,7 +125,7 @@ TEST(EventSource, ReplayGivesItsOwnClockAndEndsWhenEverythingIsOut) {
     EXPECT_EQ(polled.events[0].t, 10);
     EXPECT_EQ(polled.clock, 20);  // the replay clock resting on the last event, not the wall clock
     EXPECT_TRUE(source_ended(source));
-    EXPECT_EQ(closing_text(source), "");
+    EXPECT_EQ(program_standing(source), ProgramStanding{});
     EXPECT_TRUE(shows_wall_time(source));
     EXPECT_EQ(run_status(source), 0u);
 }
@@ -191,7 +191,7 @@ TEST(EventSource, AgentsDirectoryNeverEnds) {
     EXPECT_TRUE(polled.events.empty());
     EXPECT_EQ(polled.clock, 1234.5);
     EXPECT_FALSE(source_ended(source));
-    EXPECT_EQ(closing_text(source), "");
+    EXPECT_EQ(program_standing(source), ProgramStanding{});
     EXPECT_FALSE(shows_wall_time(source));
     EXPECT_EQ(run_status(source), 0u);
 }
@@ -221,7 +221,7 @@ TEST(EventSource, ProgramEndsWithItsExitAndItsCodeIsTheStatus) {
     EXPECT_EQ(events[1].kind, EventKind::CallEnd);
     EXPECT_EQ(events[1].key, "1:1");
     EXPECT_FALSE(events[1].ok);
-    EXPECT_EQ(closing_text(source), "  ·  the program exited 7");
+    EXPECT_EQ(program_standing(source), (ProgramStanding{.launched = true, .exit_code = 7}));
     EXPECT_EQ(run_status(source), 7u);
     // Its clock stopped where the exit was seen, which the made-up end is timed at.
     const std::optional<double> exit_seen = source.program()->exit_seen_at();
@@ -237,7 +237,7 @@ TEST(EventSource, ProgramWhoseExitWasNeverSeenCountsAsRunningWithStatusOne) {
     EventSource source(std::move(*program));
     poll_source(source, poll_at);
     EXPECT_FALSE(source_ended(source));
-    EXPECT_EQ(closing_text(source), "  ·  the program running");
+    EXPECT_EQ(program_standing(source), (ProgramStanding{.launched = true, .exit_code = std::nullopt}));
     EXPECT_EQ(run_status(source), 1u);
     // Leave nothing running behind the test.
     source.program()->set_stop_count(2);

@@ -20,11 +20,30 @@ namespace {
 
 class EventDecoderTest : public ::testing::Test {
 protected:
-    // One decoder for all the lines of a test, as a follower uses it. Every line also checks the
+    // One decoder for all the lines of a test, as a follower uses it, each line decoded as the
+    // followers decode it: where it lies, padding after it, skipped lines counted, its bytes given
+    // back once parsed. Every line also checks the new-Event form, which must agree, and the
     // time-only pass: it must skip the same lines and read the same time, bit for bit.
     std::optional<Event> decode(const std::string& line) {
+        const std::string buffer = line + std::string(json_padding, ' ');
+        const std::uint64_t skipped_before = skipped_.count();
+        int given_back = 0;
+        std::optional<Event> e(std::in_place);
+        const LineContext context{.slack = json_padding, .skipped = &skipped_, .number = ++number_};
+        if (!decoder_.parse_event_line_into(*e, std::string_view(buffer).substr(0, line.size()), context,
+                                            [&given_back] { ++given_back; })) {
+            e.reset();
+        }
+        EXPECT_EQ(given_back, 1) << line;
+        // Counted exactly when there is a reason to tell: skipped, and not blank.
+        EXPECT_EQ(skipped_.count() - skipped_before, decoder_.skip_reason(line) ? 1u : 0u) << line;
+        const std::optional<Event> alone = decoder_.parse_event_line(line);
+        EXPECT_EQ(alone.has_value(), e.has_value()) << line;
+        if (alone && e) {
+            EXPECT_EQ(alone->key, e->key) << line;
+        }
+
         std::optional<double> t = decoder_.event_line_time(line);
-        std::optional<Event> e = decoder_.parse_event_line(line);
         EXPECT_EQ(t.has_value(), e.has_value()) << line;
         if (t && e) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(*t), std::bit_cast<std::uint64_t>(e->t)) << line;
@@ -46,6 +65,8 @@ protected:
 
 private:
     EventDecoder decoder_;
+    SkippedLines skipped_;
+    std::uint64_t number_ = 0;
 };
 
 TEST_F(EventDecoderTest, CallStart) {
@@ -505,12 +526,13 @@ TEST_F(EventDecoderTest, DecodesLinesOfVaryingLengthWithOneDecoder) {
     }
 }
 
-TEST(ParseEventLine, FreeFunctionDecodesAlone) {
-    auto e = parse_event_line(R"({"event":"agent.reply","pid":1,"id":1,"n":1})");
+// A decoder made for one line decodes it as one that has decoded many.
+TEST(ParseEventLine, AFreshDecoderDecodesAlone) {
+    auto e = EventDecoder().parse_event_line(R"({"event":"agent.reply","pid":1,"id":1,"n":1})");
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind, EventKind::AgentReply);
     EXPECT_EQ(e->key, "1:1");
-    EXPECT_FALSE(parse_event_line("{} x"));
+    EXPECT_FALSE(EventDecoder().parse_event_line("{} x"));
 }
 
 }  // namespace

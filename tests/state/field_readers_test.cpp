@@ -55,7 +55,8 @@ TEST(FieldReaders, ReadEachJsonTypeOrFallBackToTheDefault) {
         EXPECT_EQ(field_optional_text(object, "x"), c.text) << line;
         EXPECT_EQ(field_text(object, "x", "dflt"), c.text.value_or("dflt")) << line;
         EXPECT_EQ(field_count(object, "x"), c.count) << line;
-        EXPECT_EQ(field_seconds(object, "x"), c.seconds) << line;
+        const std::optional<JsonValue> member = find_member(object, "x");
+        EXPECT_EQ(seconds_value(member ? &*member : nullptr), c.seconds) << line;
         EXPECT_EQ(field_flag(object, "x"), c.flag) << line;
         EXPECT_TRUE(field_pairs(object, "x").empty() || c.member[0] == '{') << line;
         EXPECT_TRUE(field_list(object, "x").empty() || c.member[0] == '[') << line;

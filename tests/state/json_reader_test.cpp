@@ -369,6 +369,13 @@ TEST(CompactJson, WritesTokensWithoutSpacesAndSortedUniqueMembers) {
     }
 }
 
+// The members as for_each_sorted_member hands them out, in order.
+std::vector<std::pair<std::string_view, JsonValue>> sorted_members(JsonObject object) {
+    std::vector<std::pair<std::string_view, JsonValue>> members;
+    for_each_sorted_member(object, [&](std::string_view name, JsonValue value) { members.emplace_back(name, value); });
+    return members;
+}
+
 TEST(JsonValue, LookupKeepsTheLastOfRepeatedNames) {
     JsonReader json;
     auto value = json.parse_line(R"({"a":1,"b":2,"a":3})");

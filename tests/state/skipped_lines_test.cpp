@@ -65,7 +65,8 @@ TEST(SkippedLines, CountsEveryNonBlankSkipAndKeepsTheFirst) {
     std::uint64_t number = 0;
     int decoded = 0;
     for (const std::string& line : lines) {
-        if (decoder.parse_event_line(line, ++number, skipped)) ++decoded;
+        Event event;
+        if (decoder.parse_event_line_into(event, line, {.skipped = &skipped, .number = ++number})) ++decoded;
     }
     EXPECT_EQ(decoded, 1);
     EXPECT_EQ(skipped.count(), 3u);

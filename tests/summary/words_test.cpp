@@ -117,6 +117,13 @@ Event decode(const std::string& line) {
     return event ? std::move(*event) : Event{};
 }
 
+// The plain line of an event just applied to `state`; absent when it prints nothing.
+std::optional<std::string> worded(const Event& event, const WatchState& state) {
+    std::string line;
+    if (!append_plain_line(line, event, state)) return std::nullopt;
+    return line;
+}
+
 struct Step {
     std::string line;                     // an events-file line
     std::optional<std::string> expected;  // its plain line, UTC
@@ -128,7 +135,7 @@ void play(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         const Event event = decode(step.line);
         state.apply_event(event);
-        EXPECT_EQ(plain_line(event, state), step.expected) << step.line;
+        EXPECT_EQ(worded(event, state), step.expected) << step.line;
     }
 }
 
@@ -208,9 +215,12 @@ TEST(PlainLine, EachUntrustedFieldIsCleanedOnItsOwn) {
     });
 }
 
-TEST(PlainLine, ACallGoneFromTheStateTakesItsNameFromBefore) {
+// A call is named as the state has it once its end is applied: by its function, short and
+// cleaned, or by the default when its start was never seen. The line goes after what the buffer
+// holds.
+TEST(PlainLine, ACallIsNamedAsTheStateHasIt) {
     struct Case {
-        std::optional<std::string_view> before;
+        std::optional<std::string> function;  // of its start, if one was seen
         std::string message;
     };
     const Case cases[] = {
@@ -218,18 +228,15 @@ TEST(PlainLine, ACallGoneFromTheStateTakesItsNameFromBefore) {
         {"job.<locals>.slow", "call   slow  \u2192 v  (2.0s)"},
         {"f\x1b[2Jg", "call   fg  \u2192 v  (2.0s)"},
     };
-    const WatchState empty(0);
     const Event end = call_end("1:0", 3, {.seconds = 2, .value = "v"});
     for (const Case& c : cases) {
-        EXPECT_EQ(plain_message(end, empty, c.before), c.message);
+        WatchState state(0);
+        if (c.function) state.apply_event(call_start("1:0", 1, *c.function));
+        state.apply_event(end);
         std::string buffer = "keep ";
-        EXPECT_TRUE(append_plain_line(buffer, end, empty, c.before));
+        EXPECT_TRUE(append_plain_line(buffer, end, state));
         EXPECT_EQ(buffer, "keep 00:00:03  " + c.message);
     }
-    // A call still in the state is named from it, whatever name it had before.
-    WatchState state(0);
-    state.apply_event(call_start("1:0", 1, "quick"));
-    EXPECT_EQ(plain_message(end, state, "slow"), "call   quick  \u2192 v  (2.0s)");
 }
 
 TEST(PlainLine, SilentEventsAppendNothing) {
@@ -241,7 +248,6 @@ TEST(PlainLine, SilentEventsAppendNothing) {
         std::string buffer = "keep";
         EXPECT_FALSE(append_plain_line(buffer, e, state));
         EXPECT_EQ(buffer, "keep");
-        EXPECT_EQ(plain_message(e, state), std::nullopt);
     }
 }
 
@@ -272,7 +278,7 @@ TEST(PlainLine, LongTextsDrainedAndTakenFromTheStateAsFromTheEvent) {
             state->apply_event(agent_start("2:1", 1, "coder", "task"));
         }
         copied.apply_event(event);
-        const std::optional<std::string> want = plain_line(event, copied);
+        const std::optional<std::string> want = worded(event, copied);
         ASSERT_TRUE(want);
 
         Event taken = event;
@@ -283,10 +289,35 @@ TEST(PlainLine, LongTextsDrainedAndTakenFromTheStateAsFromTheEvent) {
             part.clear();
         };
         std::string rest;
-        ASSERT_TRUE(append_plain_line(rest, taken, applied_plain_texts(taken, moved), moved, std::nullopt, drain));
+        ASSERT_TRUE(append_plain_line(rest, taken, moved, drain));
         // Only a step that is not denied shows a short preview, with nothing to drain.
         EXPECT_EQ(drained.empty(), want->size() < 1000);
         EXPECT_TRUE(drained + rest == *want);
+    }
+}
+
+// ---- the program's standing ----------------------------------------------------------------
+
+TEST(ProgramStandingWords, AtTheEndAndOnTheSummary) {
+    struct Case {
+        ProgramStanding program;
+        std::string closing;  // closing_text; closing_words is the same without its separator
+        std::string summary;
+    };
+    const Case cases[] = {
+        {{}, "", ""},
+        {{.launched = true, .exit_code = std::nullopt},
+         "  \u00b7  the program running",
+         "  \u00b7  so far; the program is still running"},
+        {{.launched = true, .exit_code = 0}, "  \u00b7  the program exited 0", "  \u00b7  the program exited 0"},
+        {{.launched = true, .exit_code = -9}, "  \u00b7  the program exited -9", "  \u00b7  the program exited -9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.closing);
+        EXPECT_EQ(closing_text(c.program), c.closing);
+        EXPECT_EQ(closing_words(c.program),
+                  c.closing.empty() ? "" : c.closing.substr(std::string("  \u00b7  ").size()));
+        EXPECT_EQ(summary_suffix(c.program), c.summary);
     }
 }
 

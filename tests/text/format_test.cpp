@@ -32,21 +32,6 @@ TEST(Saturate, Unsigned64) {
     for (auto [v, want] : cases) EXPECT_EQ(saturate_u64(v), want) << v;
 }
 
-TEST(Saturate, Unsigned32) {
-    const std::pair<double, uint32_t> cases[] = {
-        {nan, 0},
-        {-5.0, 0},
-        {-inf, 0},
-        {7.9, 7},
-        {4294967295.0, 4294967295u},
-        {4294967295.9, 4294967295u},
-        {4294967296.0, 4294967295u},
-        {1e300, 4294967295u},
-        {inf, 4294967295u},
-    };
-    for (auto [v, want] : cases) EXPECT_EQ(saturate_u32(v), want) << v;
-}
-
 TEST(Saturate, Signed64) {
     constexpr int64_t mx = std::numeric_limits<int64_t>::max(), mn = std::numeric_limits<int64_t>::min();
     const std::pair<double, int64_t> cases[] = {

@@ -295,7 +295,7 @@ void BM_ReplayPlainLines(benchmark::State& state) {
     std::uint64_t bytes = 0;
     replay_recording(state, [&](Event&& e, vw::WatchState& watch) {
         line.clear();
-        if (vw::apply_plain_into(line, std::move(e), watch)) bytes += line.size();
+        if (vw::apply_plain_line(line, std::move(e), watch)) bytes += line.size();
     });
     benchmark::DoNotOptimize(bytes);
 }

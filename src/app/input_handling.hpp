@@ -8,7 +8,7 @@
 
 #include "app/action.hpp"
 #include "app/app.hpp"
-#include "kit/input.hpp"
+#include "kit/input_events.hpp"
 
 namespace vw {
 

@@ -1,4 +1,4 @@
-#include "app/input.hpp"
+#include "app/input_handling.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -12,6 +12,7 @@
 #include "app/run_control.hpp"
 #include "app/search.hpp"
 #include "app/selection_lists.hpp"
+#include "app/timeline_moves.hpp"
 
 namespace vw {
 
@@ -54,14 +55,31 @@ void home(App& app) {
 }
 
 void open_selected(App& app) {
+    if (app.screen == Screen::Timeline) {
+        const TimelineRows& rows = timeline_rows(app);
+        if (const auto at = current_timeline_position(rows, app.timeline.rows.selected)) {
+            const RowKey key = rows.rows()[*at].key();
+            app.timeline.rows.selected = key;  // kept for the way back
+            open(app, key);
+        }
+        return;
+    }
     if (app.rows.selected) open(app, RowKey(*app.rows.selected));
 }
 
-// The digit's tab, when there is one.
+void bottom(App& app) {
+    if (app.screen == Screen::Timeline && app.overlay == Overlay::None) {
+        timeline_end(app);
+        return;
+    }
+    move_selection(app, false, move_all);
+}
+
+// The screen of the digit, when it has a tab.
 void numbered_screen(App& app, char32_t digit) {
-    const auto screens = visible_screens(app.source.kind());
-    const auto at = static_cast<std::size_t>(digit - U'1');
-    if (at < screens.size()) go_to_screen(app, screens[at]);
+    for (const Screen screen : visible_screens(app.source.kind())) {
+        if (screen_digit(screen) == static_cast<unsigned>(digit - U'0')) go_to_screen(app, screen);
+    }
 }
 
 void sort_functions_next(App& app, MonoTime now) {
@@ -106,6 +124,55 @@ void keep_search(App& app) {
     app.search_prompt.reset();
 }
 
+// The status note of a move to a failed or retried call, or a failed run: short enough for the
+// footer of an 80-column terminal.
+void note_problem_move(App& app, const std::optional<FlaggedMove>& move, std::optional<std::size_t> from,
+                       std::string_view what, bool back, MonoTime now) {
+    if (!move) {
+        set_status(app, "No " + std::string(what) + "s listed.", now);
+    } else if (move->at == from) {
+        set_status(app, "The only " + std::string(what) + ".", now);
+    } else if (move->wrapped) {
+        set_status(app, back ? "Past the first: back to the last." : "Past the last: back to the first.", now);
+    }
+}
+
+// n and N: the selection to the next or previous call that failed or was retried on Calls (the
+// call opened in full stays open, from its top), to the run that failed or had a step denied on
+// Agents, and to either on the Timeline.
+void move_to_problem(App& app, bool back, MonoTime now) {
+    if (app.screen == Screen::Calls) {
+        const std::vector<const CallRecord*>& calls = visible_calls(app);
+        const std::optional<std::size_t> from = current_position(calls, app.calls.selected);
+        const auto move = next_flagged(std::span<const CallRecord* const>(calls), from, back,
+                                       [](const CallRecord* c) { return call_failed_or_retried(*c); });
+        if (move) {
+            app.calls.selected = calls[move->at]->key;
+            app.calls.scroll = 0;
+        }
+        note_problem_move(app, move, from, "failed or retried call", back, now);
+    } else if (app.screen == Screen::Agents) {
+        const std::vector<const AgentRun*>& runs = visible_runs(app);
+        const std::optional<std::size_t> from = current_position(runs, app.runs.selected);
+        const auto move = next_flagged(std::span<const AgentRun* const>(runs), from, back,
+                                       [](const AgentRun* r) { return run_failed_or_denied(*r); });
+        if (move && move->at != from) {
+            leave_focus(app);
+            app.runs.selected = runs[move->at]->key;
+        }
+        note_problem_move(app, move, from, "failed or denied run", back, now);
+    } else if (app.screen == Screen::Timeline) {
+        const std::vector<TimelineRow>& rows = timeline_rows(app).rows();
+        const std::optional<std::size_t> from =
+            app.timeline.rows.selected ? timeline_rows(app).position(*app.timeline.rows.selected) : std::nullopt;
+        const auto move = next_flagged(std::span<const TimelineRow>(rows), from, back, [](const TimelineRow& r) {
+            return r.call != nullptr ? call_failed_or_retried(*r.call) : run_failed_or_denied(*r.run);
+        });
+        if (move) select_timeline_row(app, move->at);
+        note_problem_move(app, move, from, "failed or retried row", back, now);
+    }
+}
+
 void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
     switch (action) {
         case KeyAction::Interrupt: interrupt(app, now); break;
@@ -119,7 +186,7 @@ void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
         case KeyAction::PageUp: move_selection(app, true, page_rows); break;
         case KeyAction::PageDown: move_selection(app, false, page_rows); break;
         case KeyAction::Top: home(app); break;
-        case KeyAction::Bottom: move_selection(app, false, move_all); break;
+        case KeyAction::Bottom: bottom(app); break;
         case KeyAction::Open: open_selected(app); break;
         case KeyAction::GoInside: go_inside(app); break;
         case KeyAction::Back: go_back(app); break;
@@ -147,6 +214,13 @@ void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
         case KeyAction::SearchKeep: keep_search(app); break;
         case KeyAction::SearchCancel: app.search_prompt.reset(); break;
         case KeyAction::Redraw: app.redraw = true; break;
+        case KeyAction::NextProblem: move_to_problem(app, false, now); break;
+        case KeyAction::PreviousProblem: move_to_problem(app, true, now); break;
+        case KeyAction::Timeline: go_to_screen(app, Screen::Timeline); break;
+        case KeyAction::ZoomIn: zoom_timeline(app, true); break;
+        case KeyAction::ZoomOut: zoom_timeline(app, false); break;
+        case KeyAction::PanEarlier: pan_timeline(app, false); break;
+        case KeyAction::PanLater: pan_timeline(app, true); break;
     }
 }
 
@@ -187,6 +261,16 @@ void click_row(App& app, const Action& action) {
             go_inside(app);
         } else {
             app.calls.selected = key.text;
+        }
+    } else if (app.screen == Screen::Timeline) {
+        // The row already selected, clicked again, opens on its own screen.
+        const TimelineRows& rows = timeline_rows(app);
+        const auto at = current_timeline_position(rows, app.timeline.rows.selected);
+        if (at && rows.rows()[*at].key() == key) {
+            app.timeline.rows.selected = key;
+            open(app, key);
+        } else {
+            app.timeline.rows.selected = key;
         }
     } else if (app.rows.selected == key) {
         open(app, key);
@@ -306,6 +390,7 @@ void move_selection(App& app, bool up, std::uint64_t n) {
             }
             break;
         case Screen::Output: scroll_back(app.output, up, n, drawn_limit(app, Scrolled::Output)); break;
+        case Screen::Timeline: move_on_timeline(app, up, n); break;
     }
 }
 

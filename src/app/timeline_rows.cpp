@@ -1,0 +1,177 @@
+#include "app/timeline_rows.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "app/search.hpp"
+#include "app/selection_lists.hpp"
+#include "text/total_order.hpp"
+
+namespace vw {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+auto order_of(const TimelineRow& r) {
+    return std::tuple(total_order_key(r.start), r.call == nullptr, r.call != nullptr ? r.call->order : r.run->order);
+}
+
+TimelineRow row_of(const CallRecord& call) {
+    TimelineRow row{call.started, call.started, call.in_flight(), &call, nullptr};
+    if (call.outcome) row.end = call.started + std::max(0.0, call.outcome->seconds);
+    return row;
+}
+
+TimelineRow row_of(const AgentRun& run) {
+    TimelineRow row{run.started, run.started, run.running(), nullptr, &run};
+    if (run.outcome) row.end = std::max(run.started, run.outcome->ended);
+    return row;
+}
+
+}  // namespace
+
+TimelineRows::TimelineRows(const WatchState& state, const std::optional<std::string>& function_filter,
+                           bool failures_only, std::string_view search) {
+    const FoldedSearch found(search);
+    rows_.reserve(state.calls().size() + (function_filter ? 0 : state.runs().size()));
+    double earliest_finished = infinity;
+    for (const CallRecord& call : state.calls()) {
+        if (!call.in_flight()) earliest_finished = std::min(earliest_finished, call.started);
+        if (function_filter && call.function != *function_filter) continue;
+        if (failures_only && !call_failed_or_retried(call)) continue;
+        if (!call_found(call, found)) continue;
+        rows_.push_back(row_of(call));
+    }
+    if (!function_filter) {
+        for (const AgentRun& run : state.runs()) {
+            if (failures_only && !run_failed_or_denied(run)) continue;
+            if (!run_found(run, found)) continue;
+            rows_.push_back(row_of(run));
+        }
+    }
+    // Calls and runs each come nearly in start order: a merge of the two, unless one is not.
+    const auto before = [](const TimelineRow& a, const TimelineRow& b) { return order_of(a) < order_of(b); };
+    const auto runs_from = std::find_if(rows_.begin(), rows_.end(), [](const TimelineRow& r) { return r.run; });
+    if (std::is_sorted(rows_.begin(), runs_from, before) && std::is_sorted(runs_from, rows_.end(), before)) {
+        std::inplace_merge(rows_.begin(), runs_from, rows_.end(), before);
+    } else {
+        std::stable_sort(rows_.begin(), rows_.end(), before);
+    }
+    reach_.reserve(rows_.size());
+    double reach = -infinity;
+    for (const TimelineRow& r : rows_) {
+        reach = std::max(reach, r.open ? infinity : r.end);
+        reach_.push_back(reach);
+    }
+    if (state.dropped_calls() > 0) known_from_ = std::isfinite(earliest_finished) ? earliest_finished : state.now();
+}
+
+std::pair<std::size_t, std::size_t> TimelineRows::around(double from, double to) const {
+    const auto first = std::lower_bound(reach_.begin(), reach_.end(), from);
+    const auto last =
+        std::upper_bound(rows_.begin(), rows_.end(), total_order_key(to),
+                         [](std::int64_t t, const TimelineRow& r) { return t < total_order_key(r.start); });
+    const auto a = static_cast<std::size_t>(first - reach_.begin());
+    const auto b = static_cast<std::size_t>(last - rows_.begin());
+    return {std::min(a, b), b};
+}
+
+std::size_t TimelineRows::first_from(double t) const {
+    const auto at =
+        std::lower_bound(rows_.begin(), rows_.end(), total_order_key(t),
+                         [](const TimelineRow& r, std::int64_t key) { return total_order_key(r.start) < key; });
+    return static_cast<std::size_t>(at - rows_.begin());
+}
+
+std::optional<std::size_t> TimelineRows::position(const RowKey& key) const {
+    if (key.kind != RowKey::Kind::Call && key.kind != RowKey::Kind::Run) return std::nullopt;
+    const bool call = key.kind == RowKey::Kind::Call;
+    const auto matches = [&](const TimelineRow& r) {
+        return call ? r.call != nullptr && r.call->key == key.text : r.run != nullptr && r.run->key == key.text;
+    };
+    // The newest rows are the usual selection: looked for from the end.
+    for (std::size_t i = rows_.size(); i-- > 0;) {
+        if (matches(rows_[i])) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> current_timeline_position(const TimelineRows& rows, const std::optional<RowKey>& selected) {
+    if (rows.empty()) return std::nullopt;
+    if (selected) {
+        if (const auto at = rows.position(*selected)) return at;
+    }
+    return rows.size() - 1;
+}
+
+Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double from, double now) {
+    const std::uint16_t columns = map.columns();
+    Concurrency out;
+    out.level.assign(columns, 0.0);
+    std::vector<double> starts(columns + 1u, 0.0);  // full columns from here on, as a difference
+    const double window_start = map.time_at(0);
+    const double window_end = map.time_at(columns);
+    const auto [first, last] = rows.around(window_start, window_end);
+    for (std::size_t i = first; i < last; ++i) {
+        const TimelineRow& r = rows.rows()[i];
+        const double c0 = std::max(0.0, map.column_of(r.start));
+        const double c1 = std::min<double>(columns, map.column_of(r.end_at(now)));
+        if (!(c1 > c0)) continue;
+        const auto i0 = static_cast<std::size_t>(c0);
+        const auto i1 = std::min<std::size_t>(static_cast<std::size_t>(c1), columns - 1u);
+        if (i0 == i1) {
+            out.level[i0] += c1 - c0;
+            continue;
+        }
+        out.level[i0] += static_cast<double>(i0 + 1) - c0;
+        out.level[i1] += c1 - static_cast<double>(i1);
+        starts[i0 + 1] += 1;
+        starts[i1] -= 1;
+    }
+    double full = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        full += starts[c];
+        double& level = out.level[c];
+        level += full;
+        // Columns wholly before what is known, or after now, tell nothing.
+        const double t0 = map.time_at(static_cast<double>(c));
+        const double t1 = map.time_at(static_cast<double>(c + 1));
+        if (t1 <= from || t0 >= now) {
+            level = -1;
+            continue;
+        }
+        if (level < 1e-9) level = 0;
+        out.peak = std::max(out.peak, level);
+    }
+    return out;
+}
+
+std::optional<Gap> longest_gap(const TimelineRows& rows, const TimeWindow& window, double from, double now,
+                               double shortest) {
+    const double lo = std::max(window.start, from);
+    const double hi = std::min(window.end(), now);
+    if (!(hi > lo)) return std::nullopt;
+    std::optional<Gap> best;
+    const auto consider = [&](double start, double end) {
+        if (end > start && end - start >= shortest && (!best || end - start > best->seconds)) {
+            best = Gap{start, end - start};
+        }
+    };
+    double covered = lo;  // nothing is known to be idle before this
+    const auto [first, last] = rows.around(lo, hi);
+    for (std::size_t i = first; i < last; ++i) {
+        const TimelineRow& r = rows.rows()[i];
+        const double end = r.end_at(now);
+        if (end < lo) continue;
+        consider(covered, std::min(r.start, hi));
+        covered = std::max(covered, end);
+        if (covered >= hi) return best;
+    }
+    consider(covered, hi);
+    return best;
+}
+
+}  // namespace vw

@@ -1,0 +1,86 @@
+// The rows of the Timeline: every listed call and agent run that passes the filters, in start
+// order, indexed so that a frame finds the rows of the window it shows without a pass over all of
+// them; and what the window's rows add up to, the calls and runs in flight per column and the
+// longest stretch with none.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/row_key.hpp"
+#include "app/timeline_window.hpp"
+#include "state/watch_state.hpp"
+
+namespace vw {
+
+// One call or one run: exactly one of the two pointers is set.
+struct TimelineRow {
+    double start = 0;
+    double end = 0;  // a call's start plus its seconds, a run's end; the start while it runs
+    bool open = false;
+    const CallRecord* call = nullptr;
+    const AgentRun* run = nullptr;
+
+    // An open row runs to now (never before its start).
+    double end_at(double now) const { return open ? std::max(start, now) : end; }
+    RowKey key() const { return call != nullptr ? RowKey::call(call->key) : RowKey::run(run->key); }
+};
+
+class TimelineRows {
+public:
+    TimelineRows() = default;
+    // The calls of `state` (only those of `function_filter` when it is set, and then no runs) and
+    // its runs; only the failed or retried ones with `failures_only`; only those the search finds.
+    // Sorted by start (total order), calls before runs at equal starts, then by their order.
+    TimelineRows(const WatchState& state, const std::optional<std::string>& function_filter, bool failures_only,
+                 std::string_view search);
+
+    const std::vector<TimelineRow>& rows() const { return rows_; }
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+
+    // The positions [first, last) outside which every row ends before `from` or starts after `to`.
+    std::pair<std::size_t, std::size_t> around(double from, double to) const;
+    // The position of the row of `key`; none when it is not listed.
+    std::optional<std::size_t> position(const RowKey& key) const;
+    // The first row starting at `t` or later (size() when none does).
+    std::size_t first_from(double t) const;
+    // Before this time some finished calls were taken out of the state's list (compaction), so
+    // what is in flight there is not known in full.
+    double known_from() const { return known_from_; }
+
+private:
+    std::vector<TimelineRow> rows_;
+    std::vector<double> reach_;  // the latest end of the rows up to each position; open: infinity
+    double known_from_ = 0;
+};
+
+// The current row of the Timeline: the selected one when it is listed, else the newest (the last).
+std::optional<std::size_t> current_timeline_position(const TimelineRows& rows, const std::optional<RowKey>& selected);
+
+// Per column of `map`, the calls and runs in flight averaged over the column's time (a call in
+// flight for half of it counts 0.5); a column before `from` or after `now` gets a negative value:
+// nothing is known of it. With the largest value.
+struct Concurrency {
+    std::vector<double> level;
+    double peak = 0;
+};
+Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double from, double now);
+
+// The longest stretch of the window, between `from` and `now`, with no row in flight, if one lasts
+// `shortest` seconds or more (one column's time: shorter ones do not show).
+struct Gap {
+    double start = 0;
+    double seconds = 0;
+
+    bool operator==(const Gap&) const = default;
+};
+std::optional<Gap> longest_gap(const TimelineRows& rows, const TimeWindow& window, double from, double now,
+                               double shortest = 0);
+
+}  // namespace vw
