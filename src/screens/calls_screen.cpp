@@ -15,6 +15,7 @@
 #include "kit/palette.hpp"
 #include "screens/call_text.hpp"
 #include "screens/full_view.hpp"
+#include "screens/list_window.hpp"
 #include "state/latency_shape.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
@@ -389,10 +390,7 @@ std::size_t calls_list_rows(std::uint16_t height) {
 }
 
 std::size_t calls_list_rows(std::uint16_t height, std::size_t detail_lines) {
-    // The title and the rule between the list and the detail.
-    const std::size_t taken = 2 + detail_lines;
-    const std::size_t left = height > taken ? height - taken : 0;
-    return std::max(calls_list_rows(height), left);
+    return rows_above_detail(height, calls_list_rows(height), detail_lines);
 }
 
 std::size_t call_detail_lines(const CallRecord& call) {
@@ -407,13 +405,6 @@ std::size_t call_detail_lines(const CallRecord& call) {
     return n;
 }
 
-std::size_t calls_window_start(std::size_t count, std::size_t rows, std::size_t current) {
-    if (count <= rows) return 0;
-    const std::size_t back = std::min(rows / 2, rows - 1);
-    const std::size_t start = current > back ? current - back : 0;
-    return std::min(count - rows, start);
-}
-
 Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
     Body body;
     const std::vector<const CallRecord*>& calls = visible_calls(app);
@@ -426,16 +417,9 @@ Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
     }
     const std::size_t current = current_position(calls, app.calls.selected).value_or(0);
     if (app.calls.open) return call_view(app, *calls[current], width, height);
-    // The list takes the rows that the longest detail of the calls near the current one leaves, so
-    // that it keeps its length as the selection moves; never fewer than the share of the body it
-    // has at least. Only calls a window could reach are looked at: a frame never walks them all.
-    std::size_t detail = 0;
-    const std::size_t from = current > height ? current - height : 0;
-    const std::size_t to = std::min(calls.size(), current + height + 1);
-    for (std::size_t i = from; i < to; ++i) detail = std::max(detail, call_detail_lines(*calls[i]));
-    const std::size_t rows = calls_list_rows(height, detail + (histogram ? 1 : 0));
-    const std::size_t start = calls_window_start(calls.size(), rows, current);
-    const std::size_t end = std::min(calls.size(), start + rows);
+    const auto [start, end] = list_window(
+        calls.size(), current, height, [&](std::size_t i) { return call_detail_lines(*calls[i]); },
+        [&](std::size_t detail) { return calls_list_rows(height, detail + (histogram ? 1 : 0)); });
     ListWants wants;
     for (std::size_t i = start; i < end; ++i) {
         const CallRecord& call = *calls[i];

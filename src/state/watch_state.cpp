@@ -221,7 +221,8 @@ void WatchState::apply_call_end(Event& e) {
         call.outcome = CallOutcome{std::move(e.value), std::move(e.error), e.seconds, e.attempts, e.ok, e.cached};
     });
     const CallOutcome& out = *call.outcome;
-    in_flight_.erase(call.order);
+    // Found once and erased there: erasing by key searches the whole range of equal keys.
+    if (const auto open = in_flight_.find(call.order); open != in_flight_.end()) in_flight_.erase(open);
     slowest_.update_call(call);
 
     double model_time = 0.0;
@@ -330,7 +331,9 @@ void WatchState::compact_calls() {
     if (calls_.size() <= compact_calls_above) return;
     const std::size_t to_remove = calls_.size() - compact_calls_down_to;
     std::size_t removed = 0;
-    std::vector<CallRecord> retired;  // their contents, for the sink or freed here
+    // Their contents, for the sink or freed here; one allocation, not one per doubling (each
+    // growth would move the records again, into fresh pages).
+    std::vector<CallRecord> retired;
     retired.reserve(to_remove);
     // Stable in-place removal of the oldest finished calls; calls in flight always stay. Records
     // sit at stable addresses, so the index only loses the removed keys.

@@ -15,19 +15,21 @@ namespace {
 constexpr std::uint64_t all = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
 
+// A scroll `from` one place, moved `n` up or down with the limit the last frame drew, ending `to`.
+struct ScrollCase {
+    const char* name;
+    std::size_t from;
+    bool up;
+    std::uint64_t n;
+    std::optional<std::size_t> limit;
+    std::size_t to;
+};
+
 // A view's scroll stops at 0 and at the limit the last frame drew it with, an offset past that
 // limit counting as the limit; without a limit (the view not drawn yet) it goes as far as asked,
 // without wrapping, for the drawing to hold.
 TEST(ScrollWithin, StopsAtTheDrawnLimitOrGoesAsFarAsAskedWithoutOne) {
-    struct Case {
-        const char* name;
-        std::size_t from;
-        bool up;
-        std::uint64_t n;
-        std::optional<std::size_t> limit;
-        std::size_t to;
-    };
-    const Case cases[] = {
+    const ScrollCase cases[] = {
         {"down within", 2, false, 3, 10, 5},
         {"down stops at the limit", 8, false, 3, 10, 10},
         {"up stops at the top", 2, true, 3, 10, 0},
@@ -39,7 +41,7 @@ TEST(ScrollWithin, StopsAtTheDrawnLimitOrGoesAsFarAsAskedWithoutOne) {
         {"undrawn: past the largest holds there", most - 1, false, 3, std::nullopt, most},
         {"undrawn: up stops at the top", 2, true, 3, std::nullopt, 0},
     };
-    for (const Case& c : cases) {
+    for (const ScrollCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t scroll = c.from;
         scroll_within(scroll, c.up, c.n, c.limit);
@@ -50,22 +52,14 @@ TEST(ScrollWithin, StopsAtTheDrawnLimitOrGoesAsFarAsAskedWithoutOne) {
 // The output counts its scroll up from the newest line: up goes back from the oldest line the last
 // frame showed (the limit), however far Home left it, and is held only by the drawing.
 TEST(ScrollBack, GoesBackFromTheOldestLineShownAndOnToTheNewest) {
-    struct Case {
-        const char* name;
-        std::size_t from;
-        bool up;
-        std::uint64_t n;
-        std::optional<std::size_t> limit;
-        std::size_t to;
-    };
-    const Case cases[] = {
+    const ScrollCase cases[] = {
         {"after Home, down from the oldest line", all, false, 1, 40, 39},
         {"after Home, up past the oldest line", all, true, 2, 40, 42},
         {"down to the newest", 3, false, 10, 40, 0},
         {"up without a frame of the output", 5, true, 3, std::nullopt, 8},
         {"up does not wrap", most - 1, true, 5, std::nullopt, most},
     };
-    for (const Case& c : cases) {
+    for (const ScrollCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScrollState output{c.from};
         scroll_back(output, c.up, c.n, c.limit);

@@ -115,12 +115,6 @@ TEST(CallsScreen, ListRowsFollowTheBodyHeight) {
 }
 
 TEST(CallsScreen, WindowKeepsTheCurrentCallInView) {
-    EXPECT_EQ(calls_window_start(30, 8, 19), 15u);
-    EXPECT_EQ(calls_window_start(30, 8, 0), 0u);
-    EXPECT_EQ(calls_window_start(30, 8, 29), 22u);
-    EXPECT_EQ(calls_window_start(5, 8, 4), 0u);
-    EXPECT_EQ(calls_window_start(30, 1, 10), 10u);
-
     App app = empty_app();
     for (int i = 0; i < 30; ++i) app.state.apply_event(call_start("1:" + std::to_string(i), 100 + i, "f"));
     // Newest first: position 19 is the call started 19 places before the newest.
