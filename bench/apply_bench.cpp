@@ -252,9 +252,10 @@ std::string recording_path() {
 }
 
 // Plays the recording at once, as `--replay FILE --speed 0` does: the events are decoded ahead on
-// a second thread and taken in slices. Only this thread's CPU time spent in `take` and in freeing
-// what the slice's events leave behind is counted: what the main thread of a replay spends on
-// each event after decoding.
+// a second thread and taken in slices. The slice's events and the calls the state retires are
+// handed back to the decoding thread, as the program does, so that they are freed there. Only this
+// thread's CPU time spent in `take` and in handing them back is counted: what the main thread of a
+// replay spends on each event after decoding.
 template <typename Take>
 void replay_recording(benchmark::State& state, Take take) {
     std::uint64_t events = 0;
@@ -272,6 +273,8 @@ void replay_recording(benchmark::State& state, Take take) {
             const double start = thread_seconds();
             for (Event& e : slice) take(std::move(e), *watch);
             events += slice.size();
+            vw::give_back_events(replay, slice);
+            vw::give_back_calls(replay, watch->take_retired_calls());
             slice.clear();
             applying += thread_seconds() - start;
         }

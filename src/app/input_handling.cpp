@@ -124,6 +124,55 @@ void keep_search(App& app) {
     app.search_prompt.reset();
 }
 
+// The status note of a move to a failed or retried call, or a failed run: short enough for the
+// footer of an 80-column terminal.
+void note_problem_move(App& app, const std::optional<FlaggedMove>& move, std::optional<std::size_t> from,
+                       std::string_view what, bool back, MonoTime now) {
+    if (!move) {
+        set_status(app, "No " + std::string(what) + "s listed.", now);
+    } else if (move->at == from) {
+        set_status(app, "The only " + std::string(what) + ".", now);
+    } else if (move->wrapped) {
+        set_status(app, back ? "Past the first: back to the last." : "Past the last: back to the first.", now);
+    }
+}
+
+// n and N: the selection to the next or previous call that failed or was retried on Calls (the
+// call opened in full stays open, from its top), to the run that failed or had a step denied on
+// Agents, and to either on the Timeline.
+void move_to_problem(App& app, bool back, MonoTime now) {
+    if (app.screen == Screen::Calls) {
+        const std::vector<const CallRecord*>& calls = visible_calls(app);
+        const std::optional<std::size_t> from = current_position(calls, app.calls.selected);
+        const auto move = next_flagged(std::span<const CallRecord* const>(calls), from, back,
+                                       [](const CallRecord* c) { return call_failed_or_retried(*c); });
+        if (move) {
+            app.calls.selected = calls[move->at]->key;
+            app.calls.scroll = 0;
+        }
+        note_problem_move(app, move, from, "failed or retried call", back, now);
+    } else if (app.screen == Screen::Agents) {
+        const std::vector<const AgentRun*>& runs = visible_runs(app);
+        const std::optional<std::size_t> from = current_position(runs, app.runs.selected);
+        const auto move = next_flagged(std::span<const AgentRun* const>(runs), from, back,
+                                       [](const AgentRun* r) { return run_failed_or_denied(*r); });
+        if (move && move->at != from) {
+            leave_focus(app);
+            app.runs.selected = runs[move->at]->key;
+        }
+        note_problem_move(app, move, from, "failed or denied run", back, now);
+    } else if (app.screen == Screen::Timeline) {
+        const std::vector<TimelineRow>& rows = timeline_rows(app).rows();
+        const std::optional<std::size_t> from =
+            app.timeline.rows.selected ? timeline_rows(app).position(*app.timeline.rows.selected) : std::nullopt;
+        const auto move = next_flagged(std::span<const TimelineRow>(rows), from, back, [](const TimelineRow& r) {
+            return r.call != nullptr ? call_failed_or_retried(*r.call) : run_failed_or_denied(*r.run);
+        });
+        if (move) select_timeline_row(app, move->at);
+        note_problem_move(app, move, from, "failed or retried row", back, now);
+    }
+}
+
 void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
     switch (action) {
         case KeyAction::Interrupt: interrupt(app, now); break;
@@ -165,6 +214,8 @@ void act(App& app, KeyAction action, const KeyEvent& key, MonoTime now) {
         case KeyAction::SearchKeep: keep_search(app); break;
         case KeyAction::SearchCancel: app.search_prompt.reset(); break;
         case KeyAction::Redraw: app.redraw = true; break;
+        case KeyAction::NextProblem: move_to_problem(app, false, now); break;
+        case KeyAction::PreviousProblem: move_to_problem(app, true, now); break;
         case KeyAction::Timeline: go_to_screen(app, Screen::Timeline); break;
         case KeyAction::ZoomIn: zoom_timeline(app, true); break;
         case KeyAction::ZoomOut: zoom_timeline(app, false); break;

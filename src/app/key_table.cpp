@@ -33,6 +33,7 @@ constexpr KeyHelp search_help{"/", "search calls or runs: ⏎ keeps it, esc canc
 constexpr KeyHelp sort_help{"s", "sort functions: calls, total, p95, failures"};
 constexpr KeyHelp help_help{"?", "this help; ↑↓ scroll it, esc closes it"};
 constexpr KeyHelp failures_help{"f", "show only retries and failures"};
+constexpr KeyHelp problem_help{"n N", "the next / previous failed or retried call or run"};
 constexpr KeyHelp pause_help{"p  space", "pause the display (the program keeps running)"};
 constexpr KeyHelp output_help{"o", "what the program printed"};
 constexpr KeyHelp zoom_help{"+ -", "zoom the Timeline in and out at the selected row"};
@@ -93,6 +94,8 @@ constexpr KeyBinding table[] = {
     {{named(U'/', "/")},                                            Search,         Screens,    search_help, with_lists},
     {{named(U's', "s")},                                            Sort,           Screens,    sort_help, with_rows},
     {{named(U'f', "f")},                                            Failures,       Screens,    failures_help},
+    {{named(U'n', "n")},                                            NextProblem,    Screens,    problem_help, with_lists},
+    {{named(U'N', "N")},                                            PreviousProblem, Screens,   problem_help, with_lists},
     {{named(U'p', "p"), named(U' ', "space")},                      Pause,          Screens,    pause_help},
     {{named(U'o', "o")},                                            Output,         Screens,    output_help},
     {{named(U'y', "y")},                                            Copy,           Screens,    copy_help, with_records},

@@ -54,6 +54,8 @@ enum class KeyAction : std::uint8_t {
     SearchKeep,        // keeps what the prompt holds as the search (none when it is empty)
     SearchCancel,      // closes the prompt, the search as it was before
     Redraw,            // the whole screen sent again
+    NextProblem,       // the selection to the next failed or retried call, or failed run
+    PreviousProblem,   // ... to the previous one
     Timeline,          // the Timeline screen
     ZoomIn,            // the Timeline's window half as long, around the selected row
     ZoomOut,           // twice as long

@@ -3,9 +3,11 @@
 // at the ends. Lists laid out by the screen are moved over what the last frame laid out (FrameView).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,38 @@ std::size_t scrolled(std::size_t at, bool up, std::uint64_t n, std::size_t limit
 // not listed); none on an empty list.
 void move_in_list(ListState<std::string>& list, const std::vector<const CallRecord*>& calls, bool up, std::uint64_t n);
 void move_in_list(ListState<std::string>& list, const std::vector<const AgentRun*>& runs, bool up, std::uint64_t n);
+
+// Where a move to the next flagged item of a list lands (a failed or retried call, a failed run).
+struct FlaggedMove {
+    std::size_t at = 0;
+    bool wrapped = false;  // it went on past the list's end (back: its start) to find it
+};
+
+// The next item after position `from` for which `flagged` holds, going on from the end to the
+// start; with `back`, the previous one, going on from the start to the end. Without `from` the
+// search starts before the first item (back: after the last). The item at `from` itself is found
+// last, as a wrap, when it is the only one flagged. None when no item is flagged.
+template <typename Item, typename Flagged>
+std::optional<FlaggedMove> next_flagged(std::span<const Item> items, std::optional<std::size_t> from, bool back,
+                                        Flagged flagged) {
+    const std::size_t count = items.size();
+    if (count == 0) return std::nullopt;
+    // One step at a time from the start point, the wrap noted once it is crossed. Without a start
+    // the first step crosses the end to begin at the other one, which is no wrap.
+    std::size_t at = from ? std::min(*from, count - 1) : (back ? 0 : count - 1);
+    bool crossed = false;
+    for (std::size_t step = 0; step < count; ++step) {
+        const bool at_end = back ? at == 0 : at == count - 1;
+        if (at_end) {
+            at = back ? count - 1 : 0;
+            crossed = from.has_value();
+        } else {
+            at = back ? at - 1 : at + 1;
+        }
+        if (flagged(items[at])) return FlaggedMove{at, crossed};
+    }
+    return std::nullopt;
+}
 
 // The cursor over a run's `count` steps moved by n (from the last step when it stands past it);
 // nothing without steps.

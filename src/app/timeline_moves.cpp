@@ -78,10 +78,13 @@ void move_on_timeline(App& app, bool up, std::uint64_t n) {
         app.timeline.rows.selected.reset();
         return;
     }
-    const std::size_t next = moved(*at, rows.size(), up, n);
-    const TimelineRow& row = rows.rows()[next];
+    select_timeline_row(app, moved(*at, rows.size(), up, n));
+}
+
+void select_timeline_row(App& app, std::size_t position) {
+    const TimelineRow& row = timeline_rows(app).rows()[position];
     app.timeline.rows.selected = row.key();
-    keep_in_view(app, next);
+    keep_in_view(app, position);
     // A row whose start the window does not show brings the window to it.
     if (const TimelineFrame* frame = drawn(app)) {
         const TimeWindow window = app.timeline.follow ? frame->window : app.timeline.window;

@@ -22,6 +22,10 @@ TimeWindow timeline_window(const App& app, std::uint16_t columns);
 // The selection n rows up or down (from the newest row when none is selected).
 void move_on_timeline(App& app, bool up, std::uint64_t n);
 
+// Selects the row at `position` of timeline_rows(app), the list scrolled and the window brought to
+// it as a move does.
+void select_timeline_row(App& app, std::size_t position);
+
 // End: on the newest row already, back to following the clock; else the selection to the newest row.
 void timeline_end(App& app);
 

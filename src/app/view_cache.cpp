@@ -38,6 +38,15 @@ const std::vector<const AgentRun*>& ViewCache::runs(const WatchState& state, boo
     return runs_;
 }
 
+const LatencyShape& ViewCache::latency(const FunctionStats& function) {
+    if (latency_of_ != function.name) {
+        latency_ = LatencyShape();
+        latency_of_ = function.name;
+    }
+    latency_.catch_up(function.durations.values());
+    return latency_;
+}
+
 const TimelineRows& ViewCache::timeline(const WatchState& state, const std::optional<std::string>& function_filter,
                                         bool failures_only, std::string_view search) {
     if (!function_filter && !failures_only && search.empty()) return all_timeline(state);
@@ -70,6 +79,8 @@ void ViewCache::clear() {
     runs_.clear();
     all_runs_changes_.reset();
     all_runs_.clear();
+    latency_of_.reset();
+    latency_ = LatencyShape();
 }
 
 }  // namespace vw

@@ -1,6 +1,6 @@
 // What the screens take from the whole run, kept against the state's change count so that a frame
-// with nothing new rebuilds none of it: the run report, and the Calls, Agents and Timeline screens'
-// lists.
+// with nothing new rebuilds none of it: the run report, the Calls, Agents and Timeline screens'
+// lists, and the latency shape of the function the Calls screen lists.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "app/run_list.hpp"
 #include "app/timeline_rows.hpp"
+#include "state/latency_shape.hpp"
 #include "state/watch_state.hpp"
 #include "summary/report_cache.hpp"
 
@@ -39,6 +40,9 @@ public:
                                                 const std::optional<std::string>& function_filter, bool failures_only,
                                                 std::string_view search = {});
     const std::vector<const AgentRun*>& runs(const WatchState& state, bool failures_only, std::string_view search = {});
+    // The latency shape of `function`'s durations as they stand, caught up with the calls that
+    // ended since the last frame rather than sorted again.
+    const LatencyShape& latency(const FunctionStats& function);
     const TimelineRows& timeline(const WatchState& state, const std::optional<std::string>& function_filter,
                                  bool failures_only, std::string_view search = {});
     // The Timeline's rows with no filter and no search: what the lane counts. The same rows as
@@ -72,6 +76,8 @@ private:
     // Without a filter or a search the list is kept up to date rather than sorted again.
     std::optional<std::uint64_t> all_runs_changes_;
     RunList all_runs_;
+    std::optional<std::string> latency_of_;  // the function the shape is of
+    LatencyShape latency_;
 };
 
 }  // namespace vw

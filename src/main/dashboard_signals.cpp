@@ -1,16 +1,14 @@
 // Dashboard signal handlers: atomic notes for the loop, and the failure hooks.
 #include "main/dashboard_signals.hpp"
 
-#include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
-#include "sys/posix.hpp"
+#include "sys/signals.hpp"
 #include "terminal/failsafe.hpp"
 
 namespace vw {
@@ -57,19 +55,19 @@ extern "C" void on_dashboard_signal(int sig, siginfo_t* info, void*) {
 // The failure hooks and what they hand over to.
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int fatal_signal_count = sizeof fatal_signals / sizeof fatal_signals[0];
-struct sigaction g_previous[fatal_signal_count];
+posix::SignalDisposition g_previous[fatal_signal_count];
 std::terminate_handler g_previous_terminate = nullptr;
 std::atomic<bool> g_hooks_installed{false};
 
 extern "C" void on_fatal_signal(int sig, siginfo_t* info, void*) {
     restore_terminal_now();
     for (int i = 0; i < fatal_signal_count; ++i) {
-        if (fatal_signals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
+        if (fatal_signals[i] == sig) posix::restore_signal(sig, g_previous[i]);
     }
     // A fault returns to the faulting instruction, which faults again under the previous handler
     // (a sanitizer's report, or the default core dump). A signal that was sent (kill, raise, abort)
     // is sent again: blocked until this handler returns, it then meets the previous disposition.
-    if (info == nullptr || info->si_code <= 0) ::raise(sig);
+    if (info == nullptr || info->si_code <= 0) posix::raise_signal(sig);
 }
 
 [[noreturn]] void on_terminate() {
@@ -78,19 +76,18 @@ extern "C" void on_fatal_signal(int sig, siginfo_t* info, void*) {
     std::abort();
 }
 
-Status signal_error() { return Error("can't set up signal handling", posix::errno_text(errno)); }
+Error signal_error(const Error& cause) { return cause.wrap("can't set up signal handling"); }
 
 }  // namespace
 
 Status install_failure_hooks() {
     if (g_hooks_installed.exchange(true)) return ok_status();
     g_previous_terminate = std::set_terminate(on_terminate);
-    struct sigaction action {};
-    action.sa_sigaction = on_fatal_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO;
     for (int i = 0; i < fatal_signal_count; ++i) {
-        if (::sigaction(fatal_signals[i], &action, &g_previous[i]) != 0) return signal_error();
+        // Without SA_RESTART: the handler never returns to a call it interrupted.
+        auto handled = posix::handle_signal(fatal_signals[i], on_fatal_signal, posix::InterruptedCalls::Fail);
+        if (!handled) return signal_error(handled.error());
+        g_previous[i] = *handled;
     }
     return ok_status();
 }
@@ -98,17 +95,11 @@ Status install_failure_hooks() {
 Status install_dashboard_signals() {
     if (Status hooks = install_failure_hooks(); !hooks) return hooks;
     if (g_notes_installed.exchange(true)) return ok_status();
-    struct sigaction action {};
-    action.sa_sigaction = on_dashboard_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_SIGINFO;
     for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}) {
-        if (::sigaction(sig, &action, nullptr) != 0) return signal_error();
+        auto handled = posix::handle_signal(sig, on_dashboard_signal, posix::InterruptedCalls::Restart);
+        if (!handled) return signal_error(handled.error());
     }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) return signal_error();
+    if (auto ignored = posix::ignore_signal(SIGPIPE); !ignored) return signal_error(ignored.error());
     return ok_status();
 }
 
@@ -124,19 +115,8 @@ PendingSignals take_pending_signals() {
 bool end_requested() { return g_terminate.load() != 0 || g_interrupts.load() != 0; }
 
 void stop_this_process() {
-    struct sigaction stop_default {};
-    stop_default.sa_handler = SIG_DFL;
-    sigemptyset(&stop_default.sa_mask);
-    struct sigaction ours {};
-    ::sigaction(SIGTSTP, &stop_default, &ours);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigset_t old;
-    ::pthread_sigmask(SIG_UNBLOCK, &tstp, &old);
-    ::raise(SIGTSTP);  // the process stops here until it is continued
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    ::sigaction(SIGTSTP, &ours, nullptr);
+    // Not stopped (SIGTSTP could not be made to stop): the loop goes on as if continued at once.
+    posix::stop_as_job();
 }
 
 }  // namespace vw

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "source/program_run.hpp"
 
@@ -24,7 +25,7 @@ struct ProgramWait {
     std::function<unsigned()> force_requests = [] { return 0u; };
     // Sleeps up to the given time, or less once force_requests() passes the given count.
     std::function<void(std::chrono::milliseconds, unsigned)> sleep = [](std::chrono::milliseconds d, unsigned) {
-        ::usleep(static_cast<useconds_t>(d.count()) * 1000);
+        std::this_thread::sleep_for(d);
     };
 };
 

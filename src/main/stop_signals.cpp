@@ -1,15 +1,15 @@
 // Stop signals through a self-pipe: the handler writes one byte, the sleep polls the pipe.
 #include "main/stop_signals.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 #include "sys/posix.hpp"
+#include "sys/signals.hpp"
 
 namespace vw {
 
@@ -47,28 +47,19 @@ extern "C" void on_stop_signal(int sig, siginfo_t* info, void*) {
 
 Status install_stop_signals() {
     if (g_wake_read >= 0) return ok_status();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return Error("can't set up signal handling", posix::errno_text(errno));
-    }
-    g_wake_read = fds[0];
-    g_wake_write = fds[1];
+    Result<std::pair<posix::UniqueFd, posix::UniqueFd>> wake = posix::make_pipe(posix::PipeEnds::NonBlocking);
+    if (!wake) return wake.error().wrap("can't set up signal handling");
+    // Kept for the life of the process: a handler may write to it at any time.
+    g_wake_read = wake->first.release();
+    g_wake_write = wake->second.release();
 
-    struct sigaction action {};
-    action.sa_sigaction = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_SIGINFO;
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        if (::sigaction(sig, &action, nullptr) != 0) {
-            return Error("can't set up signal handling", posix::errno_text(errno));
+        if (auto handled = posix::handle_signal(sig, on_stop_signal, posix::InterruptedCalls::Restart); !handled) {
+            return handled.error().wrap("can't set up signal handling");
         }
     }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) {
-        return Error("can't set up signal handling", posix::errno_text(errno));
-    }
+    if (auto ignored = posix::ignore_signal(SIGPIPE); !ignored)
+        return ignored.error().wrap("can't set up signal handling");
     return ok_status();
 }
 

@@ -16,6 +16,7 @@
 #include "kit/text.hpp"
 #include "screens/call_text.hpp"
 #include "screens/full_view.hpp"
+#include "screens/list_window.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
 #include "text/width.hpp"
@@ -364,10 +365,7 @@ Body step_view(const App& app, const AgentRun& run, std::size_t index, std::uint
 std::size_t runs_table_rows(std::uint16_t height) { return std::clamp<std::size_t>(height / 3, 3, 10); }
 
 std::size_t runs_table_rows(std::uint16_t height, std::size_t detail_lines) {
-    // The heading and the rule between the table and the detail.
-    const std::size_t taken = 2 + detail_lines;
-    const std::size_t left = height > taken ? height - taken : 0;
-    return std::max(runs_table_rows(height), left);
+    return rows_above_detail(height, runs_table_rows(height), detail_lines);
 }
 
 std::size_t run_detail_lines(const AgentRun& run) {
@@ -375,12 +373,6 @@ std::size_t run_detail_lines(const AgentRun& run) {
     // the four closing lines.
     const bool in_progress = !run.outcome && (run.waiting_for_model || run.current_tool);
     return 1 + (run.session ? 1 : 0) + 1 + 1 + run.steps.size() + (in_progress ? 1 : 0) + closing_lines;
-}
-
-std::size_t runs_window_start(std::size_t count, std::size_t rows, std::size_t selected) {
-    if (count <= rows) return 0;
-    const std::size_t start = selected > rows / 2 ? selected - rows / 2 : 0;
-    return std::min(start, count - rows);
 }
 
 Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
@@ -398,16 +390,10 @@ Body draw_agents(const App& app, std::uint16_t width, std::uint16_t height) {
             return step_view(app, *runs[selected], *step, width, height);
         }
     }
-    // The table takes the rows that the longest detail of its runs leaves (a detail with many
-    // steps shows only its newest), never fewer than the share of the body it has at least.
-    // Only the runs a window could reach are looked at: a frame never walks them all.
-    std::size_t detail = 0;
-    const std::size_t from = selected > height ? selected - height : 0;
-    const std::size_t to = std::min(runs.size(), selected + height + 1);
-    for (std::size_t i = from; i < to; ++i) detail = std::max(detail, run_detail_lines(*runs[i]));
-    const std::size_t rows = runs_table_rows(height, detail);
-    const std::size_t start = runs_window_start(runs.size(), rows, selected);
-    const std::size_t end = std::min(runs.size(), start + rows);
+    // A detail with many steps shows only its newest.
+    const auto [start, end] = list_window(
+        runs.size(), selected, height, [&](std::size_t i) { return run_detail_lines(*runs[i]); },
+        [&](std::size_t detail) { return runs_table_rows(height, detail); });
     const Columns cols =
         run_columns(width, std::span<const AgentRun* const>(runs).subspan(start, end - start), app.state.now());
     body.push(header_line(app, cols));

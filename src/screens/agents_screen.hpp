@@ -21,7 +21,4 @@ std::size_t runs_table_rows(std::uint16_t height, std::size_t detail_lines);
 // The lines the run's detail below the table takes with every step shown.
 std::size_t run_detail_lines(const AgentRun& run);
 
-// The first index of the table window that keeps `selected` in view.
-std::size_t runs_window_start(std::size_t count, std::size_t rows, std::size_t selected);
-
 }  // namespace vw

@@ -15,6 +15,8 @@
 #include "kit/palette.hpp"
 #include "screens/call_text.hpp"
 #include "screens/full_view.hpp"
+#include "screens/list_window.hpp"
+#include "state/latency_shape.hpp"
 #include "text/clean_text.hpp"
 #include "text/format.hpp"
 #include "text/width.hpp"
@@ -41,6 +43,102 @@ std::string title_detail(const App& app, std::size_t count) {
     }
     // The filter comes from event data: the title must not carry control characters.
     return fmt::format("{}  ·  {}", calls, clean_text(filters));
+}
+
+// The listed function's own figures, when the list is of one function that has durations: all of
+// its calls not answered from the cache, those compacted away included.
+const FunctionStats* listed_function(const App& app) {
+    if (!app.function_filter) return nullptr;
+    const FunctionStats* f = app.state.find_function(*app.function_filter);
+    return f != nullptr && !f->durations.empty() ? f : nullptr;
+}
+
+// The title with the listed function's percentiles and maximum after it, as many as fit in
+// `width`: the ones read least are left out first (p90, p99, max, p50, then p95), never cut.
+Line title_line(const App& app, std::size_t count, std::uint16_t width) {
+    const std::string detail = title_detail(app, count);
+    Line line = section_title("CALLS", detail);
+    const FunctionStats* f = listed_function(app);
+    if (f == nullptr) return line;
+    const LatencyShape& shape = app.cache.latency(*f);
+    struct Figure {
+        std::string text;
+        int drop_order;  // the lowest goes first
+    };
+    std::vector<Figure> figures;
+    const std::pair<std::string_view, double> ranks[] = {{"p50", 0.50}, {"p90", 0.90}, {"p95", 0.95}, {"p99", 0.99}};
+    const int drop_orders[] = {3, 0, 4, 1};
+    for (std::size_t i = 0; i < std::size(ranks); ++i) {
+        figures.push_back({fmt::format("{} {}", ranks[i].first, format_duration(*shape.percentile(ranks[i].second))),
+                           drop_orders[i]});
+    }
+    figures.push_back({fmt::format("max {}", format_duration(*shape.max())), 2});
+    const std::size_t used = 1 + text_width("CALLS") + 2 + text_width(detail) + text_width("  ·  ");
+    const auto total = [&] {
+        std::size_t w = used;
+        for (const Figure& fig : figures) w += fig.text.size() + 2;
+        return w - 2;
+    };
+    while (!figures.empty() && total() > width) {
+        figures.erase(std::min_element(figures.begin(), figures.end(),
+                                       [](const Figure& a, const Figure& b) { return a.drop_order < b.drop_order; }));
+    }
+    if (figures.empty()) return line;
+    std::string text;
+    for (const Figure& fig : figures) {
+        if (!text.empty()) text += "  ";
+        text += fig.text;
+    }
+    line.push(Span::borrowed("  ·  ", Tone::Muted));
+    line.push(Span(std::move(text), Tone::Plain));
+    return line;
+}
+
+// "   {shortest} ▁▃█▅▂ {longest}  ·  p95 in {from}–{to}": how the listed function's durations
+// spread over buckets that grow by one factor, the p95's bucket in the warning tone. The buckets
+// take what the labels leave, up to 32; the p95's range goes first when there is no room.
+std::optional<Line> histogram_line(const App& app, std::uint16_t width) {
+    const FunctionStats* f = listed_function(app);
+    if (f == nullptr) return std::nullopt;
+    const LatencyShape& shape = app.cache.latency(*f);
+    constexpr std::size_t most = 32;
+    constexpr std::size_t least = 8;
+    const std::optional<LatencyHistogram> probe = shape.histogram(most);
+    const std::string low = format_duration(probe->low);
+    const std::string high = format_duration(probe->high);
+    const std::size_t labels = 3 + low.size() + 1 + 1 + high.size();
+    const std::size_t room = width > labels ? width - labels : 0;
+    std::size_t buckets = std::min(most, room);
+    std::optional<LatencyHistogram> h = shape.histogram(std::max<std::size_t>(buckets, 1));
+    std::string p95_range = fmt::format("  ·  p95 in {}–{}", format_duration(h->lower_edge(h->p95_bucket)),
+                                        format_duration(h->upper_edge(h->p95_bucket)));
+    if (room >= least + text_width(p95_range)) {
+        buckets = std::min(most, room - text_width(p95_range));
+        h = shape.histogram(buckets);
+        p95_range = fmt::format("  ·  p95 in {}–{}", format_duration(h->lower_edge(h->p95_bucket)),
+                                format_duration(h->upper_edge(h->p95_bucket)));
+    } else {
+        p95_range.clear();
+    }
+    if (buckets < least) return std::nullopt;
+    static constexpr std::string_view blocks[] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+    const std::uint64_t top = *std::max_element(h->counts.begin(), h->counts.end());
+    std::string before;
+    std::string after;
+    std::string mark;
+    for (std::size_t i = 0; i < h->counts.size(); ++i) {
+        const std::uint64_t c = h->counts[i];
+        // An empty bucket stays blank and a full one is a whole block; any other shows at least ▁.
+        const std::string_view cell = c == 0 ? " " : blocks[std::min<std::uint64_t>(7, (8 * c - 1) / top)];
+        (i < h->p95_bucket ? before : i == h->p95_bucket ? mark : after) += cell;
+    }
+    Line line(Span(fmt::format("   {} ", low), Tone::Muted));
+    line.push(Span(std::move(before), Tone::Accent));
+    line.push(Span(std::move(mark), Tone::Warn));
+    line.push(Span(std::move(after), Tone::Accent));
+    line.push(Span(fmt::format(" {}", high), Tone::Muted));
+    if (!p95_range.empty()) line.push(Span(std::move(p95_range), Tone::Muted));
+    return line;
 }
 
 bool every_attempt_ok(const CallRecord& call) {
@@ -154,7 +252,25 @@ Columns attempt_columns(std::uint16_t width) {
                    width);
 }
 
-void push_attempts(Body& body, const CallRecord& call, std::uint16_t width) {
+// "   retries cost {} of {} ({})": what the rejected attempts took of the call's time so far,
+// when it had one.
+std::optional<Line> retries_cost_line(const CallRecord& call, double now) {
+    double rejected = 0;
+    bool any = false;
+    for (const AttemptRecord& a : call.attempts) {
+        if (a.ok) continue;
+        rejected += a.seconds;
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    const double seconds = call_seconds(call, now);
+    const std::string share = seconds > 0 ? format_percent(rejected / seconds) : "-";
+    return Line(
+        Span(fmt::format("   retries cost {} of {} ({})", format_duration(rejected), format_duration(seconds), share),
+             Tone::Warn));
+}
+
+void push_attempts(Body& body, const CallRecord& call, std::uint16_t width, double now) {
     if (call.attempts.empty()) return;
     const Columns cols = attempt_columns(width);
     body.push(cols.heading(look_style(Look::Heading)));
@@ -169,6 +285,7 @@ void push_attempts(Body& body, const CallRecord& call, std::uint16_t width) {
             cols.put(line, attempt_column::result, "✗ " + clean_text(a.problem.value_or("")), Tone::Bad);
         body.push(std::move(line));
     }
+    if (std::optional<Line> cost = retries_cost_line(call, now)) body.push(std::move(*cost));
     body.push(Line());
 }
 
@@ -215,7 +332,7 @@ void push_detail(Body& body, const App& app, const CallRecord& call, std::uint16
     body.push(call_title(call));
     push_status_line(body, app, call);
     body.push(Line());
-    push_attempts(body, call, width);
+    push_attempts(body, call, width, app.state.now());
     push_result(body, call);
     push_inputs(body, call);
 }
@@ -243,6 +360,7 @@ Body call_view(const App& app, const CallRecord& call, std::uint16_t width, std:
             if (a.problem) push_wrapped(lines, "     problem  ", muted, *a.problem, tone_style(Tone::Bad), width);
             if (a.reply) push_wrapped(lines, "     reply    ", muted, *a.reply, tone_style(Tone::Plain), width);
         }
+        if (std::optional<Line> cost = retries_cost_line(call, app.state.now())) lines.push_back(std::move(*cost));
         lines.emplace_back();
     }
     if (call.outcome && call.outcome->error) {
@@ -272,15 +390,13 @@ std::size_t calls_list_rows(std::uint16_t height) {
 }
 
 std::size_t calls_list_rows(std::uint16_t height, std::size_t detail_lines) {
-    // The title and the rule between the list and the detail.
-    const std::size_t taken = 2 + detail_lines;
-    const std::size_t left = height > taken ? height - taken : 0;
-    return std::max(calls_list_rows(height), left);
+    return rows_above_detail(height, calls_list_rows(height), detail_lines);
 }
 
 std::size_t call_detail_lines(const CallRecord& call) {
     std::size_t n = 3;  // the title, the status line and a blank
     if (!call.attempts.empty()) n += call.attempts.size() + 2;
+    if (!every_attempt_ok(call)) ++n;  // the retries' cost
     if (call.outcome && call.outcome->error)
         n += 3;
     else if (call.outcome && call.outcome->value)
@@ -289,33 +405,21 @@ std::size_t call_detail_lines(const CallRecord& call) {
     return n;
 }
 
-std::size_t calls_window_start(std::size_t count, std::size_t rows, std::size_t current) {
-    if (count <= rows) return 0;
-    const std::size_t back = std::min(rows / 2, rows - 1);
-    const std::size_t start = current > back ? current - back : 0;
-    return std::min(count - rows, start);
-}
-
 Body draw_calls(const App& app, std::uint16_t width, std::uint16_t height) {
     Body body;
     const std::vector<const CallRecord*>& calls = visible_calls(app);
-    body.push(section_title("CALLS", title_detail(app, calls.size())));
+    body.push(title_line(app, calls.size(), width));
+    std::optional<Line> histogram = histogram_line(app, width);
+    if (histogram) body.push(std::move(*histogram));
     if (calls.empty()) {
         body.push(Line(Span::borrowed("   no calls match", Tone::Faint)));
         return body;
     }
     const std::size_t current = current_position(calls, app.calls.selected).value_or(0);
     if (app.calls.open) return call_view(app, *calls[current], width, height);
-    // The list takes the rows that the longest detail of the calls near the current one leaves, so
-    // that it keeps its length as the selection moves; never fewer than the share of the body it
-    // has at least. Only calls a window could reach are looked at: a frame never walks them all.
-    std::size_t detail = 0;
-    const std::size_t from = current > height ? current - height : 0;
-    const std::size_t to = std::min(calls.size(), current + height + 1);
-    for (std::size_t i = from; i < to; ++i) detail = std::max(detail, call_detail_lines(*calls[i]));
-    const std::size_t rows = calls_list_rows(height, detail);
-    const std::size_t start = calls_window_start(calls.size(), rows, current);
-    const std::size_t end = std::min(calls.size(), start + rows);
+    const auto [start, end] = list_window(
+        calls.size(), current, height, [&](std::size_t i) { return call_detail_lines(*calls[i]); },
+        [&](std::size_t detail) { return calls_list_rows(height, detail + (histogram ? 1 : 0)); });
     ListWants wants;
     for (std::size_t i = start; i < end; ++i) {
         const CallRecord& call = *calls[i];

@@ -21,7 +21,4 @@ std::size_t calls_list_rows(std::uint16_t height, std::size_t detail_lines);
 // The lines the call's detail below the list takes.
 std::size_t call_detail_lines(const CallRecord& call);
 
-// The first position of the list window that keeps `current` in view.
-std::size_t calls_window_start(std::size_t count, std::size_t rows, std::size_t current);
-
 }  // namespace vw

@@ -1,13 +1,10 @@
-// The liveness test of an agent run: .lock parsing, process handles, kill(pid, 0) and the zombie check.
+// The liveness test of an agent run: .lock parsing, process handles, whether the id exists and the
+// zombie check.
 #include "source/agents_lock.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <string>
 
 #include "source/agents_files.hpp"
@@ -35,27 +32,6 @@ constexpr size_t stat_head = 256;
 posix::UniqueFd open_proc_stat(pid_t pid) {
     Result<posix::UniqueFd> fd = posix::open_file("/proc/" + std::to_string(pid) + "/stat", O_RDONLY);
     return fd ? std::move(*fd) : posix::UniqueFd();
-}
-
-// kill(pid, 0) finds the process (EPERM: it exists, but is not ours to signal).
-bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-
-// pidfd_open(2): a handle on the process (close-on-exec), or the errno value. ESRCH: no such
-// process. Other failures (no such call on an old kernel or under a filter, a thread's id, no
-// descriptors left) leave the question to kill() and /proc.
-struct PidfdResult {
-    posix::UniqueFd fd;
-    int error = 0;
-};
-PidfdResult pidfd_open(pid_t pid) {
-#ifdef SYS_pidfd_open
-    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-    if (fd >= 0) return {posix::UniqueFd(static_cast<int>(fd)), 0};
-    return {posix::UniqueFd(), errno};
-#else
-    (void)pid;
-    return {posix::UniqueFd(), ENOSYS};
-#endif
 }
 
 // A process handle turns readable once its process has exited (a zombie included); an error
@@ -107,17 +83,19 @@ bool ProcessProbe::running(pid_t pid) {
 }
 
 bool ProcessProbe::ask_afresh(pid_t pid) {
-    PidfdResult pidfd = pidfd_open(pid);
-    if (pidfd.fd.valid()) {
-        if (pidfd_exited(pidfd.fd.get())) return false;
-        if (open_.size() < max_open) open_.emplace(pid, Entry{.handle = std::move(pidfd.fd), .is_pidfd = true});
+    // Without a handle (an old kernel, a filter, a thread's id, no descriptors left), the existence
+    // of the id and /proc answer.
+    Result<std::optional<posix::UniqueFd>> handle = posix::open_process_handle(pid);
+    if (handle && !handle->has_value()) return false;  // no such process
+    if (handle) {
+        posix::UniqueFd& pidfd = **handle;
+        if (pidfd_exited(pidfd.get())) return false;
+        if (open_.size() < max_open) open_.emplace(pid, Entry{.handle = std::move(pidfd), .is_pidfd = true});
         return true;
     }
-    if (pidfd.error == ESRCH) return false;
 
-    if (!process_exists(pid)) return false;
-    // kill() also succeeds on a zombie (exited, not yet reaped). When /proc cannot tell, the
-    // answer of kill() stands.
+    if (!posix::process_exists(pid)) return false;
+    // A zombie (exited, not yet reaped) exists too. When /proc cannot tell, that answer stands.
     posix::UniqueFd fd = open_proc_stat(pid);
     if (!fd.valid()) return true;
     const ProcState state = read_proc_state(fd.get());

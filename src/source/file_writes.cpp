@@ -107,7 +107,7 @@ bool may_follow(const std::string& link, uid_t link_owner) {
     Result<posix::FileInfo> folder = posix::file_info(folder_or_dot(link));
     if (!folder) return false;
     const bool shared = (folder->mode & S_ISVTX) != 0 && (folder->mode & S_IWOTH) != 0;
-    return !shared || link_owner == ::geteuid() || link_owner == folder->owner;
+    return !shared || link_owner == posix::effective_user() || link_owner == folder->owner;
 }
 
 // Whether a rename may land on a file of `owner`: in a sticky folder only the file's owner, the
@@ -115,7 +115,7 @@ bool may_follow(const std::string& link, uid_t link_owner) {
 bool may_replace(const std::string& path, uid_t owner) {
     Result<posix::FileInfo> folder = posix::file_info(folder_or_dot(path));
     if (!folder || (folder->mode & S_ISVTX) == 0) return true;
-    const uid_t me = ::geteuid();
+    const uid_t me = posix::effective_user();
     return me == 0 || owner == me || folder->owner == me;
 }
 
@@ -124,7 +124,7 @@ bool may_replace(const std::string& path, uid_t owner) {
 Result<posix::UniqueFd> open_in_place(const std::string& path, const std::function<bool()>& give_up) {
     for (;;) {
         Result<posix::UniqueFd> opened = posix::open_file(path, O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK);
-        if (opened || opened.error().message != posix::errno_text(ENXIO)) return opened;
+        if (opened || !posix::is_errno(opened.error(), ENXIO)) return opened;
         Result<posix::FileInfo> info = posix::file_info(path);
         if (!info || !S_ISFIFO(info->mode)) return opened;  // a socket, say: no file to open
         if (give_up && give_up()) return Error("nothing reads it");

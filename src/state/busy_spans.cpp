@@ -225,7 +225,11 @@ void BusySpans::fold() const {
     }
     // One pass: the kept and the added spans merged, each removed span taking out one equal span.
     scratch_.clear();
-    scratch_.reserve(sorted_.size() + added_.size());
+    // Room to grow beyond the merged spans: the kept spans take the new ones at their end until
+    // the next fold, which swaps the two buffers back. Sized exactly, every fold would be followed
+    // by a reallocation into fresh pages.
+    const std::size_t merged = sorted_.size() + added_.size();
+    if (scratch_.capacity() < merged) scratch_.reserve(std::max(merged + merged / 2, sorted_.capacity()));
     auto kept = sorted_.cbegin();
     auto add = added_.cbegin();
     auto gone = removed_.cbegin();

@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
 
-// Inverse of duration_rank_key; every NaN comes back as one quiet NaN.
-double from_rank_key(std::uint64_t key) {
-    const std::uint64_t bits = (key & sign_bit) ? (key & ~sign_bit) : ~key;
-    return std::bit_cast<double>(bits);
-}
-
 }  // namespace
 
 std::uint64_t duration_rank_key(double d) {
@@ -28,6 +22,11 @@ std::uint64_t duration_rank_key(double d) {
     // Negative values: flip all bits so larger magnitudes sort lower; positive: set the sign bit
     // so they sort above every negative one.
     return (bits & sign_bit) ? ~bits : (bits | sign_bit);
+}
+
+double duration_from_rank_key(std::uint64_t key) {
+    const std::uint64_t bits = (key & sign_bit) ? (key & ~sign_bit) : ~key;
+    return std::bit_cast<double>(bits);
 }
 
 bool duration_less(double a, double b) { return duration_rank_key(a) < duration_rank_key(b); }
@@ -52,7 +51,7 @@ std::vector<std::optional<double>> percentiles(std::span<const double> values, s
     for (double v : values) keys.push_back(duration_rank_key(v));
     std::sort(keys.begin(), keys.end());
     for (std::size_t i = 0; i < fractions.size(); ++i) {
-        out[i] = from_rank_key(keys[percentile_rank(values.size(), fractions[i]) - 1]);
+        out[i] = duration_from_rank_key(keys[percentile_rank(values.size(), fractions[i]) - 1]);
     }
     return out;
 }
@@ -70,14 +69,14 @@ std::optional<double> p95(std::span<const double> values) {
     keys.reserve(values.size());
     for (double v : values) keys.push_back(duration_rank_key(v));
     std::sort(keys.begin(), keys.end());
-    return from_rank_key(keys[p95_rank(values.size()) - 1]);
+    return duration_from_rank_key(keys[p95_rank(values.size()) - 1]);
 }
 
 std::optional<double> maximum(std::span<const double> values) {
     if (values.empty()) return std::nullopt;
     std::uint64_t best = 0;
     for (double v : values) best = std::max(best, duration_rank_key(v));
-    return from_rank_key(best);
+    return duration_from_rank_key(best);
 }
 
 void Durations::add(double seconds) {
@@ -118,12 +117,12 @@ std::optional<double> Durations::mean() const {
 
 std::optional<double> Durations::p95() const {
     if (values_.empty()) return std::nullopt;
-    return from_rank_key(low_.front());
+    return duration_from_rank_key(low_.front());
 }
 
 std::optional<double> Durations::max() const {
     if (values_.empty()) return std::nullopt;
-    return from_rank_key(max_key_);
+    return duration_from_rank_key(max_key_);
 }
 
 }  // namespace vw

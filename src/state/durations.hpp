@@ -15,6 +15,8 @@ namespace vw {
 // undefined) and leaves the sign of a zero result to the sort algorithm; this order does not.
 std::uint64_t duration_rank_key(double d);
 bool duration_less(double a, double b);
+// The duration of a rank key; every NaN comes back as one quiet NaN.
+double duration_from_rank_key(std::uint64_t key);
 
 // Nearest rank of the 95th percentile among `count` values (1-based): the ceiling of the
 // 64-bit product count * 0.95, limited to count; 0 for no values.

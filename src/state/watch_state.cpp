@@ -211,7 +211,7 @@ void WatchState::apply_call_attempt(Event& e) {
     if (call.attempts.empty()) call.attempts.reserve(4);
     call.attempts.push_back(AttemptRecord{n, seconds, ok, std::move(e.problem), std::move(e.reply), e.t});
     if (ok) return;
-    if (call.attempts.back().problem) problems_.add(*call.attempts.back().problem);
+    problems_.add(call.function, ProblemKind::Rejected, call.attempts.back().problem, seconds);
 
     FeedEntry& entry = push_feed(FeedKind::AttemptFailed, e.t, call.function, seconds, LinkKind::Call, call.key,
                                  call.attempts.back().problem);
@@ -224,7 +224,8 @@ void WatchState::apply_call_end(Event& e) {
         call.outcome = CallOutcome{std::move(e.value), std::move(e.error), e.seconds, e.attempts, e.ok, e.cached};
     });
     const CallOutcome& out = *call.outcome;
-    in_flight_.erase(call.order);
+    // Found once and erased there: erasing by key searches the whole range of equal keys.
+    if (const auto open = in_flight_.find(call.order); open != in_flight_.end()) in_flight_.erase(open);
     slowest_.update_call(call);
 
     double model_time = 0.0;
@@ -242,6 +243,7 @@ void WatchState::apply_call_end(Event& e) {
     }
     if (!out.ok) add_saturating(stats.failed, 1);
     if (!out.ok && out.error) errors_.add(*out.error);
+    if (!out.ok) problems_.add(call.function, ProblemKind::Raised, out.error, out.seconds);
     stats.recent.push_back(RecentResult{out.seconds, out.ok});
     while (stats.recent.size() > recent_limit) stats.recent.pop_front();
 
@@ -335,6 +337,9 @@ void WatchState::compact_calls() {
     // Stable in-place removal of the oldest finished calls; calls in flight always stay. Records
     // sit at stable addresses, so the index only loses the removed keys.
     std::size_t kept = 0;
+    // One allocation for what this compaction retires, not one per doubling: each growth would
+    // move the records again, into fresh pages.
+    retired_calls_.reserve(std::min(retired_calls_kept, retired_calls_.size() + to_remove));
     for (std::size_t i = 0; i < calls_.size(); ++i) {
         std::unique_ptr<CallRecord>& call = calls_[i];
         if (removed < to_remove && !call->in_flight()) {

@@ -19,6 +19,7 @@
 #include "state/durations.hpp"
 #include "state/event.hpp"
 #include "state/key_index.hpp"
+#include "state/problem_tally.hpp"
 #include "state/record_list.hpp"
 #include "state/ring.hpp"
 #include "state/run_groups.hpp"
@@ -261,9 +262,10 @@ public:
     const ModelCounts& models() const { return models_; }
     const ToolTallies& tool_tallies() const { return tools_; }
     const RunGroups& run_groups() const { return groups_; }
-    // The errors of failed calls and runs, and the problems of failed attempts, by text.
+    // The errors of failed calls and runs, by text.
     const TextTally& error_texts() const { return errors_; }
-    const TextTally& problem_texts() const { return problems_; }
+    // The rejected attempts and failed calls, by function and problem or error text.
+    const ProblemTally& problems() const { return problems_; }
     // The longest call or run at now(), the calls compacted away included (see SlowestTally);
     // absent with neither.
     std::optional<Slowest> slowest() const;
@@ -324,7 +326,7 @@ private:
     ToolTallies tools_;
     RunGroups groups_;
     TextTally errors_;
-    TextTally problems_;
+    ProblemTally problems_;
     SlowestTally slowest_;
     struct RunModel {
         double seconds = 0;

@@ -73,6 +73,13 @@ struct RowReader {
         if (!m || m->get_string().get(v) != simdjson::SUCCESS) fail(key, "a text");
         return std::string(v);
     }
+    std::optional<std::string> optional_text(std::string_view key) {
+        std::optional<JsonValue> m = find_member(row, key);
+        if (!m || m->is_null()) return std::nullopt;
+        std::string_view v;
+        if (m->get_string().get(v) != simdjson::SUCCESS) fail(key, "a text or null");
+        return std::string(v);
+    }
     std::uint64_t count(std::string_view key) {
         std::optional<JsonValue> m = find_member(row, key);
         std::optional<std::uint64_t> v = m ? as_non_negative_integer(*m) : std::nullopt;
@@ -136,7 +143,10 @@ SideFigures side_figures(const WatchState& state) {
         side.tools = tool_sides(state);
     }
     for (const auto& [text, count] : state.error_texts().counts()) side.errors.emplace(text, count);
-    for (const auto& [text, count] : state.problem_texts().counts()) side.problems.emplace(text, count);
+    // A problem by its text alone, whatever function met it; an attempt without one has no text.
+    for (const auto& [key, figures] : state.problems().groups()) {
+        if (key.kind == ProblemKind::Rejected && key.text) side.problems[*key.text] += figures.count;
+    }
     return side;
 }
 
@@ -197,16 +207,23 @@ Result<SideFigures> side_figures_from_report(std::string_view json_text) {
         })) {
         return *e;
     }
-    for (const auto& list : {std::pair{"errors", &side.errors}, std::pair{"problems", &side.problems}}) {
-        // A plain variable, not a structured binding: clang 14 cannot capture one in a lambda.
-        auto* into = list.second;
-        if (auto e = read_rows(object, list.first, false, [&](RowReader& r) {
-                std::string text = r.text("text");
-                const std::uint64_t count = r.count("count");
-                (*into)[std::move(text)] += count;
-            })) {
-            return *e;
-        }
+    if (auto e = read_rows(object, "errors", false, [&](RowReader& r) {
+            std::string text = r.text("text");
+            const std::uint64_t count = r.count("count");
+            side.errors[std::move(text)] += count;
+        })) {
+        return *e;
+    }
+    // The problems rows also hold the errors of failed calls ("raised"), counted among the errors
+    // already, and attempts rejected without a text; a report written before rows had a kind
+    // holds problems alone.
+    if (auto e = read_rows(object, "problems", false, [&](RowReader& r) {
+            if (r.optional_text("kind") == "raised") return;
+            std::optional<std::string> text = r.optional_text("text");
+            const std::uint64_t count = r.count("count");
+            if (text) side.problems[std::move(*text)] += count;
+        })) {
+        return *e;
     }
     return side;
 }

@@ -61,6 +61,28 @@ std::vector<ToolFigures> tool_rows(const WatchState& state) {
     return tools;
 }
 
+std::string problem_text(const ProblemKey& key) {
+    if (key.kind == ProblemKind::Rejected) return key.text.value_or("rejected");
+    if (!key.text) return "raised VordaError";
+    // The library's own text often names the error already.
+    constexpr std::string_view prefix = "VordaError: ";
+    return key.text->starts_with(prefix) ? *key.text : std::string(prefix) + *key.text;
+}
+
+std::vector<ProblemRow> problem_rows(const WatchState& state) {
+    std::vector<ProblemRow> rows;
+    rows.reserve(state.problems().groups().size());
+    for (const auto& [key, figures] : state.problems().groups()) rows.push_back(ProblemRow{&key, &figures});
+    // The map's order breaks the ties that remain.
+    std::stable_sort(rows.begin(), rows.end(), [](const ProblemRow& a, const ProblemRow& b) {
+        const std::int64_t ta = total_order_key(a.figures->seconds);
+        const std::int64_t tb = total_order_key(b.figures->seconds);
+        if (ta != tb) return ta > tb;
+        return a.figures->count > b.figures->count;
+    });
+    return rows;
+}
+
 ReportFigures report_figures(const WatchState& state) {
     ReportFigures f;
     const auto first = state.first_time();
@@ -77,6 +99,7 @@ ReportFigures report_figures(const WatchState& state) {
                                    slow->run ? group_text(*slow->run) : clean_text(short_name(slow->call_function())),
                                    slow->seconds};
     }
+    f.problems = problem_rows(state);
     return f;
 }
 

@@ -52,6 +52,12 @@ struct SlowestFigures {
     double seconds = 0;
 };
 
+// A group of rejected attempts or failed calls (see ProblemTally), viewing into the state.
+struct ProblemRow {
+    const ProblemKey* key = nullptr;
+    const ProblemFigures* figures = nullptr;
+};
+
 struct ReportFigures {
     // The larger of now and the last event time, minus the first event time; 0 before any.
     double wall_seconds = 0;
@@ -61,6 +67,7 @@ struct ReportFigures {
     std::vector<RunGroupFigures> groups;     // by total time, largest first; equal: by text
     std::vector<ToolFigures> tools;          // by total time, largest first; equal: by name
     std::optional<SlowestFigures> slowest;
+    std::vector<ProblemRow> problems;  // see problem_rows
 };
 
 ReportFigures report_figures(const WatchState& state);
@@ -69,5 +76,13 @@ ReportFigures report_figures(const WatchState& state);
 // apart.
 std::vector<RunGroupFigures> run_group_rows(const WatchState& state);
 std::vector<ToolFigures> tool_rows(const WatchState& state);
+// A group's text as the report shows it, not yet cleaned: the problem of a rejected attempt
+// ("rejected" without one), or the error of a failed call as "VordaError: {}" ("raised VordaError"
+// without one).
+std::string problem_text(const ProblemKey& key);
+
+// The problem groups by their time, largest first; equal times by count, larger first, then by
+// key (function, kind, text). The groups that found no room are not among them.
+std::vector<ProblemRow> problem_rows(const WatchState& state);
 
 }  // namespace vw

@@ -84,6 +84,30 @@ void text_counts(JsonWriter& w, std::string_view key, const std::map<std::string
     w.end_array();
 }
 
+// The problems table's rows, in its order, then what found no room among them.
+void problem_rows(JsonWriter& w, const ReportFigures& f, const ProblemFigures& others) {
+    w.key("problems").begin_array();
+    for (const ProblemRow& r : f.problems) {
+        w.begin_object();
+        w.key("function").string(r.key->function);
+        w.key("kind").string(r.key->kind == ProblemKind::Rejected ? "rejected" : "raised");
+        w.key("text");
+        if (r.key->text) {
+            w.string(*r.key->text);
+        } else {
+            w.null();
+        }
+        w.key("count").integer(static_cast<std::int64_t>(r.figures->count));
+        w.key("seconds").number(r.figures->seconds);
+        w.end_object();
+    }
+    w.end_array();
+    w.key("other_problems").begin_object();
+    w.key("count").integer(static_cast<std::int64_t>(others.count));
+    w.key("seconds").number(others.seconds);
+    w.end_object();
+}
+
 void slowest(JsonWriter& w, const ReportFigures& f) {
     w.key("slowest");
     if (!f.slowest) {
@@ -138,7 +162,7 @@ std::string report_json(const WatchState& state, const ReportEnd& end) {
     w.key("dropped_calls").integer(static_cast<std::int64_t>(state.dropped_calls()));
     w.key("skipped_lines").integer(static_cast<std::int64_t>(end.skipped_lines));
     text_counts(w, "errors", side.errors);
-    text_counts(w, "problems", side.problems);
+    problem_rows(w, f, state.problems().others());
     w.end_object();
     return w.take();
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "kit/columns.hpp"
@@ -196,6 +198,74 @@ void tools_table(ReportLines& lines, const WatchState& state, size_t width) {
     for (const Cells& c : cells) add(lines, row_text(cols, c));
 }
 
+// The printed report's problem column (a line as long as the calls table's); on a screen the
+// column takes what the others leave.
+constexpr size_t problem_column_width = 64;
+// The problems listed one by one, the largest first; the JSON report has every one.
+constexpr size_t problem_rows_shown = 10;
+
+void problems_table(ReportLines& lines, const WatchState& state, size_t width) {
+    const std::vector<ProblemRow> rows = problem_rows(state);
+    const ProblemFigures& others = state.problems().others();
+    if (rows.empty() && others.count == 0) return;
+    struct Row {
+        Cells cells;
+        bool raised = false;
+    };
+    std::vector<Row> table;
+    const std::size_t shown = std::min(rows.size(), problem_rows_shown);
+    table.reserve(shown + 1);
+    for (const ProblemRow& r : std::span(rows).first(shown)) {
+        table.push_back(Row{{clean_text(short_name(r.key->function)), std::to_string(r.figures->count),
+                             format_duration(r.figures->seconds), clean_text(problem_text(*r.key))},
+                            r.key->kind == ProblemKind::Raised});
+    }
+    // The rest in one row: a run with a thousand different error texts keeps a short report.
+    std::uint64_t rest_count = others.count;
+    double rest_seconds = others.seconds;
+    for (const ProblemRow& r : std::span(rows).subspan(shown)) {
+        rest_count += r.figures->count;
+        rest_seconds += r.figures->seconds;
+    }
+    if (rest_count > 0) {
+        const std::string what = shown < rows.size()
+                                     ? fmt::format("{} more problems, listed in the JSON report", rows.size() - shown)
+                                     : fmt::format("texts beyond the first {}, together", problem_group_limit);
+        table.push_back(Row{{"…", std::to_string(rest_count), format_duration(rest_seconds), what}, false});
+    }
+    size_t w = 8;
+    size_t text = 0;
+    std::vector<Cells> cells;
+    cells.reserve(table.size());
+    for (const Row& r : table) {
+        w = std::max(w, char_count(r.cells[0]));
+        text = std::max(text, text_width(r.cells[3]));
+        cells.push_back(r.cells);
+    }
+    w = std::min<size_t>(w, 28);
+    // The problem comes last, cut at the edge: the figures before it stand whole.
+    std::vector<Column> spec{{.title = "FUNCTION", .width = w},
+                             figure("COUNT", 5, false),
+                             figure("TOTAL", 8, false),
+                             {.title = "PROBLEM", .width = width > 0 ? 12 : problem_column_width, .gap = 2}};
+    if (width > 0) {
+        spec.back().share = 1;
+        spec.back().want = text;
+    }
+    const Columns cols = table_columns(std::move(spec), cells, width);
+    add(lines, "", ReportStyle::Empty);
+    add(lines, "PROBLEMS", ReportStyle::Section);
+    // The problem's column is padded to its width: the lines end where their texts do.
+    const auto trimmed = [](std::string line) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line;
+    };
+    add(lines, trimmed(cols.heading_text()), ReportStyle::Headings);
+    for (const Row& r : table) {
+        add(lines, trimmed(row_text(cols, r.cells)), r.raised ? ReportStyle::FailedRow : ReportStyle::Row);
+    }
+}
+
 void closing_lines(ReportLines& lines, const WatchState& state, double model, bool show_wall_time, double wall) {
     const BusyTime busy = state.busy_time();
     add(lines, "", ReportStyle::Empty);
@@ -236,6 +306,7 @@ ReportBasis report_basis(const WatchState& state, FunctionOrder order, std::size
     if (state.functions().empty() && state.runs().empty()) return basis;
     calls_table(basis.calls, state, order, width);
     if (!state.runs().empty()) tools_table(basis.tools, state, width);
+    problems_table(basis.problems, state, width);
     basis.model_seconds = state.model_seconds();
     return basis;
 }
@@ -273,6 +344,7 @@ ReportLines build_report(const ReportBasis& basis, const WatchState& state, std:
             runs_table(lines, state, basis.width);
             lines.insert(lines.end(), basis.tools.begin(), basis.tools.end());
         }
+        lines.insert(lines.end(), basis.problems.begin(), basis.problems.end());
         closing_lines(lines, state, basis.model_seconds, show_wall_time, wall);
     }
     if (skipped_lines > 0) add(lines, skipped_lines_text(skipped_lines), ReportStyle::Note);

@@ -1,4 +1,4 @@
-// The run report: a head line, the calls, agent runs and agent tools tables and closing lines,
+// The run report: a head line, the calls, agent runs, agent tools and problems tables and closing lines,
 // built from the watch state for the end of a run and for the Summary screen.
 #pragma once
 
@@ -17,7 +17,7 @@ namespace vw {
 // How the Summary screen shows a line; printing ignores it.
 enum class ReportStyle : uint8_t {
     Head = 0,       // the head line
-    Section = 1,    // "CALLS", "AGENT RUNS", "AGENT TOOLS"
+    Section = 1,    // "CALLS", "AGENT RUNS", "AGENT TOOLS", "PROBLEMS"
     Headings = 2,   // a table's column headings
     Row = 3,        // a table row without failures, and the closing lines
     FailedRow = 4,  // a table row counting at least one failure
@@ -50,6 +50,7 @@ using ReportLines = std::vector<ReportLine>;
 struct ReportBasis {
     ReportLines calls;         // the calls table
     ReportLines tools;         // the agent tools table
+    ReportLines problems;      // the problems table
     double model_seconds = 0;  // of the functions, then of the runs that time it apart
     std::size_t width = 0;     // the tables are laid out to (see build_report)
 };

@@ -12,6 +12,7 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +48,8 @@ std::string errno_text(int code) {
     const char* text = strerror_r(code, buf, sizeof buf);
     return text != nullptr ? std::string(text) : std::string("error ") + std::to_string(code);
 }
+
+bool is_errno(const Error& error, int code) { return error.message == errno_text(code); }
 
 void UniqueFd::reset() {
     if (fd_ >= 0) {
@@ -304,13 +307,15 @@ Result<std::string> canonical_path(const std::string& path) {
     return out;
 }
 
-Result<std::pair<UniqueFd, UniqueFd>> make_pipe() {
+Result<std::pair<UniqueFd, UniqueFd>> make_pipe(PipeEnds ends) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return errno_error(errno);
+    if (::pipe2(fds, O_CLOEXEC | (ends == PipeEnds::NonBlocking ? O_NONBLOCK : 0)) != 0) return errno_error(errno);
     return std::pair<UniqueFd, UniqueFd>(UniqueFd(fds[0]), UniqueFd(fds[1]));
 }
 
 uint32_t process_id() { return static_cast<uint32_t>(::getpid()); }
+
+uid_t effective_user() { return ::geteuid(); }
 
 size_t usable_processors() {
     cpu_set_t set;
@@ -499,6 +504,20 @@ Status signal_group(pid_t pgid, int sig) {
     if (pgid <= 1) return errno_error(EINVAL);
     if (::killpg(pgid, sig) != 0 && errno != ESRCH) return errno_error(errno);
     return ok_status();
+}
+
+bool process_exists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+Result<std::optional<UniqueFd>> open_process_handle(pid_t pid) {
+    if (pid <= 0) return errno_error(EINVAL);
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) return std::optional<UniqueFd>(UniqueFd(static_cast<int>(fd)));
+    if (errno == ESRCH) return std::optional<UniqueFd>();
+    return errno_error(errno);
+#else
+    return errno_error(ENOSYS);
+#endif
 }
 
 }  // namespace vw::posix

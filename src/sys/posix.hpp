@@ -21,6 +21,10 @@ namespace vw::posix {
 // not in a signal handler (it builds a string).
 std::string errno_text(int code);
 
+// Whether `error` is, itself, the failure `code` that a wrapper here gave back (its message is the
+// system's text for it), for callers that tell one failure from the others.
+bool is_errno(const Error& error, int code);
+
 // Owns one file descriptor and closes it when dropped.
 class UniqueFd {
 public:
@@ -160,11 +164,16 @@ Result<uint64_t> random_u64();
 // realpath(3): the absolute path with every link, "." and ".." resolved.
 Result<std::string> canonical_path(const std::string& path);
 
-// A pipe whose two ends are close-on-exec: {read end, write end}.
-Result<std::pair<UniqueFd, UniqueFd>> make_pipe();
+// A pipe whose two ends are close-on-exec: {read end, write end}. With `PipeEnds::NonBlocking`, a
+// read finds nothing rather than waiting and a write to a full pipe fails with EAGAIN.
+enum class PipeEnds { Blocking, NonBlocking };
+Result<std::pair<UniqueFd, UniqueFd>> make_pipe(PipeEnds ends = PipeEnds::Blocking);
 
 // getpid(2).
 uint32_t process_id();
+
+// geteuid(2): the user whose rights this process has.
+uid_t effective_user();
 
 // The processors this process may run on (sched_getaffinity(2)): fewer than the machine has under
 // taskset or a container's CPU set. At least 1; the machine's count when the call fails.
@@ -211,5 +220,14 @@ Result<int32_t> reap(pid_t pid);
 // success. Call these only for a child that has not been reaped yet: its id cannot have been reused.
 Status signal_process(pid_t pid, int sig);
 Status signal_group(pid_t pgid, int sig);
+
+// kill(2) with no signal: whether a process has the id `pid` (one that is not ours to signal
+// counts, and so does a zombie). False for 0 and negative ids, which name groups.
+bool process_exists(pid_t pid);
+
+// pidfd_open(2): a handle on the process `pid` (close-on-exec) that turns readable once the
+// process has ended. None when there is no such process; an error when the system gives no handle
+// (an old kernel, a filter, a thread's id, no descriptors left).
+Result<std::optional<UniqueFd>> open_process_handle(pid_t pid);
 
 }  // namespace vw::posix

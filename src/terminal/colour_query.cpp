@@ -4,11 +4,11 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <optional>
 
 #include "sys/posix.hpp"
+#include "sys/tty.hpp"
 
 namespace vw {
 
@@ -71,13 +71,13 @@ void QueryAnswers::feed(std::string_view bytes) {
 
 Background query_background(int in_fd, int out_fd, std::chrono::milliseconds wait) {
     if (!same_terminal(in_fd, out_fd)) return Background::Unknown;
-    termios saved{};
-    if (::tcgetattr(in_fd, &saved) != 0) return Background::Unknown;
-    termios raw = saved;
+    const Result<termios> saved = posix::terminal_settings(in_fd);
+    if (!saved) return Background::Unknown;
+    termios raw = *saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(in_fd, TCSANOW, &raw) != 0) return Background::Unknown;
+    if (!posix::set_terminal_settings(in_fd, raw)) return Background::Unknown;
 
     QueryAnswers answers;
     // A terminal that does not take output now is not asked: the dashboard's own writes deal with it.
@@ -102,7 +102,7 @@ Background query_background(int in_fd, int out_fd, std::chrono::milliseconds wai
             answers.feed(std::string_view(buffer, **n));
         }
     }
-    ::tcsetattr(in_fd, TCSANOW, &saved);
+    posix::set_terminal_settings(in_fd, *saved);
     return background_from_reply(answers.background());
 }
 

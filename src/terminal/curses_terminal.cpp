@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "sys/posix.hpp"
+#include "sys/tty.hpp"
 #include "terminal/curses_colours.hpp"
 #include "terminal/failsafe.hpp"
 #include "terminal/input_decoder.hpp"
@@ -171,9 +171,9 @@ private:
 };
 
 Status CursesTerminal::open(const TerminalOptions& options) {
-    if (::tcgetattr(out_fd_, &shell_settings_) != 0) {
-        return Error("can't read the terminal's settings", posix::errno_text(errno));
-    }
+    Result<termios> settings = posix::terminal_settings(out_fd_);
+    if (!settings) return settings.error().wrap("can't read the terminal's settings");
+    shell_settings_ = *settings;
     choose_character_type();
     in_ = stream_on(in_fd_, "r");
     out_ = stream_on(out_fd_, "w");
@@ -382,29 +382,31 @@ bool CursesTerminal::send(std::string_view bytes) {
 }
 
 bool CursesTerminal::resized() {
-    winsize ws{};
-    if (::ioctl(out_fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
-    const TerminalSize now{ws.ws_col, ws.ws_row};
+    const Result<posix::WindowSize> window = posix::window_size(out_fd_);
+    if (!window || window->columns == 0 || window->rows == 0) return false;
+    const TerminalSize now{window->columns, window->rows};
     if (now == known_size_) return false;
     known_size_ = now;
-    resize_term(ws.ws_row, ws.ws_col);
+    resize_term(window->rows, window->columns);
     repaint_ = true;
     return true;
 }
 
 Result<bool> CursesTerminal::read_bytes(int ms, bool with_wake) {
     pollfd p[2] = {{in_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    const nfds_t count = with_wake && wake_fd_ >= 0 ? 2 : 1;
-    if (::poll(p, count, ms) <= 0 || p[0].revents == 0) return false;  // a time-out, a signal, the wake
+    const size_t count = with_wake && wake_fd_ >= 0 ? 2 : 1;
+    // A time-out, a signal, the wake; a failed poll is left to the next read to find.
+    const Result<int> ready = posix::poll_many(p, count, ms);
+    if (!ready || *ready == 0 || p[0].revents == 0) return false;
     char bytes[4096];
-    const ssize_t n = ::read(in_fd_, bytes, sizeof bytes);
-    if (n > 0) {
-        decoder_.feed(std::string_view(bytes, static_cast<size_t>(n)));
+    const Result<std::optional<size_t>> n = posix::read_ready(in_fd_, bytes, sizeof bytes);
+    if (n && !n->has_value()) return false;  // taken by someone else meanwhile
+    if (n && **n > 0) {
+        decoder_.feed(std::string_view(bytes, **n));
         return true;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    return Error("can't read the terminal",
-                 n == 0 || errno == EIO ? "the terminal was closed" : posix::errno_text(errno));
+    const bool closed = n || posix::is_errno(n.error(), EIO);
+    return Error("can't read the terminal", closed ? "the terminal was closed" : n.error().message);
 }
 
 Result<std::optional<TerminalInput>> CursesTerminal::read_input(std::chrono::milliseconds wait) {
@@ -439,7 +441,7 @@ Status CursesTerminal::suspend() {
             left = endwin();
         })) {
         // The terminal's settings as the shell had them, without waiting for the output to drain.
-        ::tcsetattr(out_fd_, TCSANOW, &shell_settings_);
+        posix::set_terminal_settings(out_fd_, shell_settings_);
         return ok_status();
     }
     if (left == ERR) return Error("can't leave full-screen mode");
@@ -482,7 +484,7 @@ TerminalRestore CursesTerminal::close() {
         });
         if (!restored) {
             // The terminal does not read: its settings at least are the shell's again, at once.
-            ::tcsetattr(out_fd_, TCSANOW, &shell_settings_);
+            posix::set_terminal_settings(out_fd_, shell_settings_);
             result.restore = Error("can't leave full-screen mode", "the terminal does not take output");
             result.cursor = ok_status();
         }

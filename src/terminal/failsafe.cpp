@@ -1,14 +1,13 @@
 // The failsafe restore: fixed storage written before arming, read by whichever handler runs.
 #include "terminal/failsafe.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "sys/posix.hpp"
+#include "sys/tty.hpp"
 
 namespace vw {
 
@@ -50,7 +49,7 @@ void restore_terminal_now() noexcept {
         if (n.error != 0) break;  // nothing more can be done from here
         done += n.bytes;
     }
-    ::tcsetattr(g_fd, TCSANOW, &g_settings);
+    posix::restore_terminal_settings(g_fd, g_settings);
     errno = saved_errno;
 }
 

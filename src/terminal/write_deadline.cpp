@@ -3,30 +3,24 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "sys/posix.hpp"
+#include "sys/signals.hpp"
 
 namespace vw {
 
 namespace {
 
-// Sent to the writing thread to end a write the kernel holds: its handler does nothing, and is
-// installed without SA_RESTART, so the write returns early instead of going on. Nothing else in
+// Sent to the writing thread to end a write the kernel holds: its handler does nothing, and the
+// interrupted write fails rather than restarts, so that it returns early instead of going on. Nothing else in
 // vorda-watch uses the signal (it tells of urgent socket data, and we read no socket).
 constexpr int wake_signal = SIGURG;
 
-extern "C" void on_wake_signal(int) {}
+extern "C" void on_wake_signal(int, siginfo_t*, void*) {}
 
 Status install_wake_signal() {
-    struct sigaction action {};
-    action.sa_handler = on_wake_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    if (::sigaction(wake_signal, &action, nullptr) != 0)
-        return Error("can't watch the terminal", posix::errno_text(errno));
+    auto handled = posix::handle_signal(wake_signal, on_wake_signal, posix::InterruptedCalls::Fail);
+    if (!handled) return handled.error().wrap("can't watch the terminal");
     return ok_status();
 }
 
@@ -42,7 +36,7 @@ Result<std::unique_ptr<WriteDeadline>> WriteDeadline::watch(int fd) {
 }
 
 WriteDeadline::WriteDeadline(int fd, posix::UniqueFd terminal, posix::UniqueFd null)
-    : fd_(fd), terminal_(std::move(terminal)), null_(std::move(null)), writer_(::pthread_self()) {
+    : fd_(fd), terminal_(std::move(terminal)), null_(std::move(null)), writer_(posix::this_thread()) {
     watcher_ = std::thread([this] { watch_loop(); });
 }
 
@@ -91,7 +85,7 @@ void WriteDeadline::watch_loop() {
         // rest goes nowhere, then the thread is woken from the write it is held in.
         posix::duplicate_onto(null_.get(), fd_);
         cut_ = true;
-        ::pthread_kill(writer_, wake_signal);
+        posix::signal_thread(writer_, wake_signal);
     }
 }
 

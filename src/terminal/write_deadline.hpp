@@ -3,8 +3,6 @@
 // it every stop signal.
 #pragma once
 
-#include <pthread.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -14,6 +12,7 @@
 
 #include "sys/error.hpp"
 #include "sys/posix.hpp"
+#include "sys/signals.hpp"
 
 namespace vw {
 
@@ -39,7 +38,7 @@ private:
     int fd_;                    // the descriptor written through
     posix::UniqueFd terminal_;  // a copy of what it led to at first
     posix::UniqueFd null_;      // /dev/null, put in its place when a write is cut
-    pthread_t writer_{};
+    posix::ThreadHandle writer_{};
     std::mutex mutex_;
     std::condition_variable wake_;
     bool writing_ = false;

@@ -17,6 +17,7 @@
 #include "source/event_source.hpp"
 #include "source/program_run.hpp"
 #include "state/event_builders.hpp"
+#include "wait_until.hpp"
 
 namespace vw::test {
 
@@ -51,11 +52,9 @@ inline App launched_app(const std::string& script) {
 // The program's exit code, polled for up to a minute (the machine may be slow); absent if it
 // has not exited by then.
 inline std::optional<int32_t> exit_within_a_minute(ProgramRun& run) {
-    for (int i = 0; i < 6000; ++i) {
-        if (auto code = run.check_exit()) return code;
-        usleep(10 * 1000);
-    }
-    return run.check_exit();
+    std::optional<int32_t> code;
+    eventually([&] { return (code = run.check_exit()).has_value(); });
+    return code;
 }
 
 // Kills and reaps a launched program that is still running, whatever the test did.

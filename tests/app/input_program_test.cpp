@@ -27,15 +27,13 @@ constexpr const char* ignores_interrupts = "trap '' INT; echo ready; exec sleep 
 
 // Waits until the program has printed `line` (up to a minute).
 bool printed(const App& app, const std::string& line) {
-    for (int i = 0; i < 6000; ++i) {
+    return test::eventually([&] {
         bool seen = false;
         app.source.program()->output()->read([&](const std::deque<OutputLine>& lines, uint64_t) {
             for (const auto& l : lines) seen = seen || l.text == line;
         });
-        if (seen) return true;
-        usleep(10 * 1000);
-    }
-    return false;
+        return seen;
+    });
 }
 
 App exited_app() {

@@ -165,6 +165,12 @@ void expect_action(const KeyBinding& binding, const KeyEvent& key, Overlay overl
         case KeyAction::SearchEraseToEnd: prompt("ab ", 3); break;
         case KeyAction::SearchClear: prompt("", 0); break;
         case KeyAction::Redraw: EXPECT_TRUE(app.redraw); break;
+        case KeyAction::NextProblem:
+        case KeyAction::PreviousProblem:
+            // Nothing failed: the note says so.
+            ASSERT_TRUE(app.status_message.has_value());
+            EXPECT_TRUE(app.status_message->text.starts_with("No failed")) << app.status_message->text;
+            break;
         case KeyAction::SearchKeep:
             EXPECT_EQ(app.search, "ab cd");
             EXPECT_FALSE(app.search_prompt.has_value());

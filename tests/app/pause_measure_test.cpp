@@ -42,14 +42,10 @@ std::string read_all(const std::string& path) {
 // by the first tick, at the wall time that tick is given.
 void await_exit_unseen(const App& app) {
     const pid_t pid = app.source.program()->pid();
-    for (int i = 0; i < 6000; ++i) {
+    EXPECT_TRUE(test::eventually([&] {
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-            return;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    ADD_FAILURE() << "the program did not exit";
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    })) << "the program did not exit";
 }
 
 // The demo's events in a pipe whose writer has gone.

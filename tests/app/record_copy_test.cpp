@@ -8,6 +8,7 @@
 
 #include "app/input_handling.hpp"
 #include "app_test_support.hpp"
+#include "state/event_builders.hpp"
 #include "summary/record_json.hpp"
 #include "text/base64.hpp"
 
@@ -15,14 +16,6 @@ namespace vw {
 namespace {
 
 using namespace vw::test;
-
-Event event(EventKind kind, std::string key, double t) {
-    Event e;
-    e.kind = kind;
-    e.key = std::move(key);
-    e.t = t;
-    return e;
-}
 
 // Two calls (7:2 the newer, so first on the Calls screen) and one run.
 App app_with_records() {

@@ -316,5 +316,73 @@ TEST(MoveSelection, OutputHomeThenDownScrollsDownFromTheOldestLine) {
     EXPECT_EQ(app.output.scroll, 39u);
 }
 
+// n and N go from the current call to the next and previous failed or retried one, round the list
+// with a note; on Agents, to the failed runs and those with a denied step; on the Timeline, to
+// either. Each press in turn.
+TEST(ProblemKeys, MoveToTheNextFailedOrRetriedCallOrRunAndSayWhenTheyWrap) {
+    struct Press {
+        char32_t key;
+        std::string selected;
+        std::optional<std::string> note;
+    };
+    const std::string wrapped_first = "Past the last: back to the first.";
+    const std::string wrapped_last = "Past the first: back to the last.";
+    // Listed b d c a e; b, c and e failed or were retried. Nothing selected: b is current.
+    const std::vector<Press> calls = {{U'n', "c", std::nullopt},
+                                      {U'n', "e", std::nullopt},
+                                      {U'n', "b", wrapped_first},
+                                      {U'N', "e", wrapped_last},
+                                      {U'N', "c", std::nullopt}};
+    App app = calls_app();
+    app.screen = Screen::Calls;
+    app.calls.open = true;  // a call open in full stays open, shown from its top
+    app.calls.scroll = 7;
+    for (const Press& p : calls) {
+        app.status_message.reset();
+        handle_key(app, KeyEvent::character(p.key), t0());
+        EXPECT_EQ(app.calls.selected, p.selected);
+        EXPECT_EQ(status_text(app), p.note) << p.selected;
+        EXPECT_TRUE(app.calls.open);
+        EXPECT_EQ(app.calls.scroll, 0u);
+    }
+
+    // Listed r2 r4 r3 r5 r1; r4 has a denied step, r3 failed, r5 had a denied step.
+    App runs = runs_app();
+    runs.screen = Screen::Agents;
+    runs.runs.selected = "r5";
+    handle_key(runs, KeyEvent::character(U'n'), t0());
+    EXPECT_EQ(runs.runs.selected, "r4");
+    EXPECT_EQ(status_text(runs), wrapped_first);
+    handle_key(runs, KeyEvent::character(U'N'), t0());
+    EXPECT_EQ(runs.runs.selected, "r5");
+    EXPECT_EQ(status_text(runs), wrapped_last);
+
+    // Only one to go to, and none at all.
+    runs.search = "nothing matches this";
+    handle_key(runs, KeyEvent::character(U'n'), t0());
+    EXPECT_EQ(status_text(runs), "No failed or denied runs listed.");
+    App one = calls_app();
+    one.screen = Screen::Calls;
+    one.function_filter = "f";  // d c a: c alone was retried
+    one.calls.selected = "c";
+    handle_key(one, KeyEvent::character(U'N'), t0());
+    EXPECT_EQ(one.calls.selected, "c");
+    EXPECT_EQ(status_text(one), "The only failed or retried call.");
+
+    // On the Timeline the rows go by start: e a c b d, of which e, c and b are flagged.
+    App timeline = calls_app();
+    timeline.screen = Screen::Timeline;
+    for (const Press& p : std::vector<Press>{{U'n', "e", std::nullopt},
+                                             {U'n', "c", std::nullopt},
+                                             {U'n', "b", std::nullopt},
+                                             {U'n', "e", wrapped_first},
+                                             {U'N', "b", wrapped_last}}) {
+        timeline.status_message.reset();
+        handle_key(timeline, KeyEvent::character(p.key), t0());
+        EXPECT_EQ(timeline.timeline.rows.selected, RowKey::call(p.selected));
+        EXPECT_EQ(status_text(timeline), p.note) << p.selected;
+    }
+}
+
 }  // namespace
 }  // namespace vw

@@ -16,34 +16,13 @@
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
-using test::ScratchDir;
 using Lines = std::vector<std::string>;
 
 constexpr const char* gone_text = "stopped without finishing: its process ended";
-
-void write_text(const fs::path& p, const std::string& text, std::ios::openmode mode = std::ios::trunc) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | mode);
-    out << text;
-}
-void append_text(const fs::path& p, const std::string& text) { write_text(p, text, std::ios::app); }
-
-Lines lines_of(const std::string& text) {
-    Lines out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-// The part of a plain line after its "hh:mm:ss  " time of day: a made-up end carries the wall clock.
-std::string without_time(const std::string& line) { return line.size() >= 10 ? line.substr(10) : line; }
 
 size_t count_of(const std::string& text, const std::string& needle) {
     size_t n = 0;
@@ -93,28 +72,30 @@ TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
     const std::string me = std::to_string(::getpid()) + "\n";
     const std::string ignored = start("ignored.task");
 
-    write_text(dir / "alpha" / "agent.json", R"({"name":"Alpha Bot"})");
+    test::write_file(dir / "alpha" / "agent.json", R"({"name":"Alpha Bot"})");
     for (int run = 1; run <= 31; ++run) {
         char name[32];
         std::snprintf(name, sizeof name, "20250301T1000%02d.jsonl", run);
         const std::string v = "v" + std::to_string(run);
-        write_text(dir / "alpha" / "sessions" / name, start("alpha.task", 0, R"({"run":")" + v + "\"}") + finish(v, 9));
+        test::write_file(dir / "alpha" / "sessions" / name,
+                         start("alpha.task", 0, R"({"run":")" + v + "\"}") + finish(v, 9));
     }
     for (const char* name : {"notes.txt", ".jsonl", "SHOUT.JSONL", "run.jsonl.bak"}) {
-        write_text(dir / "alpha" / "sessions" / name, ignored);
+        test::write_file(dir / "alpha" / "sessions" / name, ignored);
     }
-    write_text(dir / "loose.jsonl", ignored);
-    write_text(dir / "no-sessions" / "agent.json", R"({"name":"ignored"})");
-    write_text(dir / "no-sessions" / "runs" / "a.jsonl", ignored);
-    write_text(dir / "sessions-is-a-file" / "sessions", ignored);
+    test::write_file(dir / "loose.jsonl", ignored);
+    test::write_file(dir / "no-sessions" / "agent.json", R"({"name":"ignored"})");
+    test::write_file(dir / "no-sessions" / "runs" / "a.jsonl", ignored);
+    test::write_file(dir / "sessions-is-a-file" / "sessions", ignored);
 
     const fs::path gone = dir / "gone" / "sessions" / "r1.jsonl";
-    write_text(gone, start("gone.task") + step(1, "read", R"({"path":"a.py"})", "40 lines", 5));
+    test::write_file(gone, start("gone.task") + step(1, "read", R"({"path":"a.py"})", "40 lines", 5));
     const fs::path live = dir / "live" / "sessions" / "r1.jsonl";
-    write_text(dir / "live" / ".lock", me);
-    write_text(live, start("live.task") + step(1, "search", R"({"pattern":"TODO","path":"src"})", "3 matches", 4));
-    write_text(dir / "older" / ".lock", me + "held by this test\n");
-    write_text(dir / "older" / "sessions" / "1.jsonl", start("older.first"));
+    test::write_file(dir / "live" / ".lock", me);
+    test::write_file(live,
+                     start("live.task") + step(1, "search", R"({"pattern":"TODO","path":"src"})", "3 matches", 4));
+    test::write_file(dir / "older" / ".lock", me + "held by this test\n");
+    test::write_file(dir / "older" / "sessions" / "1.jsonl", start("older.first"));
 
     Lines first_picture;
     for (int run = 2; run <= 31; ++run) {
@@ -138,11 +119,11 @@ TEST(AgentsE2e, DirectoryChangedWhileFollowed) {
     o.on_output = [&](const std::string& out, const std::string&) {
         if (stage == 0 && out.find(std::string("FAIL   gone  ") + gone_text) != std::string::npos) {
             stage = 1;
-            append_text(gone, step(2, "read", R"({"path":"late.py"})", "never read", 30));
-            write_text(dir / "newbie" / "agent.json", R"({"name":5})");  // not a text: named after its folder
-            write_text(dir / "newbie" / "sessions" / "r.jsonl", start("newbie.task", 20) + finish("hello", 21));
-            write_text(dir / "older" / "sessions" / "2.jsonl", start("older.second", 20));
-            append_text(live, step(2, "shell", R"({"command":"make test"})", "ok", 11));
+            test::append_file(gone, step(2, "read", R"({"path":"late.py"})", "never read", 30));
+            test::write_file(dir / "newbie" / "agent.json", R"({"name":5})");  // not a text: named after its folder
+            test::write_file(dir / "newbie" / "sessions" / "r.jsonl", start("newbie.task", 20) + finish("hello", 21));
+            test::write_file(dir / "older" / "sessions" / "2.jsonl", start("older.second", 20));
+            test::append_file(live, step(2, "shell", R"({"command":"make test"})", "ok", 11));
         }
         return stage == 1 && out.find("→ hello\n") != std::string::npos &&
                out.find(std::string("FAIL   older  ") + gone_text) != std::string::npos &&
@@ -187,10 +168,10 @@ TEST(AgentsE2e, ReplayOfASessionRecord) {
     const std::string record =
         start("fix.bug", 0, R"({"issue":"#12"})") + step(1, "read", R"({"path":"app.py"})", "120 lines", 3) +
         step(2, "shell", R"({"command":"rm -rf /"})", "refused: outside the sandbox", 5, true) + finish("fixed", 12);
-    write_text(tmp / "named" / "agent.json", R"({"name":"Fixer"})");
-    write_text(tmp / "named" / "sessions" / "run.jsonl", record);
-    write_text(tmp / "by-folder" / "sessions" / "run.jsonl", record);
-    write_text(tmp / "run.jsonl", record);
+    test::write_file(tmp / "named" / "agent.json", R"({"name":"Fixer"})");
+    test::write_file(tmp / "named" / "sessions" / "run.jsonl", record);
+    test::write_file(tmp / "by-folder" / "sessions" / "run.jsonl", record);
+    test::write_file(tmp / "run.jsonl", record);
 
     struct Case {
         std::string path;  // relative to tmp, where the run happens
@@ -219,4 +200,4 @@ TEST(AgentsE2e, ReplayOfASessionRecord) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -8,12 +8,8 @@
 
 #include "e2e/run_binary.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
-
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
 
 const char* const expected_help =
     "vorda-watch: a live view of a program's vorda calls and agent runs.\n"
@@ -142,4 +138,4 @@ TEST(CommandLineE2eTest, AFailedWriteOfTheHelpIsAnError) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -12,17 +12,8 @@
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
-
-using test::read_text;
-
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
-using test::ScratchDir;
-
-std::string fixture(const std::string& name) { return std::string(VW_SOURCE_DIR) + "/tests/e2e/fixtures/" + name; }
 
 bool has_line(const std::string& text, const std::string& line) {
     const std::vector<std::string> lines = test::split_lines(text);
@@ -181,4 +172,4 @@ TEST(BaselineE2e, ALaunchedProgramsOwnFailureKeepsItsStatus) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -27,25 +27,17 @@
 #include "e2e/e2e_files.hpp"
 #include "e2e/pane_driver.hpp"
 #include "e2e/run_binary.hpp"
+#include "wait_until.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
 
-using test::find_program;
-using test::read_text;
-
 namespace fs = std::filesystem;
-using test::ScratchDir;
 using namespace std::chrono_literals;
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
 
 // Everything waits for what it expects on screen with this much room: a busy machine is slow,
 // never wrong.
 constexpr auto wait_deadline = 60s;
-
-std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
 
 // A tmux server of our own (its own socket, so nothing of the user's sessions is touched) with
 // one pane running vorda-watch through a small shell script. The script then shows the exit
@@ -421,11 +413,7 @@ TEST(DashboardE2E, ClosedTerminalStopsTheProgramAndCleansUp) {
     ASSERT_TRUE(fs::exists(program.events));
 
     pane.kill_session();
-    const auto deadline = std::chrono::steady_clock::now() + wait_deadline;
-    while ((::kill(vorda_watch, 0) == 0 || ::kill(program.pid, 0) == 0) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
+    wait_until([&] { return ::kill(vorda_watch, 0) != 0 && ::kill(program.pid, 0) != 0; }, wait_deadline);
     EXPECT_NE(::kill(vorda_watch, 0), 0) << "vorda-watch has ended";
     EXPECT_NE(::kill(program.pid, 0), 0) << "the program is stopped (and reaped)";
     EXPECT_FALSE(fs::exists(program.events)) << "the temporary events file is deleted";
@@ -545,11 +533,7 @@ TEST(DashboardE2E, CopyAndExportACallAndARunThenTheJsonReport) {
     ASSERT_TRUE(pane.wait_for("Saved run ")) << pane.last();
 
     std::vector<std::string> copied;
-    const auto deadline = std::chrono::steady_clock::now() + wait_deadline;
-    while ((copied = clipboard_texts(read_text(dir / "pane.bytes"))).size() < 2 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
+    wait_until([&] { return (copied = clipboard_texts(read_text(dir / "pane.bytes"))).size() >= 2; }, wait_deadline);
     ASSERT_EQ(copied.size(), 2u) << "two clipboard sequences in the pane's output";
 
     simdjson::dom::parser parser;
@@ -833,4 +817,4 @@ TEST(DashboardE2E, TheTimelineOfALiveRunGrowsABarAndOpensACall) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -1,5 +1,5 @@
-// File reading, line splitting, program lookup and named pipe writing shared by the end-to-end
-// tests, and the scratch directory they run in.
+// Paths in the source tree, file reading, line splitting, program lookup and named pipe writing
+// shared by the end-to-end tests, and the scratch directory they run in.
 #pragma once
 
 #include <fcntl.h>
@@ -16,8 +16,18 @@
 #include <vector>
 
 #include "scratch_dir.hpp"
+#include "wait_until.hpp"
 
 namespace vw::test {
+
+// A file of the source tree, by its path from the top ("examples/demo.jsonl").
+inline std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
+
+// A fixture of the end-to-end tests, by its name.
+inline std::string fixture(const std::string& name) { return source_path("tests/e2e/fixtures/" + name); }
+
+// The demo recording that the examples and most replays play.
+inline std::string demo_path() { return source_path("examples/demo.jsonl"); }
 
 // The text's lines, split at line feeds; the piece after the last one counts as a line.
 inline std::vector<std::string> split_lines(const std::string& text) {
@@ -29,6 +39,18 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     out.push_back(text.substr(start));
     return out;
 }
+
+// The text's lines, each ended by a line feed; a last piece without one counts as a line too,
+// but nothing after a last line feed does.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The part of a plain line after its "hh:mm:ss  " time of day.
+inline std::string without_time(const std::string& line) { return line.size() >= 10 ? line.substr(10) : line; }
 
 // The file's bytes; empty when it cannot be read.
 inline std::string read_text(const std::filesystem::path& path) {
@@ -52,12 +74,9 @@ inline std::string find_program(const std::string& name) {
 // that must not wait fails), so that a writer comes only after the program under test; -1 when
 // no reader comes within `limit`.
 inline int open_pipe_once_read(const std::string& path, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 || std::chrono::steady_clock::now() >= deadline) return fd;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    int fd = -1;
+    wait_until([&] { return (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, limit);
+    return fd;
 }
 
 }  // namespace vw::test

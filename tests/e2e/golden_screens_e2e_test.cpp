@@ -7,10 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,13 +16,8 @@
 #include "e2e/run_binary.hpp"
 #include "text/utf8.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
-
-using test::split_lines;
-
-using test::run_binary;
-using test::RunOptions;
 
 namespace fs = std::filesystem;
 
@@ -129,18 +122,6 @@ std::string mask_wall_clock(const std::string& dump) {
     return join_lines(lines);
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 std::string unified_diff(const fs::path& expected, const fs::path& actual) {
     RunOptions options;
     options.program = "/usr/bin/diff";
@@ -170,7 +151,7 @@ TEST_P(GoldenScreens, DumpMatchesTheCheckedInPicture) {
         GTEST_SKIP() << "wrote " << golden;
     }
     ASSERT_TRUE(fs::exists(golden)) << "no golden picture " << golden << "; run with VW_UPDATE_GOLDEN=1 to make it";
-    const std::string expected = read_file(golden);
+    const std::string expected = read_text(golden);
     if (picture == expected) {
         fs::remove(actual);
         return;
@@ -208,4 +189,4 @@ TEST(GoldenScreensMask, ReplacesOnlyTheWallClockParts) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -9,12 +9,8 @@
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
-
-using test::run_binary;
-using test::ScratchDir;
-using test::write_file;
 
 struct Hostile {
     const char* bytes;
@@ -99,4 +95,4 @@ TEST(HostileTextE2e, BidiControlsSeparatorsAndEscapesNeverReachTheOutput) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

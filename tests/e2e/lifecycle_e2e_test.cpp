@@ -16,40 +16,23 @@
 #include <thread>
 #include <vector>
 
+#include "blocked_call.hpp"
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 #include "process_gone.hpp"
+#include "wait_until.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::process_gone;
 using namespace std::chrono_literals;
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
-using test::ScratchDir;
-
-// Waits, generously (a busy machine is slow, never wrong), for the process to be gone.
-bool eventually_gone(pid_t pid) {
-    for (int i = 0; i < 3000 && !process_gone(pid); ++i) std::this_thread::sleep_for(10ms);
-    return process_gone(pid);
-}
 
 pid_t pid_in(const fs::path& file) {
     std::ifstream in(file);
     pid_t pid = 0;
     in >> pid;
     return pid;
-}
-
-RunOptions options_in(const ScratchDir& dir) {
-    RunOptions o;
-    o.cwd = dir.path().string();
-    o.env["TMPDIR"] = dir.path().string();  // the temporary events file lands here
-    o.timeout = 60s;
-    return o;
 }
 
 // A launched program that notes its pid, says it is ready and waits; `trap` set to "" makes it
@@ -60,15 +43,21 @@ std::vector<std::string> waiting_program(const ScratchDir& dir, const std::strin
                 "; echo program ready; while :; do sleep 0.05; done"};
 }
 
+// The waiting program run in plain mode, and `sig` sent to vorda-watch alone (by some process, not
+// typed at the terminal) once the program is ready.
+RunResult signalled_once_ready(const ScratchDir& dir, int sig, const std::string& trap = "-") {
+    RunOptions o = options_in(dir);
+    o.signal_when_output_contains = "program ready";
+    o.signal_number = sig;
+    o.signal_child_only = true;
+    return run_binary(waiting_program(dir, trap), o);
+}
+
 TEST(LifecycleE2e, SignalsToVordaWatchAloneStopThePlainModeProgramFirst) {
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(sig);
         ScratchDir dir;
-        RunOptions o = options_in(dir);
-        o.signal_when_output_contains = "program ready";
-        o.signal_number = sig;
-        o.signal_child_only = true;  // sent by some process, not typed at the terminal
-        const RunResult r = run_binary(waiting_program(dir), o);
+        const RunResult r = signalled_once_ready(dir, sig);
         ASSERT_TRUE(r.signal_sent);
         EXPECT_TRUE(r.exited_with(128 + sig)) << r.exit_code << " " << r.term_signal << "\n" << r.err;
         EXPECT_TRUE(process_gone(pid_in(dir / "program.pid"))) << "stopped and reaped before vorda-watch ended";
@@ -78,11 +67,7 @@ TEST(LifecycleE2e, SignalsToVordaWatchAloneStopThePlainModeProgramFirst) {
 
 TEST(LifecycleE2e, AProgramThatIgnoresTheInterruptIsKilledAfterTheGraceAndTheWaitIsSaid) {
     ScratchDir dir;
-    RunOptions o = options_in(dir);
-    o.signal_when_output_contains = "program ready";
-    o.signal_number = SIGTERM;
-    o.signal_child_only = true;
-    const RunResult r = run_binary(waiting_program(dir, "''"), o);
+    const RunResult r = signalled_once_ready(dir, SIGTERM, "''");
     EXPECT_TRUE(r.exited_with(128 + SIGTERM)) << r.err;
     EXPECT_NE(r.err.find("Waiting for the program to stop (Ctrl+C to force it)…\n"), std::string::npos) << r.err;
     EXPECT_TRUE(process_gone(pid_in(dir / "program.pid")));
@@ -91,13 +76,10 @@ TEST(LifecycleE2e, AProgramThatIgnoresTheInterruptIsKilledAfterTheGraceAndTheWai
 
 TEST(LifecycleE2e, AKilledVordaWatchTakesItsProgramAlong) {
     ScratchDir dir;
-    RunOptions o = options_in(dir);
-    o.signal_when_output_contains = "program ready";
-    o.signal_number = SIGKILL;
-    o.signal_child_only = true;
-    const RunResult r = run_binary(waiting_program(dir), o);
+    const RunResult r = signalled_once_ready(dir, SIGKILL);
     EXPECT_EQ(r.term_signal, SIGKILL);
-    EXPECT_TRUE(eventually_gone(pid_in(dir / "program.pid"))) << "the program hears of its parent's death";
+    EXPECT_TRUE(eventually([&] { return process_gone(pid_in(dir / "program.pid")); }))
+        << "the program hears of its parent's death";
 }
 
 TEST(LifecycleE2e, ACallInFlightWhenTheProgramExitsEndsAsAFailure) {
@@ -155,7 +137,8 @@ TEST(LifecycleE2e, SourcesThatWouldHangEndAtOnceOrAtTheSignal) {
     for (const bool plain : {true, false}) {
         SCOPED_TRACE(plain);
         RunOptions o = options_in(dir);
-        o.signal_after = 300ms;
+        // Once it waits for the pipe's first writer: an open that blocked would never get there.
+        o.signal_when = [&](pid_t child) { return test::waits_on(child, fifo, test::Io::Read); };
         o.signal_once_caught = true;
         o.signal_number = SIGINT;
         o.signal_child_only = true;
@@ -214,4 +197,4 @@ TEST(LifecycleE2e, PlainLinesShowTheUtcTimeOfDayInAnyZone) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -19,18 +19,10 @@
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
 
-using test::find_program;
-
 namespace fs = std::filesystem;
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
-using test::ScratchDir;
-
-std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::optional<std::string>>& env = {}) {
@@ -170,4 +162,4 @@ TEST(InstallE2e, ManualAndCompletionsGoToTheirPlaces) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

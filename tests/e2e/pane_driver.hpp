@@ -6,8 +6,9 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "wait_until.hpp"
 
 namespace vw::test {
 
@@ -32,13 +33,12 @@ public:
 
     // Polls the pane until `ok` holds; false at the deadline.
     bool wait_until(const std::function<bool(const std::string&)>& ok) {
-        const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            last_ = capture();
-            if (ok(last_)) return true;
-            std::this_thread::sleep_for(poll_step);
-        }
-        return false;
+        return test::wait_until(
+            [&] {
+                last_ = capture();
+                return ok(last_);
+            },
+            wait_limit, poll_step);
     }
     bool wait_for(const std::string& text) {
         return wait_until([&](const std::string& s) { return s.find(text) != std::string::npos; });
@@ -47,12 +47,7 @@ public:
         return wait_until([&](const std::string& s) { return s.find(text) == std::string::npos; });
     }
     bool wait_flag(const std::string& format, const std::string& value) {
-        const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (flag(format) == value) return true;
-            std::this_thread::sleep_for(poll_step);
-        }
-        return false;
+        return test::wait_until([&] { return flag(format) == value; }, wait_limit, poll_step);
     }
     // The last screen a wait looked at, for failure messages.
     const std::string& last() const { return last_; }

@@ -22,36 +22,21 @@
 
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
+#include "wait_until.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
 
-using test::read_text;
-
 namespace fs = std::filesystem;
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
-using test::ScratchDir;
-
-std::string fixture(const std::string& name) { return std::string(VW_SOURCE_DIR) + "/tests/e2e/fixtures/" + name; }
-
-void write_text(const std::string& path, const std::string& text, std::ios::openmode mode = std::ios::trunc) {
-    std::ofstream out(path, std::ios::binary | mode);
-    out << text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The part of a plain line after its "hh:mm:ss  " time of day.
-std::string without_time(const std::string& line) { return line.size() >= 10 ? line.substr(10) : line; }
+// Plain lines tell the time of day in UTC; here it is the zone too.
+RunOptions utc_options_in(const ScratchDir& tmp) {
+    RunOptions o = test::options_in(tmp);
+    o.env["TZ"] = "UTC";
+    return o;
+}
 
 std::string call_line(int id, double t, const std::string& value) {
     return R"({"v":1,"event":"call.start","pid":7,"id":)" + std::to_string(id) + R"(,"t":)" + std::to_string(t) +
@@ -59,19 +44,12 @@ std::string call_line(int id, double t, const std::string& value) {
            R"(,"t":)" + std::to_string(t) + R"(,"ok":true,"attempts":1,"seconds":1,"value":")" + value + "\"}\n";
 }
 
-RunOptions options_in(const ScratchDir& tmp) {
-    RunOptions o;
-    o.env["TMPDIR"] = tmp.path().string();
-    o.env["TZ"] = "UTC";
-    o.timeout = std::chrono::seconds(30);
-    return o;
-}
-
 TEST(PlainRunE2e, LaunchedProgramKeepsItsOutputAndExitStatusAndGetsEveryEvent) {
     ScratchDir tmp;
     // Standard output is a pipe and --plain is not given: plain mode, and the program writes
     // straight to the same streams instead of having its output captured.
-    const RunResult r = run_binary({"--python", "python3", fixture("burst_program.py"), "300", "3"}, options_in(tmp));
+    const RunResult r =
+        run_binary({"--python", "python3", fixture("burst_program.py"), "300", "3"}, utc_options_in(tmp));
     ASSERT_TRUE(r.exited_with(3)) << r.err;
 
     // The program's own output, untouched, with its events file in the temporary directory.
@@ -101,10 +79,10 @@ TEST(PlainRunE2e, LaunchedProgramKeepsItsOutputAndExitStatusAndGetsEveryEvent) {
 TEST(PlainRunE2e, SaveEventsEmptiesTheFileAndKeepsIt) {
     ScratchDir tmp;
     const std::string kept = tmp / "kept.jsonl";
-    write_text(kept, "old content that must go\n");
+    test::write_file(kept, "old content that must go\n");
     const RunResult r =
         run_binary({"--plain", "--save-events", kept, "--python", "python3", fixture("burst_program.py"), "50", "0"},
-                   options_in(tmp));
+                   utc_options_in(tmp));
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     EXPECT_EQ(r.out, "program out: events at " + kept + "\n");
     const std::vector<std::string> lines = lines_of(read_text(kept));
@@ -117,7 +95,7 @@ TEST(PlainRunE2e, StopSignalsEndTheRunWithoutReportAndRemoveTheEventsFile) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         ScratchDir tmp;
-        RunOptions o = options_in(tmp);
+        RunOptions o = utc_options_in(tmp);
         o.signal_when_output_contains = "program ready";
         o.signal_number = sig;  // to the whole group, as a terminal sends Ctrl+C
         const RunResult r = run_binary(
@@ -132,18 +110,18 @@ TEST(PlainRunE2e, StopSignalsEndTheRunWithoutReportAndRemoveTheEventsFile) {
 TEST(PlainRunE2e, EventsFileIsFollowedAsItGrowsUntilInterrupted) {
     ScratchDir tmp;
     const std::string events = tmp / "events.jsonl";
-    write_text(events, call_line(1, 3600, "one"));
+    test::write_file(events, call_line(1, 3600, "one"));
     // Each append waits for the line before it to be printed, so that the file grows while it is
     // followed: a whole line with the first piece of the next, then the rest of that one.
     const std::string third = call_line(3, 3602, "three");
     int appended = 0;
-    RunOptions o = options_in(tmp);
+    RunOptions o = utc_options_in(tmp);
     o.on_output = [&](const std::string& out, const std::string&) {
         if (appended == 0 && out.find("one") != std::string::npos) {
-            write_text(events, call_line(2, 3601, "two") + third.substr(0, third.size() - 20), std::ios::app);
+            test::append_file(events, call_line(2, 3601, "two") + third.substr(0, third.size() - 20));
             ++appended;
         } else if (appended == 1 && out.find("two") != std::string::npos) {
-            write_text(events, third.substr(third.size() - 20), std::ios::app);
+            test::append_file(events, third.substr(third.size() - 20));
             ++appended;
         }
         return false;
@@ -168,7 +146,7 @@ TEST(PlainRunE2e, EventsFromStandardInputAndFromANamedPipeEndWithTheirInput) {
         "01:00:00  call   f  → one  (1.0s)\n"
         "01:00:01  call   f  → two  (1.0s)\n";
 
-    RunOptions o = options_in(tmp);
+    RunOptions o = utc_options_in(tmp);
     o.stdin_data = both.substr(0, both.size() - 1);
     const RunResult piped = run_binary({"--events", "-", "--plain"}, o);
     ASSERT_TRUE(piped.exited_with(0)) << piped.err;
@@ -182,21 +160,18 @@ TEST(PlainRunE2e, EventsFromStandardInputAndFromANamedPipeEndWithTheirInput) {
     // once the first is printed.
     std::atomic<bool> first_printed = false;
     std::thread writer([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         const int fd = test::open_pipe_once_read(fifo, std::chrono::seconds(30));
         if (fd < 0) return;  // the run times out and fails
         const std::string one = call_line(1, 3600, "one");
         EXPECT_EQ(::write(fd, one.data(), one.size()), static_cast<ssize_t>(one.size()));
-        while (!first_printed && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        wait_until([&] { return first_printed.load(); }, std::chrono::seconds(30));
         const std::string two = call_line(2, 3601, "two");
         if (first_printed) {
             EXPECT_EQ(::write(fd, two.data(), two.size()), static_cast<ssize_t>(two.size()));
         }
         ::close(fd);
     });
-    RunOptions named_options = options_in(tmp);
+    RunOptions named_options = utc_options_in(tmp);
     named_options.on_output = [&](const std::string& out, const std::string&) {
         if (out.find("one") != std::string::npos) first_printed = true;
         return false;
@@ -211,7 +186,7 @@ TEST(PlainRunE2e, EventsFromStandardInputAndFromANamedPipeEndWithTheirInput) {
 TEST(PlainRunE2e, ReplayOfTheDemoPrintsEveryLineThenTheReport) {
     ScratchDir tmp;
     const std::string demo = std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
-    const RunResult r = run_binary({"--replay", demo, "--speed", "0", "--plain"}, options_in(tmp));
+    const RunResult r = run_binary({"--replay", demo, "--speed", "0", "--plain"}, utc_options_in(tmp));
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     EXPECT_EQ(r.out, read_text(fixture("demo_replay.out")));
     EXPECT_EQ(r.err, read_text(fixture("demo_replay.err")));
@@ -224,10 +199,10 @@ TEST(PlainRunE2e, ReplayPlaysInTimeOrderAtItsSpeed) {
     std::string text = call_line(3, 101, "late") + call_line(1, 100, "first") + call_line(2, 100, "second");
     std::string crlf;
     for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    write_text(rec, crlf);
+    test::write_file(rec, crlf);
 
     const auto started = std::chrono::steady_clock::now();
-    const RunResult r = run_binary({"--replay", rec, "--speed", "2"}, options_in(tmp));
+    const RunResult r = run_binary({"--replay", rec, "--speed", "2"}, utc_options_in(tmp));
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     EXPECT_EQ(r.out,
@@ -242,9 +217,9 @@ TEST(PlainRunE2e, ReplayPlaysInTimeOrderAtItsSpeed) {
 TEST(PlainRunE2e, NonFiniteSpeedPlaysEverythingAtOnce) {
     ScratchDir tmp;
     const std::string rec = tmp / "rec.jsonl";
-    write_text(rec, call_line(1, 100, "a") + call_line(2, 100000, "b"));
+    test::write_file(rec, call_line(1, 100, "a") + call_line(2, 100000, "b"));
     for (const char* speed : {"inf", "nan", "-1"}) {
-        const RunResult r = run_binary({"--replay", rec, "--speed", speed}, options_in(tmp));
+        const RunResult r = run_binary({"--replay", rec, "--speed", speed}, utc_options_in(tmp));
         EXPECT_TRUE(r.exited_with(0)) << speed;
         EXPECT_EQ(lines_of(r.out).size(), 2u) << speed;
     }
@@ -253,9 +228,9 @@ TEST(PlainRunE2e, NonFiniteSpeedPlaysEverythingAtOnce) {
 TEST(PlainRunE2e, RunWithNothingPrintedAndNoCallsHasNoReport) {
     ScratchDir tmp;
     const std::string rec = tmp / "rec.jsonl";
-    write_text(rec, R"({"event":"agent.reply","pid":1,"id":1,"t":5,"n":1,"seconds":1})"
-                    "\n");
-    const RunResult r = run_binary({"--replay", rec, "--speed", "0"}, options_in(tmp));
+    test::write_file(rec, R"({"event":"agent.reply","pid":1,"id":1,"t":5,"n":1,"seconds":1})"
+                          "\n");
+    const RunResult r = run_binary({"--replay", rec, "--speed", "0"}, utc_options_in(tmp));
     EXPECT_TRUE(r.exited_with(0));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -264,9 +239,9 @@ TEST(PlainRunE2e, RunWithNothingPrintedAndNoCallsHasNoReport) {
 TEST(PlainRunE2e, StartUpErrorsEndWithStatusTwoAndLeaveNothingBehind) {
     ScratchDir tmp;
     const std::string empty = tmp / "empty.jsonl";
-    write_text(empty, "");
+    test::write_file(empty, "");
     const std::string not_utf8 = tmp / "latin1.jsonl";
-    write_text(not_utf8, "caf\xe9\n");
+    test::write_file(not_utf8, "caf\xe9\n");
     struct Case {
         std::vector<std::string> args;
         std::string tmpdir;  // TMPDIR for the run
@@ -293,7 +268,7 @@ TEST(PlainRunE2e, StartUpErrorsEndWithStatusTwoAndLeaveNothingBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-        RunOptions o = options_in(tmp);
+        RunOptions o = utc_options_in(tmp);
         o.env["TMPDIR"] = c.tmpdir;
         const RunResult r = run_binary(c.args, o);
         EXPECT_TRUE(r.exited_with(2)) << r.exit_code;
@@ -316,9 +291,9 @@ TEST(PlainRunE2e, ClosedStandardOutputEndsTheRunQuietly) {
     const std::string big = tmp / "big.jsonl";
     std::string text;
     for (int i = 0; i < 20000; ++i) text += call_line(i, 1000 + i, "v");
-    write_text(big, text);
+    test::write_file(big, text);
     const std::string few = tmp / "few.jsonl";
-    write_text(few, call_line(1, 1, "a") + call_line(2, 2, "b") + call_line(3, 3, "c") + call_line(4, 4, "d"));
+    test::write_file(few, call_line(1, 1, "a") + call_line(2, 2, "b") + call_line(3, 3, "c") + call_line(4, 4, "d"));
 
     struct Case {
         std::string name;
@@ -329,7 +304,7 @@ TEST(PlainRunE2e, ClosedStandardOutputEndsTheRunQuietly) {
     const Case cases[] = {{"replay", {"--replay", big, "--speed", "0", "--plain"}}, {"events", {"--events", few}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunOptions o = options_in(tmp);
+        RunOptions o = utc_options_in(tmp);
         o.program = "/bin/bash";
         std::vector<std::string> args{"-c", "set -o pipefail; \"$0\" \"$@\" | head -3; echo \"status $?\"", VW_BINARY};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -349,8 +324,8 @@ TEST(PlainRunE2e, EventsPipedInAreReadAsTheSameBytesInAFileAre) {
     const std::string big = tmp / "big.jsonl";
     std::string text;
     for (int i = 0; i < 20000; ++i) text += call_line(i, 1000 + i, std::string(static_cast<std::size_t>(i % 300), 'v'));
-    write_text(big, text);
-    RunOptions o = options_in(tmp);
+    test::write_file(big, text);
+    RunOptions o = utc_options_in(tmp);
     o.program = "/bin/sh";
     const RunResult piped = run_binary({"-c", "cat \"$1\" | exec \"$0\" --events - --plain", VW_BINARY, big}, o);
     const RunResult file = run_binary({"-c", "exec \"$0\" --events - --plain < \"$1\"", VW_BINARY, big}, o);
@@ -378,7 +353,7 @@ TEST(PlainRunE2e, ClosedStandardDescriptorsAreTheNullDevice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunOptions o = options_in(tmp);
+        RunOptions o = utc_options_in(tmp);
         o.program = "/bin/sh";
         o.stdin_data = call_line(1, 3600, "one");
         const RunResult r =
@@ -400,11 +375,11 @@ TEST(PlainRunE2e, AReplayWhoseRecordingChangesWhileItPlaysEndsWithThatError) {
     };
     const std::string other = call_line(1, 1, "other") + call_line(2, 2, "other");
     const Case cases[] = {
-        {"overwritten", [&](const std::string& p) { write_text(p, other); }, 2},
+        {"overwritten", [&](const std::string& p) { test::write_file(p, other); }, 2},
         {"truncated", [](const std::string& p) { fs::resize_file(p, 150); }, 2},
         {"replaced by a rename",
          [&](const std::string& p) {
-             write_text(p + ".new", other);
+             test::write_file(p + ".new", other);
              fs::rename(p + ".new", p);
          },
          0},
@@ -416,11 +391,11 @@ TEST(PlainRunE2e, AReplayWhoseRecordingChangesWhileItPlaysEndsWithThatError) {
         // Fifty calls over five seconds, played at speed 1: the change comes after the first one.
         std::string text;
         for (int i = 0; i < 50; ++i) text += call_line(i, 3600 + i * 0.1, "old");
-        write_text(rec, text);
+        test::write_file(rec, text);
         // Its time set well back, so that a rewrite within the clock's tick still moves it.
         const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, rec.c_str(), old, 0), 0);
-        RunOptions o = options_in(tmp);
+        RunOptions o = utc_options_in(tmp);
         bool changed = false;
         o.on_output = [&](const std::string& out, const std::string&) {
             if (!changed && out.find("→ old") != std::string::npos) {
@@ -445,7 +420,7 @@ TEST(PlainRunE2e, AReplayWhoseRecordingChangesWhileItPlaysEndsWithThatError) {
 TEST(PlainRunE2e, MissingAgentsDirectoryIsAnnouncedOnce) {
     ScratchDir tmp;
     const std::string dir = tmp / "agents";
-    RunOptions o = options_in(tmp);
+    RunOptions o = utc_options_in(tmp);
     o.signal_when_output_contains = "waiting";
     const RunResult r = run_binary({"--agents", dir}, o);
     EXPECT_TRUE(r.exited_with(130));
@@ -454,4 +429,4 @@ TEST(PlainRunE2e, MissingAgentsDirectoryIsAnnouncedOnce) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -19,28 +19,11 @@
 #include "e2e/run_binary.hpp"
 #include "text/format.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
-
-using test::read_text;
 
 namespace fs = std::filesystem;
 namespace dom = simdjson::dom;
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
-using test::ScratchDir;
-
-std::string source_path(const std::string& relative) { return std::string(VW_SOURCE_DIR) + "/" + relative; }
-
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-RunOptions options_in(const ScratchDir& tmp) {
-    RunOptions o;
-    o.env["TMPDIR"] = tmp.path().string();
-    o.timeout = std::chrono::seconds(60);
-    return o;
-}
 
 // The words of a text report's table row, split at runs of spaces; a first column of several
 // words (a group's "agent · task") is put back together from what is left of the figures.
@@ -162,8 +145,7 @@ TEST(ReportJsonE2e, AfterAReplayItsFiguresAreTheTextReports) {
     ScratchDir tmp;
     const fs::path out = tmp / "report.json";
     const RunResult r =
-        run_binary({"--replay", source_path("examples/demo.jsonl"), "--speed", "0", "--report-json", out.string()},
-                   options_in(tmp));
+        run_binary({"--replay", test::demo_path(), "--speed", "0", "--report-json", out.string()}, options_in(tmp));
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     const std::string json = read_text(out);
     expect_same_figures(json, r.err);
@@ -181,10 +163,10 @@ TEST(ReportJsonE2e, AfterAReplayItsFiguresAreTheTextReports) {
 TEST(ReportJsonE2e, AfterALaunchedProgramWithItsExitStatus) {
     ScratchDir tmp;
     const fs::path out = tmp / "report.json";
-    write_text(out, "an old report, replaced whole");
-    const RunResult r = run_binary({"--report-json", out.string(), "--python", "python3",
-                                    source_path("tests/e2e/fixtures/burst_program.py"), "40", "3"},
-                                   options_in(tmp));
+    test::write_file(out, "an old report, replaced whole");
+    const RunResult r =
+        run_binary({"--report-json", out.string(), "--python", "python3", test::fixture("burst_program.py"), "40", "3"},
+                   options_in(tmp));
     ASSERT_TRUE(r.exited_with(3)) << r.err;
     const std::string json = read_text(out);
     expect_same_figures(json, r.err);
@@ -203,8 +185,7 @@ TEST(ReportJsonE2e, AScreenDumpWritesItToo) {
     ScratchDir tmp;
     const fs::path out = tmp / "report.json";
     const RunResult r = run_binary(
-        {"--replay", source_path("examples/demo.jsonl"), "--dump-screens", "80x24", "--report-json", out.string()},
-        options_in(tmp));
+        {"--replay", test::demo_path(), "--dump-screens", "80x24", "--report-json", out.string()}, options_in(tmp));
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     dom::parser parser;
     dom::element doc;
@@ -215,8 +196,8 @@ TEST(ReportJsonE2e, AScreenDumpWritesItToo) {
 TEST(ReportJsonE2e, AFolderThatCannotBeWrittenIsToldBeforeTheRun) {
     ScratchDir tmp;
     const std::string out = (tmp / "missing" / "report.json").string();
-    const RunResult r = run_binary(
-        {"--replay", source_path("examples/demo.jsonl"), "--speed", "0", "--report-json", out}, options_in(tmp));
+    const RunResult r =
+        run_binary({"--replay", test::demo_path(), "--speed", "0", "--report-json", out}, options_in(tmp));
     EXPECT_TRUE(r.exited_with(2));
     EXPECT_EQ(r.err, "vorda-watch: can't write the report " + out + ": No such file or directory\n");
     EXPECT_EQ(r.out, "") << "nothing was played";
@@ -280,10 +261,8 @@ TEST(ReportJsonE2e, TheReadmesCiExampleJudgesEveryReport) {
     };
     const Case cases[] = {
         {"no calls", {"--plain", "--", "true"}, 0},
-        {"calls without retries",
-         {"--plain", "--python", "python3", source_path("tests/e2e/fixtures/burst_program.py"), "40", "0"},
-         0},
-        {"a fifth retried", {"--replay", source_path("examples/demo.jsonl"), "--speed", "0"}, 1},
+        {"calls without retries", {"--plain", "--python", "python3", test::fixture("burst_program.py"), "40", "0"}, 0},
+        {"a fifth retried", {"--replay", test::demo_path(), "--speed", "0"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,8 +283,8 @@ TEST(ReportJsonE2e, TheReadmesCiExampleJudgesEveryReport) {
 TEST(SkippedLinesE2e, ReplayTellsTheFirstOnceAndCountsThemInTheReport) {
     ScratchDir tmp;
     const fs::path events = tmp / "events.jsonl";
-    write_text(events, call_start_line + "\n\nnot json at all\n" + R"({"event":"call.begin"})" + "\n" +
-                           R"({"v":2,"event":"call.end"})" + "\n" + call_end_line + "\n");
+    test::write_file(events, call_start_line + "\n\nnot json at all\n" + R"({"event":"call.begin"})" + "\n" +
+                                 R"({"v":2,"event":"call.end"})" + "\n" + call_end_line + "\n");
     const fs::path out = tmp / "r.json";
     const RunResult r =
         run_binary({"--replay", events.string(), "--speed", "0", "--report-json", out.string()}, options_in(tmp));
@@ -327,7 +306,7 @@ TEST(SkippedLinesE2e, AProgramWritingNothingButWrongLinesStillGetsTheReport) {
         "import os\n"
         "with open(os.environ['VORDA_EVENTS'], 'a') as f:\n"
         "    f.write('{\"kind\": \"call.start\"}\\n[1, 2]\\n')\n";
-    write_text(tmp / "wrong.py", script);
+    test::write_file(tmp / "wrong.py", script);
     const RunResult r = run_binary({"--python", "python3", (tmp / "wrong.py").string()}, options_in(tmp));
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     EXPECT_NE(r.err.find(" is not a vorda event: no \"event\" member\n"), std::string::npos) << r.err;
@@ -339,11 +318,11 @@ TEST(SkippedLinesE2e, AProgramWritingNothingButWrongLinesStillGetsTheReport) {
 
 TEST(SkippedLinesE2e, NoneSkippedAddsNothing) {
     ScratchDir tmp;
-    const RunResult r = run_binary({"--replay", source_path("examples/demo.jsonl"), "--speed", "0"}, options_in(tmp));
+    const RunResult r = run_binary({"--replay", test::demo_path(), "--speed", "0"}, options_in(tmp));
     ASSERT_TRUE(r.exited_with(0));
     EXPECT_EQ(r.err.find("not a vorda event"), std::string::npos);
     EXPECT_EQ(r.err.find("Skipped:"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -20,29 +20,13 @@
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
 
-using test::read_text;
-
 namespace fs = std::filesystem;
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
-using test::ScratchDir;
-
-std::string demo() { return std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl"; }
-
-RunOptions options_in(const ScratchDir& tmp) {
-    RunOptions o;
-    o.env["TMPDIR"] = tmp.path().string();
-    o.cwd = tmp.path().string();
-    o.timeout = std::chrono::seconds(60);
-    return o;
-}
 
 RunResult replay_with_report(const std::string& report, const ScratchDir& tmp) {
-    return run_binary({"--replay", demo(), "--speed", "0", "--report-json", report}, options_in(tmp));
+    return run_binary({"--replay", test::demo_path(), "--speed", "0", "--report-json", report}, options_in(tmp));
 }
 
 bool is_report(const std::string& json) {
@@ -176,4 +160,4 @@ TEST(ReportPathsE2e, WhatCannotBeWrittenIsToldBeforeTheRun) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

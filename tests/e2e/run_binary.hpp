@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "scratch_dir.hpp"
+
 extern char** environ;
 
 namespace vw::test {
@@ -42,9 +44,10 @@ struct RunOptions {
     // Send it to the child alone instead of its whole process group (a signal from another
     // process rather than from the terminal).
     bool signal_child_only = false;
-    // Send it this long after the start, whatever the child has written (a child that waits
-    // silently, say).
-    std::optional<std::chrono::milliseconds> signal_after;
+    // Send it once this holds of the child (given its process id), asked every few milliseconds
+    // whatever the child writes: a child that waits silently is signalled once it waits where the
+    // test means it to.
+    std::function<bool(pid_t child)> signal_when;
     // Hold the signal back until the child has a handler of its own for it, so that a test of
     // what the handler does cannot pass on the default action of a signal that came too early.
     bool signal_once_caught = false;
@@ -110,6 +113,16 @@ inline std::vector<std::string> build_environment(const RunOptions& options) {
 }
 
 }  // namespace detail
+
+// Options for a run in `dir`: its working folder, and where its temporary files go (TMPDIR), so
+// that a test sees what the run leaves behind; a minute before the run counts as hung.
+inline RunOptions options_in(const ScratchDir& dir) {
+    RunOptions o;
+    o.cwd = dir.path().string();
+    o.env["TMPDIR"] = dir.path().string();
+    o.timeout = std::chrono::seconds(60);
+    return o;
+}
 
 // Runs `options.program` (default: VW_BINARY) with `args` and waits for it to end and to close
 // both output pipes, or for the time limit.
@@ -195,7 +208,7 @@ inline RunResult run_binary(const std::vector<std::string>& args, const RunOptio
             send = result.out.find(needle) != std::string::npos || result.err.find(needle) != std::string::npos;
         }
         if (!send && options.on_output) send = options.on_output(result.out, result.err);
-        if (!send && options.signal_after) send = std::chrono::steady_clock::now() >= started + *options.signal_after;
+        if (!send && options.signal_when) send = options.signal_when(pid);
         if (send && options.signal_once_caught) send = detail::catches(pid, options.signal_number);
         if (send) {
             ::kill(options.signal_child_only ? pid : -pid, options.signal_number);
@@ -209,9 +222,9 @@ inline RunResult run_binary(const std::vector<std::string>& args, const RunOptio
             result.timed_out = true;
             break;
         }
-        if ((options.signal_after || options.signal_once_caught) && !result.signal_sent) {
+        if ((options.signal_when || options.signal_once_caught) && !result.signal_sent) {
             maybe_signal();
-            wait_ms = std::min(wait_ms, 20);  // to look at the clock again soon
+            wait_ms = std::min(wait_ms, 5);  // to ask again soon
         }
         pollfd fds[3];
         nfds_t count = 0;

@@ -9,12 +9,8 @@
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
-
-using test::split_lines;
-
-using test::run_binary;
 
 const std::string demo_path = std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl";
 
@@ -67,4 +63,4 @@ TEST_F(ScreenDumpE2e, TooSmallSizeShowsTheNoticeInEveryPicture) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

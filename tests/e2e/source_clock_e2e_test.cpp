@@ -17,27 +17,17 @@
 #include "e2e/e2e_files.hpp"
 #include "e2e/run_binary.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
-
-using test::read_text;
 
 namespace fs = std::filesystem;
 namespace dom = simdjson::dom;
-using test::run_binary;
-using test::RunOptions;
-using test::RunResult;
-using test::ScratchDir;
 
 constexpr double demo_seconds = 11.0907106;  // from the demo's first event to its last
 constexpr double demo_first = 1797310754.9910648;
 
-void write_text(const fs::path& path, const std::string& text, bool append = false) {
-    std::ofstream(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc)) << text;
-}
-
 const std::string& demo() {
-    static const std::string text = read_text(std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl");
+    static const std::string text = read_text(test::demo_path());
     return text;
 }
 
@@ -73,13 +63,6 @@ std::string call_end(int id, double t) {
            "\n";
 }
 
-RunOptions options_in(const ScratchDir& tmp) {
-    RunOptions o;
-    o.env["TMPDIR"] = tmp.path().string();
-    o.timeout = std::chrono::seconds(90);
-    return o;
-}
-
 struct Report {
     double wall_seconds = 0;
     std::string slowest_key;
@@ -107,7 +90,7 @@ Report read_report(const fs::path& path) {
 TEST(SourceClockE2e, StandardInputMeasuresTheRecordingsOwnTime) {
     ScratchDir tmp;
     const fs::path report = tmp / "r.json";
-    RunOptions o = options_in(tmp);
+    RunOptions o = test::options_in(tmp);
     o.stdin_data = call_start(1, demo_first + 1) + demo();
     const RunResult r = run_binary({"--events", "-", "--plain", "--report-json", report.string()}, o);
     ASSERT_TRUE(r.exited_with(0)) << r.exit_code << " " << r.err;
@@ -122,10 +105,11 @@ TEST(SourceClockE2e, StandardInputMeasuresTheRecordingsOwnTime) {
 TEST(SourceClockE2e, AnOldFileMeasuresTheRecordingsOwnTime) {
     ScratchDir tmp;
     const fs::path events = tmp / "old.jsonl";
-    write_text(events, moved_in_time(demo(), -3 * 86400.0));
+    test::write_file(events, moved_in_time(demo(), -3 * 86400.0));
     const fs::path report = tmp / "r.json";
-    const RunResult r = run_binary(
-        {"--events", events.string(), "--dump-screens", "100x30", "--report-json", report.string()}, options_in(tmp));
+    const RunResult r =
+        run_binary({"--events", events.string(), "--dump-screens", "100x30", "--report-json", report.string()},
+                   test::options_in(tmp));
     ASSERT_TRUE(r.exited_with(0)) << r.exit_code << " " << r.err;
     const std::string header = test::split_lines(r.out).front();
     EXPECT_NE(header.find("   00:11.1   ● following"), std::string::npos) << header;
@@ -137,10 +121,10 @@ TEST(SourceClockE2e, AnOldFileMeasuresTheRecordingsOwnTime) {
 TEST(SourceClockE2e, AReplayEndedBySigtermMeasuresOnTheReplayClock) {
     ScratchDir tmp;
     const fs::path recording = tmp / "rec.jsonl";
-    write_text(recording, demo() + call_start(1, demo_first + 1000));
+    test::write_file(recording, demo() + call_start(1, demo_first + 1000));
     const fs::path report = tmp / "r.json";
     constexpr double replay_speed = 2;
-    RunOptions o = options_in(tmp);
+    RunOptions o = test::options_in(tmp);
     // The signal goes once the demo's last event is printed; the call far after it keeps the
     // replay from ending by itself.
     std::optional<std::chrono::steady_clock::time_point> seen;
@@ -172,9 +156,9 @@ TEST(SourceClockE2e, ALiveFileOnAClockAnHourAheadShowsTrueAges) {
     const fs::path events = tmp / "ahead.jsonl";
     constexpr double ahead_seconds = 3600;
     double t = wall_now() + ahead_seconds;
-    write_text(events, call_start(1, t) + call_end(1, t + 0.1));
+    test::write_file(events, call_start(1, t) + call_end(1, t + 0.1));
     const fs::path report = tmp / "r.json";
-    RunOptions o = options_in(tmp);
+    RunOptions o = test::options_in(tmp);
     bool wrote = false;
     o.on_output = [&](const std::string& out, const std::string&) {
         if (!wrote && out.find("call   f1") != std::string::npos) {
@@ -183,7 +167,7 @@ TEST(SourceClockE2e, ALiveFileOnAClockAnHourAheadShowsTrueAges) {
             // Call 2 started a moment before call 3, which takes no time: the events' clock, at
             // least call 3's end, makes call 2 the slowest even when the signal lands in the turn
             // that read them.
-            write_text(events, call_start(2, t - 0.2) + call_start(3, t) + call_end(3, t), true);
+            test::write_file(events, call_start(2, t - 0.2) + call_start(3, t) + call_end(3, t), true);
         }
         return out.find("call   f3") != std::string::npos;
     };
@@ -200,4 +184,4 @@ TEST(SourceClockE2e, ALiveFileOnAClockAnHourAheadShowsTrueAges) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -5,29 +5,28 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
 
+#include "blocked_call.hpp"
 #include "process_gone.hpp"
 #include "scratch_dir.hpp"
+#include "test_pty.hpp"
+#include "wait_until.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using test::ScratchDir;
 
 // A program that writes events and output without pause, and its process id to a file first, so
 // that vorda-watch has frames or lines to write all the time.
@@ -45,12 +44,8 @@ done
 // vorda-watch on a new pty as its controlling terminal, started with `args`.
 class PtyRun {
 public:
-    PtyRun(const std::vector<std::string>& args) {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-        slave_name_ = ::ptsname(master_);
-        const winsize size{24, 80, 0, 0};
-        ::ioctl(master_, TIOCSWINSZ, &size);
+    PtyRun(const std::vector<std::string>& args) : pty_(80, 24) {
+        if (pty_.master() < 0) return;
         std::vector<std::string> argv_store{VW_BINARY};
         argv_store.insert(argv_store.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -66,7 +61,7 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
-            const int slave = ::open(slave_name_.c_str(), O_RDWR);  // the controlling terminal, being the first
+            const int slave = ::open(pty_.path().c_str(), O_RDWR);  // the controlling terminal, being the first
             if (slave < 0) ::_exit(126);
             for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
             if (slave > 2) ::close(slave);
@@ -79,7 +74,6 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        if (master_ >= 0) ::close(master_);
     }
     PtyRun(const PtyRun&) = delete;
     PtyRun& operator=(const PtyRun&) = delete;
@@ -92,71 +86,49 @@ public:
         const auto deadline = Clock::now() + limit;
         while (Clock::now() < deadline) {
             if (seen_.find(text) != std::string::npos) return true;
-            pollfd p{master_, POLLIN, 0};
+            pollfd p{pty_.master(), POLLIN, 0};
             if (::poll(&p, 1, 50) == 1 && (p.revents & POLLIN) != 0) {
                 char buf[4096];
-                const ssize_t n = ::read(master_, buf, sizeof buf);
+                const ssize_t n = ::read(pty_.master(), buf, sizeof buf);
                 if (n > 0) seen_.append(buf, static_cast<size_t>(n));
             }
         }
         return seen_.find(text) != std::string::npos;
     }
 
-    // From now on nobody reads the terminal, and for `fill` what it holds is kept full, so that
-    // the next write to it blocks.
-    void stop_reading(std::chrono::milliseconds fill) {
-        const int fd = ::open(slave_name_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return;
+    // From now on nobody reads the terminal, and what it holds is kept full until vorda-watch is
+    // seen held in a write to it (or waiting for room to write): false if it never is.
+    bool hold_until_writes_wait() {
+        const int fd = ::open(pty_.path().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
         const std::string block(4096, 'x');
-        const auto until = Clock::now() + fill;
-        do {
-            while (::write(fd, block.data(), block.size()) > 0) {}
-            std::this_thread::sleep_for(50ms);
-        } while (Clock::now() < until);
+        const bool held = test::wait_until(
+            [&] {
+                while (::write(fd, block.data(), block.size()) > 0) {}
+                return test::waits_on(pid_, pty_.path(), test::Io::Write);
+            },
+            20s, 1ms);
         ::close(fd);
+        return held;
     }
 
     // Waits for vorda-watch to end, up to the deadline.
     bool ended_within(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                reaped_ = true;
-                return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return test::wait_until([&] { return reaped_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, limit);
     }
 
 private:
-    int master_ = -1;
-    std::string slave_name_;
+    test::TestPty pty_;
     pid_t pid_ = -1;
     bool reaped_ = false;
     std::string seen_;
 };
 
-// The process id the program wrote to `path`, once it has.
+// The process id the program wrote to `path`, once it has; -1 if it does not.
 pid_t read_pid(const std::string& path) {
-    const auto deadline = Clock::now() + 10s;
-    while (Clock::now() < deadline) {
-        std::ifstream in(path);
-        pid_t pid = -1;
-        if (in >> pid && pid > 0) return pid;
-        std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-}
-
-bool gone_within(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (test::process_gone(pid)) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return test::process_gone(pid);
+    pid_t pid = -1;
+    test::wait_until([&] { return static_cast<bool>(std::ifstream(path) >> pid) && pid > 0; }, 10s);
+    return pid;
 }
 
 struct StuckCase {
@@ -184,14 +156,13 @@ TEST(StuckTerminalE2e, SigtermEndsTheRunAndItsProgram) {
         ASSERT_TRUE(run.read_until(c.shown, 20s));
         const pid_t program = read_pid(pid_file);
         ASSERT_GT(program, 0);
-        // Long enough for the next frames, or lines, to be held in their writes.
-        run.stop_reading(1s);
+        ASSERT_TRUE(run.hold_until_writes_wait()) << "vorda-watch never waited on the full terminal";
         ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
         EXPECT_TRUE(run.ended_within(8s)) << "vorda-watch still runs";
-        EXPECT_TRUE(gone_within(program, 2s)) << "the program still runs";
+        EXPECT_TRUE(test::wait_until([&] { return test::process_gone(program); }, 2s)) << "the program still runs";
         if (!test::process_gone(program)) ::kill(program, SIGKILL);
     }
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -21,28 +21,22 @@
 #include <vector>
 
 #include "e2e/e2e_files.hpp"
-#include "e2e/keyboard_pty.hpp"
 #include "e2e/pane_driver.hpp"
 #include "e2e/run_binary.hpp"
+#include "process_gone.hpp"
+#include "test_pty.hpp"
 
-namespace vw {
+namespace vw::test {
 namespace {
-
-using test::find_program;
-using test::read_text;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test::KeyboardPty;
-using test::ScratchDir;
 
 std::string quote(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
-
-std::string demo() { return std::string(VW_SOURCE_DIR) + "/examples/demo.jsonl"; }
 
 // The pane: vorda-watch run by a script that notes its pid, sends standard error to err.txt and
 // takes standard input from `keyboard`; then the exit status is shown. With `job_control`, it is a
@@ -137,21 +131,21 @@ std::string sgr_release(size_t column, size_t row) {
     return "\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "m";
 }
 
-// The state letter of a process (R, S, T...), or 0 when it has gone.
-char process_state(pid_t pid) {
-    const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
-}
+// The program's standard input: a pseudo-terminal of the test's own, raw, so that the program
+// reads exactly the bytes typed, each write in one read, as a terminal emulator sends them (tmux
+// in between would decode and re-encode keys and mouse reports).
+struct Keyboard : test::TestPty {
+    Keyboard() { make_raw(); }
+};
 
 // A replay of the demo played to its end, on the Summary screen.
 struct EndedReplay {
     ScratchDir dir;
-    KeyboardPty keyboard;
+    Keyboard keyboard;
     Screen screen;
 
     EndedReplay(int columns, int rows, const std::string& env = {})
-        : screen(dir, {"--replay", demo(), "--speed", "1000"}, keyboard.path(), columns, rows, false, env) {}
+        : screen(dir, {"--replay", test::demo_path(), "--speed", "1000"}, keyboard.path(), columns, rows, false, env) {}
 };
 
 TEST(TerminalInputE2E, APressAndItsReleaseReadTogetherAreAClick) {
@@ -161,7 +155,7 @@ TEST(TerminalInputE2E, APressAndItsReleaseReadTogetherAreAClick) {
     EXPECT_EQ(run.screen.flag("#{mouse_sgr_flag}"), "1") << "SGR reports asked for";
     const size_t calls_tab = column_of(run.screen.last(), 1, "3 Calls");
     ASSERT_NE(calls_tab, std::string::npos) << run.screen.last();
-    run.keyboard.send(sgr_press(calls_tab + 2, 1) + sgr_release(calls_tab + 2, 1));
+    run.keyboard.type(sgr_press(calls_tab + 2, 1) + sgr_release(calls_tab + 2, 1));
     ASSERT_TRUE(run.screen.wait_for(calls_marker)) << run.screen.last();
 }
 
@@ -183,13 +177,13 @@ TEST(TerminalInputE2E, ClicksPastColumn223LandWhereTheyWereMadeOrNowhere) {
     std::string x10_wrapped = "\x1b[M ";
     x10_wrapped += static_cast<char>((32 + empty + 1) & 0xff);
     x10_wrapped += static_cast<char>(32 + 2);
-    run.keyboard.send(sgr_press(empty, 1) + sgr_release(empty, 1));
-    run.keyboard.send(x10_zero);
-    run.keyboard.send(x10_wrapped);
+    run.keyboard.type(sgr_press(empty, 1) + sgr_release(empty, 1));
+    run.keyboard.type(x10_zero);
+    run.keyboard.type(x10_wrapped);
     // Then a click on the help button, far right: it opens the help over the screen left as it was.
-    run.keyboard.send(sgr_press(help + 1, 39) + sgr_release(help + 1, 39));
+    run.keyboard.type(sgr_press(help + 1, 39) + sgr_release(help + 1, 39));
     ASSERT_TRUE(run.screen.wait_for(help_marker)) << run.screen.last();
-    run.keyboard.send("\x1b");
+    run.keyboard.type("\x1b");
     ASSERT_TRUE(run.screen.wait_gone(help_marker)) << run.screen.last();
     EXPECT_NE(run.screen.last().find(summary_marker), std::string::npos) << "still the Summary\n" << run.screen.last();
     EXPECT_EQ(run.screen.last().find(overview_marker), std::string::npos) << run.screen.last();
@@ -200,12 +194,12 @@ TEST(TerminalInputE2E, ShiftTabAndTwoEscsInOneRead) {
     START_SCREEN(run.screen);
     ASSERT_TRUE(run.screen.wait_for(summary_marker)) << run.screen.last();
     // Shift+Tab: one screen to the left, whatever the terminal description says of it.
-    run.keyboard.send("\x1b[Z");
+    run.keyboard.type("\x1b[Z");
     ASSERT_TRUE(run.screen.wait_for(calls_marker)) << run.screen.last();
     // Two Escs written at once go back two levels: failures only off, then to the Overview.
-    run.keyboard.send("f");
+    run.keyboard.type("f");
     ASSERT_TRUE(run.screen.wait_for("only retries and failures")) << run.screen.last();
-    run.keyboard.send("\x1b\x1b");
+    run.keyboard.type("\x1b\x1b");
     ASSERT_TRUE(run.screen.wait_for(overview_marker)) << run.screen.last();
 }
 
@@ -216,18 +210,18 @@ TEST(TerminalInputE2E, CtrlAndAltKeysAreNotLettersAndThePromptEditsAsALine) {
     EndedReplay run(120, 40);
     START_SCREEN(run.screen);
     ASSERT_TRUE(run.screen.wait_for(summary_marker)) << run.screen.last();
-    run.keyboard.send("3");
+    run.keyboard.type("3");
     ASSERT_TRUE(run.screen.wait_for(calls_marker)) << run.screen.last();
-    run.keyboard.send("\x11\x05\x06\x0c\x1bq");
+    run.keyboard.type("\x11\x05\x06\x0c\x1bq");
     // Read in order: the prompt showing on Calls says that every key before it was taken.
-    run.keyboard.send("/late");
+    run.keyboard.type("/late");
     ASSERT_TRUE(run.screen.wait_for(" / late")) << run.screen.last();
     EXPECT_NE(run.screen.last().find(" CALLS  2 calls  ·  / late"), std::string::npos) << run.screen.last();
     EXPECT_EQ(run.screen.last().find("only"), std::string::npos) << run.screen.last();
-    run.keyboard.send("\x1b[Htrans");
-    run.keyboard.send("\x1b[F extra");
+    run.keyboard.type("\x1b[Htrans");
+    run.keyboard.type("\x1b[F extra");
     ASSERT_TRUE(run.screen.wait_for(" / translate extra")) << run.screen.last();
-    run.keyboard.send("\x17\x7f\r");
+    run.keyboard.type("\x17\x7f\r");
     ASSERT_TRUE(run.screen.wait_for(" CALLS  1 call  ·  / translate")) << run.screen.last();
     for (const auto& entry : fs::directory_iterator(run.dir.path())) {
         EXPECT_EQ(entry.path().filename().string().rfind("vorda-run", 0), std::string::npos) << entry.path();
@@ -238,7 +232,7 @@ TEST(TerminalInputE2E, CtrlAndAltKeysAreNotLettersAndThePromptEditsAsALine) {
 // runs on; fg brings the dashboard back, drawn whole.
 TEST(TerminalInputE2E, CtrlZStopsTheDashboardAndFgBringsItBack) {
     ScratchDir dir;
-    KeyboardPty keyboard;
+    Keyboard keyboard;
     Screen screen(dir,
                   {"--", "python3", std::string(VW_SOURCE_DIR) + "/tests/e2e/fixtures/dashboard_program.py",
                    dir.path().string(), "wait"},
@@ -249,7 +243,7 @@ TEST(TerminalInputE2E, CtrlZStopsTheDashboardAndFgBringsItBack) {
     std::ifstream(dir / "program.txt") >> program;
     ASSERT_GT(program, 0);
 
-    keyboard.send("\x1a");
+    keyboard.type("\x1a");
     ASSERT_TRUE(screen.wait_for("vorda-watch stopped: 148")) << screen.last();
     EXPECT_EQ(process_state(screen.vorda_watch_pid()), 'T');
     const char program_state = process_state(program);
@@ -263,9 +257,9 @@ TEST(TerminalInputE2E, CtrlZStopsTheDashboardAndFgBringsItBack) {
     ASSERT_TRUE(screen.wait_for("classify_ticket")) << "drawn again\n" << screen.last();
     EXPECT_EQ(screen.flag("#{mouse_any_flag}"), "1");
     // Ctrl+C stops the program; q then quits.
-    keyboard.send("\x03");
+    keyboard.type("\x03");
     ASSERT_TRUE(screen.wait_for("The program has ended")) << screen.last();
-    keyboard.send("q");
+    keyboard.type("q");
     ASSERT_TRUE(screen.wait_for("vorda-watch exit status: ")) << screen.last();
 }
 
@@ -275,7 +269,7 @@ TEST(TerminalInputE2E, ACursorThatCantBeHiddenIsParkedInTheLastCell) {
     EndedReplay run(120, 40, "TERM=vt100");
     START_SCREEN(run.screen);
     ASSERT_TRUE(run.screen.wait_for(summary_marker)) << run.screen.last();
-    run.keyboard.send("3");
+    run.keyboard.type("3");
     ASSERT_TRUE(run.screen.wait_for(calls_marker)) << run.screen.last();
     EXPECT_TRUE(run.screen.wait_flag("#{cursor_x},#{cursor_y}", "119,39"))
         << run.screen.flag("#{cursor_x},#{cursor_y}");
@@ -296,8 +290,8 @@ TEST(TerminalInputE2E, ATerminalWithoutTheBasicsGetsPlainLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env);
         ScratchDir dir;
-        KeyboardPty keyboard;
-        Screen screen(dir, {"--replay", demo(), "--speed", "1000"}, keyboard.path(), 120, 40, false, c.env);
+        Keyboard keyboard;
+        Screen screen(dir, {"--replay", test::demo_path(), "--speed", "1000"}, keyboard.path(), 120, 40, false, c.env);
         START_SCREEN(screen);
         ASSERT_TRUE(screen.wait_for("vorda-watch exit status: 0")) << screen.last();
         EXPECT_NE(screen.last().find("classify_ticket"), std::string::npos) << "plain lines\n" << screen.last();
@@ -308,4 +302,4 @@ TEST(TerminalInputE2E, ATerminalWithoutTheBasicsGetsPlainLines) {
 }
 
 }  // namespace
-}  // namespace vw
+}  // namespace vw::test

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -142,6 +143,35 @@ FakeTerminal::Reader when_program_spoke(App& app, std::vector<Input> then) {
 
 Input key(char32_t c) { return KeyEvent::character(c); }
 Input ctrl_c() { return KeyEvent::ctrl('c'); }
+
+// Asks `next` for one input a turn, with the terminal as drawn so far; an error once more than
+// `frames` frames are drawn, so that a test that never quits ends.
+FakeTerminal::Reader per_frame(int frames, std::function<Input(FakeTerminal&)> next) {
+    return [frames, next](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
+        if (wait.count() == 0) return Input{};  // one input per turn
+        if (t.draws > frames) return Error("too many frames");
+        return next(t);
+    };
+}
+
+// What the loop's looks at the signals find, the first look being 1: nothing at the others.
+std::function<PendingSignals()> signals_at(std::map<int, PendingSignals> looks) {
+    auto count = std::make_shared<int>(0);
+    return [count, looks = std::move(looks)] {
+        const auto it = looks.find(++*count);
+        return it == looks.end() ? PendingSignals{} : it->second;
+    };
+}
+
+// Plays `stop` once the launched program has written a line; once the program has been asked to
+// stop, quits when its end is shown.
+FakeTerminal::Reader stop_then_quit(App& app, std::vector<Input> stop) {
+    FakeTerminal::Reader first = when_program_spoke(app, std::move(stop));
+    FakeTerminal::Reader then = when_shown("The program has ended", {key('q')});
+    return [&app, first, then](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
+        return app.source.program()->stop_count() == 0 ? first(t, wait) : then(t, wait);
+    };
+}
 
 // Output files for the end of the run, read back by the test.
 class Captured {
@@ -309,9 +339,7 @@ TEST(DashboardLoop, CtrlLSendsTheWholeScreenAgain) {
 TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
-    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
-        if (wait.count() == 0) return Input{};  // one input per turn
-        if (t.draws > 3) return Error("too many frames");
+    FakeTerminal terminal(per_frame(3, [&](FakeTerminal& t) -> Input {
         if (t.draws == 1) {
             EXPECT_EQ(t.last.width(), 100);
             EXPECT_NE(t.screen().find("Overview"), std::string::npos);
@@ -327,7 +355,7 @@ TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
         }
         EXPECT_NE(t.screen().find("at least 50×10"), std::string::npos);
         return key('q');
-    });
+    }));
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
     ASSERT_TRUE(status.ok()) << status.error().text();
     EXPECT_EQ(terminal.draws, 3);
@@ -336,9 +364,7 @@ TEST(DashboardLoop, FramesFollowTheTerminalSizeAndKeepTheClickTargets) {
 TEST(DashboardLoop, ClickOnATabSwitchesScreens) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
-    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
-        if (wait.count() == 0) return Input{};  // one input per turn
-        if (t.draws > 2) return Error("too many frames");
+    FakeTerminal terminal(per_frame(2, [&](FakeTerminal& t) -> Input {
         if (t.draws == 1) {
             const std::string row = grid_text_rows(t.last)[1];
             const size_t at = row.find("Calls");
@@ -347,7 +373,7 @@ TEST(DashboardLoop, ClickOnATabSwitchesScreens) {
         }
         EXPECT_EQ(app.screen, Screen::Calls);
         return key('q');
-    });
+    }));
     ASSERT_TRUE(run_dashboard(app, terminal, test_env(files)).ok());
     EXPECT_EQ(app.screen, Screen::Calls);
 }
@@ -398,12 +424,7 @@ TEST(DashboardSignals, TypedInterruptActsAsCtrlC) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
     DashboardEnv env = test_env(files);
-    int calls = 0;
-    env.signals = [&] {
-        PendingSignals p;
-        if (++calls == 2) p.interrupts = 1;
-        return p;
-    };
+    env.signals = signals_at({{2, {.interrupts = 1}}});
     FakeTerminal terminal(script({Input{}, Input{}}));
     Result<std::uint32_t> status = run_dashboard(app, terminal, env);
     ASSERT_TRUE(status.ok()) << status.error().text();
@@ -415,13 +436,8 @@ TEST(DashboardSignals, JobStopGivesTheTerminalBackAndTakesItAgain) {
     Captured files;
     App app = app_for(SourceKind::EventsFile);
     DashboardEnv env = test_env(files);
-    int calls = 0;
-    env.signals = [&] {
-        PendingSignals p;
-        if (++calls == 2) p.stop = true;
-        if (calls == 3) p.continued = true;  // the SIGCONT that woke us is noted as well
-        return p;
-    };
+    // The SIGCONT that woke us is noted as well.
+    env.signals = signals_at({{2, {.stop = true}}, {3, {.continued = true}}});
     std::vector<std::string>* log = nullptr;
     env.stop_process = [&] { log->push_back("stopped"); };
     FakeTerminal terminal(script({Input{}, Input{}, key('q'), Input{}}));
@@ -505,12 +521,7 @@ TEST(DashboardEnd, LinesWrittenAsTheProgramStopsAreNotLost) {
 TEST(DashboardEnd, CtrlCStopsTheProgramAndTheDashboardStaysForTheReport) {
     Captured files;
     App app = launched_app("trap 'echo stopped; exit 7' INT; echo go; while :; do sleep 0.05; done");
-    FakeTerminal::Reader first = when_program_spoke(app, {ctrl_c()});
-    FakeTerminal::Reader then = when_shown("The program has ended", {key('q')});
-    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
-        if (app.source.program()->stop_count() == 0) return first(t, wait);
-        return then(t, wait);
-    });
+    FakeTerminal terminal(stop_then_quit(app, {ctrl_c()}));
     terminal.size_ = TerminalSize{200, 40};
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
     ASSERT_TRUE(status.ok()) << status.error().text();
@@ -523,12 +534,7 @@ TEST(DashboardEnd, CtrlCStopsTheProgramAndTheDashboardStaysForTheReport) {
 TEST(DashboardEnd, TwoCtrlCReadTogetherKillAProgramThatIgnoresTheFirst) {
     Captured files;
     App app = launched_app("trap '' INT; echo stubborn; while :; do sleep 0.05; done");
-    FakeTerminal::Reader first = when_program_spoke(app, {ctrl_c(), ctrl_c()});
-    FakeTerminal::Reader then = when_shown("The program has ended", {key('q')});
-    FakeTerminal terminal([&](FakeTerminal& t, std::chrono::milliseconds wait) -> Result<Input> {
-        if (app.source.program()->stop_count() == 0) return first(t, wait);
-        return then(t, wait);
-    });
+    FakeTerminal terminal(stop_then_quit(app, {ctrl_c(), ctrl_c()}));
     terminal.size_ = TerminalSize{200, 40};
     Result<std::uint32_t> status = run_dashboard(app, terminal, test_env(files));
     ASSERT_TRUE(status.ok()) << status.error().text();

@@ -7,14 +7,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "wait_until.hpp"
 
 namespace vw {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 struct Pipe {
     int read = -1;
@@ -87,14 +91,19 @@ TEST(LineWriter, ASlowReaderGetsEveryLineWhileNobodyGivesUp) {
     Pipe pipe;
     ASSERT_GE(pipe.write, 0);
     std::string got;
-    // A reader that falls behind, then catches up: the writer waits for it.
+    std::atomic<bool> waited{false};
+    // A reader that falls behind, then catches up: it reads only once the writer has found the
+    // pipe full and waits for it.
     std::thread reader([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(test::wait_until([&] { return waited.load(); }, 30s)) << "the pipe never filled";
         char buf[4096];
         for (ssize_t n; (n = ::read(pipe.read, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
     });
     {
-        LineWriter out(pipe.write, [] { return false; });
+        LineWriter out(pipe.write, [&] {
+            waited = true;
+            return false;
+        });
         const std::string line(1000, 'a');
         for (int i = 0; i < 300; ++i) out.line(line);
         out.flush();

@@ -69,8 +69,6 @@ TEST(AgentsScreen, TableWindowKeepsTheSelectedRunInView) {
     EXPECT_EQ(runs_table_rows(30), 10u);
     EXPECT_EQ(runs_table_rows(8), 3u);
     EXPECT_EQ(runs_table_rows(60), 10u);
-    EXPECT_EQ(runs_window_start(12, 10, 8), 2u);
-    EXPECT_EQ(runs_window_start(12, 10, 3), 0u);
 
     App app = empty_app();
     for (int i = 0; i < 12; ++i) {

@@ -9,6 +9,7 @@
 #include "screens/calls_screen.hpp"
 #include "screens/frame_test_support.hpp"
 #include "state/event_builders.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -40,7 +41,49 @@ TEST(CallsScreen, TitleNamesTheFiltersInForce) {
     app.function_filter = "summarize";
     app.failures_only = true;
     Body body = draw_calls(app, 80, 20);
-    EXPECT_EQ(texts(body)[0], " CALLS  5 calls  ·  function summarize, only retries and failures");
+    EXPECT_TRUE(texts(body)[0].starts_with(" CALLS  5 calls  ·  function summarize, only retries and failures  ·  "))
+        << texts(body)[0];
+}
+
+// Listing one function, the title gives its percentiles and maximum, as many as fit whole (the
+// least read left out first), and the line below spreads its durations over buckets from the
+// shortest to the longest, the p95's in the warning tone.
+TEST(CallsScreen, OneFunctionListedShowsItsPercentilesAndHistogram) {
+    App app = empty_app();
+    for (int i = 1; i <= 20; ++i) finished_call(app.state, "1:" + std::to_string(i), i, "f", 0.1 * i);
+    app.function_filter = "f";
+    struct Case {
+        std::uint16_t width;
+        std::string title;
+    };
+    const Case cases[] = {
+        {200, " CALLS  20 calls  ·  function f  ·  p50 1.0s  p90 1.8s  p95 1.9s  p99 2.0s  max 2.0s"},
+        {74, " CALLS  20 calls  ·  function f  ·  p50 1.0s  p95 1.9s  p99 2.0s  max 2.0s"},
+        {73, " CALLS  20 calls  ·  function f  ·  p50 1.0s  p95 1.9s  max 2.0s"},
+        {60, " CALLS  20 calls  ·  function f  ·  p50 1.0s  p95 1.9s"},
+        {44, " CALLS  20 calls  ·  function f  ·  p95 1.9s"},
+        {43, " CALLS  20 calls  ·  function f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const Body body = draw_calls(app, c.width, 30);
+        const std::vector<std::string> t = texts(body);
+        EXPECT_EQ(t[0], c.title);
+        ASSERT_TRUE(t[1].starts_with("   100ms ")) << t[1];
+        EXPECT_LE(text_width(t[1]), c.width);
+        const Line& h = body.lines()[1];
+        // The shortest, the buckets before the p95's, the p95's, those after, the longest.
+        ASSERT_GE(h.spans.size(), 5u);
+        EXPECT_EQ(h.spans[2].style, tone_style(Tone::Warn));
+        EXPECT_EQ(text_width(h.spans[2].text()), 1u);
+        EXPECT_EQ(h.spans[4].text(), " 2.0s");
+    }
+    const std::string wide = texts(draw_calls(app, 200, 30))[1];
+    EXPECT_TRUE(wide.ends_with(" 2.0s  ·  p95 in 1.8s–2.0s")) << wide;
+    // Without a function, or for one without durations, neither.
+    app.function_filter.reset();
+    EXPECT_EQ(texts(draw_calls(app, 200, 30))[0], " CALLS  20 calls");
+    EXPECT_TRUE(texts(draw_calls(app, 200, 30))[1].starts_with(" ▸ ✓"));
 }
 
 // The rows the search lists show where it found the text: in the cells, or on the "…" of a cell
@@ -72,12 +115,6 @@ TEST(CallsScreen, ListRowsFollowTheBodyHeight) {
 }
 
 TEST(CallsScreen, WindowKeepsTheCurrentCallInView) {
-    EXPECT_EQ(calls_window_start(30, 8, 19), 15u);
-    EXPECT_EQ(calls_window_start(30, 8, 0), 0u);
-    EXPECT_EQ(calls_window_start(30, 8, 29), 22u);
-    EXPECT_EQ(calls_window_start(5, 8, 4), 0u);
-    EXPECT_EQ(calls_window_start(30, 1, 10), 10u);
-
     App app = empty_app();
     for (int i = 0; i < 30; ++i) app.state.apply_event(call_start("1:" + std::to_string(i), 100 + i, "f"));
     // Newest first: position 19 is the call started 19 places before the newest.
@@ -153,14 +190,17 @@ TEST(CallsScreen, CallThatSucceededOnItsThirdAttempt) {
     EXPECT_TRUE(t[7].ends_with("✗ too long")) << t[7];
     EXPECT_TRUE(t[8].ends_with("✗ no json")) << t[8];
     EXPECT_TRUE(t[9].ends_with("✓ accepted")) << t[9];
-    EXPECT_EQ(t[11], " RETURNED  done");
-    EXPECT_EQ(t[13], " INPUTS  previews; run with --capture to see them whole");
-    EXPECT_EQ(t[14], "   text: hello");
+    // The two rejected attempts took 2 of the call's 3 seconds.
+    EXPECT_EQ(t[10], "   retries cost 2.0s of 3.0s (67%)");
+    EXPECT_EQ(body.lines()[10].spans.front().style, tone_style(Tone::Warn));
+    EXPECT_EQ(t[12], " RETURNED  done");
+    EXPECT_EQ(t[14], " INPUTS  previews; run with --capture to see them whole");
+    EXPECT_EQ(t[15], "   text: hello");
     // The name with its colon is one Info span; the text stays plain.
-    ASSERT_EQ(body.lines()[14].spans.size(), 2u);
-    EXPECT_EQ(body.lines()[14].spans[0].text(), "   text: ");
-    EXPECT_EQ(body.lines()[14].spans[0].style, tone_style(Tone::Info));
-    EXPECT_EQ(body.lines()[14].spans[1].style, tone_style(Tone::Plain));
+    ASSERT_EQ(body.lines()[15].spans.size(), 2u);
+    EXPECT_EQ(body.lines()[15].spans[0].text(), "   text: ");
+    EXPECT_EQ(body.lines()[15].spans[0].style, tone_style(Tone::Info));
+    EXPECT_EQ(body.lines()[15].spans[1].style, tone_style(Tone::Plain));
 }
 
 TEST(CallsScreen, UntrustedTextsStayOnOneLine) {
@@ -252,6 +292,7 @@ TEST(CallsScreen, AnOpenCallShowsEveryTextWholeWithItsLineBreaks) {
         "     problem  line one",
         "              line two",
         "   attempt 2  ·  500ms  ·  ✓ accepted",
+        "   retries cost 500ms of 3.0s (17%)",
         "",
         " RAISED",
         "   VordaError: Traceback:",

@@ -558,19 +558,19 @@ TEST(FrameDialogs, HelpIsSeventyWideWithTheMouseLineAndCentred) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     const auto d = draw(app, 120, 40);
-    // 58 content lines + 4 rows are more than 38 (40 − 2): 38 rows, 35 of them for the content,
+    // 59 content lines + 4 rows are more than 38 (40 − 2): 38 rows, 35 of them for the content,
     // the last of those telling what is below; the ⏎ row (66 cells) makes it 70 wide.
-    ASSERT_EQ(help_dialog(true).content.size(), 58u);
+    ASSERT_EQ(help_dialog(true).content.size(), 59u);
     expect_dialog(d, {Rect{25, 1, 70, 38}, {{" Close ", {ButtonId::CloseOverlay, 37, 85, 92}}}}, "Help");
     EXPECT_EQ(d.cells(26, 2, 6), " Mouse");
     EXPECT_EQ(d.at(27, 2).style, look_style(Look::Heading));
     EXPECT_EQ(d.cells(26, 3, 17), " click           ");
     EXPECT_EQ(d.at(27, 3).style, tone_style(Tone::Accent));
-    EXPECT_EQ(d.cells(26, 29, 20), " To select text, hol");
-    EXPECT_EQ(d.at(27, 29).style, tone_style(Tone::Muted));
-    EXPECT_EQ(d.cells(26, 30, 68), padded("", 68));
-    EXPECT_EQ(d.cells(26, 31, 8), " Symbols");
-    EXPECT_EQ(d.cells(26, 36, 68), padded(" ↓ 24 more lines: ↑↓ scroll", 68));
+    EXPECT_EQ(d.cells(26, 30, 20), " To select text, hol");
+    EXPECT_EQ(d.at(27, 30).style, tone_style(Tone::Muted));
+    EXPECT_EQ(d.cells(26, 31, 68), padded("", 68));
+    EXPECT_EQ(d.cells(26, 32, 8), " Symbols");
+    EXPECT_EQ(d.cells(26, 36, 68), padded(" ↓ 25 more lines: ↑↓ scroll", 68));
 }
 
 TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
@@ -580,7 +580,7 @@ TEST(FrameDialogs, HelpScrollsToItsLastLineAndHoldsThere) {
     FrameView view;
     Grid grid(120, 40);
     (void)draw_frame(app, grid, view);
-    EXPECT_EQ(view.scroll_limit, 58u - 35u);
+    EXPECT_EQ(view.scroll_limit, 59u - 35u);
     // The colours come last, then the empty line above the button row.
     const auto d = draw(app, 120, 40);
     EXPECT_EQ(d.cells(26, 35, 7), " grey  ");
@@ -637,7 +637,7 @@ TEST(FrameDialogs, HelpWithoutMouseCaptureHasNoLineAboutSelectingText) {
     App app = one_call_app();
     app.overlay = Overlay::Help;
     app.mouse = false;
-    EXPECT_EQ(help_dialog(false).content.size(), 56u);
+    EXPECT_EQ(help_dialog(false).content.size(), 57u);
     const auto d = draw(app, 120, 40);
     expect_dialog(d, {Rect{25, 1, 70, 38}, {{" Close ", {ButtonId::CloseOverlay, 37, 85, 92}}}}, "Help");
     for (const auto& row : d.rows) EXPECT_EQ(row.find("To select text"), std::string::npos);
@@ -660,7 +660,7 @@ TEST(FrameDialogs, ShortFrameCutsTheHelpLinesAndKeepsItsButton) {
     // At most 10 rows: 7 content rows (the last telling what is below) and the button row.
     expect_dialog(d, {Rect{5, 1, 70, 10}, {{" Close ", {ButtonId::CloseOverlay, 9, 65, 72}}}}, "Help");
     EXPECT_EQ(d.cells(6, 7, 20), " " + padded("Keys", 19));
-    EXPECT_EQ(d.cells(6, 8, 27), " ↓ 52 more lines: ↑↓ scroll");
+    EXPECT_EQ(d.cells(6, 8, 27), " ↓ 53 more lines: ↑↓ scroll");
     // Scrolled by six lines, the first row is the first key row.
     app.help.scroll = 6;
     const auto scrolled = draw(app, 80, 12);

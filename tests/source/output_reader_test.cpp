@@ -14,20 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "wait_until.hpp"
+
 namespace vw {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Polls a condition for up to a minute: the tests never rely on the machine being fast.
-bool eventually(const std::function<bool()>& done) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using test::eventually;
 
 // The bytes written to a pipe and not yet read from it.
 int unread(int fd) {

@@ -23,6 +23,7 @@
 
 #include "process_gone.hpp"
 #include "scratch_dir.hpp"
+#include "wait_until.hpp"
 
 namespace vw {
 namespace {
@@ -31,14 +32,7 @@ namespace fs = std::filesystem;
 using test::process_gone;
 using Words = std::vector<std::string>;
 
-// Polls a condition for up to a minute: the tests never rely on the machine being fast.
-bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000; ++i) {
-        if (done()) return true;
-        usleep(10 * 1000);
-    }
-    return done();
-}
+using test::eventually;
 
 // Whether this process has no child left, running or ended and unreaped. With the marker a
 // child would make, it tells without waiting that a failed start ran nothing: a child that ran

@@ -10,11 +10,17 @@
 
 namespace vw::test {
 
-inline Event call_start(std::string key, double t, std::string function, Pairs inputs = {}) {
+// An event of `kind` for the call or run `key` at `t`; the builders below fill in the rest.
+inline Event event(EventKind kind, std::string key, double t) {
     Event e;
-    e.kind = EventKind::CallStart;
+    e.kind = kind;
     e.key = std::move(key);
     e.t = t;
+    return e;
+}
+
+inline Event call_start(std::string key, double t, std::string function, Pairs inputs = {}) {
+    Event e = event(EventKind::CallStart, std::move(key), t);
     e.function = std::move(function);
     e.backend = "backend";
     e.model = "model";
@@ -24,10 +30,7 @@ inline Event call_start(std::string key, double t, std::string function, Pairs i
 
 inline Event call_attempt(std::string key, double t, std::uint32_t n, double seconds, bool ok,
                           std::optional<std::string> problem = std::nullopt) {
-    Event e;
-    e.kind = EventKind::CallAttempt;
-    e.key = std::move(key);
-    e.t = t;
+    Event e = event(EventKind::CallAttempt, std::move(key), t);
     e.n = n;
     e.seconds = seconds;
     e.ok = ok;
@@ -45,10 +48,7 @@ struct EndFields {
 };
 
 inline Event call_end(std::string key, double t, EndFields f = {}) {
-    Event e;
-    e.kind = EventKind::CallEnd;
-    e.key = std::move(key);
-    e.t = t;
+    Event e = event(EventKind::CallEnd, std::move(key), t);
     e.seconds = f.seconds;
     e.ok = f.ok;
     e.cached = f.cached;
@@ -60,10 +60,7 @@ inline Event call_end(std::string key, double t, EndFields f = {}) {
 
 inline Event agent_start(std::string key, double t, std::string agent, std::string task, Pairs inputs = {},
                          std::optional<std::string> session = std::nullopt) {
-    Event e;
-    e.kind = EventKind::AgentStart;
-    e.key = std::move(key);
-    e.t = t;
+    Event e = event(EventKind::AgentStart, std::move(key), t);
     e.agent = std::move(agent);
     e.task = std::move(task);
     e.returns = "str";
@@ -73,20 +70,14 @@ inline Event agent_start(std::string key, double t, std::string agent, std::stri
 }
 
 inline Event agent_reply(std::string key, double t, std::uint32_t n, double seconds) {
-    Event e;
-    e.kind = EventKind::AgentReply;
-    e.key = std::move(key);
-    e.t = t;
+    Event e = event(EventKind::AgentReply, std::move(key), t);
     e.n = n;
     e.seconds = seconds;
     return e;
 }
 
 inline Event agent_tool(std::string key, double t, std::string tool, std::string target) {
-    Event e;
-    e.kind = EventKind::AgentTool;
-    e.key = std::move(key);
-    e.t = t;
+    Event e = event(EventKind::AgentTool, std::move(key), t);
     e.tool = std::move(tool);
     e.target = std::move(target);
     return e;
@@ -94,10 +85,7 @@ inline Event agent_tool(std::string key, double t, std::string tool, std::string
 
 inline Event agent_step(std::string key, double t, std::uint32_t n, std::string tool, std::string target,
                         double seconds, bool denied = false) {
-    Event e;
-    e.kind = EventKind::AgentStep;
-    e.key = std::move(key);
-    e.t = t;
+    Event e = event(EventKind::AgentStep, std::move(key), t);
     e.n = n;
     e.tool = std::move(tool);
     e.target = std::move(target);
@@ -110,10 +98,7 @@ inline Event agent_step(std::string key, double t, std::uint32_t n, std::string 
 inline Event agent_end(std::string key, double t, bool ok, std::uint32_t steps,
                        std::optional<std::string> value = std::nullopt,
                        std::optional<std::string> error = std::nullopt) {
-    Event e;
-    e.kind = EventKind::AgentEnd;
-    e.key = std::move(key);
-    e.t = t;
+    Event e = event(EventKind::AgentEnd, std::move(key), t);
     e.ok = ok;
     e.steps = steps;
     e.value = std::move(value);

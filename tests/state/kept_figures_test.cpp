@@ -166,6 +166,17 @@ void expect_kept_fresh(const WatchState& state, const std::string& where,
     expect_rest_fresh(state);
 }
 
+// Applies the events one by one to a state at `now`, whose clock is held there, and checks the
+// kept figures after each.
+void expect_kept_fresh_after_each(const std::vector<Event>& events, double now) {
+    WatchState state(now);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        state.apply_event(events[i]);
+        state.set_now(now);
+        expect_kept_fresh(state, "after event " + std::to_string(i));
+    }
+}
+
 TEST(KeptFigures, EqualAFreshWalkAfterEveryEvent) {
     using namespace test;
     const std::vector<Event> events = {
@@ -222,12 +233,7 @@ TEST(KeptFigures, TheSlowestAmongEqualsIsTheLastInTheWalk) {
         agent_start("q", 11, "fixer", "task"),  // ended at once, 4 seconds
         agent_end("q", 15, true, 0),            //
     };
-    WatchState state(15);
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        state.apply_event(events[i]);
-        state.set_now(15);
-        expect_kept_fresh(state, "after event " + std::to_string(i));
-    }
+    expect_kept_fresh_after_each(events, 15);
 }
 
 // The slowest ended call or run ends again shorter, or with a time that is no number, or a late
@@ -247,12 +253,7 @@ TEST(KeptFigures, TheSlowestGivesWayWhenItBecomesShorter) {
         agent_end("q", nan, true, 0),                                        // q's time no number: r
         agent_end("r", 10, true, 0),  // r ends before its start, at -5 seconds: b again
     };
-    WatchState state(20);
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        state.apply_event(events[i]);
-        state.set_now(20);
-        expect_kept_fresh(state, "after event " + std::to_string(i));
-    }
+    expect_kept_fresh_after_each(events, 20);
 }
 
 TEST(KeptFigures, EqualAFreshWalkAcrossCompactionAndTies) {

@@ -114,8 +114,9 @@ TEST(WholeRunFigures, ErrorAndProblemTextsCountTheCallsNoLongerListed) {
         state.apply_event(e);
     }
     ASSERT_GT(state.dropped_calls(), 0u);
-    EXPECT_EQ(state.problem_texts().counts().at("bad reply"), (calls + 1) / 2);
-    EXPECT_EQ(state.problem_texts().counts().at("no reply"), calls / 2);
+    const auto& problems = state.problems().groups();
+    EXPECT_EQ(problems.at(ProblemKey{"f", ProblemKind::Rejected, "bad reply"}).count, (calls + 1) / 2);
+    EXPECT_EQ(problems.at(ProblemKey{"f", ProblemKind::Rejected, "no reply"}).count, calls / 2);
     EXPECT_EQ(state.error_texts().counts().size(), text_tally_limit);
     EXPECT_EQ(state.error_texts().others(), calls - text_tally_limit);
     EXPECT_TRUE(state.error_texts().counts().contains("error 0"));

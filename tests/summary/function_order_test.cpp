@@ -87,7 +87,8 @@ TEST(FunctionOrder, ReportCallsTableFollowsTheOrderAndMarksItsColumn) {
         std::vector<std::string> rows;
         std::string heading;
         for (const ReportLine& l : lines) {
-            if (l.style == ReportStyle::Headings && l.text.starts_with("FUNCTION")) heading = l.text;
+            // The calls table's heading, the first of the tables of functions.
+            if (heading.empty() && l.style == ReportStyle::Headings && l.text.starts_with("FUNCTION")) heading = l.text;
             if (l.row && l.row->kind == ReportRow::Kind::Function) rows.push_back(l.row->text);
         }
         // The report's own order, by total time, is a b c d here too.

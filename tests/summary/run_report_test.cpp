@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <simdjson.h>
+
 #include "kit/text.hpp"
 #include "state/event_builders.hpp"
+#include "summary/report_json.hpp"
 #include "summary/run_report.hpp"
+#include "text/width.hpp"
 
 namespace vw {
 namespace {
@@ -116,11 +120,16 @@ TEST(RunReport, CallsTable) {
                             "summarize      2       1        2       1      2.2s     2.0s     2.0s     2.0s       0ms",
                             "fetch          2       0        1       0      2.0s     1.0s     1.5s     1.5s      1.8s",
                             "",
+                            "PROBLEMS",
+                            "FUNCTION   COUNT     TOTAL  PROBLEM",
+                            "summarize      1      2.0s  raised VordaError",
+                            "fetch          1     250ms  rejected",
+                            "",
                             "Model time:    1.8s, 42% of the time in calls and runs",
                             "Slowest:       summarize took 2.0s",
                         }));
     EXPECT_EQ(styles(r), (std::vector<S>{S::Head, S::Empty, S::Section, S::Headings, S::FailedRow, S::Row, S::Empty,
-                                         S::Row, S::Row}));
+                                         S::Section, S::Headings, S::FailedRow, S::Row, S::Empty, S::Row, S::Row}));
     // Rows stand for the function by its full name.
     EXPECT_EQ(r[4].row, (ReportRow{ReportRow::Kind::Function, "summarize"}));
     EXPECT_EQ(r[5].row, (ReportRow{ReportRow::Kind::Function, fetch}));
@@ -356,6 +365,88 @@ TEST(RunReport, SkippedLinesAddOneNoteAtTheVeryEnd) {
             EXPECT_TRUE(std::equal(without.begin(), without.end(), with.begin()));
             EXPECT_EQ(with.back(), (ReportLine{*c.last, S::Note, std::nullopt}));
         }
+    }
+}
+
+// The problems, most time first; equal times by count, then by function, kind and text. The JSON
+// report has the same rows with the figures as numbers and the texts as received.
+TEST(RunReport, ProblemsTableOrdersByTimeThenCountThenKeyAsTheJsonRowsDo) {
+    WatchState state(20.0);
+    const auto rejected = [&](const std::string& key, const std::string& function, double seconds,
+                              const std::string& problem) {
+        state.apply_event(call_start(key, 1, function));
+        state.apply_event(call_attempt(key, 1 + seconds, 1, seconds, false, problem));
+        state.apply_event(call_attempt(key, 2 + seconds, 2, 0.1, true));
+        state.apply_event(call_end(key, 2 + seconds, {.seconds = seconds + 0.1, .attempts = 2}));
+    };
+    rejected("1:1", "f", 1.0, "x");
+    rejected("1:2", "f", 1.0, "x");                 // f "x": twice, 2.0s
+    rejected("1:3", "app.<locals>.a", 2.0, "y\n");  // a "y": once, 2.0s, its text cleaned
+    rejected("1:4", "f", 3.0, "z");                 // f "z": 3.0s, the most
+    state.apply_event(call_start("1:5", 1, "g"));   // g raised: once, 2.0s, after a
+    state.apply_event(call_end("1:5", 3, {.seconds = 2.0, .ok = false, .attempts = 0, .error = "boom"}));
+
+    const ReportLines r = build_report(state, "", false);
+    const auto at = std::find_if(r.begin(), r.end(), [](const ReportLine& l) { return l.text == "PROBLEMS"; });
+    ASSERT_NE(at, r.end());
+    EXPECT_EQ(
+        std::vector<std::string>(texts(ReportLines(at, at + 6))),
+        (std::vector<std::string>{"PROBLEMS", "FUNCTION  COUNT     TOTAL  PROBLEM", "f             1      3.0s  z",
+                                  "f             2      2.0s  x", "a             1      2.0s  y",
+                                  "g             1      2.0s  VordaError: boom"}));
+    EXPECT_EQ(at[5].style, S::FailedRow);  // what a call raised; a rejected attempt is a plain row
+    EXPECT_EQ(at[2].style, S::Row);
+    EXPECT_FALSE(at[2].row.has_value());
+
+    const std::string json = report_json(state, ReportEnd{});
+    simdjson::dom::parser parser;
+    const simdjson::dom::array rows = parser.parse(json)["problems"];
+    std::vector<std::string> got;
+    for (simdjson::dom::element row : rows) {
+        got.push_back(std::string(std::string_view(row["function"])) + " " +
+                      std::string(std::string_view(row["kind"])) + " " + std::string(std::string_view(row["text"])) +
+                      " " + std::to_string(std::uint64_t(row["count"])) + " " + std::to_string(double(row["seconds"])));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"f rejected z 1 3.000000", "f rejected x 2 2.000000",
+                                             "app.<locals>.a rejected y\n 1 2.000000", "g raised boom 1 2.000000"}));
+}
+
+// Past ten problems the rest are one row with their count and time: a run whose every error text
+// differs keeps a short report; the JSON report keeps every row.
+TEST(RunReport, ProblemsPastTheTenthAreOneRow) {
+    WatchState state(20.0);
+    for (int i = 0; i < 13; ++i) {
+        const std::string key = "1:" + std::to_string(i);
+        state.apply_event(call_start(key, 1, "f"));
+        state.apply_event(
+            call_end(key, 2 + i, {.seconds = 1.0 + i, .ok = false, .attempts = 0, .error = "e" + std::to_string(i)}));
+    }
+    const ReportLines r = build_report(state, "", false);
+    const auto at = std::find_if(r.begin(), r.end(), [](const ReportLine& l) { return l.text == "PROBLEMS"; });
+    ASSERT_NE(at, r.end());
+    ASSERT_GT(r.end() - at, 13);
+    EXPECT_EQ(at[2].text, "f             1     13.0s  VordaError: e12");
+    EXPECT_EQ(at[11].text, "f             1      4.0s  VordaError: e3");
+    // e2, e1, e0: 3.0s + 2.0s + 1.0s.
+    EXPECT_EQ(at[12].text, "…             3      6.0s  3 more problems, listed in the JSON report");
+    EXPECT_EQ(at[13].text, "");
+    simdjson::dom::parser parser;
+    EXPECT_EQ(simdjson::dom::array(parser.parse(report_json(state, ReportEnd{}))["problems"]).size(), 13u);
+}
+
+// On the Summary screen the problem's text is cut at the edge and the figures before it stand whole.
+TEST(RunReport, ProblemsTableCutsOnlyTheTextToTheWidth) {
+    WatchState state(20.0);
+    state.apply_event(call_start("1:1", 1, "classify"));
+    state.apply_event(call_attempt("1:1", 2, 1, 1.0, false, std::string(100, 'p')));
+    state.apply_event(call_end("1:1", 2, {.seconds = 1.0, .ok = false, .attempts = 1, .error = "e"}));
+    for (const std::size_t width : {50u, 77u}) {
+        SCOPED_TRACE(width);
+        const ReportLines r = build_report(state, "", false, FunctionOrder::FirstSeen, 0, width);
+        const auto row = line_starting(r, "classify      1      1.0s  ppp");
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(text_width(row->text), width);
+        EXPECT_TRUE(row->text.ends_with("p…")) << row->text;
     }
 }
 

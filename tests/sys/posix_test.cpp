@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "scratch_dir.hpp"
+#include "sys/signals.hpp"
 
 namespace vw::posix {
 namespace {
@@ -63,10 +66,10 @@ TEST(Posix, WrittenBytesReadBackAndTheOwnerClosesItsDescriptor) {
 // A non-blocking pipe read as the followers read it: nothing yet is none (not the end), bytes come
 // back as written, and the end is 0 only once the writer has gone.
 TEST(Posix, ANonBlockingPipeTellsNothingYetFromItsEnd) {
-    Result<std::pair<UniqueFd, UniqueFd>> pipe = make_pipe();
+    Result<std::pair<UniqueFd, UniqueFd>> pipe = make_pipe(PipeEnds::NonBlocking);
     ASSERT_TRUE(pipe.ok());
     auto& [read_end, write_end] = *pipe;
-    ASSERT_EQ(::fcntl(read_end.get(), F_SETFL, O_NONBLOCK), 0);
+    EXPECT_NE(::fcntl(write_end.get(), F_GETFL) & O_NONBLOCK, 0);
     char buf[16];
 
     Result<short> events = poll_one(read_end.get(), POLLIN, 0);
@@ -94,15 +97,13 @@ TEST(Posix, ANonBlockingPipeTellsNothingYetFromItsEnd) {
 
 TEST(Posix, AWriteToAPipeWithoutReaderKeepsItsErrno) {
     // Ignored, as the program ignores it, so that the write fails instead of ending the test.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction before {};
-    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
+    Result<SignalDisposition> before = ignore_signal(SIGPIPE);
+    ASSERT_TRUE(before.ok());
     Result<std::pair<UniqueFd, UniqueFd>> pipe = make_pipe();
     ASSERT_TRUE(pipe.ok());
     pipe->first.reset();
     const Written written = write_once(pipe->second.get(), "x", 1);
-    ::sigaction(SIGPIPE, &before, nullptr);
+    restore_signal(SIGPIPE, *before);
     EXPECT_EQ(written.error, EPIPE);
     EXPECT_EQ(written.bytes, 0u);
 }
@@ -124,6 +125,43 @@ TEST(Posix, AnOpenFileTellsItsTypeAndSizeAndAFolderItsNamesButTheDots) {
     EXPECT_TRUE(S_ISREG(info->mode));
     EXPECT_EQ(info->size, 5u);
     EXPECT_GT(info->changed_sec, 0);
+}
+
+// A process exists until it is reaped, a zombie included; its handle turns readable once it has
+// exited, and a reaped one has none.
+TEST(Posix, AProcessExistsUntilReapedAndItsHandleTellsWhenItExits) {
+    EXPECT_TRUE(process_exists(static_cast<pid_t>(process_id())));
+    EXPECT_TRUE(process_exists(1));  // init: not ours to signal, which still means it exists
+    for (const pid_t group : {0, -1}) EXPECT_FALSE(process_exists(group));
+
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        ::_exit(::read(go[0], &byte, 1) == 1 ? 0 : 1);
+    }
+    ::close(go[0]);
+    Result<std::optional<UniqueFd>> handle = open_process_handle(child);
+    if (!handle.ok()) {
+        // No handles on this system (an old kernel, a filter): the rest cannot be asked.
+        ::close(go[1]);
+        ::waitpid(child, nullptr, 0);
+        GTEST_SKIP() << handle.error().text();
+    }
+    ASSERT_TRUE(handle->has_value());
+    const int fd = (*handle)->get();
+    EXPECT_EQ(*poll_one(fd, POLLIN, 0), 0) << "running";
+    ASSERT_TRUE(write_all(go[1], "x", 1).ok());
+    ::close(go[1]);
+    EXPECT_NE(*poll_one(fd, POLLIN, 60'000) & POLLIN, 0) << "exited";
+    EXPECT_TRUE(process_exists(child)) << "a zombie until reaped";
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(process_exists(child));
+    Result<std::optional<UniqueFd>> after = open_process_handle(child);
+    ASSERT_TRUE(after.ok());
+    EXPECT_FALSE(after->has_value());
 }
 
 }  // namespace

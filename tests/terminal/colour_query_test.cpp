@@ -1,7 +1,7 @@
 // The background query: its answers read in pieces, and the query on a pseudo-terminal, whose
 // settings it leaves as they were and whose answers it keeps from the keys.
 #include "terminal/colour_query.hpp"
-#include "terminal/test_pty.hpp"
+#include "test_pty.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

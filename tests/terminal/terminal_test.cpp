@@ -25,7 +25,7 @@
 #include "kit/palette.hpp"
 #include "terminal/failsafe.hpp"
 #include "terminal/terminal.hpp"
-#include "terminal/test_pty.hpp"
+#include "test_pty.hpp"
 #include "text/utf8.hpp"
 
 namespace vw {

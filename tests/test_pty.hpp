@@ -26,7 +26,9 @@ public:
             ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
             return;
         }
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        path_ = ::ptsname(master_);
+        // Held open, so that the slave keeps its settings between the opens of a program.
+        slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave_ < 0) ADD_FAILURE() << "can't open the pseudo-terminal's slave";
         if (columns != 0 && rows != 0) {
             winsize ws{};
@@ -45,8 +47,18 @@ public:
 
     int master() const { return master_; }
     int slave() const { return slave_; }
+    // The slave's path, for a program to open as its terminal or its standard input.
+    const std::string& path() const { return path_; }
 
-    // As if typed on the terminal.
+    // Raw, as a program's own terminal in full-screen mode is: a program reading the slave gets
+    // exactly the bytes typed, each write in one read, as a terminal emulator sends them.
+    void make_raw() {
+        termios t = settings();
+        ::cfmakeraw(&t);
+        if (::tcsetattr(slave_, TCSANOW, &t) != 0) ADD_FAILURE() << "can't make the pseudo-terminal raw";
+    }
+
+    // As if typed on the terminal, in one write.
     void type(const std::string& bytes) {
         ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
@@ -74,6 +86,7 @@ public:
 private:
     int master_ = -1;
     int slave_ = -1;
+    std::string path_;
 };
 
 // The settings that matter to a program, compared field by field.
