@@ -63,6 +63,8 @@ const TimelineRows& timeline_rows(const App& app) {
     return app.cache.timeline(app.state, app.function_filter, app.failures_only, active_search(app));
 }
 
+const TimelineRows& all_timeline_rows(const App& app) { return app.cache.all_timeline(app.state); }
+
 TimeWindow timeline_window(const App& app, std::uint16_t columns) {
     if (!app.timeline.follow) return app.timeline.window;
     const double now = app.state.now();

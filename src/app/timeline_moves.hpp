@@ -13,6 +13,8 @@ namespace vw {
 
 // The Timeline's rows as the App's filters and search give them, kept in the App's cache.
 const TimelineRows& timeline_rows(const App& app);
+// Every listed call and run, whatever the filters: what the lane and the longest gap count.
+const TimelineRows& all_timeline_rows(const App& app);
 
 // The window a Timeline of `columns` bar columns shows now: the clock's while following.
 TimeWindow timeline_window(const App& app, std::uint16_t columns);

@@ -37,9 +37,7 @@ TimelineRows::TimelineRows(const WatchState& state, const std::optional<std::str
                            bool failures_only, std::string_view search) {
     const FoldedSearch found(search);
     rows_.reserve(state.calls().size() + (function_filter ? 0 : state.runs().size()));
-    double earliest_finished = infinity;
     for (const CallRecord& call : state.calls()) {
-        if (!call.in_flight()) earliest_finished = std::min(earliest_finished, call.started);
         if (function_filter && call.function != *function_filter) continue;
         if (failures_only && !call_failed_or_retried(call)) continue;
         if (!call_found(call, found)) continue;
@@ -66,7 +64,6 @@ TimelineRows::TimelineRows(const WatchState& state, const std::optional<std::str
         reach = std::max(reach, r.open ? infinity : r.end);
         reach_.push_back(reach);
     }
-    if (state.dropped_calls() > 0) known_from_ = std::isfinite(earliest_finished) ? earliest_finished : state.now();
 }
 
 std::pair<std::size_t, std::size_t> TimelineRows::around(double from, double to) const {
@@ -107,7 +104,8 @@ std::optional<std::size_t> current_timeline_position(const TimelineRows& rows, c
     return rows.size() - 1;
 }
 
-Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double from, double now) {
+Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double from, double now,
+                        const ConcurrencyHistogram* dropped) {
     const std::uint16_t columns = map.columns();
     Concurrency out;
     out.level.assign(columns, 0.0);
@@ -135,10 +133,13 @@ Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double f
     for (std::size_t c = 0; c < columns; ++c) {
         full += starts[c];
         double& level = out.level[c];
-        level += full;
-        // Columns wholly before what is known, or after now, tell nothing.
         const double t0 = map.time_at(static_cast<double>(c));
         const double t1 = map.time_at(static_cast<double>(c + 1));
+        level += full;
+        if (dropped != nullptr && !dropped->empty()) {
+            level += dropped->seconds_between(t0, t1) / map.seconds_per_column();
+        }
+        // Columns wholly before what is known, or after now, tell nothing.
         if (t1 <= from || t0 >= now) {
             level = -1;
             continue;
@@ -150,7 +151,7 @@ Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double f
 }
 
 std::optional<Gap> longest_gap(const TimelineRows& rows, const TimeWindow& window, double from, double now,
-                               double shortest) {
+                               double shortest, std::span<const TimeSpan> dropped) {
     const double lo = std::max(window.start, from);
     const double hi = std::min(window.end(), now);
     if (!(hi > lo)) return std::nullopt;
@@ -160,17 +161,33 @@ std::optional<Gap> longest_gap(const TimelineRows& rows, const TimeWindow& windo
             best = Gap{start, end - start};
         }
     };
-    double covered = lo;  // nothing is known to be idle before this
+    // The rows and the dropped spans, each in start order, walked as one: every stretch before the
+    // next start that nothing before it covers is idle.
     const auto [first, last] = rows.around(lo, hi);
-    for (std::size_t i = first; i < last; ++i) {
-        const TimelineRow& r = rows.rows()[i];
-        const double end = r.end_at(now);
+    std::size_t i = first;
+    // The dropped spans are disjoint and by start, so by end too: the first that reaches `lo`.
+    auto seg = std::partition_point(dropped.begin(), dropped.end(), [lo](const TimeSpan& s) { return s.end < lo; });
+    double covered = lo;  // nothing is known to be idle before this
+    while (covered < hi) {
+        const bool row_next = i < last && (seg == dropped.end() || rows.rows()[i].start <= seg->start);
+        double start = 0;
+        double end = 0;
+        if (row_next) {
+            const TimelineRow& r = rows.rows()[i++];
+            start = r.start;
+            end = r.end_at(now);
+        } else if (seg != dropped.end() && seg->start < hi) {
+            start = seg->start;
+            end = seg->end;
+            ++seg;
+        } else {
+            break;
+        }
         if (end < lo) continue;
-        consider(covered, std::min(r.start, hi));
+        consider(covered, std::min(start, hi));
         covered = std::max(covered, end);
-        if (covered >= hi) return best;
     }
-    consider(covered, hi);
+    if (covered < hi) consider(covered, hi);
     return best;
 }
 

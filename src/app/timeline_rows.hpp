@@ -1,12 +1,13 @@
 // The rows of the Timeline: every listed call and agent run that passes the filters, in start
 // order, indexed so that a frame finds the rows of the window it shows without a pass over all of
-// them; and what the window's rows add up to, the calls and runs in flight per column and the
-// longest stretch with none.
+// them; and what the window's rows and the calls no longer listed add up to, the calls and runs
+// in flight per column and the longest stretch with none.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,8 @@
 
 #include "app/row_key.hpp"
 #include "app/timeline_window.hpp"
+#include "state/concurrency_histogram.hpp"
+#include "state/span_union.hpp"
 #include "state/watch_state.hpp"
 
 namespace vw {
@@ -50,29 +53,29 @@ public:
     std::optional<std::size_t> position(const RowKey& key) const;
     // The first row starting at `t` or later (size() when none does).
     std::size_t first_from(double t) const;
-    // Before this time some finished calls were taken out of the state's list (compaction), so
-    // what is in flight there is not known in full.
-    double known_from() const { return known_from_; }
 
 private:
     std::vector<TimelineRow> rows_;
     std::vector<double> reach_;  // the latest end of the rows up to each position; open: infinity
-    double known_from_ = 0;
 };
 
 // The current row of the Timeline: the selected one when it is listed, else the newest (the last).
 std::optional<std::size_t> current_timeline_position(const TimelineRows& rows, const std::optional<RowKey>& selected);
 
 // Per column of `map`, the calls and runs in flight averaged over the column's time (a call in
-// flight for half of it counts 0.5); a column before `from` or after `now` gets a negative value:
-// nothing is known of it. With the largest value.
+// flight for half of it counts 0.5): the rows exactly, and the calls no longer listed from what
+// `dropped` kept of them, spread evenly over a bucket where a column holds part of one. A column
+// before `from` or after `now` gets a negative value: nothing is known of it. With the largest
+// value.
 struct Concurrency {
     std::vector<double> level;
     double peak = 0;
 };
-Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double from, double now);
+Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double from, double now,
+                        const ConcurrencyHistogram* dropped = nullptr);
 
-// The longest stretch of the window, between `from` and `now`, with no row in flight, if one lasts
+// The longest stretch of the window, between `from` and `now`, with no row in flight and outside
+// every span of `dropped` (the union of the calls no longer listed, by start), if one lasts
 // `shortest` seconds or more (one column's time: shorter ones do not show).
 struct Gap {
     double start = 0;
@@ -81,6 +84,6 @@ struct Gap {
     bool operator==(const Gap&) const = default;
 };
 std::optional<Gap> longest_gap(const TimelineRows& rows, const TimeWindow& window, double from, double now,
-                               double shortest = 0);
+                               double shortest = 0, std::span<const TimeSpan> dropped = {});
 
 }  // namespace vw

@@ -49,6 +49,7 @@ const LatencyShape& ViewCache::latency(const FunctionStats& function) {
 
 const TimelineRows& ViewCache::timeline(const WatchState& state, const std::optional<std::string>& function_filter,
                                         bool failures_only, std::string_view search) {
+    if (!function_filter && !failures_only && search.empty()) return all_timeline(state);
     if (!timeline_key_ || timeline_key_->changes != state.changes() ||
         timeline_key_->function_filter != function_filter || timeline_key_->failures_only != failures_only ||
         timeline_key_->search != search) {
@@ -58,9 +59,19 @@ const TimelineRows& ViewCache::timeline(const WatchState& state, const std::opti
     return timeline_;
 }
 
+const TimelineRows& ViewCache::all_timeline(const WatchState& state) {
+    if (all_timeline_changes_ != state.changes()) {
+        all_timeline_ = TimelineRows(state, std::nullopt, false, {});
+        all_timeline_changes_ = state.changes();
+    }
+    return all_timeline_;
+}
+
 void ViewCache::clear() {
     timeline_key_.reset();
     timeline_ = TimelineRows();
+    all_timeline_changes_.reset();
+    all_timeline_ = TimelineRows();
     report_.clear();
     calls_key_.reset();
     calls_.clear();

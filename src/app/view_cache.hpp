@@ -45,6 +45,9 @@ public:
     const LatencyShape& latency(const FunctionStats& function);
     const TimelineRows& timeline(const WatchState& state, const std::optional<std::string>& function_filter,
                                  bool failures_only, std::string_view search = {});
+    // The Timeline's rows with no filter and no search: what the lane counts. The same rows as
+    // timeline() when that has none.
+    const TimelineRows& all_timeline(const WatchState& state);
 
     void clear();
 
@@ -64,6 +67,8 @@ private:
     ReportCache report_;
     std::optional<CallsKey> timeline_key_;
     TimelineRows timeline_;
+    std::optional<std::uint64_t> all_timeline_changes_;
+    TimelineRows all_timeline_;
     std::optional<CallsKey> calls_key_;
     std::vector<const CallRecord*> calls_;
     std::optional<RunsKey> runs_key_;

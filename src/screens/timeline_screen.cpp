@@ -34,6 +34,9 @@ constexpr std::uint16_t gap_cells = 2;  // after the label, and before the time
 // The title, the axis and the lane stand above the rows.
 constexpr std::size_t head_lines = 3;
 
+constexpr std::string_view lane_label = "in flight";
+constexpr std::string_view axis_label = "UTC";
+
 constexpr std::array<std::string_view, 8> levels = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 
 std::string_view label_of(const TimelineRow& row) {
@@ -89,7 +92,7 @@ std::string title_detail(const App& app, const TimelineRows& rows, const std::op
 // The axis: times of day at round steps, each label starting at its column.
 Line axis_line(const ColumnMap& map, const TimeWindow& window, std::uint16_t bar_from) {
     std::string text(bar_from, ' ');
-    text.replace(lead_cells, 3, "UTC");
+    text.replace(lead_cells, axis_label.size(), axis_label);
     std::size_t at = bar_from;  // the cell the text has reached
     for (const AxisTick& tick : axis_ticks(window, map.columns())) {
         const std::size_t column = bar_from + static_cast<std::size_t>(tick.column);
@@ -107,7 +110,7 @@ Line axis_line(const ColumnMap& map, const TimeWindow& window, std::uint16_t bar
 Line lane_line(const Concurrency& lane, std::uint16_t label_cells, std::uint16_t bar_from) {
     Line line;
     line.push(Span(std::string(lead_cells, ' ')));
-    line.push(Span(fit("in flight", label_cells), Tone::Muted));
+    line.push(Span(fit(lane_label, label_cells), Tone::Muted));
     line.push(Span(std::string(static_cast<std::size_t>(bar_from) - lead_cells - label_cells, ' ')));
     std::string blocks;
     std::string gaps;
@@ -163,8 +166,10 @@ Line row_line(const App& app, const TimelineRow& row, const ColumnMap& map, std:
 }  // namespace
 
 std::uint16_t timeline_label_cells(std::uint16_t width, std::size_t want) {
-    const std::size_t most = std::max<std::size_t>(8, width / 6);
-    return static_cast<std::uint16_t>(std::clamp<std::size_t>(want, 6, std::min<std::size_t>(most, 24)));
+    // The axis's and the lane's own labels always stand whole.
+    const std::size_t least = std::max(text_width(lane_label), text_width(axis_label));
+    const std::size_t most = std::max<std::size_t>(least, std::min<std::size_t>(width / 6, 24));
+    return static_cast<std::uint16_t>(std::clamp<std::size_t>(want, least, most));
 }
 
 Body draw_timeline(const App& app, std::uint16_t width, std::uint16_t height, TimelineFrame& laid_out) {
@@ -191,9 +196,12 @@ Body draw_timeline(const App& app, std::uint16_t width, std::uint16_t height, Ti
     const ColumnMap map(window, columns);
     laid_out = TimelineFrame{window, columns, top, shown};
 
-    const double first = app.state.first_time().value_or(now);
-    const double known = std::max(first, rows.known_from());
-    const std::optional<Gap> gap = longest_gap(rows, window, known, now, map.seconds_per_column());
+    // The lane and the gap tell what the program did, whatever the rows are filtered to: every
+    // call and run, those compaction took out of the list included.
+    const TimelineRows& everything = all_timeline_rows(app);
+    const double known = app.state.first_time().value_or(now);
+    const std::optional<Gap> gap =
+        longest_gap(everything, window, known, now, map.seconds_per_column(), app.state.dropped_busy());
     body.push(section_title("TIMELINE", title_detail(app, rows, gap)));
     if (rows.empty()) {
         const bool filtered = app.function_filter || app.failures_only || !active_search(app).empty();
@@ -202,7 +210,8 @@ Body draw_timeline(const App& app, std::uint16_t width, std::uint16_t height, Ti
         return body;
     }
     body.push(axis_line(map, window, bar_from));
-    body.push(lane_line(concurrency(rows, map, known, now), label_cells, bar_from));
+    body.push(
+        lane_line(concurrency(everything, map, known, now, &app.state.dropped_in_flight()), label_cells, bar_from));
     for (std::size_t i = top; i < top + shown; ++i) {
         const TimelineRow& row = rows.rows()[i];
         body.push(row_line(app, row, map, label_cells, current == i), Action::select(row.key()));

@@ -15,7 +15,7 @@ namespace vw {
 Body draw_timeline(const App& app, std::uint16_t width, std::uint16_t height, TimelineFrame& laid_out);
 
 // The cells the labels of the rows take on a screen `width` wide, for rows whose labels want
-// `want` cells.
+// `want` cells: never fewer than the lane's and the axis's own labels take.
 std::uint16_t timeline_label_cells(std::uint16_t width, std::size_t want);
 
 }  // namespace vw

@@ -67,6 +67,8 @@ public:
     void settle(const BusySpan& span);
 
     BusyTime busy_time(double now) const;
+    // The union of the settled spans.
+    const SpanUnion& settled() const { return settled_; }
     // The spans kept apart, the settled ones not counted.
     std::size_t size() const;
 

@@ -344,6 +344,7 @@ void WatchState::compact_calls() {
             call_index_.erase(call.get());
             // What the figures of the whole run need of the call stays counted.
             busy_.settle(span_of(*call));
+            dropped_in_flight_.add(call->started, call->started + call->outcome->seconds);
             slowest_.remove_call(*call);
             count_model(*call, -1);
             retired.push_back(std::move(*call));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "state/busy_spans.hpp"
+#include "state/concurrency_histogram.hpp"
 #include "state/durations.hpp"
 #include "state/event.hpp"
 #include "state/key_index.hpp"
@@ -247,6 +248,10 @@ public:
     // calls compacted away included. The spans are kept in order as records change, and the pass
     // over them resumes after the last ones unchanged (see BusySpans).
     BusyTime busy_time() const;
+    // What the calls compacted away leave for a timeline: their seconds in flight per bucket of
+    // time, and the union of their spans (segments by start).
+    const ConcurrencyHistogram& dropped_in_flight() const { return dropped_in_flight_; }
+    const std::vector<TimeSpan>& dropped_busy() const { return busy_.settled().segments(); }
 
     // Figures of the whole run kept up to date as events arrive, so that a display need not walk
     // every record after each change.
@@ -317,6 +322,7 @@ private:
     std::map<std::int64_t, std::uint32_t> activity_;
     std::uint64_t dropped_calls_ = 0;
     BusySpans busy_;  // one span per call and per run, for busy_time()
+    ConcurrencyHistogram dropped_in_flight_;
     std::uint64_t next_call_order_ = 0;
     OpenCalls in_flight_;
     OpenRuns running_;

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "state/event_builders.hpp"
+#include "state/recorded_run.hpp"
 
 namespace vw {
 namespace {
@@ -100,6 +103,72 @@ TEST(TimelineLane, CountsWhatWasInFlightPerColumnOverWhatIsKnown) {
     ASSERT_EQ(lane.level.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(lane.level[i], expected[i]) << i;
     EXPECT_DOUBLE_EQ(lane.peak, 2);
+}
+
+// The state's rows and what it kept of the calls compaction took out, as the screen reads them.
+Concurrency whole_lane(const WatchState& s, const ColumnMap& map) {
+    return concurrency(TimelineRows(s, std::nullopt, false, {}), map, s.first_time().value_or(s.now()), s.now(),
+                       &s.dropped_in_flight());
+}
+
+TEST(TimelineLane, CountsTheCallsCompactionTookOutAsAWalkOverEveryEventDoes) {
+    const RecordedRun run = recorded_run(30000, true);
+    WatchState s(run.events.front().t);
+    for (const Event& e : run.events) s.apply_event(e);
+    s.set_now(run.last_time);
+    ASSERT_GT(s.dropped_calls(), s.calls().size());
+    const std::vector<std::pair<double, double>> spans = reference_figures(run.events, s.now()).spans;
+    const double first = *s.first_time();
+    // In flight over [t0, t1), in seconds, from every span.
+    const auto reference = [&](double t0, double t1) {
+        double in_flight = 0;
+        for (const auto& [start, end] : spans) in_flight += std::max(0.0, std::min(end, t1) - std::max(start, t0));
+        return in_flight;
+    };
+    // Columns of whole seconds from a whole second: exact, as the buckets are.
+    const double from = std::floor(first);
+    const auto columns = static_cast<std::uint16_t>(std::ceil(s.now() - from) + 2);
+    const ColumnMap seconds(TimeWindow{from, static_cast<double>(columns)}, columns);
+    const Concurrency lane = whole_lane(s, seconds);
+    for (std::uint16_t c = 0; c + 2 < columns; ++c) {
+        const double t0 = seconds.time_at(c);
+        EXPECT_NEAR(lane.level[c], reference(std::max(t0, first), std::min(t0 + 1, s.now())), 1e-6) << c;
+    }
+    EXPECT_GT(lane.peak, 10);
+    // Columns of a quarter second: where a dropped call's bucket is split, its seconds are spread
+    // evenly over it, so four columns add up to the second they share (those wholly known).
+    const ColumnMap quarters(TimeWindow{from, static_cast<double>(columns)}, static_cast<std::uint16_t>(4 * columns));
+    const Concurrency fine = whole_lane(s, quarters);
+    for (std::uint16_t c = 1; seconds.time_at(c + 1) <= s.now(); ++c) {
+        double sum = 0;
+        for (std::size_t q = 0; q < 4; ++q) sum += fine.level[4u * c + q] / 4;
+        EXPECT_NEAR(sum, lane.level[c], 1e-6) << c;
+    }
+}
+
+TEST(TimelineGaps, TheDroppedCallsCountAsTheListedOnesDo) {
+    WatchState s(0);
+    call(s, "a", 0, 1);
+    call(s, "b", 5, 6);
+    s.apply_event(agent_start("r", 2, "fixer", "repair"));
+    s.apply_event(agent_end("r", 3, true, 0));
+    // Enough calls after them, each overlapping the next, for the oldest to be compacted away.
+    for (int i = 0; i < 4100; ++i) call(s, "n" + std::to_string(i), 10 + 0.01 * i, 10.5 + 0.01 * i);
+    s.set_now(60);
+    ASSERT_EQ(s.find_call("a"), nullptr);
+    ASSERT_EQ(s.find_call("b"), nullptr);
+    const TimelineRows rows(s, std::nullopt, false, {});
+    const auto gap = [&](double from, double to) {
+        return longest_gap(rows, TimeWindow{from, to - from}, 0, s.now(), 0, s.dropped_busy());
+    };
+    // From b's end to the first of the many; then the 8.5 s after the last of them.
+    EXPECT_EQ(gap(0, 20), (Gap{6, 4}));
+    EXPECT_EQ(gap(0, 60), (Gap{51.49, 60 - 51.49}));
+    // Between the dropped calls and the run that is still listed.
+    EXPECT_EQ(gap(0, 5.5), (Gap{3, 2}));
+    EXPECT_EQ(gap(0.5, 2.5), (Gap{1, 1}));
+    // Inside a dropped call: nothing idle.
+    EXPECT_EQ(gap(0.2, 0.8), std::nullopt);
 }
 
 }  // namespace

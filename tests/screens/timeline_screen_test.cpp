@@ -82,5 +82,33 @@ TEST(TimelineScreen, NothingToShow) {
     EXPECT_EQ(texts(draw_timeline(app, 80, 20, laid_out))[1], "   no calls or runs match");
 }
 
+TEST(TimelineScreen, TheLaneAndTheGapTellWhatTheProgramDidWhateverTheFilter) {
+    App app = app_with_calls(3);
+    TimelineFrame laid_out;
+    const std::vector<std::string> all = texts(draw_timeline(app, 80, 20, laid_out));
+    // The function's calls only: the run is not listed but still counts as in flight.
+    app.function_filter = "app.main.<locals>.summarize";
+    const std::vector<std::string> filtered = texts(draw_timeline(app, 80, 20, laid_out));
+    ASSERT_EQ(filtered.size(), 6u);
+    EXPECT_EQ(filtered[2], all[2]);
+    EXPECT_TRUE(filtered[0].ends_with("longest gap 13.0s at 04:59:15")) << filtered[0];
+}
+
+TEST(TimelineScreen, TheLaneAndAxisLabelsStandWholeBesideShortRowLabels) {
+    App app = empty_app();
+    app.state.apply_event(agent_start("r", 17950, "fix", "repair"));
+    app.state.set_now(17960);
+    app.screen = Screen::Timeline;
+    TimelineFrame laid_out;
+    for (const int width : {40, 80, 200}) {
+        const std::vector<std::string> lines =
+            texts(draw_timeline(app, static_cast<std::uint16_t>(width), 20, laid_out));
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_TRUE(lines[1].starts_with("     UTC       ")) << lines[1];
+        EXPECT_TRUE(lines[2].starts_with("     in flight ")) << lines[2];
+        EXPECT_TRUE(lines[3].starts_with(" ▸ ⠋ fix       ")) << lines[3];
+    }
+}
+
 }  // namespace
 }  // namespace vw

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "state/event_builders.hpp"
@@ -87,6 +88,7 @@ struct ReferenceFigures {
     std::string slowest_function;  // of a call
     std::string slowest_key;
     double slowest_seconds = 0;
+    std::vector<std::pair<double, double>> spans;  // every call's and run's, from start to end, sorted
 };
 
 inline ReferenceFigures reference_figures(const std::vector<Event>& events, double now) {
@@ -155,7 +157,7 @@ inline ReferenceFigures reference_figures(const std::vector<Event>& events, doub
     f.calls = calls.size();
     f.wall_seconds = first ? std::max(now, last) - *first : 0;
 
-    std::vector<std::pair<double, double>> spans;
+    std::vector<std::pair<double, double>>& spans = f.spans;
     bool found = false;
     const auto offer = [&](double d, bool is_run, const std::string& function, const std::string& key) {
         if (found && d < f.slowest_seconds) return;
