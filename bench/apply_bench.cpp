@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "main/plain_mode.hpp"
+#include "source/batch_queue.hpp"
 #include "source/replay.hpp"
 #include "state/durations.hpp"
 #include "state/event.hpp"
@@ -268,8 +269,8 @@ void replay_recording(benchmark::State& state, Take take) {
         vw::Replay& replay = *loaded;
         auto watch = std::make_unique<vw::WatchState>(0.0);
         double applying = 0;
-        while (replay.remaining > 0) {
-            std::vector<Event> slice = vw::replay_poll(replay, vw::Replay::Clock::now(), 4096);
+        while (replay.remaining() > 0) {
+            std::vector<Event> slice = replay.poll(vw::Replay::Clock::now(), vw::batch_lines);
             const double start = thread_seconds();
             for (Event& e : slice) take(std::move(e), *watch);
             events += slice.size();

@@ -113,8 +113,11 @@ struct App {
     std::uint32_t stop_requests = 0;
     bool redraw = false;  // Ctrl+L: the whole screen sent again at the next frame
 
-    // A fresh run: a new watch state whose clock starts at `now` (the wall clock).
-    App(EventSource src, double now) : state(now), source(std::move(src)) {}
+    // A fresh run: a new watch state whose clock starts at `now` (the wall clock), freeing what it
+    // compacts away where the source wants it freed.
+    App(EventSource src, double now) : state(now), source(std::move(src)) {
+        state.send_compacted_calls_to(compacted_calls_sink(source));
+    }
 };
 
 }  // namespace vw

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "source/event_source.hpp"
-#include "source/replay_load.hpp"
 #include "state/event_bytes.hpp"
 
 namespace vw {
@@ -39,8 +38,6 @@ bool tick(App& app, double now_wall, MonoTime now_monotonic, const std::function
                 break;  // held events take memory: one slice a turn
             }
             for (Event& event : poll.events) app.state.apply_event(std::move(event));
-            give_back_events(app.source, poll.events);
-            give_back_calls(app.source, app.state.take_retired_calls());
             if (!poll.more || (go_on && !go_on())) break;
         }
     }
@@ -101,7 +98,7 @@ unsigned catch_up_percent(const App& app) {
 std::optional<unsigned> loading_percent(const EventSource& source) {
     const Replay* replay = source.replay();
     if (replay == nullptr) return std::nullopt;
-    const std::optional<Progress> read = replay_load_progress(*replay);
+    const std::optional<Progress> read = replay->load_progress();
     if (!read) return std::nullopt;
     return whole_percent(0, read->done, read->total);
 }

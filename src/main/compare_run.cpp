@@ -40,8 +40,6 @@ Result<SideFigures> recording_side(const std::string& path) {
         const PollTime now = poll_time_now();
         const bool whole = poll_source_all(app.source, now, [&](SourcePoll& polled) {
             for (Event& event : polled.events) app.state.apply_event(std::move(event));
-            give_back_events(app.source, polled.events);
-            give_back_calls(app.source, app.state.take_retired_calls());
             return !stopping();
         });
         set_clock(app, now.wall);

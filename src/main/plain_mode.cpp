@@ -147,9 +147,7 @@ Result<std::uint32_t> run_plain(App& app) {
         const PollTime now = poll_time_now();
         const bool whole = poll_source_all(app.source, now, [&](SourcePoll& polled) {
             tell_first_skipped_line(app.source);
-            const bool go_on = printer.handle(polled.events, app.state);
-            give_back_calls(app.source, app.state.take_retired_calls());
-            return go_on;
+            return printer.handle(polled.events, app.state);
         });
         set_clock(app, now.wall);
         return whole;

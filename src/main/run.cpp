@@ -26,7 +26,7 @@
 #include "main/report_json_file.hpp"
 #include "main/stop_signals.hpp"
 #include "screens/screen_dump.hpp"
-#include "source/replay_load.hpp"
+#include "source/replay.hpp"
 #include "sys/posix.hpp"
 #include "terminal/terminal_type.hpp"
 

@@ -35,7 +35,7 @@ SourceFigures source_figures(const EventSource& source) {
         figures.agents = agents->agent_count();
     } else if (const Replay* replay = source.replay()) {
         figures.loading_percent = loading_percent(source);
-        figures.replay_remaining = replay->remaining;
+        figures.replay_remaining = replay->remaining();
     }
     figures.skipped_lines = skipped_line_count(source);
     return figures;

@@ -20,8 +20,8 @@ namespace vw {
 namespace {
 
 std::string replay_detail(const Replay& replay) {
-    const uint64_t played = replay.total >= replay.remaining ? replay.total - replay.remaining : 0;
-    return fmt::format("replay  ·  {} of {} events", played, replay.total);
+    const uint64_t played = replay.total() >= replay.remaining() ? replay.total() - replay.remaining() : 0;
+    return fmt::format("replay  ·  {} of {} events", played, replay.total());
 }
 
 // Whole minutes and seconds with one decimal, rounded once as a whole so that 59.96 s reads
@@ -56,7 +56,7 @@ SourceStatus source_status(const App& app) {
     } else if (const Replay* replay = src.replay()) {
         const std::optional<unsigned> loading = loading_percent(src);
         s.status =
-            replay->remaining != 0 || loading ? fmt::format("replay ×{}", replay->speed) : std::string("replayed");
+            replay->remaining() != 0 || loading ? fmt::format("replay ×{}", replay->speed()) : std::string("replayed");
         s.tone = Tone::Info;
         // Until the recording is scanned, its count of events is not known.
         s.detail = loading ? fmt::format("replay  ·  reading {}%", *loading) : replay_detail(*replay);

@@ -23,9 +23,9 @@ std::string dump_screens(App& app, std::uint16_t columns, std::uint16_t rows, st
     if (Replay* replay = app.source.replay()) {
         if (at) {
             // Before the first poll the replay's clock rests on its first (earliest) event.
-            replay->until = replay->total > 0 ? replay->clock + *at : *at;
+            replay->fix_clock_at(replay->total() > 0 ? replay->clock() + *at : *at);
         } else {
-            replay->speed = 0;
+            replay->set_speed(0);
         }
     }
     tick(app, now.wall, now.monotonic);

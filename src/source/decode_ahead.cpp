@@ -2,24 +2,20 @@
 #include "source/decode_ahead.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "source/batch_queue.hpp"
 #include "state/event_decoder.hpp"
 
 namespace vw {
 
 namespace {
 
-// Lines per batch, and batches that may wait decoded: memory stays at a few thousand events
-// however big the backlog.
-constexpr std::size_t batch_lines = 4096;
-constexpr std::size_t depth = 4;
+// Batches that may wait decoded.
+constexpr std::size_t batches_ahead = 4;
 
 }  // namespace
 
@@ -34,10 +30,7 @@ struct DecodeAhead::Shared {
     explicit Shared(FileFollower&& from) : follower(std::move(from)) {}
 
     FileFollower follower;  // the decoding thread's alone until it is joined
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Batch> ready;
-    bool stop = false;
+    BatchQueue<Batch> queue{batches_ahead};
     std::thread thread;
 
     // The consumer's batch being handed out; at first an empty one, so that the first take waits.
@@ -63,12 +56,9 @@ struct DecodeAhead::Shared {
                 ReadLimit{ReadLimit{}.bytes, batch_lines});
             batch.progress = follower.progress();
             batch.last = last = !follower.more();
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return stop || ready.size() < depth; });
-            if (stop) return;
-            ready.push_back(std::move(batch));
-            changed.notify_all();
+            if (!queue.push(std::move(batch))) return;
         }
+        queue.close();
     }
 };
 
@@ -87,11 +77,7 @@ std::unique_ptr<DecodeAhead> DecodeAhead::start(FileFollower& follower) {
 
 DecodeAhead::~DecodeAhead() {
     if (!shared_) return;
-    {
-        std::lock_guard lock(shared_->mutex);
-        shared_->stop = true;
-    }
-    shared_->changed.notify_all();
+    shared_->queue.cancel();
     if (shared_->thread.joinable()) shared_->thread.join();
 }
 
@@ -100,16 +86,13 @@ void DecodeAhead::take(std::size_t max, std::vector<Event>& out, SkippedLines& s
     Shared& s = *shared_;
     max = std::max<std::size_t>(max, 1);
     while (s.front_at == s.front_size) {
-        if (s.front.last) {
+        std::optional<Shared::Batch> next;
+        if (!s.front.last) next = s.queue.take();
+        if (!next) {
             finished_ = true;
             return;
         }
-        std::unique_lock lock(s.mutex);
-        s.changed.wait(lock, [&] { return !s.ready.empty(); });
-        s.front = std::move(s.ready.front());
-        s.ready.pop_front();
-        s.changed.notify_all();
-        lock.unlock();
+        s.front = std::move(*next);
         s.front_at = 0;
         s.front_size = s.front.events.size();
         skipped.add(s.front.skipped);

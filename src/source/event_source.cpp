@@ -1,7 +1,6 @@
 // The four kinds of source behind one poll.
 #include "source/event_source.hpp"
 
-#include "source/replay_load.hpp"
 #include "sys/posix.hpp"
 #include "text/utf8.hpp"
 
@@ -45,7 +44,7 @@ PollTime poll_time_now() { return PollTime{posix::wall_clock_seconds(), std::chr
 double source_clock(const EventSource& source, double wall) {
     if (const ProgramRun* program = source.program()) return program->exit_seen_at().value_or(wall);
     if (const EventsFile* file = source.events_file()) return file->clock.at(wall);
-    if (const Replay* replay = source.replay()) return replay->load ? wall : replay->clock;
+    if (const Replay* replay = source.replay()) return replay->loading() ? wall : replay->clock();
     return wall;
 }
 
@@ -92,9 +91,10 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
         out.more = agents->more();
     } else if (Replay* replay = source.replay()) {
         const std::size_t max_events = std::max<std::size_t>(slice.lines, 1);
-        out.events = replay_poll(*replay, now.monotonic, max_events);
+        out.events = replay->poll(now.monotonic, max_events);
+        out.hand_back_to(replay->recycling_of_last_poll());
         // A full slice: more may be due (a poll that finds none says so).
-        out.more = out.events.size() == max_events && replay->remaining > 0;
+        out.more = out.events.size() == max_events && replay->remaining() > 0;
     }
     out.clock = source_clock(source, now.wall);
     return out;
@@ -105,17 +105,29 @@ bool poll_source_all(EventSource& source, const PollTime& now, const std::functi
     for (;;) {
         SourcePoll polled = poll_source(source, now, slice);
         if (!take(polled)) return false;
-        give_back_events(source, polled.events);
         if (!polled.more) return true;
     }
 }
 
-void give_back_events(EventSource& source, std::vector<Event>& events) {
-    if (Replay* replay = source.replay()) give_back_events(*replay, events);
+SourcePoll& SourcePoll::operator=(SourcePoll&& other) noexcept {
+    if (this == &other) return *this;
+    if (hand_back_to_) hand_back_to_->give_events(events);
+    events = std::move(other.events);
+    clock = other.clock;
+    more = other.more;
+    hand_back_to_ = std::move(other.hand_back_to_);
+    return *this;
 }
 
-void give_back_calls(EventSource& source, std::vector<CallRecord>&& calls) {
-    if (Replay* replay = source.replay()) give_back_calls(*replay, std::move(calls));
+SourcePoll::~SourcePoll() {
+    if (hand_back_to_) hand_back_to_->give_events(events);
+}
+
+CompactedCallsSink compacted_calls_sink(EventSource& source) {
+    Replay* replay = source.replay();
+    if (replay == nullptr) return {};
+    return
+        [recycling = replay->recycling()](std::vector<CallRecord>&& calls) { recycling->give_calls(std::move(calls)); };
 }
 
 int source_wake_fd(const EventSource& source) {
@@ -125,7 +137,7 @@ int source_wake_fd(const EventSource& source) {
 
 bool source_ended(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return program->finished_reading();
-    if (const Replay* replay = source.replay()) return !replay->load && replay->remaining == 0;
+    if (const Replay* replay = source.replay()) return !replay->loading() && replay->remaining() == 0;
     if (const EventsFile* file = source.events_file()) return file->pipe && file->pipe->ended();
     return false;
 }
@@ -138,8 +150,8 @@ Progress source_progress(const EventSource& source) {
         return file->follower.progress();
     }
     if (const Replay* replay = source.replay()) {
-        if (const std::optional<Progress> loading = replay_load_progress(*replay)) return *loading;
-        return Progress{replay->total - replay->remaining, replay->total};
+        if (const std::optional<Progress> loading = replay->load_progress()) return *loading;
+        return Progress{replay->total() - replay->remaining(), replay->total()};
     }
     return {};
 }
@@ -147,8 +159,8 @@ Progress source_progress(const EventSource& source) {
 const Error* source_error(const EventSource& source) {
     const Replay* replay = source.replay();
     if (replay == nullptr) return nullptr;
-    const Error* failed = replay_load_error(*replay);
-    return failed != nullptr ? failed : replay_play_error(*replay);
+    const Error* failed = replay->load_error();
+    return failed != nullptr ? failed : replay->play_error();
 }
 
 ProgramStanding program_standing(const EventSource& source) {
@@ -160,14 +172,14 @@ ProgramStanding program_standing(const EventSource& source) {
 SkippedLines* skipped_lines(EventSource& source) {
     if (ProgramRun* program = source.program()) return &program->skipped_lines();
     if (EventsFile* file = source.events_file()) return &file->skipped;
-    if (Replay* replay = source.replay()) return &replay->skipped;
+    if (Replay* replay = source.replay()) return &replay->skipped();
     return nullptr;
 }
 
 const SkippedLines* skipped_lines(const EventSource& source) {
     if (const ProgramRun* program = source.program()) return &program->skipped_lines();
     if (const EventsFile* file = source.events_file()) return &file->skipped;
-    if (const Replay* replay = source.replay()) return &replay->skipped;
+    if (const Replay* replay = source.replay()) return &replay->skipped();
     return nullptr;
 }
 

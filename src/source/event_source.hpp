@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "source/agents_follower.hpp"
+#include "source/batch_queue.hpp"
 #include "source/decode_ahead.hpp"
 #include "source/event_clock.hpp"
 #include "source/file_follower.hpp"
 #include "source/pipe_follower.hpp"
 #include "source/program_run.hpp"
+#include "source/recycling.hpp"
 #include "source/replay.hpp"
 #include "state/event.hpp"
 #include "state/event_decoder.hpp"
@@ -90,12 +92,28 @@ PollTime poll_time_now();
 // for a replay that plays everything at once.
 double source_clock(const EventSource& source, double wall);
 
-struct SourcePoll {
+// The events of a poll. Once it goes (or is assigned another poll), its vector goes back to the
+// thread that decoded the events, when one did, to be freed and decoded into again there.
+class SourcePoll {
+public:
     std::vector<Event> events;  // in order
     // The clock that goes with them: source_clock after the poll.
     double clock = 0;
     // The poll stopped at its slice: more is ready to be taken in now.
     bool more = false;
+
+    SourcePoll() = default;
+    SourcePoll(const SourcePoll&) = delete;
+    SourcePoll& operator=(const SourcePoll&) = delete;
+    SourcePoll(SourcePoll&& other) noexcept = default;
+    SourcePoll& operator=(SourcePoll&& other) noexcept;
+    ~SourcePoll();
+
+    // Where `events` go back, for the source's own poll.
+    void hand_back_to(std::shared_ptr<Recycling> recycling) { hand_back_to_ = std::move(recycling); }
+
+private:
+    std::shared_ptr<Recycling> hand_back_to_;
 };
 
 // How much one poll takes in: at most `lines` lines of a file or events of a replay, from at most
@@ -103,7 +121,7 @@ struct SourcePoll {
 // taken in slice by slice, so that a loop can draw, answer keys and print between them, and
 // memory follows the slice rather than the backlog.
 struct Slice {
-    std::size_t lines = 4096;
+    std::size_t lines = batch_lines;
     std::size_t bytes = std::size_t{2} << 20;
 };
 
@@ -114,13 +132,10 @@ struct Slice {
 // instant).
 SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice = {});
 
-// Hands the events of a poll back to the source once they have been applied, for a source that
-// reuses them (a replay decoding ahead); `events` may be left as it is.
-void give_back_events(EventSource& source, std::vector<Event>& events);
-
-// Hands the contents of calls the state compacted away to the source, for a source that frees
-// them where their texts were made (a replay decoding ahead); else they are freed here.
-void give_back_calls(EventSource& source, std::vector<CallRecord>&& calls);
+// Where a state applying the source's events sends the calls it compacts away: for a replay
+// decoding ahead, back to the thread that made their texts; none for the others (the state frees
+// them itself).
+CompactedCallsSink compacted_calls_sink(EventSource& source);
 
 // Every poll at `now` until the source has nothing more ready, each slice handed to `take`.
 // `take` returns false to stop early (a stop signal, a reader gone); so does this then.

@@ -9,11 +9,10 @@
 
 namespace vw {
 
-ReplayLoad::ReplayLoad(std::unique_ptr<RecordingBytes> bytes, std::filesystem::path path, double speed,
+ReplayLoad::ReplayLoad(std::unique_ptr<RecordingBytes> bytes, std::filesystem::path path,
                        std::function<bool()> stop_requested)
     : bytes_(std::move(bytes)),
       path_(std::move(path)),
-      speed_(speed),
       stop_requested_(std::move(stop_requested)),
       size_(bytes_->size_hint()) {
     try {
@@ -37,7 +36,7 @@ void ReplayLoad::run() {
         result_ = Error("can't read " + path_text(path_), piped.error().message);
     } else {
         size_.store(bytes_->size_hint(), std::memory_order_relaxed);
-        result_ = load_replay(std::move(bytes_), path_, speed_, stop, &scanned_);
+        result_ = LoadedRecording::load(std::move(bytes_), path_, stop, &scanned_);
     }
     finished_.store(true, std::memory_order_release);
 }
@@ -48,39 +47,12 @@ Progress ReplayLoad::progress() const {
     return Progress{std::min(scanned_.load(std::memory_order_relaxed), size), size};
 }
 
-Result<Replay>* ReplayLoad::result() { return finished_.load(std::memory_order_acquire) ? &*result_ : nullptr; }
-
-const Result<Replay>* ReplayLoad::result() const {
+Result<LoadedRecording>* ReplayLoad::result() {
     return finished_.load(std::memory_order_acquire) ? &*result_ : nullptr;
 }
 
-Result<Replay> start_replay_load(const std::filesystem::path& path, double speed) {
-    Result<std::unique_ptr<RecordingBytes>> bytes = open_recording(path);
-    if (!bytes) return bytes.error();
-    Replay replay;
-    replay.speed = speed;
-    replay.load = std::make_unique<ReplayLoad>(std::move(*bytes), path, speed);
-    return replay;
-}
-
-bool take_loaded(Replay& replay) {
-    if (!replay.load) return true;
-    Result<Replay>* done = replay.load->result();
-    if (done == nullptr || !*done) return false;
-    Replay loaded = std::move(**done);
-    // The load, its thread finished, goes with the empty replay's fields.
-    replay = std::move(loaded);
-    return true;
-}
-
-const Error* replay_load_error(const Replay& replay) {
-    const Result<Replay>* done = replay.load ? replay.load->result() : nullptr;
-    return done != nullptr && !*done ? &done->error() : nullptr;
-}
-
-std::optional<Progress> replay_load_progress(const Replay& replay) {
-    if (!replay.load) return std::nullopt;
-    return replay.load->progress();
+const Result<LoadedRecording>* ReplayLoad::result() const {
+    return finished_.load(std::memory_order_acquire) ? &*result_ : nullptr;
 }
 
 }  // namespace vw

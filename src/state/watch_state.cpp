@@ -27,9 +27,6 @@ void release_if_large(T& buffer, std::size_t limit) {
     if (buffer.capacity() > limit) T().swap(buffer);
 }
 
-// Contents of compacted calls that may wait to be taken: two compactions' worth.
-constexpr std::size_t retired_calls_kept = 2 * (compact_calls_above - compact_calls_down_to);
-
 // Returns a removed call to its initial values, keeping its ordinary buffers for the next call.
 void reset_for_reuse(CallRecord& call) {
     call.key.clear();
@@ -334,12 +331,13 @@ void WatchState::compact_calls() {
     if (calls_.size() <= compact_calls_above) return;
     const std::size_t to_remove = calls_.size() - compact_calls_down_to;
     std::size_t removed = 0;
+    // Their contents, for the sink or freed here; one allocation, not one per doubling (each
+    // growth would move the records again, into fresh pages).
+    std::vector<CallRecord> retired;
+    retired.reserve(to_remove);
     // Stable in-place removal of the oldest finished calls; calls in flight always stay. Records
     // sit at stable addresses, so the index only loses the removed keys.
     std::size_t kept = 0;
-    // One allocation for what this compaction retires, not one per doubling: each growth would
-    // move the records again, into fresh pages.
-    retired_calls_.reserve(std::min(retired_calls_kept, retired_calls_.size() + to_remove));
     for (std::size_t i = 0; i < calls_.size(); ++i) {
         std::unique_ptr<CallRecord>& call = calls_[i];
         if (removed < to_remove && !call->in_flight()) {
@@ -349,7 +347,7 @@ void WatchState::compact_calls() {
             dropped_in_flight_.add(call->started, call->started + call->outcome->seconds);
             slowest_.remove_call(*call);
             count_model(*call, -1);
-            if (retired_calls_.size() < retired_calls_kept) retired_calls_.push_back(std::move(*call));
+            retired.push_back(std::move(*call));
             // Compaction frees about a thousand records that the next thousand calls need again.
             reset_for_reuse(*call);
             if (spare_calls_.size() < compact_calls_above - compact_calls_down_to) {
@@ -365,12 +363,7 @@ void WatchState::compact_calls() {
     }
     calls_.erase(calls_.begin() + static_cast<std::ptrdiff_t>(kept), calls_.end());
     dropped_calls_ += removed;
-}
-
-std::vector<CallRecord> WatchState::take_retired_calls() {
-    std::vector<CallRecord> taken;
-    taken.swap(retired_calls_);
-    return taken;
+    if (compacted_sink_) compacted_sink_(std::move(retired));
 }
 
 const CallRecord* WatchState::find_call(std::string_view key) const { return call_index_.find(key); }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -195,6 +196,9 @@ struct FeedEntry {
     std::string target;                 // StepDone, StepDenied
 };
 
+// Takes the contents of calls compacted away.
+using CompactedCallsSink = std::function<void(std::vector<CallRecord>&&)>;
+
 class WatchState {
 public:
     // `now` is the wall clock when the run starts.
@@ -230,10 +234,10 @@ public:
     std::uint64_t dropped_calls() const { return dropped_calls_; }
     // Every call record ever made: those listed and those compacted away.
     std::uint64_t calls_seen() const { return next_call_order_; }
-    // The contents of the calls compacted away since the last take, for a caller that frees them
-    // on the thread that made their texts (one decoding ahead): texts freed on another thread cost
-    // both threads time. A few thousand wait at most; those that find no room are freed here.
-    std::vector<CallRecord> take_retired_calls();
+    // Sends the contents of the calls each compaction takes away to `sink`, for a source that frees
+    // them on the thread that made their texts (one decoding ahead): texts freed on another thread
+    // cost both threads time. Without one they are freed here.
+    void send_compacted_calls_to(CompactedCallsSink sink) { compacted_sink_ = std::move(sink); }
 
     // Lookups through the hash indexes; null when there is no such record (or it was compacted).
     const CallRecord* find_call(std::string_view key) const;
@@ -309,7 +313,7 @@ private:
     std::vector<std::unique_ptr<CallRecord>> calls_;
     KeyIndex<CallRecord> call_index_;
     std::vector<std::unique_ptr<CallRecord>> spare_calls_;  // removed records kept for reuse
-    std::vector<CallRecord> retired_calls_;                 // their contents, until taken
+    CompactedCallsSink compacted_sink_;                     // where their contents go
     std::vector<std::unique_ptr<FunctionStats>> functions_;
     KeyIndex<FunctionStats, &FunctionStats::name> function_index_;
     std::vector<std::unique_ptr<AgentRun>> runs_;

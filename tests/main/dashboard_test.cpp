@@ -668,7 +668,7 @@ TEST(DashboardLoad, KeysWorkWhileARecordingLoadsAndQuitEndsTheRunThere) {
         EXPECT_EQ(app.overlay, Overlay::None);
         EXPECT_EQ(terminal.closes, 1);
         EXPECT_EQ(files.err(), "") << "nothing taken in: no report";
-        EXPECT_NE(app.source.replay()->load, nullptr) << "ended while loading";
+        EXPECT_TRUE(app.source.replay()->loading()) << "ended while loading";
     }
 }
 

@@ -98,13 +98,13 @@ struct StatusCase {
     std::string detail;
 };
 
+// A replay of `total` events at one instant, `total - remaining` of them played.
 App replay_app(uint64_t remaining, uint64_t total, double speed) {
-    App app = app_for(SourceKind::Replay);
-    Replay* r = app.source.replay();
-    r->remaining = remaining;
-    r->total = total;
-    r->speed = speed;
-    return app;
+    std::vector<Event> events;
+    for (uint64_t i = 0; i < total; ++i) events.push_back(test::call_start("1:" + std::to_string(i), 0, "f"));
+    Replay replay(LoadedRecording(std::move(events)), speed);
+    if (total > remaining) (void)replay.poll({}, total - remaining);
+    return App(EventSource(std::move(replay)), 0);
 }
 
 TEST(FrameHeader, StatusToneAndDetailFollowTheSource) {

@@ -126,7 +126,7 @@ TEST(DumpScreens, FivePicturesOfTheWholeRecording) {
     EXPECT_EQ(last.find("To select text"), std::string::npos);
     EXPECT_EQ(app.screen, Screen::Overview);
     EXPECT_EQ(app.overlay, Overlay::Help);
-    EXPECT_EQ(app.source.replay()->speed, 0);
+    EXPECT_EQ(app.source.replay()->speed(), 0);
 }
 
 TEST(DumpScreens, AtShowsOnlyTheEventsWithinThoseSeconds) {
@@ -147,12 +147,12 @@ TEST(DumpScreens, AtBeyondTheRecordingPlaysItAllAndAnEmptyReplayCountsFromZero) 
     test::ScratchDir dir;
     App app = replay_app(dir);
     (void)dump_screens(app, 80, 20, 100, poll_now);
-    EXPECT_EQ(app.source.replay()->remaining, 0u);
-    EXPECT_EQ(app.source.replay()->until, 200);
+    EXPECT_EQ(app.source.replay()->remaining(), 0u);
+    EXPECT_EQ(app.source.replay()->until(), 200);
 
     App empty = test::app_for(SourceKind::Replay);
     (void)dump_screens(empty, 80, 20, 7, poll_now);
-    EXPECT_EQ(empty.source.replay()->until, 7);
+    EXPECT_EQ(empty.source.replay()->until(), 7);
 }
 
 TEST(DumpScreens, TooSmallAndEmptySizes) {

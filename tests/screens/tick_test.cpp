@@ -130,7 +130,7 @@ TEST(Tick, AClockThatIsNotFiniteFallsBackToTheLastEventTime) {
     const auto file = dir / "rec.jsonl";
     test::write_file(file, test::two_call_recording());
     App app = replay_of(file, 1);
-    app.source.replay()->until = std::numeric_limits<double>::infinity();
+    app.source.replay()->fix_clock_at(std::numeric_limits<double>::infinity());
     tick(app, 9999, t0());
     ASSERT_TRUE(app.ended_at);
     EXPECT_EQ(*app.ended_at, 106);

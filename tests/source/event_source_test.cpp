@@ -151,7 +151,7 @@ TEST(EventSource, ReplayCanBeTakenInSlicesAtOneInstant) {
     ASSERT_EQ(keys.size(), 10u);
     EXPECT_EQ(keys.front(), "1:0");
     EXPECT_EQ(keys.back(), "1:9");
-    EXPECT_EQ(source.replay()->clock, 109);
+    EXPECT_EQ(source.replay()->clock(), 109);
 }
 
 // A file's or a pipe's clock is the events' own: their times as they arrive, running on with the

@@ -95,23 +95,20 @@ inline std::string sized_call_line(int id, double t, std::size_t size = 128) {
 // The replay of the recording at `path`, at `speed`, loading in the background with `stop`
 // asked by its scan.
 inline Replay loading_replay(const std::filesystem::path& path, double speed, std::function<bool()> stop = {}) {
-    Replay replay;
-    replay.speed = speed;
     Result<std::unique_ptr<RecordingBytes>> bytes = open_recording(path);
     if (!bytes.ok()) {
         ADD_FAILURE() << bytes.error().text();
-        return replay;
+        return Replay();
     }
-    replay.load = std::make_unique<ReplayLoad>(std::move(*bytes), path, speed, std::move(stop));
-    return replay;
+    return Replay(std::make_unique<ReplayLoad>(std::move(*bytes), path, std::move(stop)), speed);
 }
 
 // Waits, with a generous deadline, until the load has finished: taken over (true) or failed.
 inline bool wait_loaded(Replay& replay) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (take_loaded(replay)) return true;
-        if (replay_load_error(replay) != nullptr) return false;
+        if (replay.take_loaded()) return true;
+        if (replay.load_error() != nullptr) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ADD_FAILURE() << "the load never finished";

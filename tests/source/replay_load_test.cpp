@@ -44,7 +44,7 @@ Played played(const std::vector<Event>& events) {
 // Everything a replay hands out in polls at `instants`, one list per poll.
 std::vector<Played> play(Replay& replay, const std::vector<Instant>& instants) {
     std::vector<Played> out;
-    for (const Instant& at : instants) out.push_back(played(replay_poll(replay, at)));
+    for (const Instant& at : instants) out.push_back(played(replay.poll(at)));
     return out;
 }
 
@@ -88,20 +88,20 @@ TEST(ReplayInBackground, ReportsProgressHandsOutNothingThenPlaysAsALoadAtOnce) {
         EXPECT_EQ(read.total, size);
         EXPECT_FALSE(source_ended(source));
         EXPECT_EQ(source_error(source), nullptr);
-        EXPECT_EQ(source.replay()->total, 0u);
+        EXPECT_EQ(source.replay()->total(), 0u);
     }
 
     hold.release();
     Replay& loaded = *source.replay();
     ASSERT_TRUE(test::wait_loaded(loaded));
     Replay at_once = load_at_once(path, 0);
-    EXPECT_EQ(loaded.load, nullptr);
-    EXPECT_EQ(loaded.total, at_once.total);
-    EXPECT_EQ(loaded.remaining, at_once.remaining);
-    EXPECT_EQ(loaded.clock, at_once.clock);
-    EXPECT_EQ(loaded.skipped.count(), 1u);
-    EXPECT_EQ(loaded.skipped.first_line(), at_once.skipped.first_line());
-    EXPECT_EQ(source_progress(source).total, at_once.total) << "events from now on";
+    EXPECT_FALSE(loaded.loading());
+    EXPECT_EQ(loaded.total(), at_once.total());
+    EXPECT_EQ(loaded.remaining(), at_once.remaining());
+    EXPECT_EQ(loaded.clock(), at_once.clock());
+    EXPECT_EQ(loaded.skipped().count(), 1u);
+    EXPECT_EQ(loaded.skipped().first_line(), at_once.skipped().first_line());
+    EXPECT_EQ(source_progress(source).total, at_once.total()) << "events from now on";
     EXPECT_EQ(play(loaded, {start}), play(at_once, {start}));
     EXPECT_TRUE(source_ended(source));
 }
@@ -134,15 +134,15 @@ TEST(ReplayInBackground, LoadsWhatALoadAtOnceLoads) {
         Result<Replay> started = start_replay_load(dir / c.file, c.speed);
         ASSERT_TRUE(started.ok()) << started.error().text();
         Replay& loaded = *started;
-        EXPECT_EQ(loaded.speed, c.speed) << "shown while it loads";
+        EXPECT_EQ(loaded.speed(), c.speed) << "shown while it loads";
         ASSERT_TRUE(test::wait_loaded(loaded));
-        EXPECT_EQ(loaded.total, at_once.total);
-        EXPECT_EQ(loaded.speed, at_once.speed);
-        EXPECT_EQ(loaded.clock, at_once.clock);
-        EXPECT_EQ(loaded.skipped.count(), at_once.skipped.count());
-        EXPECT_EQ(loaded.skipped.first_reason(), at_once.skipped.first_reason());
+        EXPECT_EQ(loaded.total(), at_once.total());
+        EXPECT_EQ(loaded.speed(), at_once.speed());
+        EXPECT_EQ(loaded.clock(), at_once.clock());
+        EXPECT_EQ(loaded.skipped().count(), at_once.skipped().count());
+        EXPECT_EQ(loaded.skipped().first_reason(), at_once.skipped().first_reason());
         EXPECT_EQ(play(loaded, instants), play(at_once, instants));
-        EXPECT_EQ(loaded.clock, at_once.clock);
+        EXPECT_EQ(loaded.clock(), at_once.clock());
     }
 }
 
@@ -201,13 +201,13 @@ TEST(ReplayInBackground, AStopEndsTheScanAtItsNextBlock) {
     Replay replay = test::loading_replay(path, 0, hold.callback());
     const auto let_go = hold.let_go_at_exit();
     ASSERT_TRUE(hold.wait_held());
-    replay.load->stop();
+    replay.stop_loading();
     hold.release();
     ASSERT_FALSE(test::wait_loaded(replay));
-    ASSERT_NE(replay_load_error(replay), nullptr);
-    EXPECT_EQ(replay_load_error(replay)->text(), "can't read " + path.string() + ": interrupted");
+    ASSERT_NE(replay.load_error(), nullptr);
+    EXPECT_EQ(replay.load_error()->text(), "can't read " + path.string() + ": interrupted");
     // Held before its second block, which it then reads; stopped before the third.
-    EXPECT_EQ(replay.load->progress().done, 2 * block_bytes);
+    EXPECT_EQ(replay.load_progress().value_or(Progress{}).done, 2 * block_bytes);
 }
 
 // A named pipe is read by the load, not before it: the replay exists at once, with no writer

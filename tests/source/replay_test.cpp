@@ -48,17 +48,17 @@ TEST(ReplayLoad, PlaysInTimeOrderAndKeepsFileOrderForEqualTimes) {
     write_file(dir / "ev.jsonl", call_line(1, 103) + "\n" + call_line(2, 101) + "\n" + call_line(3, 102) + "\n" +
                                      call_line(4, 101) + "\n" + call_line(5, 100) + "\n");
     Replay r = load_ok(dir / "ev.jsonl", 0);
-    EXPECT_EQ(r.total, 5u);
-    EXPECT_EQ(r.remaining, 5u);
-    EXPECT_EQ(r.clock, 100);  // the first event's time, before any poll
-    EXPECT_EQ(keys(replay_poll(r, start)), (std::vector<std::string>{"1:5", "1:2", "1:4", "1:3", "1:1"}));
+    EXPECT_EQ(r.total(), 5u);
+    EXPECT_EQ(r.remaining(), 5u);
+    EXPECT_EQ(r.clock(), 100);  // the first event's time, before any poll
+    EXPECT_EQ(keys(r.poll(start)), (std::vector<std::string>{"1:5", "1:2", "1:4", "1:3", "1:1"}));
 }
 
 TEST(ReplayLoad, CrLfLinesAndAFinalLineWithoutLineFeed) {
     ScratchDir dir;
     write_file(dir / "ev.jsonl", call_line(1, 1) + "\r\n" + call_line(2, 2) + "\r\n" + call_line(3, 3));
     Replay r = load_ok(dir / "ev.jsonl", 0);
-    EXPECT_EQ(keys(replay_poll(r, start)), (std::vector<std::string>{"1:1", "1:2", "1:3"}));
+    EXPECT_EQ(keys(r.poll(start)), (std::vector<std::string>{"1:1", "1:2", "1:3"}));
 }
 
 TEST(ReplayLoad, HandsOutDecodedEventsWithTheirFields) {
@@ -66,7 +66,7 @@ TEST(ReplayLoad, HandsOutDecodedEventsWithTheirFields) {
     write_file(dir / "ev.jsonl", R"({"event":"call.end","pid":7,"id":3,"t":5.5,"ok":true,"seconds":1.25,"value":"x"})"
                                  "\n");
     Replay r = load_ok(dir / "ev.jsonl", 0);
-    std::vector<Event> out = replay_poll(r, start);
+    std::vector<Event> out = r.poll(start);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].kind, EventKind::CallEnd);
     EXPECT_EQ(out[0].key, "7:3");
@@ -81,8 +81,8 @@ TEST(ReplayLoad, OneValidEventLineIsEnoughAndSessionLinesAreThenNotRead) {
     write_file(dir / "a" / "sessions" / "s.jsonl",
                "not json\n" + test::start_line() + call_line(9, 50) + "\n{\"event\":\"call.nope\"}\n");
     Replay r = load_ok(dir / "a" / "sessions" / "s.jsonl", 0);
-    EXPECT_EQ(r.total, 1u);
-    EXPECT_EQ(keys(replay_poll(r, start)), (std::vector<std::string>{"1:9"}));
+    EXPECT_EQ(r.total(), 1u);
+    EXPECT_EQ(keys(r.poll(start)), (std::vector<std::string>{"1:9"}));
 }
 
 TEST(ReplayLoad, ReadsAStreamWhoseLengthIsNotKnownAhead) {
@@ -103,8 +103,8 @@ TEST(ReplayLoad, ReadsAStreamWhoseLengthIsNotKnownAhead) {
     writer.join();
     ::close(fds[0]);
     ASSERT_TRUE(r.ok()) << r.error().text();
-    EXPECT_EQ(r->total, 3000u);
-    std::vector<Event> out = replay_poll(*r, start);
+    EXPECT_EQ(r->total(), 3000u);
+    std::vector<Event> out = (*r).poll(start);
     ASSERT_EQ(out.size(), 3000u);
     EXPECT_EQ(out.front().key, "1:2999");
     EXPECT_EQ(out.back().key, "1:0");
@@ -138,7 +138,7 @@ TEST(ReplayLoad, NamedPipeWaitsForItsWriterAndCanBeStopped) {
     });
     writer.join();
     ASSERT_TRUE(r.ok()) << r.error().text();
-    EXPECT_EQ(r->total, 2u);
+    EXPECT_EQ(r->total(), 2u);
 
     int asked = 0;
     Result<Replay> stopped = load_replay(fifo, 0, [&] { return ++asked > 3; });
@@ -168,11 +168,11 @@ TEST(ReplayLoad, ABigRecordingScannedInPartsKeepsEveryLineWhole) {
     }
     write_file(dir / "big.jsonl", text);
     Replay r = load_ok(dir / "big.jsonl", 0);
-    ASSERT_EQ(r.total, static_cast<std::uint64_t>(expected));
-    EXPECT_EQ(r.skipped.count(), static_cast<std::uint64_t>(count - expected));
-    EXPECT_EQ(r.skipped.first_line(), 4u);
-    EXPECT_EQ(r.skipped.first_reason(), "invalid JSON");
-    std::vector<Event> out = replay_poll(r, start);
+    ASSERT_EQ(r.total(), static_cast<std::uint64_t>(expected));
+    EXPECT_EQ(r.skipped().count(), static_cast<std::uint64_t>(count - expected));
+    EXPECT_EQ(r.skipped().first_line(), 4u);
+    EXPECT_EQ(r.skipped().first_reason(), "invalid JSON");
+    std::vector<Event> out = r.poll(start);
     ASSERT_EQ(out.size(), static_cast<size_t>(expected));
     int previous_id = count;
     for (const Event& e : out) {
@@ -200,7 +200,7 @@ TEST(ReplayLoad, HugeLinesHandedOutLeaveTheirNeighboursWhole) {
         text += end_line(1, 3, "a") + "\n" + end_line(2, 1, big) + "\n" + end_line(3, 2, big + "b");
         write_file(dir / "ev.jsonl", text);
         Replay r = load_ok(dir / "ev.jsonl", 0);
-        std::vector<Event> out = replay_poll(r, start);
+        std::vector<Event> out = r.poll(start);
         ASSERT_EQ(out.size(), static_cast<size_t>(small) + 3);
         EXPECT_EQ(keys({out.begin(), out.begin() + 3}), (std::vector<std::string>{"1:2", "1:3", "1:1"}));
         EXPECT_TRUE(out[0].value == big);
@@ -232,9 +232,9 @@ TEST(ReplayLoad, TheOnlySkippedLineOfABigRecordingHasItsLineNumber) {
     }
     write_file(dir / "big.jsonl", text);
     Replay r = load_ok(dir / "big.jsonl", 0);
-    EXPECT_EQ(r.skipped.count(), 1u);
-    EXPECT_EQ(r.skipped.first_line(), static_cast<std::uint64_t>(count - 1));
-    EXPECT_EQ(r.skipped.first_reason(), "not a JSON object");
+    EXPECT_EQ(r.skipped().count(), 1u);
+    EXPECT_EQ(r.skipped().first_line(), static_cast<std::uint64_t>(count - 1));
+    EXPECT_EQ(r.skipped().first_reason(), "not a JSON object");
 }
 
 TEST(ReplayLoad, Errors) {
@@ -291,7 +291,7 @@ TEST(ReplaySession, DecodesARecordWithTheAgentNamedByItsFolder) {
     write_file(dir / "a" / "agent.json", R"({"name":"reviewer"})");
 
     Replay r = load_ok(record, 0);
-    std::vector<Event> out = replay_poll(r, start);
+    std::vector<Event> out = r.poll(start);
     ASSERT_EQ(out.size(), 4u);  // start, step, finish's step and end
     EXPECT_EQ(out[0].kind, EventKind::AgentStart);
     EXPECT_EQ(out[0].agent, "reviewer");
@@ -300,7 +300,7 @@ TEST(ReplaySession, DecodesARecordWithTheAgentNamedByItsFolder) {
     EXPECT_EQ(out[1].seconds, 4);
     EXPECT_EQ(out[3].kind, EventKind::AgentEnd);
     for (const Event& e : out) EXPECT_EQ(e.key, record.string());
-    EXPECT_EQ(r.clock, out.back().t);
+    EXPECT_EQ(r.clock(), out.back().t);
 }
 
 // Lines with lone surrogate escapes, as Python writes names it cannot decode, and integers beyond
@@ -315,7 +315,7 @@ TEST(ReplayLoad, PlaysLinesWithLoneSurrogatesAndBigIntegers) {
                R"({"event":"call.end","v":18446744073709551617,"pid":1,"id":2,"t":3})"
                "\n");
     Replay events = load_ok(dir / "ev.jsonl", 0);
-    std::vector<Event> out = replay_poll(events, start);
+    std::vector<Event> out = events.poll(start);
     ASSERT_EQ(out.size(), 2u);  // the third line's version is refused
     EXPECT_EQ(out[0].key, "1:2");
     EXPECT_EQ(out[0].function, "f\uFFFD");
@@ -327,7 +327,7 @@ TEST(ReplayLoad, PlaysLinesWithLoneSurrogatesAndBigIntegers) {
                            "\n" +
                            test::finish_line());
     Replay session = load_ok(record, 0);
-    out = replay_poll(session, start);
+    out = session.poll(start);
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[1].target, "\uFFFD.py");
 }
@@ -337,7 +337,7 @@ TEST(ReplaySession, AgentNameFallsBackToTheFolderOrToAgent) {
     write_file(dir / "fixer" / "sessions" / "s.jsonl", session_text());
     write_file(dir / "fixer" / "agent.json", R"({"name":12})");
     Replay named_by_folder = load_ok(dir / "fixer" / "sessions" / "s.jsonl", 0);
-    EXPECT_EQ(replay_poll(named_by_folder, start).at(0).agent, "fixer");
+    EXPECT_EQ(named_by_folder.poll(start).at(0).agent, "fixer");
 
     // A record given by its bare file name has no grand-parent folder.
     write_file(dir / "s.jsonl", session_text());
@@ -349,9 +349,9 @@ TEST(ReplaySession, AgentNameFallsBackToTheFolderOrToAgent) {
     Result<Replay> one_up = load_replay("sessions/s.jsonl", 0);
     ASSERT_EQ(::chdir(old_cwd), 0);
     ASSERT_TRUE(bare.ok());
-    EXPECT_EQ(replay_poll(*bare, start).at(0).agent, "agent");
+    EXPECT_EQ((*bare).poll(start).at(0).agent, "agent");
     ASSERT_TRUE(one_up.ok());
-    EXPECT_EQ(replay_poll(*one_up, start).at(0).agent, "agent");
+    EXPECT_EQ((*one_up).poll(start).at(0).agent, "agent");
 }
 
 // --- the replay clock ---
@@ -369,67 +369,67 @@ protected:
 TEST_F(ReplayClock, SpeedOneRunsWithTheMonotonicClockFromTheFirstPoll) {
     Replay r = load_ok(dir_ / "ev.jsonl", 1);
     const Instant first = start + 50s;  // loading long before the first poll changes nothing
-    EXPECT_EQ(keys(replay_poll(r, first)), (std::vector<std::string>{"1:1"}));
-    EXPECT_EQ(r.clock, 100);
-    EXPECT_TRUE(replay_poll(r, first + 999ms).empty());
-    EXPECT_EQ(keys(replay_poll(r, first + 1s)), (std::vector<std::string>{"1:2"}));
-    EXPECT_TRUE(replay_poll(r, first + 2999999999ns).empty());
-    EXPECT_DOUBLE_EQ(r.clock, 102.999999999);
-    EXPECT_EQ(keys(replay_poll(r, first + 3s)), (std::vector<std::string>{"1:3"}));
-    EXPECT_EQ(r.remaining, 1u);
-    EXPECT_EQ(keys(replay_poll(r, first + 60s)), (std::vector<std::string>{"1:4"}));
-    EXPECT_EQ(r.remaining, 0u);
-    EXPECT_EQ(r.clock, 103.5);  // a finished replay's clock rests on its last event
-    EXPECT_TRUE(replay_poll(r, first + 120s).empty());
-    EXPECT_EQ(r.clock, 103.5);
+    EXPECT_EQ(keys(r.poll(first)), (std::vector<std::string>{"1:1"}));
+    EXPECT_EQ(r.clock(), 100);
+    EXPECT_TRUE(r.poll(first + 999ms).empty());
+    EXPECT_EQ(keys(r.poll(first + 1s)), (std::vector<std::string>{"1:2"}));
+    EXPECT_TRUE(r.poll(first + 2999999999ns).empty());
+    EXPECT_DOUBLE_EQ(r.clock(), 102.999999999);
+    EXPECT_EQ(keys(r.poll(first + 3s)), (std::vector<std::string>{"1:3"}));
+    EXPECT_EQ(r.remaining(), 1u);
+    EXPECT_EQ(keys(r.poll(first + 60s)), (std::vector<std::string>{"1:4"}));
+    EXPECT_EQ(r.remaining(), 0u);
+    EXPECT_EQ(r.clock(), 103.5);  // a finished replay's clock rests on its last event
+    EXPECT_TRUE(r.poll(first + 120s).empty());
+    EXPECT_EQ(r.clock(), 103.5);
 }
 
 TEST_F(ReplayClock, SpeedScalesTheClock) {
     Replay fast = load_ok(dir_ / "ev.jsonl", 2);
-    replay_poll(fast, start);
-    EXPECT_EQ(keys(replay_poll(fast, start + 1500ms)), (std::vector<std::string>{"1:2", "1:3"}));
-    EXPECT_EQ(fast.clock, 103);
+    fast.poll(start);
+    EXPECT_EQ(keys(fast.poll(start + 1500ms)), (std::vector<std::string>{"1:2", "1:3"}));
+    EXPECT_EQ(fast.clock(), 103);
 
     Replay slow = load_ok(dir_ / "ev.jsonl", 0.5);
-    replay_poll(slow, start);
-    EXPECT_TRUE(replay_poll(slow, start + 1999ms).empty());
-    EXPECT_EQ(keys(replay_poll(slow, start + 2s)), (std::vector<std::string>{"1:2"}));
+    slow.poll(start);
+    EXPECT_TRUE(slow.poll(start + 1999ms).empty());
+    EXPECT_EQ(keys(slow.poll(start + 2s)), (std::vector<std::string>{"1:2"}));
 }
 
 TEST_F(ReplayClock, ZeroNegativeAndNonFiniteSpeedsPlayEverythingAtTheFirstPoll) {
     for (double speed : {0.0, -0.0, -3.0, std::numeric_limits<double>::infinity(),
                          -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         Replay r = load_ok(dir_ / "ev.jsonl", speed);
-        EXPECT_EQ(replay_poll(r, start).size(), 4u) << speed;
-        EXPECT_EQ(r.remaining, 0u);
-        EXPECT_EQ(r.clock, 103.5) << speed;
+        EXPECT_EQ(r.poll(start).size(), 4u) << speed;
+        EXPECT_EQ(r.remaining(), 0u);
+        EXPECT_EQ(r.clock(), 103.5) << speed;
     }
 }
 
 TEST_F(ReplayClock, MaxEventsHandsOutTheDueEventsInSlices) {
     Replay r = load_ok(dir_ / "ev.jsonl", 0);
-    EXPECT_EQ(keys(replay_poll(r, start, 3)), (std::vector<std::string>{"1:1", "1:2", "1:3"}));
-    EXPECT_EQ(r.remaining, 1u);
-    EXPECT_EQ(r.clock, 103);
-    EXPECT_EQ(keys(replay_poll(r, start, 3)), (std::vector<std::string>{"1:4"}));
-    EXPECT_EQ(r.clock, 103.5);
+    EXPECT_EQ(keys(r.poll(start, 3)), (std::vector<std::string>{"1:1", "1:2", "1:3"}));
+    EXPECT_EQ(r.remaining(), 1u);
+    EXPECT_EQ(r.clock(), 103);
+    EXPECT_EQ(keys(r.poll(start, 3)), (std::vector<std::string>{"1:4"}));
+    EXPECT_EQ(r.clock(), 103.5);
 
     Replay timed = load_ok(dir_ / "ev.jsonl", 1);
-    EXPECT_EQ(keys(replay_poll(timed, start, 1)), (std::vector<std::string>{"1:1"}));
-    EXPECT_EQ(keys(replay_poll(timed, start + 5s, 2)), (std::vector<std::string>{"1:2", "1:3"}));
-    EXPECT_EQ(timed.clock, 105);  // the clock of the poll, not of the last event handed out
-    EXPECT_EQ(keys(replay_poll(timed, start + 5s, 2)), (std::vector<std::string>{"1:4"}));
+    EXPECT_EQ(keys(timed.poll(start, 1)), (std::vector<std::string>{"1:1"}));
+    EXPECT_EQ(keys(timed.poll(start + 5s, 2)), (std::vector<std::string>{"1:2", "1:3"}));
+    EXPECT_EQ(timed.clock(), 105);  // the clock of the poll, not of the last event handed out
+    EXPECT_EQ(keys(timed.poll(start + 5s, 2)), (std::vector<std::string>{"1:4"}));
 }
 
 TEST_F(ReplayClock, UntilFixesTheClock) {
     Replay r = load_ok(dir_ / "ev.jsonl", 0);
-    r.until = 102;
-    EXPECT_EQ(keys(replay_poll(r, start)), (std::vector<std::string>{"1:1", "1:2"}));
-    EXPECT_EQ(r.clock, 102);  // stays on `until`, not on the last event handed out
-    EXPECT_TRUE(replay_poll(r, start + 3600s).empty());
-    r.until = 1e9;
-    EXPECT_EQ(replay_poll(r, start).size(), 2u);
-    EXPECT_EQ(r.clock, 1e9);
+    r.fix_clock_at(102);
+    EXPECT_EQ(keys(r.poll(start)), (std::vector<std::string>{"1:1", "1:2"}));
+    EXPECT_EQ(r.clock(), 102);  // stays on `until`, not on the last event handed out
+    EXPECT_TRUE(r.poll(start + 3600s).empty());
+    r.fix_clock_at(1e9);
+    EXPECT_EQ(r.poll(start).size(), 2u);
+    EXPECT_EQ(r.clock(), 1e9);
 }
 
 TEST(ReplaySession, ARecordCountsNoSkippedLines) {
@@ -437,8 +437,8 @@ TEST(ReplaySession, ARecordCountsNoSkippedLines) {
     ScratchDir dir;
     write_file(dir / "s.jsonl", session_text() + "not json\n");
     Replay r = load_ok(dir / "s.jsonl", 0);
-    EXPECT_GT(r.total, 0u);
-    EXPECT_EQ(r.skipped.count(), 0u);
+    EXPECT_GT(r.total(), 0u);
+    EXPECT_EQ(r.skipped().count(), 0u);
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ TEST(BusySpans, IncrementalEqualsFromScratch) {
 
     WatchState s(0.0);
     std::vector<TimeSpan> compacted;  // the spans of the calls compaction took away, which still count
-    const auto take_compacted = [&] {
-        for (const CallRecord& c : s.take_retired_calls()) compacted.push_back(span_of(c, s.now()));
-    };
+    s.send_compacted_calls_to([&](std::vector<CallRecord>&& calls) {
+        for (const CallRecord& c : calls) compacted.push_back(span_of(c, s.now()));
+    });
     int checks = 0;
     int next_check = 1;
     for (int i = 0; i < 40000; ++i) {
@@ -101,7 +101,6 @@ TEST(BusySpans, IncrementalEqualsFromScratch) {
             case 10: s.apply_event(agent_end(run, t, pick(2) == 0, 1)); break;  // may end before it started
             case 11: s.set_now(grid(clock + uniform(-20, 20))); break;
         }
-        take_compacted();
         if (i == next_check) {
             const std::string where = "after event " + std::to_string(i);
             if (compacted.empty()) {

@@ -266,9 +266,9 @@ TEST(KeptFigures, EqualAFreshWalkAcrossCompactionAndTies) {
     };
     double t = 1;
     std::vector<CallRecord> compacted;
-    const auto take_compacted = [&] {
-        for (CallRecord& call : state.take_retired_calls()) compacted.push_back(std::move(call));
-    };
+    state.send_compacted_calls_to([&](std::vector<CallRecord>&& calls) {
+        for (CallRecord& call : calls) compacted.push_back(std::move(call));
+    });
     // Enough calls for compaction to take the oldest away; durations from a few values, so that
     // ties between calls and runs are common.
     for (int i = 0; i < 5200; ++i) {
@@ -284,7 +284,6 @@ TEST(KeptFigures, EqualAFreshWalkAcrossCompactionAndTies) {
         state.apply_event(call_start(key, t, next(2) == 0 ? "alpha" : "beta"));
         if (next(10) != 0) {
             state.apply_event(call_end(key, t + 1, {.seconds = static_cast<double>(next(5)), .cached = next(7) == 0}));
-            take_compacted();
         }
         state.set_now(t + 2);
         if (i % 250 == 0 || i > 5150) expect_kept_fresh(state, "after call " + key, compacted);

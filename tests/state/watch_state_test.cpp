@@ -427,8 +427,10 @@ TEST(WatchStateCompaction, EventsAfterCompactionReachTheRightRecords) {
 
 // The contents of compacted calls wait to be taken, at most two compactions' worth; the records
 // reused afterwards are still fresh.
-TEST(WatchStateCompaction, CompactedCallsAreHandedOverOnceAndBounded) {
+TEST(WatchStateCompaction, CompactedCallsGoToTheSinkOnceWithTheirContents) {
     WatchState s(0.0);
+    std::vector<std::vector<CallRecord>> sent;
+    s.send_compacted_calls_to([&](std::vector<CallRecord>&& calls) { sent.push_back(std::move(calls)); });
     auto add_finished = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
             s.apply_event(call_start(key_of(i), i, "f"));
@@ -436,17 +438,18 @@ TEST(WatchStateCompaction, CompactedCallsAreHandedOverOnceAndBounded) {
         }
     };
     add_finished(0, 4001);
-    std::vector<CallRecord> retired = s.take_retired_calls();
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<CallRecord>& retired = sent.front();
     ASSERT_EQ(retired.size(), 1001u);
     EXPECT_EQ(retired.front().key, key_of(0));
     EXPECT_EQ(retired.back().key, key_of(1000));
     EXPECT_EQ(retired.front().function, "f");
     ASSERT_TRUE(retired.front().outcome);
-    EXPECT_TRUE(s.take_retired_calls().empty());
 
-    // Never taken: bounded, and the state goes on as before.
+    // Without a sink they are freed here, and the state goes on as before on reused records.
+    s.send_compacted_calls_to({});
     add_finished(4001, 20000);
-    EXPECT_EQ(s.take_retired_calls().size(), 2000u);
+    EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(s.dropped_calls(), 20000u - s.calls().size());
     for (const CallRecord& call : s.calls()) ASSERT_EQ(call.function, "f");
 }

@@ -1,0 +1,201 @@
+// Decoding a replay's lines ahead, and the hand-over of the batches.
+#include "source/replay_prefetch.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "source/batch_queue.hpp"
+
+namespace vw {
+
+namespace {
+
+// Batches that may wait decoded.
+constexpr std::size_t batches_ahead = 3;
+
+// Decodes the line at `line`, read through `window`, into `out`, a new Event, giving back the
+// line's memory once parsed when it was huge; false when it gives no event. Each line is handed
+// out once, so its bytes are not read again.
+bool decode_handed_out(EventDecoder& decoder, LineWindow& window, const RecordingLine& line, Event& out) {
+    const std::string_view text = window.read(line.offset, line.length);
+    // A line that cannot be read whole gives no event; the window tells whether the file changed.
+    if (text.size() != line.length) return false;
+    return decoder.parse_event_line_into(out, text, {.slack = line_slack}, [&window] { window.release_alone(); });
+}
+
+}  // namespace
+
+struct ReplayPrefetch::Ahead {
+    // The events of consecutive lines: `lines` lines, of which those at `gaps` (ascending, from
+    // the batch's first line) gave no event.
+    struct Batch {
+        std::vector<Event> events;
+        std::vector<std::uint32_t> gaps;
+        std::size_t lines = 0;
+        bool by_taker = false;  // decoded on the taking thread
+        // The recording could not be read (it changed): the batch ends the replay.
+        std::optional<Error> error;
+    };
+
+    Ahead(const RecordingBytes& from, std::span<const RecordingLine> ahead, std::shared_ptr<Recycling> handed_back)
+        : bytes(from),
+          lines(ahead),
+          recycling(std::move(handed_back)),
+          queue(batches_ahead, (ahead.size() + batch_lines - 1) / batch_lines) {}
+
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    ~Ahead() {
+        queue.cancel();
+        if (thread.joinable()) thread.join();
+        if (recycling) recycling->close();
+    }
+
+    const RecordingBytes& bytes;
+    std::span<const RecordingLine> lines;  // from the first line decoded ahead
+    std::shared_ptr<Recycling> recycling;
+    BatchQueue<Batch> queue;
+    std::thread thread;
+    // The batch being handed out, and how far (taker only).
+    Batch front;
+    std::size_t front_line = 0;
+    std::size_t front_event = 0;
+    std::size_t front_gap = 0;
+
+    // Decodes batch `k` into `batch`, whose vector may hold events to be freed first.
+    void decode(std::size_t k, EventDecoder& decoder, LineWindow& window, Batch& batch) const {
+        // The texts of applied events were made on the decoding thread: freed there, they go back
+        // to its own heap for the next batch, and the vector's room needs no new pages.
+        batch.events.clear();
+        const std::size_t at = k * batch_lines;
+        batch.lines = std::min(lines.size(), at + batch_lines) - at;
+        batch.events.reserve(batch.lines);
+        // A batch's lines lie close together in a recording written about in time order: read
+        // them in one go, and no more than them.
+        std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t end = 0;
+        for (std::size_t i = at; i < at + batch.lines; ++i) {
+            first = std::min(first, lines[i].offset);
+            end = std::max(end, lines[i].offset + lines[i].length);
+        }
+        window.expect(first, end);
+        for (std::size_t i = 0; i < batch.lines; ++i) {
+            // Decoded in its place in the batch (room is reserved), never moved there.
+            if (!decode_handed_out(decoder, window, lines[at + i], batch.events.emplace_back())) {
+                batch.events.pop_back();
+                if (const Error* failed = window.error()) {
+                    batch.error = *failed;
+                    return;
+                }
+                batch.gaps.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+
+    // The decoding thread: decodes batch after batch while fewer than batches_ahead wait.
+    void run() {
+        EventDecoder decoder;
+        LineWindow window(bytes);
+        while (const std::optional<std::size_t> k = queue.claim()) {
+            Batch batch;
+            if (recycling) {
+                batch.events = recycling->reuse_events();
+                (void)recycling->take_calls();  // freed here, where their texts were made
+            }
+            decode(*k, decoder, window, batch);
+            queue.put(*k, std::move(batch));
+        }
+    }
+
+    // Appends the events of the next `count` lines to `out`; `by_taker` tells whether some were
+    // decoded on this thread. Stops at a batch that could not be read, with its error.
+    Status take(std::size_t count, std::vector<Event>& out, EventDecoder& decoder, LineWindow& window, bool& by_taker) {
+        by_taker = false;
+        while (count > 0) {
+            if (front_line == front.lines) {
+                std::optional<Batch> next = queue.take([&](std::size_t k) {
+                    Batch batch;
+                    batch.by_taker = true;
+                    decode(k, decoder, window, batch);
+                    return batch;
+                });
+                if (!next) break;  // never: no more lines are taken than there are
+                front = std::move(*next);
+                front_line = front_event = front_gap = 0;
+            }
+            if (front.error) return *front.error;
+            by_taker = by_taker || front.by_taker;
+            const std::size_t taken = std::min(count, front.lines - front_line);
+            if (taken == front.lines && out.empty()) {
+                out.swap(front.events);
+            } else {
+                out.reserve(out.size() + taken);
+                for (std::size_t line = front_line; line < front_line + taken; ++line) {
+                    if (front_gap < front.gaps.size() && front.gaps[front_gap] == line) {
+                        ++front_gap;
+                    } else {
+                        out.push_back(std::move(front.events[front_event++]));
+                    }
+                }
+            }
+            front_line += taken;
+            count -= taken;
+        }
+        return ok_status();
+    }
+};
+
+ReplayPrefetch::ReplayPrefetch() = default;
+
+ReplayPrefetch::ReplayPrefetch(const RecordingBytes& bytes, std::span<const RecordingLine> lines,
+                               std::shared_ptr<Recycling> recycling)
+    : bytes_(&bytes), lines_(lines), recycling_(std::move(recycling)) {}
+
+ReplayPrefetch::ReplayPrefetch(ReplayPrefetch&&) noexcept = default;
+ReplayPrefetch& ReplayPrefetch::operator=(ReplayPrefetch&&) noexcept = default;
+ReplayPrefetch::~ReplayPrefetch() = default;
+
+Status ReplayPrefetch::take(std::size_t count, std::vector<Event>& out) {
+    taken_ahead_ = false;
+    if (Status same = bytes_->unchanged(); !same) return same.error();
+    if (!ahead_ && lines_.size() - next_ >= 2 * batch_lines) {
+        auto ahead = std::make_unique<Ahead>(*bytes_, lines_.subspan(next_), recycling_);
+        try {
+            ahead->thread = std::thread([a = ahead.get()] { a->run(); });
+            if (recycling_) recycling_->open();
+            ahead_ = std::move(ahead);
+        } catch (const std::system_error&) {
+            // No thread to be had: every line is decoded here.
+        }
+    }
+    if (!window_) window_ = std::make_unique<LineWindow>(*bytes_);
+    Status taken = ok_status();
+    if (ahead_) {
+        bool by_taker = false;
+        taken = ahead_->take(count, out, decoder_, *window_, by_taker);
+        taken_ahead_ = !by_taker;
+    } else {
+        taken = decode_here(count, out);
+    }
+    next_ += count;
+    return taken;
+}
+
+Status ReplayPrefetch::decode_here(std::size_t count, std::vector<Event>& out) {
+    out.reserve(out.size() + count);
+    for (std::size_t i = next_; i < next_ + count; ++i) {
+        if (!decode_handed_out(decoder_, *window_, lines_[i], out.emplace_back())) {
+            out.pop_back();
+            if (const Error* failed = window_->error()) return *failed;
+        }
+    }
+    return ok_status();
+}
+
+}  // namespace vw

@@ -1,0 +1,62 @@
+// The events of an events file's lines, decoded as a replay hands them out: for a long recording
+// batch by batch ahead, in play order, on a thread of its own, so that decoding and applying
+// share two cores.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "source/line_window.hpp"
+#include "source/recording_bytes.hpp"
+#include "source/recording_scan.hpp"
+#include "source/recycling.hpp"
+#include "state/event.hpp"
+#include "state/event_decoder.hpp"
+#include "sys/error.hpp"
+
+namespace vw {
+
+class ReplayPrefetch {
+public:
+    // No lines.
+    ReplayPrefetch();
+    // The `lines` of `bytes`, in play order; both must outlive the prefetch. The thread, once it
+    // runs, frees and decodes again into what the taker hands back to `recycling`.
+    ReplayPrefetch(const RecordingBytes& bytes, std::span<const RecordingLine> lines,
+                   std::shared_ptr<Recycling> recycling);
+    ReplayPrefetch(ReplayPrefetch&&) noexcept;
+    ReplayPrefetch& operator=(ReplayPrefetch&&) noexcept;
+    // Stops the thread, dropping what it decoded and had not handed out.
+    ~ReplayPrefetch();
+
+    // Appends the events of the next `count` lines to `out` (a line that is no event gives none).
+    // The first take with two batches or more to go starts the thread; the taking thread decodes
+    // a batch too when it would otherwise wait, so that neither core idles while the other works.
+    // Error: the recording changed since it was scanned, or could not be read again; lines read
+    // ahead already are as good as the reads were, but a change ends the play at the next take
+    // whatever is held, so that it always ends alike.
+    Status take(std::size_t count, std::vector<Event>& out);
+
+    // Whether the events last taken were all decoded on the decoding thread, to be handed back to
+    // it once used.
+    bool last_taken_ahead() const { return taken_ahead_; }
+
+private:
+    struct Ahead;  // the decoding thread and the hand-over of its batches
+    // Decodes the lines [next_, next_ + count) here.
+    Status decode_here(std::size_t count, std::vector<Event>& out);
+
+    const RecordingBytes* bytes_ = nullptr;
+    std::span<const RecordingLine> lines_;
+    std::size_t next_ = 0;  // lines taken
+    std::shared_ptr<Recycling> recycling_;
+    // The taking thread's own, reused from line to line.
+    EventDecoder decoder_;
+    std::unique_ptr<LineWindow> window_;
+    std::unique_ptr<Ahead> ahead_;
+    bool taken_ahead_ = false;
+};
+
+}  // namespace vw
