@@ -2,10 +2,14 @@
 // outlives its run and that a stop stops.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+
+#include "wait_until.hpp"
 
 namespace vw::test {
 
@@ -24,6 +28,14 @@ inline char process_state(pid_t pid) {
 inline bool process_gone(pid_t pid) {
     const char state = process_state(pid);
     return state == 0 || state == 'Z' || state == 'X';
+}
+
+// Ends a program a test ran in a terminal it has closed, when the hang-up did not end it within
+// `grace`: a sanitizer's leak check at the program's exit can hang for good when the hang-up lands
+// in it, and a test run must never leave a process spinning behind it.
+inline void end_left_behind(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(10)) {
+    if (pid <= 0) return;
+    if (!wait_until([&] { return process_gone(pid); }, grace)) ::kill(pid, SIGKILL);
 }
 
 }  // namespace vw::test

@@ -27,6 +27,7 @@
 #include "e2e/e2e_files.hpp"
 #include "e2e/pane_driver.hpp"
 #include "e2e/run_binary.hpp"
+#include "process_gone.hpp"
 #include "wait_until.hpp"
 
 namespace vw::test {
@@ -92,7 +93,9 @@ public:
                        .exited_with(0);
     }
     ~Pane() {
-        if (!socket_.empty()) tmux({"kill-server"});
+        if (socket_.empty()) return;
+        tmux({"kill-server"});
+        test::end_left_behind(vorda_watch_pid());
     }
 
     bool available() const { return !tmux_.empty(); }

@@ -68,7 +68,9 @@ public:
                        .exited_with(0);
     }
     ~Screen() {
-        if (!socket_.empty()) tmux({"kill-server"});
+        if (socket_.empty()) return;
+        tmux({"kill-server"});
+        test::end_left_behind(vorda_watch_pid());
     }
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
