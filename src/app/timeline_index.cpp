@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "text/total_order.hpp"
@@ -11,8 +12,8 @@ namespace vw {
 namespace {
 
 // How many records ahead a walk asks for the fields it reads: each lies apart on the heap, and
-// memory answers in about the time a dozen rows take.
-constexpr std::size_t prefetch_ahead = 16;
+// memory answers in about the time a few dozen rows take.
+constexpr std::size_t prefetch_ahead = 32;
 
 // A row reads the start, whether there is an outcome and its end or seconds: the last fields of
 // the outcome and the start lie side by side, within a few dozen bytes of the start.
@@ -48,7 +49,53 @@ const TimelineRows& TimelineIndex::update(const WatchState& state) {
     return rows_;
 }
 
+bool TimelineIndex::merge_in_order(const WatchState& state) {
+    const RecordList<CallRecord> calls = state.calls();
+    const RecordList<AgentRun> runs = state.runs();
+    std::vector<TimelineRow>& rows = rows_.rows_;
+    rows.clear();
+    rows.reserve(calls.size() + runs.size());
+    call_at_.resize(calls.size());
+    run_at_.resize(runs.size());
+    std::size_t c = 0;
+    std::size_t r = 0;
+    std::optional<TimelineRow> call;
+    std::optional<TimelineRow> run;
+    std::optional<std::size_t> last_call;  // where the last call and run taken went
+    std::optional<std::size_t> last_run;
+    while (true) {
+        if (!call && c < calls.size()) {
+            prefetch(calls, c);
+            call = timeline_row(calls[c]);
+        }
+        if (!run && r < runs.size()) {
+            prefetch(runs, r);
+            run = timeline_row(runs[r]);
+        }
+        if (!call && !run) break;
+        const auto at = static_cast<std::uint32_t>(rows.size());
+        if (call && (!run || !timeline_before(*run, *call))) {
+            if (last_call && !timeline_before(rows[*last_call], *call)) return false;
+            call_at_[c++] = at;
+            rows.push_back(*call);
+            call.reset();
+            last_call = at;
+        } else {
+            if (last_run && !timeline_before(rows[*last_run], *run)) return false;
+            run_at_[r++] = at;
+            rows.push_back(*run);
+            run.reset();
+            last_run = at;
+        }
+    }
+    rows_.calls_ = calls.size();
+    rows_.reach_from(0);
+    return true;
+}
+
 void TimelineIndex::rebuild(const WatchState& state) {
+    // Both lists nearly always come in start order: merged as they are read.
+    if (merge_in_order(state)) return;
     const RecordList<CallRecord> calls = state.calls();
     const RecordList<AgentRun> runs = state.runs();
     std::vector<TimelineRow> call_rows;
@@ -63,7 +110,7 @@ void TimelineIndex::rebuild(const WatchState& state) {
         prefetch(runs, i);
         run_rows.push_back(timeline_row(runs[i]));
     }
-    // Both nearly always come in start order; a call's place in the list is kept through a sort.
+    // A call's and a run's place in its list are kept through the sort.
     std::vector<std::uint32_t> call_order(call_rows.size());
     std::iota(call_order.begin(), call_order.end(), 0u);
     if (!std::is_sorted(call_rows.begin(), call_rows.end(), timeline_before)) {

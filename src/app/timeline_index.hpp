@@ -23,6 +23,8 @@ public:
 
 private:
     void rebuild(const WatchState& state);
+    // The rebuild when the calls and the runs each come in start order; false when they do not.
+    bool merge_in_order(const WatchState& state);
     // Brings the rows up to date after appends and in-place changes; false when it cannot.
     bool catch_up(const WatchState& state);
 

@@ -18,18 +18,6 @@ std::uint64_t order_of(const TimelineRow& r) { return r.call != nullptr ? r.call
 
 }  // namespace
 
-TimelineRow timeline_row(const CallRecord& call) {
-    TimelineRow row{call.started, call.started, call.in_flight(), &call, nullptr};
-    if (call.outcome) row.end = call.started + std::max(0.0, call.outcome->seconds);
-    return row;
-}
-
-TimelineRow timeline_row(const AgentRun& run) {
-    TimelineRow row{run.started, run.started, run.running(), nullptr, &run};
-    if (run.outcome) row.end = std::max(run.started, run.outcome->ended);
-    return row;
-}
-
 bool timeline_before(const TimelineRow& a, const TimelineRow& b) {
     // The records are read only at equal starts: each lies apart on the heap.
     const std::int64_t key_a = total_order_key(a.start);
@@ -127,6 +115,18 @@ Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double f
     const double window_start = map.time_at(0);
     const double window_end = map.time_at(columns);
     const auto [first, last] = rows.around(window_start, window_end);
+    // Rows in start order fall in the same column hundreds at a time: that column's level is held
+    // in a register, which adds the same values in the same order as memory would.
+    std::size_t held = columns;  // none
+    double held_level = 0;
+    const auto add_at_start = [&](std::size_t column, double seconds) {
+        if (column != held) {
+            if (held < columns) out.level[held] = held_level;
+            held = column;
+            held_level = out.level[column];
+        }
+        held_level += seconds;
+    };
     for (std::size_t i = first; i < last; ++i) {
         const TimelineRow& r = rows.rows()[i];
         const double c0 = std::max(0.0, map.column_of(r.start));
@@ -135,14 +135,15 @@ Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double f
         const auto i0 = static_cast<std::size_t>(c0);
         const auto i1 = std::min<std::size_t>(static_cast<std::size_t>(c1), columns - 1u);
         if (i0 == i1) {
-            out.level[i0] += c1 - c0;
+            add_at_start(i0, c1 - c0);
             continue;
         }
-        out.level[i0] += static_cast<double>(i0 + 1) - c0;
-        out.level[i1] += c1 - static_cast<double>(i1);
+        add_at_start(i0, static_cast<double>(i0 + 1) - c0);
+        out.level[i1] += c1 - static_cast<double>(i1);  // a later column than the one held
         starts[i0 + 1] += 1;
         starts[i1] -= 1;
     }
+    if (held < columns) out.level[held] = held_level;
     double full = 0;
     for (std::size_t c = 0; c < columns; ++c) {
         full += starts[c];

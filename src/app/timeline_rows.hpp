@@ -4,6 +4,7 @@
 // in flight per column and the longest stretch with none.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,8 +36,16 @@ struct TimelineRow {
 };
 
 // The row of a call or of a run as it stands.
-TimelineRow timeline_row(const CallRecord& call);
-TimelineRow timeline_row(const AgentRun& run);
+inline TimelineRow timeline_row(const CallRecord& call) {
+    TimelineRow row{call.started, call.started, call.in_flight(), &call, nullptr};
+    if (call.outcome) row.end = call.started + std::max(0.0, call.outcome->seconds);
+    return row;
+}
+inline TimelineRow timeline_row(const AgentRun& run) {
+    TimelineRow row{run.started, run.started, run.running(), nullptr, &run};
+    if (run.outcome) row.end = std::max(run.started, run.outcome->ended);
+    return row;
+}
 // The rows' order: by start (total order), calls before runs at equal starts, then by their order.
 bool timeline_before(const TimelineRow& a, const TimelineRow& b);
 
