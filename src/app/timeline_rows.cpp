@@ -14,6 +14,9 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
+// Two doubles worked on at once, each as alone.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+
 std::uint64_t order_of(const TimelineRow& r) { return r.call != nullptr ? r.call->order : r.run->order; }
 
 }  // namespace
@@ -129,8 +132,10 @@ Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double f
     };
     for (std::size_t i = first; i < last; ++i) {
         const TimelineRow& r = rows.rows()[i];
-        const double c0 = std::max(0.0, map.column_of(r.start));
-        const double c1 = std::min<double>(columns, map.column_of(r.end_at(now)));
+        // Both ends' columns in one division of a pair: each the same double column_of gives.
+        const Pair ends = (Pair{r.start, r.end_at(now)} - map.start()) / map.seconds_per_column();
+        const double c0 = std::max(0.0, ends[0]);
+        const double c1 = std::min<double>(columns, ends[1]);
         if (!(c1 > c0)) continue;
         const auto i0 = static_cast<std::size_t>(c0);
         const auto i1 = std::min<std::size_t>(static_cast<std::size_t>(c1), columns - 1u);
