@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <tuple>
 
 #include "app/search.hpp"
 #include "app/selection_lists.hpp"
@@ -15,23 +14,23 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-auto order_of(const TimelineRow& r) {
-    return std::tuple(total_order_key(r.start), r.call == nullptr, r.call != nullptr ? r.call->order : r.run->order);
-}
+// Two doubles worked on at once, each as alone.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
 
-TimelineRow row_of(const CallRecord& call) {
-    TimelineRow row{call.started, call.started, call.in_flight(), &call, nullptr};
-    if (call.outcome) row.end = call.started + std::max(0.0, call.outcome->seconds);
-    return row;
-}
-
-TimelineRow row_of(const AgentRun& run) {
-    TimelineRow row{run.started, run.started, run.running(), nullptr, &run};
-    if (run.outcome) row.end = std::max(run.started, run.outcome->ended);
-    return row;
-}
+std::uint64_t order_of(const TimelineRow& r) { return r.call != nullptr ? r.call->order : r.run->order; }
 
 }  // namespace
+
+bool timeline_before(const TimelineRow& a, const TimelineRow& b) {
+    // The records are read only at equal starts: each lies apart on the heap.
+    const std::int64_t key_a = total_order_key(a.start);
+    const std::int64_t key_b = total_order_key(b.start);
+    if (key_a != key_b) return key_a < key_b;
+    const bool run_a = a.call == nullptr;
+    const bool run_b = b.call == nullptr;
+    if (run_a != run_b) return run_b;
+    return order_of(a) < order_of(b);
+}
 
 TimelineRows::TimelineRows(const WatchState& state, const std::optional<std::string>& function_filter,
                            bool failures_only, std::string_view search) {
@@ -41,28 +40,34 @@ TimelineRows::TimelineRows(const WatchState& state, const std::optional<std::str
         if (function_filter && call.function != *function_filter) continue;
         if (failures_only && !call_failed_or_retried(call)) continue;
         if (!call_found(call, found)) continue;
-        rows_.push_back(row_of(call));
+        rows_.push_back(timeline_row(call));
     }
     if (!function_filter) {
         for (const AgentRun& run : state.runs()) {
             if (failures_only && !run_failed_or_denied(run)) continue;
             if (!run_found(run, found)) continue;
-            rows_.push_back(row_of(run));
+            rows_.push_back(timeline_row(run));
         }
     }
     // Calls and runs each come nearly in start order: a merge of the two, unless one is not.
-    const auto before = [](const TimelineRow& a, const TimelineRow& b) { return order_of(a) < order_of(b); };
     const auto runs_from = std::find_if(rows_.begin(), rows_.end(), [](const TimelineRow& r) { return r.run; });
-    if (std::is_sorted(rows_.begin(), runs_from, before) && std::is_sorted(runs_from, rows_.end(), before)) {
-        std::inplace_merge(rows_.begin(), runs_from, rows_.end(), before);
+    calls_ = static_cast<std::size_t>(runs_from - rows_.begin());
+    if (std::is_sorted(rows_.begin(), runs_from, timeline_before) &&
+        std::is_sorted(runs_from, rows_.end(), timeline_before)) {
+        std::inplace_merge(rows_.begin(), runs_from, rows_.end(), timeline_before);
     } else {
-        std::stable_sort(rows_.begin(), rows_.end(), before);
+        std::stable_sort(rows_.begin(), rows_.end(), timeline_before);
     }
-    reach_.reserve(rows_.size());
-    double reach = -infinity;
-    for (const TimelineRow& r : rows_) {
+    reach_from(0);
+}
+
+void TimelineRows::reach_from(std::size_t from) {
+    reach_.resize(rows_.size());
+    double reach = from > 0 ? reach_[from - 1] : -infinity;
+    for (std::size_t i = from; i < rows_.size(); ++i) {
+        const TimelineRow& r = rows_[i];
         reach = std::max(reach, r.open ? infinity : r.end);
-        reach_.push_back(reach);
+        reach_[i] = reach;
     }
 }
 
@@ -113,22 +118,37 @@ Concurrency concurrency(const TimelineRows& rows, const ColumnMap& map, double f
     const double window_start = map.time_at(0);
     const double window_end = map.time_at(columns);
     const auto [first, last] = rows.around(window_start, window_end);
+    // Rows in start order fall in the same column hundreds at a time: that column's level is held
+    // in a register, which adds the same values in the same order as memory would.
+    std::size_t held = columns;  // none
+    double held_level = 0;
+    const auto add_at_start = [&](std::size_t column, double seconds) {
+        if (column != held) {
+            if (held < columns) out.level[held] = held_level;
+            held = column;
+            held_level = out.level[column];
+        }
+        held_level += seconds;
+    };
     for (std::size_t i = first; i < last; ++i) {
         const TimelineRow& r = rows.rows()[i];
-        const double c0 = std::max(0.0, map.column_of(r.start));
-        const double c1 = std::min<double>(columns, map.column_of(r.end_at(now)));
+        // Both ends' columns in one division of a pair: each the same double column_of gives.
+        const Pair ends = (Pair{r.start, r.end_at(now)} - map.start()) / map.seconds_per_column();
+        const double c0 = std::max(0.0, ends[0]);
+        const double c1 = std::min<double>(columns, ends[1]);
         if (!(c1 > c0)) continue;
         const auto i0 = static_cast<std::size_t>(c0);
         const auto i1 = std::min<std::size_t>(static_cast<std::size_t>(c1), columns - 1u);
         if (i0 == i1) {
-            out.level[i0] += c1 - c0;
+            add_at_start(i0, c1 - c0);
             continue;
         }
-        out.level[i0] += static_cast<double>(i0 + 1) - c0;
-        out.level[i1] += c1 - static_cast<double>(i1);
+        add_at_start(i0, static_cast<double>(i0 + 1) - c0);
+        out.level[i1] += c1 - static_cast<double>(i1);  // a later column than the one held
         starts[i0 + 1] += 1;
         starts[i1] -= 1;
     }
+    if (held < columns) out.level[held] = held_level;
     double full = 0;
     for (std::size_t c = 0; c < columns; ++c) {
         full += starts[c];

@@ -4,6 +4,7 @@
 // in flight per column and the longest stretch with none.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,22 @@ struct TimelineRow {
     RowKey key() const { return call != nullptr ? RowKey::call(call->key) : RowKey::run(run->key); }
 };
 
+// The row of a call or of a run as it stands.
+inline TimelineRow timeline_row(const CallRecord& call) {
+    TimelineRow row{call.started, call.started, call.in_flight(), &call, nullptr};
+    if (call.outcome) row.end = call.started + std::max(0.0, call.outcome->seconds);
+    return row;
+}
+inline TimelineRow timeline_row(const AgentRun& run) {
+    TimelineRow row{run.started, run.started, run.running(), nullptr, &run};
+    if (run.outcome) row.end = std::max(run.started, run.outcome->ended);
+    return row;
+}
+// The rows' order: by start (total order), calls before runs at equal starts, then by their order.
+bool timeline_before(const TimelineRow& a, const TimelineRow& b);
+
+class TimelineIndex;
+
 class TimelineRows {
 public:
     TimelineRows() = default;
@@ -46,6 +63,8 @@ public:
     const std::vector<TimelineRow>& rows() const { return rows_; }
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
+    // How many of the rows are calls (the rest are runs).
+    std::size_t calls() const { return calls_; }
 
     // The positions [first, last) outside which every row ends before `from` or starts after `to`.
     std::pair<std::size_t, std::size_t> around(double from, double to) const;
@@ -55,8 +74,14 @@ public:
     std::size_t first_from(double t) const;
 
 private:
+    friend class TimelineIndex;  // keeps the rows up to date in place
+
+    // Makes reach_ true again from position `from` on.
+    void reach_from(std::size_t from);
+
     std::vector<TimelineRow> rows_;
     std::vector<double> reach_;  // the latest end of the rows up to each position; open: infinity
+    std::size_t calls_ = 0;
 };
 
 // The current row of the Timeline: the selected one when it is listed, else the newest (the last).

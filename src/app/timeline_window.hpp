@@ -54,6 +54,8 @@ public:
 
     std::uint16_t columns() const { return columns_; }
     double seconds_per_column() const { return per_column_; }
+    // The time column 0 starts at.
+    double start() const { return window_.start; }
     // Where `t` falls, in columns from the window's start (fractional; outside [0, columns) when
     // `t` is outside the window).
     double column_of(double t) const { return (t - window_.start) / per_column_; }

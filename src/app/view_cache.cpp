@@ -61,17 +61,17 @@ const TimelineRows& ViewCache::timeline(const WatchState& state, const std::opti
 
 const TimelineRows& ViewCache::all_timeline(const WatchState& state) {
     if (all_timeline_changes_ != state.changes()) {
-        all_timeline_ = TimelineRows(state, std::nullopt, false, {});
+        all_timeline_.update(state);
         all_timeline_changes_ = state.changes();
     }
-    return all_timeline_;
+    return all_timeline_.rows();
 }
 
 void ViewCache::clear() {
     timeline_key_.reset();
     timeline_ = TimelineRows();
     all_timeline_changes_.reset();
-    all_timeline_ = TimelineRows();
+    all_timeline_.clear();
     report_.clear();
     calls_key_.reset();
     calls_.clear();

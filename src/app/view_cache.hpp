@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/run_list.hpp"
+#include "app/timeline_index.hpp"
 #include "app/timeline_rows.hpp"
 #include "state/latency_shape.hpp"
 #include "state/watch_state.hpp"
@@ -67,8 +68,9 @@ private:
     ReportCache report_;
     std::optional<CallsKey> timeline_key_;
     TimelineRows timeline_;
+    // Without a filter or a search the rows are kept up to date rather than made again.
     std::optional<std::uint64_t> all_timeline_changes_;
-    TimelineRows all_timeline_;
+    TimelineIndex all_timeline_;
     std::optional<CallsKey> calls_key_;
     std::vector<const CallRecord*> calls_;
     std::optional<RunsKey> runs_key_;

@@ -64,8 +64,7 @@ Icon icon_of(const TimelineRow& row, std::uint64_t tick) {
 }
 
 std::string title_detail(const App& app, const TimelineRows& rows, const std::optional<Gap>& gap) {
-    std::size_t calls = 0;
-    for (const TimelineRow& r : rows.rows()) calls += r.call != nullptr ? 1 : 0;
+    const std::size_t calls = rows.calls();
     const std::size_t runs = rows.size() - calls;
     std::string detail =
         fmt::format("{} {}, {} {}", calls, calls == 1 ? "call" : "calls", runs, runs == 1 ? "run" : "runs");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,78 @@ TEST(ViewCache, AMovedCacheStartsAfreshForItsOwnState) {
     (void)other.calls(first, std::nullopt, false);
     assigned = std::move(other);
     EXPECT_EQ(assigned.calls(second, std::nullopt, false), want);
+}
+
+// The Timeline's rows with no filter are kept up to date in place: after every step they equal
+// the rows made afresh, whether the step appended, changed rows in place, brought a row that
+// starts before the last, moved a start, or compacted calls away; the filtered rows too.
+TEST(ViewCache, TimelineRowsReadAsFreshOnesAfterEveryStep) {
+    struct TimelineStep {
+        std::string what;
+        std::function<void(WatchState&)> apply;
+        std::optional<std::string> function_filter;
+        bool failures_only = false;
+    };
+    const auto events = [](std::vector<Event> list) {
+        return [list](WatchState& s) {
+            for (const Event& e : list) s.apply_event(e);
+        };
+    };
+    const std::vector<TimelineStep> steps = {
+        {"calls and runs start in order",
+         events({test::call_start("c1", 10, "app.f"), test::agent_start("r1", 11, "fixer", "repair"),
+                 test::call_start("c2", 12, "app.g")}),
+         std::nullopt, false},
+        {"a call ends, another stays in flight", events({test::call_end("c1", 13, {.seconds = 3})}), std::nullopt,
+         false},
+        {"a run steps and ends",
+         events({test::agent_step("r1", 14, 1, "shell", "ls", 0.5, false), test::agent_end("r1", 20, true, 1)}),
+         std::nullopt, false},
+        {"a call and a run start together",
+         events({test::call_start("c3", 21, "app.f"), test::agent_start("r2", 21, "fixer", "repair")}), std::nullopt,
+         false},
+        {"a call starts before the last row", events({test::call_start("c4", 5, "app.f")}), std::nullopt, false},
+        {"a finished run starts again later", events({test::agent_start("r1", 30, "fixer", "repair")}), std::nullopt,
+         false},
+        {"a finished call starts again later", events({test::call_start("c1", 31, "app.f")}), std::nullopt, false},
+        {"a finished call ends again, longer", events({test::call_end("c1", 40, {.seconds = 9, .ok = false})}),
+         std::nullopt, false},
+        {"a call ends before it starts", events({test::call_end("c9", 41, {.seconds = 2})}), std::nullopt, false},
+        {"and then starts earlier", events({test::call_start("c9", 35, "app.g")}), std::nullopt, false},
+        {"one function", {}, "app.f", false},
+        {"only failures", {}, std::nullopt, true},
+        {"compaction takes finished calls out",
+         [](WatchState& s) {
+             for (int i = 0; i < 4100; ++i) test::finished_call(s, "k" + std::to_string(i), 50 + i, "app.h", 0.5);
+         },
+         std::nullopt, false},
+        {"after it, new calls and runs",
+         events({test::call_start("c10", 5000, "app.f"), test::agent_start("r3", 5001, "fixer", "repair"),
+                 test::call_end("c2", 5002, {.seconds = 4990})}),
+         std::nullopt, false},
+        {"the filter again", {}, "app.f", false},
+    };
+    WatchState state(100);
+    ViewCache cache;
+    const auto same_rows = [](const TimelineRows& kept, const TimelineRows& fresh, const std::string& what) {
+        ASSERT_EQ(kept.size(), fresh.size()) << what;
+        EXPECT_EQ(kept.calls(), fresh.calls()) << what;
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            const TimelineRow& a = kept.rows()[i];
+            const TimelineRow& b = fresh.rows()[i];
+            EXPECT_TRUE(a.start == b.start && a.end == b.end && a.open == b.open && a.call == b.call && a.run == b.run)
+                << what << ", row " << i;
+            // The latest end up to each row, through the rows a window around its ends holds.
+            EXPECT_EQ(kept.around(b.end, b.end + 1), fresh.around(b.end, b.end + 1)) << what << ", row " << i;
+        }
+    };
+    for (const TimelineStep& step : steps) {
+        if (step.apply) step.apply(state);
+        same_rows(cache.all_timeline(state), TimelineRows(state, std::nullopt, false, {}), step.what);
+        same_rows(cache.timeline(state, step.function_filter, step.failures_only),
+                  TimelineRows(state, step.function_filter, step.failures_only, {}), step.what);
+    }
+    EXPECT_GT(state.dropped_calls(), 0u);
 }
 
 }  // namespace
