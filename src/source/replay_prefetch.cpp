@@ -8,15 +8,21 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "source/batch_queue.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 
 namespace {
 
-// Batches that may wait decoded.
+// Batches that may wait decoded, at least.
 constexpr std::size_t batches_ahead = 3;
+
+// Batches that may be claimed and not yet taken with `decoders` threads: every decoder busy and
+// as many again waiting, batches_ahead at least.
+std::size_t batches_in_flight(std::size_t decoders) { return std::max(batches_ahead, decoders + 1); }
 
 // Decodes the line at `line`, read through `window`, into `out`, a new Event, giving back the
 // line's memory once parsed when it was huge; false when it gives no event. Each line is handed
@@ -42,26 +48,30 @@ struct ReplayPrefetch::Ahead {
         std::optional<Error> error;
     };
 
-    Ahead(const RecordingBytes& from, std::span<const RecordingLine> ahead, std::shared_ptr<Recycling> handed_back)
+    // `decoders` threads are to decode batches of `batch` lines.
+    Ahead(const RecordingBytes& from, std::span<const RecordingLine> ahead, std::shared_ptr<Recycling> handed_back,
+          std::size_t batch, std::size_t decoders)
         : bytes(from),
           lines(ahead),
           recycling(std::move(handed_back)),
-          queue(batches_ahead, (ahead.size() + batch_lines - 1) / batch_lines) {}
+          batch_size(batch),
+          queue(batches_in_flight(decoders), (ahead.size() + batch - 1) / batch) {}
 
     Ahead(const Ahead&) = delete;
     Ahead& operator=(const Ahead&) = delete;
 
     ~Ahead() {
         queue.cancel();
-        if (thread.joinable()) thread.join();
+        for (std::thread& thread : threads) thread.join();
         if (recycling) recycling->close();
     }
 
     const RecordingBytes& bytes;
     std::span<const RecordingLine> lines;  // from the first line decoded ahead
     std::shared_ptr<Recycling> recycling;
+    const std::size_t batch_size;
     BatchQueue<Batch> queue;
-    std::thread thread;
+    std::vector<std::thread> threads;
     // The batch being handed out, and how far (taker only).
     Batch front;
     std::size_t front_line = 0;
@@ -73,8 +83,8 @@ struct ReplayPrefetch::Ahead {
         // The texts of applied events were made on the decoding thread: freed there, they go back
         // to its own heap for the next batch, and the vector's room needs no new pages.
         batch.events.clear();
-        const std::size_t at = k * batch_lines;
-        batch.lines = std::min(lines.size(), at + batch_lines) - at;
+        const std::size_t at = k * batch_size;
+        batch.lines = std::min(lines.size(), at + batch_size) - at;
         batch.events.reserve(batch.lines);
         // A batch's lines lie close together in a recording written about in time order: read
         // them in one go, and no more than them.
@@ -98,7 +108,8 @@ struct ReplayPrefetch::Ahead {
         }
     }
 
-    // The decoding thread: decodes batch after batch while fewer than batches_ahead wait.
+    // A decoding thread: decodes the next batch not claimed, one after another, while the
+    // queue has room; the queue puts them back in order.
     void run() {
         EventDecoder decoder;
         LineWindow window(bytes);
@@ -154,8 +165,12 @@ struct ReplayPrefetch::Ahead {
 ReplayPrefetch::ReplayPrefetch() = default;
 
 ReplayPrefetch::ReplayPrefetch(const RecordingBytes& bytes, std::span<const RecordingLine> lines,
-                               std::shared_ptr<Recycling> recycling)
-    : bytes_(&bytes), lines_(lines), recycling_(std::move(recycling)) {}
+                               std::shared_ptr<Recycling> recycling, PrefetchShape shape)
+    : bytes_(&bytes), lines_(lines), recycling_(std::move(recycling)), shape_(shape) {
+    if (shape_.batch == 0) shape_.batch = batch_lines;
+    // One processor is the applying thread's.
+    if (shape_.decoders == 0) shape_.decoders = std::max<std::size_t>(posix::usable_processors(), 2) - 1;
+}
 
 ReplayPrefetch::ReplayPrefetch(ReplayPrefetch&&) noexcept = default;
 ReplayPrefetch& ReplayPrefetch::operator=(ReplayPrefetch&&) noexcept = default;
@@ -164,14 +179,21 @@ ReplayPrefetch::~ReplayPrefetch() = default;
 Status ReplayPrefetch::take(std::size_t count, std::vector<Event>& out) {
     taken_ahead_ = false;
     if (Status same = bytes_->unchanged(); !same) return same.error();
-    if (!ahead_ && lines_.size() - next_ >= 2 * batch_lines) {
-        auto ahead = std::make_unique<Ahead>(*bytes_, lines_.subspan(next_), recycling_);
+    if (!ahead_ && lines_.size() - next_ >= 2 * shape_.batch) {
+        // The first batch is taken at once: no more decoders than the batches after it.
+        const std::size_t batches = (lines_.size() - next_ + shape_.batch - 1) / shape_.batch;
+        const std::size_t decoders = std::min(shape_.decoders, batches - 1);
+        auto ahead = std::make_unique<Ahead>(*bytes_, lines_.subspan(next_), recycling_, shape_.batch, decoders);
+        ahead->threads.reserve(decoders);
         try {
-            ahead->thread = std::thread([a = ahead.get()] { a->run(); });
-            if (recycling_) recycling_->open();
-            ahead_ = std::move(ahead);
+            while (ahead->threads.size() < decoders) ahead->threads.emplace_back([a = ahead.get()] { a->run(); });
         } catch (const std::system_error&) {
-            // No thread to be had: every line is decoded here.
+            // Fewer threads to be had: those that started do the work; with none, it is done here.
+        }
+        if (!ahead->threads.empty()) {
+            // Room for the vector of every batch in flight and of the one being applied.
+            if (recycling_) recycling_->open(shape_.batch, batches_in_flight(decoders) + 1);
+            ahead_ = std::move(ahead);
         }
     }
     if (!window_) window_ = std::make_unique<LineWindow>(*bytes_);
