@@ -12,9 +12,9 @@
 
 namespace vw {
 
-// Lines in a batch decoded ahead, and in a poll's slice (Slice::lines): a slice then takes a whole
-// batch at once, without moving its events one by one. Memory stays at a few thousand events
-// however big the backlog.
+// Lines in a batch decoded ahead at most (a small recording's are fewer), and in a file's poll
+// slice (Slice::lines): a slice then takes a whole batch at once, without moving its events one by
+// one. Memory stays at a few thousand events however big the backlog.
 inline constexpr std::size_t batch_lines = 4096;
 
 // Batches numbered 0, 1, 2... by claim() are made by one or more makers and put() in any order; the

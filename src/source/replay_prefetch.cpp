@@ -24,6 +24,20 @@ constexpr std::size_t batches_ahead = 3;
 // as many again waiting, batches_ahead at least.
 std::size_t batches_in_flight(std::size_t decoders) { return std::max(batches_ahead, decoders + 1); }
 
+// Lines a batch holds at least: fewer would cost more in hand-overs than they save in memory.
+constexpr std::size_t min_batch = 64;
+
+// The lines of a batch for `lines` lines in `bytes` bytes with `in_flight` batches decoded or
+// waiting at once: those, the one being applied and the poll's own, each event its shell and
+// about its line's bytes, take about a quarter of the recording's bytes. A small recording is
+// then not replayed in room made for a big one.
+std::size_t batch_for(std::uint64_t bytes, std::size_t lines, std::size_t in_flight) {
+    if (lines == 0) return batch_lines;
+    const std::uint64_t per_event = sizeof(Event) + bytes / lines;
+    const std::uint64_t fits = bytes / 4 / (per_event * (in_flight + 2));
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(fits, min_batch, batch_lines));
+}
+
 // Decodes the line at `line`, read through `window`, into `out`, a new Event, giving back the
 // line's memory once parsed when it was huge; false when it gives no event. Each line is handed
 // out once, so its bytes are not read again.
@@ -167,9 +181,11 @@ ReplayPrefetch::ReplayPrefetch() = default;
 ReplayPrefetch::ReplayPrefetch(const RecordingBytes& bytes, std::span<const RecordingLine> lines,
                                std::shared_ptr<Recycling> recycling, PrefetchShape shape)
     : bytes_(&bytes), lines_(lines), recycling_(std::move(recycling)), shape_(shape) {
-    if (shape_.batch == 0) shape_.batch = batch_lines;
     // One processor is the applying thread's.
     if (shape_.decoders == 0) shape_.decoders = std::max<std::size_t>(posix::usable_processors(), 2) - 1;
+    if (shape_.batch == 0) {
+        shape_.batch = batch_for(bytes.size_hint(), lines.size(), batches_in_flight(shape_.decoders));
+    }
 }
 
 ReplayPrefetch::ReplayPrefetch(ReplayPrefetch&&) noexcept = default;
@@ -179,10 +195,12 @@ ReplayPrefetch::~ReplayPrefetch() = default;
 Status ReplayPrefetch::take(std::size_t count, std::vector<Event>& out) {
     taken_ahead_ = false;
     if (Status same = bytes_->unchanged(); !same) return same.error();
-    if (!ahead_ && lines_.size() - next_ >= 2 * shape_.batch) {
+    const std::size_t to_go = lines_.size() - next_;
+    if (!ahead_ && to_go >= 2 * shape_.batch && to_go >= 2 * shape_.lines_per_decoder) {
         // The first batch is taken at once: no more decoders than the batches after it.
-        const std::size_t batches = (lines_.size() - next_ + shape_.batch - 1) / shape_.batch;
-        const std::size_t decoders = std::min(shape_.decoders, batches - 1);
+        const std::size_t batches = (to_go + shape_.batch - 1) / shape_.batch;
+        const std::size_t decoders =
+            std::min({shape_.decoders, batches - 1, to_go / std::max<std::size_t>(shape_.lines_per_decoder, 1) - 1});
         auto ahead = std::make_unique<Ahead>(*bytes_, lines_.subspan(next_), recycling_, shape_.batch, decoders);
         ahead->threads.reserve(decoders);
         try {

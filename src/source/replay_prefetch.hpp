@@ -20,10 +20,14 @@ namespace vw {
 
 // How the lines are decoded ahead.
 struct PrefetchShape {
-    // Lines a batch holds; 0: batch_lines.
+    // Lines a batch holds; 0: sized by the recording, so that the events of the batches in
+    // flight take about a quarter of its bytes (batch_lines at most).
     std::size_t batch = 0;
     // Threads that decode ahead; 0: one fewer than the processors the process may use, at least 1.
     std::size_t decoders = 0;
+    // Lines to go for each thread that decodes ahead, and twice as many for the first: fewer
+    // start fewer threads, or none, where a thread would cost more than it saves.
+    std::size_t lines_per_decoder = batch_lines;
 };
 
 class ReplayPrefetch {
@@ -40,14 +44,17 @@ public:
     ~ReplayPrefetch();
 
     // Appends the events of the next `count` lines to `out` (a line that is no event gives none).
-    // The first take with two batches or more to go starts the threads, no more of them than
-    // there are batches after the first; the taking thread decodes a batch too when it would
+    // The first take with enough lines to go (see PrefetchShape) starts the threads, no more of
+    // them than there are batches after the first; the taking thread decodes a batch too when it would
     // otherwise wait, so that no core idles while another works. Batches come in order whatever
     // thread decoded them.
     // Error: the recording changed since it was scanned, or could not be read again; lines read
     // ahead already are as good as the reads were, but a change ends the play at the next take
     // whatever is held, so that it always ends alike.
     Status take(std::size_t count, std::vector<Event>& out);
+
+    // Lines a batch holds: a take of no more lines takes a whole batch at once.
+    std::size_t batch() const { return shape_.batch; }
 
     // Whether the events last taken were all decoded on the decoding threads, to be handed back
     // to them once used.

@@ -59,6 +59,9 @@ TEST(ReplayPrefetch, AnyThreadsAndBatchSizeHandOutThePlayOrder) {
     const LoadedRecording& recording = *loaded;
     const std::size_t lines = recording.lines().size();
 
+    EXPECT_LT(ReplayPrefetch(recording.bytes(), recording.lines(), nullptr).batch(), batch_lines)
+        << "a small recording is not decoded in batches made for a big one";
+
     // Fewer lines than two batches: decoded on the taking thread alone.
     Recycling unused;
     ReplayPrefetch here(recording.bytes(), recording.lines(), nullptr, {.batch = lines});
@@ -73,7 +76,7 @@ TEST(ReplayPrefetch, AnyThreadsAndBatchSizeHandOutThePlayOrder) {
         SCOPED_TRACE(testing::Message() << shape.batch << " lines a batch, " << shape.decoders << " decoders");
         auto recycling = std::make_shared<Recycling>();
         ReplayPrefetch ahead(recording.bytes(), recording.lines(), recycling,
-                             {.batch = shape.batch, .decoders = shape.decoders});
+                             {.batch = shape.batch, .decoders = shape.decoders, .lines_per_decoder = 1});
         EXPECT_EQ(shown(take_all(ahead, lines, *recycling)), expected);
     }
 }
