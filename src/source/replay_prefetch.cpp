@@ -27,15 +27,20 @@ std::size_t batches_in_flight(std::size_t decoders) { return std::max(batches_ah
 // Lines a batch holds at least: fewer would cost more in hand-overs than they save in memory.
 constexpr std::size_t min_batch = 64;
 
+// Lines a batch holds at most: a batch decoded on one core is applied on another, and a smaller one
+// is still in the shared cache when it is; with several decoders the big replay ran a tenth
+// faster than with batch_lines, with one no slower, in less memory.
+constexpr std::size_t max_batch = batch_lines / 4;
+
 // The lines of a batch for `lines` lines in `bytes` bytes with `in_flight` batches decoded or
 // waiting at once: those, the one being applied and the poll's own, each event its shell and
-// about its line's bytes, take about a quarter of the recording's bytes. A small recording is
+// about its line's bytes, take about a quarter of the recording's bytes (max_batch at most). A small recording is
 // then not replayed in room made for a big one.
 std::size_t batch_for(std::uint64_t bytes, std::size_t lines, std::size_t in_flight) {
-    if (lines == 0) return batch_lines;
+    if (lines == 0) return max_batch;
     const std::uint64_t per_event = sizeof(Event) + bytes / lines;
     const std::uint64_t fits = bytes / 4 / (per_event * (in_flight + 2));
-    return static_cast<std::size_t>(std::clamp<std::uint64_t>(fits, min_batch, batch_lines));
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(fits, min_batch, max_batch));
 }
 
 // Decodes the line at `line`, read through `window`, into `out`, a new Event, giving back the

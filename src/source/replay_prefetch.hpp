@@ -21,7 +21,7 @@ namespace vw {
 // How the lines are decoded ahead.
 struct PrefetchShape {
     // Lines a batch holds; 0: sized by the recording, so that the events of the batches in
-    // flight take about a quarter of its bytes (batch_lines at most).
+    // flight take about a quarter of its bytes (a quarter of batch_lines at most).
     std::size_t batch = 0;
     // Threads that decode ahead; 0: one fewer than the processors the process may use, at least 1.
     std::size_t decoders = 0;
