@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "source/batch_queue.hpp"
-#include "sys/posix.hpp"
 
 namespace vw {
 
@@ -27,9 +26,9 @@ std::size_t batches_in_flight(std::size_t decoders) { return std::max(batches_ah
 // Lines a batch holds at least: fewer would cost more in hand-overs than they save in memory.
 constexpr std::size_t min_batch = 64;
 
-// Lines a batch holds at most: a batch decoded on one core is applied on another, and a smaller one
-// is still in the shared cache when it is; with several decoders the big replay ran a tenth
-// faster than with batch_lines, with one no slower, in less memory.
+// Lines a batch holds at most: a batch decoded on one core is applied on another, and a smaller
+// one is still in the shared cache when it is. The big replay measured no slower than with
+// batch_lines, in a tenth less memory, and a tenth faster with several decoders.
 constexpr std::size_t max_batch = batch_lines / 4;
 
 // The lines of a batch for `lines` lines in `bytes` bytes with `in_flight` batches decoded or
@@ -186,8 +185,7 @@ ReplayPrefetch::ReplayPrefetch() = default;
 ReplayPrefetch::ReplayPrefetch(const RecordingBytes& bytes, std::span<const RecordingLine> lines,
                                std::shared_ptr<Recycling> recycling, PrefetchShape shape)
     : bytes_(&bytes), lines_(lines), recycling_(std::move(recycling)), shape_(shape) {
-    // One processor is the applying thread's.
-    if (shape_.decoders == 0) shape_.decoders = std::max<std::size_t>(posix::usable_processors(), 2) - 1;
+    shape_.decoders = std::max<std::size_t>(shape_.decoders, 1);
     if (shape_.batch == 0) {
         shape_.batch = batch_for(bytes.size_hint(), lines.size(), batches_in_flight(shape_.decoders));
     }

@@ -1,6 +1,5 @@
 // The events of an events file's lines, decoded as a replay hands them out: for a long recording
-// batch by batch ahead, in play order, on as many threads as the process may use beside the one
-// that applies them, so that applying is the only serial part.
+// batch by batch ahead, in play order, on threads of their own beside the one that applies them.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +22,10 @@ struct PrefetchShape {
     // Lines a batch holds; 0: sized by the recording, so that the events of the batches in
     // flight take about a quarter of its bytes (a quarter of batch_lines at most).
     std::size_t batch = 0;
-    // Threads that decode ahead; 0: one fewer than the processors the process may use, at least 1.
-    std::size_t decoders = 0;
+    // Threads that decode ahead. One: with more, the big replay measured a tenth to a fifth
+    // slower on 4 and 15 processors, as the applying thread, the serial part, then decodes
+    // nothing itself and applies batches made on other cores, which costs it more than it saves.
+    std::size_t decoders = 1;
     // Lines to go for each thread that decodes ahead, and twice as many for the first: fewer
     // start fewer threads, or none, where a thread would cost more than it saves.
     std::size_t lines_per_decoder = batch_lines;
