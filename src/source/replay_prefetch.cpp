@@ -33,8 +33,8 @@ constexpr std::size_t max_batch = batch_lines / 4;
 
 // The lines of a batch for `lines` lines in `bytes` bytes with `in_flight` batches decoded or
 // waiting at once: those, the one being applied and the poll's own, each event its shell and
-// about its line's bytes, take about a quarter of the recording's bytes (max_batch at most). A small recording is
-// then not replayed in room made for a big one.
+// about its line's bytes, take about a quarter of the recording's bytes (max_batch at most). A
+// small recording is then not replayed in room made for a big one.
 std::size_t batch_for(std::uint64_t bytes, std::size_t lines, std::size_t in_flight) {
     if (lines == 0) return max_batch;
     const std::uint64_t per_event = sizeof(Event) + bytes / lines;
