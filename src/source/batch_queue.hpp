@@ -12,9 +12,9 @@
 
 namespace vw {
 
-// Lines in a batch decoded ahead, and in a poll's slice (Slice::lines): a slice then takes a whole
-// batch at once, without moving its events one by one. Memory stays at a few thousand events
-// however big the backlog.
+// Lines in a batch decoded ahead at most (a small recording's are fewer), and in a file's poll
+// slice (Slice::lines): a slice then takes a whole batch at once, without moving its events one by
+// one. Memory stays at a few thousand events however big the backlog.
 inline constexpr std::size_t batch_lines = 4096;
 
 // Batches numbered 0, 1, 2... by claim() are made by one or more makers and put() in any order; the
@@ -37,7 +37,7 @@ public:
     // None once every batch up to the limit is claimed, or closed, or cancelled.
     std::optional<std::size_t> claim() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return cancelled_ || claimed_ >= limit_ || claimed_ - taken_ < capacity_; });
+        room_.wait(lock, [&] { return cancelled_ || claimed_ >= limit_ || claimed_ - taken_ < capacity_; });
         if (cancelled_ || claimed_ >= limit_) return std::nullopt;
         return claim_next();
     }
@@ -47,7 +47,7 @@ public:
         std::lock_guard lock(mutex_);
         if (cancelled_) return;
         slots_[number - taken_] = std::move(batch);
-        changed_.notify_all();
+        ready_.notify_all();
     }
 
     // claim() and put() for a maker alone: false, the batch dropped, when no batch may be claimed.
@@ -62,7 +62,8 @@ public:
     void close() {
         std::lock_guard lock(mutex_);
         if (claimed_ < limit_) limit_ = claimed_;
-        changed_.notify_all();
+        room_.notify_all();
+        ready_.notify_all();
     }
 
     // The next batch, waiting for it; none once every batch up to the limit is taken, or cancelled.
@@ -86,7 +87,8 @@ public:
             std::lock_guard lock(mutex_);
             cancelled_ = true;
             dropped.swap(slots_);
-            changed_.notify_all();
+            room_.notify_all();
+            ready_.notify_all();
         }
     }
 
@@ -100,7 +102,8 @@ private:
                 std::optional<T> batch = std::move(slots_.front());
                 slots_.pop_front();
                 ++taken_;
-                changed_.notify_all();
+                // One batch more may be claimed: one maker is woken, not all of them.
+                room_.notify_one();
                 return batch;
             }
             if (slots_.empty() && claimed_ >= limit_) return std::nullopt;
@@ -114,7 +117,7 @@ private:
                     continue;
                 }
             }
-            changed_.wait(lock);
+            ready_.wait(lock);
         }
     }
 
@@ -125,7 +128,8 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable room_;   // makers wait on it for room to claim
+    std::condition_variable ready_;  // takers wait on it for the next batch
     const std::size_t capacity_;
     std::size_t limit_;
     std::size_t claimed_ = 0;

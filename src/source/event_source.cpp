@@ -50,6 +50,10 @@ double source_clock(const EventSource& source, double wall) {
 
 SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
     SourcePoll out;
+    if (slice.lines == 0) {
+        const Replay* replay = source.replay();
+        slice.lines = replay ? replay->slice_events() : batch_lines;
+    }
     const ReadLimit limit{slice.bytes, slice.lines};
     if (ProgramRun* program = source.program()) {
         out.events = program->poll(now.wall, limit);
@@ -90,7 +94,7 @@ SourcePoll poll_source(EventSource& source, const PollTime& now, Slice slice) {
         out.events = agents->poll(now.monotonic, now.wall, limit);
         out.more = agents->more();
     } else if (Replay* replay = source.replay()) {
-        const std::size_t max_events = std::max<std::size_t>(slice.lines, 1);
+        const std::size_t max_events = slice.lines;
         out.events = replay->poll(now.monotonic, max_events);
         out.hand_back_to(replay->recycling_of_last_poll());
         // A full slice: more may be due (a poll that finds none says so).

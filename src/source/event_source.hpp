@@ -121,7 +121,9 @@ private:
 // taken in slice by slice, so that a loop can draw, answer keys and print between them, and
 // memory follows the slice rather than the backlog.
 struct Slice {
-    std::size_t lines = batch_lines;
+    // 0: a whole decoded batch of the source's, batch_lines for a file; a small recording's
+    // batches are small, and a slice of a big one's would hold as many events as it.
+    std::size_t lines = 0;
     std::size_t bytes = std::size_t{2} << 20;
 };
 

@@ -3,20 +3,13 @@
 
 #include <utility>
 
-#include "source/batch_queue.hpp"
-
 namespace vw {
 
-namespace {
-
-// Vectors of either kind held at most: as many as the batches that may wait decoded.
-constexpr std::size_t held_at_most = 3;
-
-}  // namespace
-
-void Recycling::open() {
+void Recycling::open(std::size_t batch, std::size_t held) {
     std::lock_guard lock(mutex_);
     open_ = true;
+    batch_ = batch;
+    held_ = held;
 }
 
 void Recycling::close() {
@@ -29,16 +22,15 @@ void Recycling::close() {
 }
 
 void Recycling::give_events(std::vector<Event>& events) {
-    if (events.capacity() < batch_lines) return;
     std::lock_guard lock(mutex_);
-    if (open_ && events_.size() < held_at_most) events_.push_back(std::move(events));
+    if (open_ && events.capacity() >= batch_ && events_.size() < held_) events_.push_back(std::move(events));
 }
 
 void Recycling::give_calls(std::vector<CallRecord>&& calls) {
     if (calls.empty()) return;
     std::vector<CallRecord> freed_here(std::move(calls));
     std::lock_guard lock(mutex_);
-    if (open_ && calls_.size() < held_at_most) calls_.push_back(std::move(freed_here));
+    if (open_ && calls_.size() < held_) calls_.push_back(std::move(freed_here));
 }
 
 std::vector<Event> Recycling::reuse_events() {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "source/batch_queue.hpp"
 #include "state/event.hpp"
 #include "state/watch_state.hpp"
 
@@ -14,13 +15,14 @@ namespace vw {
 
 class Recycling {
 public:
-    // Takes what is handed back only while open: while a thread decodes ahead to free it.
-    void open();
+    // Takes what is handed back only while open: while threads decode ahead to free it, into
+    // batches of `batch` lines, `held` of each kind at most (as many as may wait decoded).
+    void open(std::size_t batch = batch_lines, std::size_t held = 3);
     // Stops taking, and drops what is held.
     void close();
 
     // A vector of events once used, moved from or not; kept only when it has room for a whole
-    // batch and few are held already, else left as it is.
+    // batch and fewer than `held` are held already, else left as it is.
     void give_events(std::vector<Event>& events);
     // The contents of calls compacted away.
     void give_calls(std::vector<CallRecord>&& calls);
@@ -34,6 +36,8 @@ public:
 private:
     std::mutex mutex_;
     bool open_ = false;
+    std::size_t batch_ = batch_lines;
+    std::size_t held_ = 0;
     std::vector<std::vector<Event>> events_;
     std::vector<std::vector<CallRecord>> calls_;
 };

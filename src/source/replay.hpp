@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "source/batch_queue.hpp"
 #include "source/file_follower.hpp"
 #include "source/loaded_recording.hpp"
 #include "source/recycling.hpp"
@@ -43,6 +44,9 @@ public:
     // At most `max_events`: the rest of those due stay at the front for the next poll (a caller
     // that plays a long recording at once can take it in slices instead of all in memory).
     std::vector<Event> poll(Clock::time_point now, std::size_t max_events = static_cast<std::size_t>(-1));
+
+    // Events a poll takes at most to take a whole decoded batch at once.
+    std::size_t slice_events() const { return recording_.has_lines() ? prefetch_.batch() : batch_lines; }
 
     std::uint64_t remaining() const { return remaining_; }  // events not yet handed out
     std::uint64_t total() const { return total_; }          // events loaded

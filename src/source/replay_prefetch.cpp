@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "source/batch_queue.hpp"
 
@@ -15,8 +16,31 @@ namespace vw {
 
 namespace {
 
-// Batches that may wait decoded.
+// Batches that may wait decoded, at least.
 constexpr std::size_t batches_ahead = 3;
+
+// Batches that may be claimed and not yet taken with `decoders` threads: every decoder busy and
+// as many again waiting, batches_ahead at least.
+std::size_t batches_in_flight(std::size_t decoders) { return std::max(batches_ahead, decoders + 1); }
+
+// Lines a batch holds at least: fewer would cost more in hand-overs than they save in memory.
+constexpr std::size_t min_batch = 64;
+
+// Lines a batch holds at most: a batch decoded on one core is applied on another, and a smaller
+// one is still in the shared cache when it is. The big replay measured no slower than with
+// batch_lines, in a tenth less memory, and a tenth faster with several decoders.
+constexpr std::size_t max_batch = batch_lines / 4;
+
+// The lines of a batch for `lines` lines in `bytes` bytes with `in_flight` batches decoded or
+// waiting at once: those, the one being applied and the poll's own, each event its shell and
+// about its line's bytes, take about a quarter of the recording's bytes (max_batch at most). A
+// small recording is then not replayed in room made for a big one.
+std::size_t batch_for(std::uint64_t bytes, std::size_t lines, std::size_t in_flight) {
+    if (lines == 0) return max_batch;
+    const std::uint64_t per_event = sizeof(Event) + bytes / lines;
+    const std::uint64_t fits = bytes / 4 / (per_event * (in_flight + 2));
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(fits, min_batch, max_batch));
+}
 
 // Decodes the line at `line`, read through `window`, into `out`, a new Event, giving back the
 // line's memory once parsed when it was huge; false when it gives no event. Each line is handed
@@ -42,26 +66,30 @@ struct ReplayPrefetch::Ahead {
         std::optional<Error> error;
     };
 
-    Ahead(const RecordingBytes& from, std::span<const RecordingLine> ahead, std::shared_ptr<Recycling> handed_back)
+    // `decoders` threads are to decode batches of `batch` lines.
+    Ahead(const RecordingBytes& from, std::span<const RecordingLine> ahead, std::shared_ptr<Recycling> handed_back,
+          std::size_t batch, std::size_t decoders)
         : bytes(from),
           lines(ahead),
           recycling(std::move(handed_back)),
-          queue(batches_ahead, (ahead.size() + batch_lines - 1) / batch_lines) {}
+          batch_size(batch),
+          queue(batches_in_flight(decoders), (ahead.size() + batch - 1) / batch) {}
 
     Ahead(const Ahead&) = delete;
     Ahead& operator=(const Ahead&) = delete;
 
     ~Ahead() {
         queue.cancel();
-        if (thread.joinable()) thread.join();
+        for (std::thread& thread : threads) thread.join();
         if (recycling) recycling->close();
     }
 
     const RecordingBytes& bytes;
     std::span<const RecordingLine> lines;  // from the first line decoded ahead
     std::shared_ptr<Recycling> recycling;
+    const std::size_t batch_size;
     BatchQueue<Batch> queue;
-    std::thread thread;
+    std::vector<std::thread> threads;
     // The batch being handed out, and how far (taker only).
     Batch front;
     std::size_t front_line = 0;
@@ -73,8 +101,8 @@ struct ReplayPrefetch::Ahead {
         // The texts of applied events were made on the decoding thread: freed there, they go back
         // to its own heap for the next batch, and the vector's room needs no new pages.
         batch.events.clear();
-        const std::size_t at = k * batch_lines;
-        batch.lines = std::min(lines.size(), at + batch_lines) - at;
+        const std::size_t at = k * batch_size;
+        batch.lines = std::min(lines.size(), at + batch_size) - at;
         batch.events.reserve(batch.lines);
         // A batch's lines lie close together in a recording written about in time order: read
         // them in one go, and no more than them.
@@ -98,7 +126,8 @@ struct ReplayPrefetch::Ahead {
         }
     }
 
-    // The decoding thread: decodes batch after batch while fewer than batches_ahead wait.
+    // A decoding thread: decodes the next batch not claimed, one after another, while the
+    // queue has room; the queue puts them back in order.
     void run() {
         EventDecoder decoder;
         LineWindow window(bytes);
@@ -154,8 +183,13 @@ struct ReplayPrefetch::Ahead {
 ReplayPrefetch::ReplayPrefetch() = default;
 
 ReplayPrefetch::ReplayPrefetch(const RecordingBytes& bytes, std::span<const RecordingLine> lines,
-                               std::shared_ptr<Recycling> recycling)
-    : bytes_(&bytes), lines_(lines), recycling_(std::move(recycling)) {}
+                               std::shared_ptr<Recycling> recycling, PrefetchShape shape)
+    : bytes_(&bytes), lines_(lines), recycling_(std::move(recycling)), shape_(shape) {
+    shape_.decoders = std::max<std::size_t>(shape_.decoders, 1);
+    if (shape_.batch == 0) {
+        shape_.batch = batch_for(bytes.size_hint(), lines.size(), batches_in_flight(shape_.decoders));
+    }
+}
 
 ReplayPrefetch::ReplayPrefetch(ReplayPrefetch&&) noexcept = default;
 ReplayPrefetch& ReplayPrefetch::operator=(ReplayPrefetch&&) noexcept = default;
@@ -164,14 +198,23 @@ ReplayPrefetch::~ReplayPrefetch() = default;
 Status ReplayPrefetch::take(std::size_t count, std::vector<Event>& out) {
     taken_ahead_ = false;
     if (Status same = bytes_->unchanged(); !same) return same.error();
-    if (!ahead_ && lines_.size() - next_ >= 2 * batch_lines) {
-        auto ahead = std::make_unique<Ahead>(*bytes_, lines_.subspan(next_), recycling_);
+    const std::size_t to_go = lines_.size() - next_;
+    if (!ahead_ && to_go >= 2 * shape_.batch && to_go >= 2 * shape_.lines_per_decoder) {
+        // The first batch is taken at once: no more decoders than the batches after it.
+        const std::size_t batches = (to_go + shape_.batch - 1) / shape_.batch;
+        const std::size_t decoders =
+            std::min({shape_.decoders, batches - 1, to_go / std::max<std::size_t>(shape_.lines_per_decoder, 1) - 1});
+        auto ahead = std::make_unique<Ahead>(*bytes_, lines_.subspan(next_), recycling_, shape_.batch, decoders);
+        ahead->threads.reserve(decoders);
         try {
-            ahead->thread = std::thread([a = ahead.get()] { a->run(); });
-            if (recycling_) recycling_->open();
-            ahead_ = std::move(ahead);
+            while (ahead->threads.size() < decoders) ahead->threads.emplace_back([a = ahead.get()] { a->run(); });
         } catch (const std::system_error&) {
-            // No thread to be had: every line is decoded here.
+            // Fewer threads to be had: those that started do the work; with none, it is done here.
+        }
+        if (!ahead->threads.empty()) {
+            // Room for the vector of every batch in flight and of the one being applied.
+            if (recycling_) recycling_->open(shape_.batch, batches_in_flight(decoders) + 1);
+            ahead_ = std::move(ahead);
         }
     }
     if (!window_) window_ = std::make_unique<LineWindow>(*bytes_);

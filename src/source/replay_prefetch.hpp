@@ -1,6 +1,5 @@
 // The events of an events file's lines, decoded as a replay hands them out: for a long recording
-// batch by batch ahead, in play order, on a thread of its own, so that decoding and applying
-// share two cores.
+// batch by batch ahead, in play order, on threads of their own beside the one that applies them.
 #pragma once
 
 #include <cstddef>
@@ -18,33 +17,52 @@
 
 namespace vw {
 
+// How the lines are decoded ahead.
+struct PrefetchShape {
+    // Lines a batch holds; 0: sized by the recording, so that the events of the batches in
+    // flight take about a quarter of its bytes (a quarter of batch_lines at most).
+    std::size_t batch = 0;
+    // Threads that decode ahead. One: with more, the big replay measured a tenth to a fifth
+    // slower on 4 and 15 processors, as the applying thread, the serial part, then decodes
+    // nothing itself and applies batches made on other cores, which costs it more than it saves.
+    std::size_t decoders = 1;
+    // Lines to go for each thread that decodes ahead, and twice as many for the first: fewer
+    // start fewer threads, or none, where a thread would cost more than it saves.
+    std::size_t lines_per_decoder = batch_lines;
+};
+
 class ReplayPrefetch {
 public:
     // No lines.
     ReplayPrefetch();
-    // The `lines` of `bytes`, in play order; both must outlive the prefetch. The thread, once it
-    // runs, frees and decodes again into what the taker hands back to `recycling`.
+    // The `lines` of `bytes`, in play order; both must outlive the prefetch. The threads, once
+    // they run, free and decode again into what the taker hands back to `recycling`.
     ReplayPrefetch(const RecordingBytes& bytes, std::span<const RecordingLine> lines,
-                   std::shared_ptr<Recycling> recycling);
+                   std::shared_ptr<Recycling> recycling, PrefetchShape shape = {});
     ReplayPrefetch(ReplayPrefetch&&) noexcept;
     ReplayPrefetch& operator=(ReplayPrefetch&&) noexcept;
     // Stops the thread, dropping what it decoded and had not handed out.
     ~ReplayPrefetch();
 
     // Appends the events of the next `count` lines to `out` (a line that is no event gives none).
-    // The first take with two batches or more to go starts the thread; the taking thread decodes
-    // a batch too when it would otherwise wait, so that neither core idles while the other works.
+    // The first take with enough lines to go (see PrefetchShape) starts the threads, no more of
+    // them than there are batches after the first; the taking thread decodes a batch too when it would
+    // otherwise wait, so that no core idles while another works. Batches come in order whatever
+    // thread decoded them.
     // Error: the recording changed since it was scanned, or could not be read again; lines read
     // ahead already are as good as the reads were, but a change ends the play at the next take
     // whatever is held, so that it always ends alike.
     Status take(std::size_t count, std::vector<Event>& out);
 
-    // Whether the events last taken were all decoded on the decoding thread, to be handed back to
-    // it once used.
+    // Lines a batch holds: a take of no more lines takes a whole batch at once.
+    std::size_t batch() const { return shape_.batch; }
+
+    // Whether the events last taken were all decoded on the decoding threads, to be handed back
+    // to them once used.
     bool last_taken_ahead() const { return taken_ahead_; }
 
 private:
-    struct Ahead;  // the decoding thread and the hand-over of its batches
+    struct Ahead;  // the decoding threads and the hand-over of their batches
     // Decodes the lines [next_, next_ + count) here.
     Status decode_here(std::size_t count, std::vector<Event>& out);
 
@@ -52,6 +70,7 @@ private:
     std::span<const RecordingLine> lines_;
     std::size_t next_ = 0;  // lines taken
     std::shared_ptr<Recycling> recycling_;
+    PrefetchShape shape_;
     // The taking thread's own, reused from line to line.
     EventDecoder decoder_;
     std::unique_ptr<LineWindow> window_;

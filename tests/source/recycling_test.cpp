@@ -45,5 +45,17 @@ TEST(Recycling, KeepsWhatIsHandedBackOnlyWhileOpen) {
     EXPECT_EQ(recycling.reuse_events().capacity(), 0u) << "dropped at the close";
 }
 
+TEST(Recycling, KeepsBatchesOfTheSizeAndAsManyAsOpenedFor) {
+    Recycling recycling;
+    recycling.open(8, 2);
+    std::vector<std::vector<Event>> given;
+    for (int i = 0; i < 3; ++i) given.push_back(batch_of(8));  // moved in: a copy loses its room
+    for (std::vector<Event>& events : given) recycling.give_events(events);
+    EXPECT_EQ(given[2].size(), 1u) << "one more than held is left with the giver";
+    EXPECT_GE(recycling.reuse_events().capacity(), 8u);
+    EXPECT_GE(recycling.reuse_events().capacity(), 8u);
+    EXPECT_EQ(recycling.reuse_events().capacity(), 0u);
+}
+
 }  // namespace
 }  // namespace vw
