@@ -244,15 +244,15 @@ void problems_table(ReportLines& lines, const WatchState& state, size_t width) {
     }
     w = std::min<size_t>(w, 28);
     // The problem comes last, cut at the edge: the figures before it stand whole.
-    std::vector<Column> spec{{.title = "FUNCTION", .width = w},
-                             figure("COUNT", 5, false),
-                             figure("TOTAL", 8, false),
-                             {.title = "PROBLEM", .width = width > 0 ? 12 : problem_column_width, .gap = 2}};
+    std::vector<Column> wanted{{.title = "FUNCTION", .width = w},
+                               figure("COUNT", 5, false),
+                               figure("TOTAL", 8, false),
+                               {.title = "PROBLEM", .width = width > 0 ? 12 : problem_column_width, .gap = 2}};
     if (width > 0) {
-        spec.back().share = 1;
-        spec.back().want = text;
+        wanted.back().share = 1;
+        wanted.back().want = text;
     }
-    const Columns cols = table_columns(std::move(spec), cells, width);
+    const Columns cols = table_columns(std::move(wanted), cells, width);
     add(lines, "", ReportStyle::Empty);
     add(lines, "PROBLEMS", ReportStyle::Section);
     // The problem's column is padded to its width: the lines end where their texts do.
