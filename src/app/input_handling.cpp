@@ -162,9 +162,10 @@ void move_to_problem(App& app, bool back, MonoTime now) {
         }
         note_problem_move(app, move, from, "failed or denied run", back, now);
     } else if (app.screen == Screen::Timeline) {
-        const std::vector<TimelineRow>& rows = timeline_rows(app).rows();
+        const TimelineRows& listed = timeline_rows(app);
+        const std::vector<TimelineRow>& rows = listed.rows();
         const std::optional<std::size_t> from =
-            app.timeline.rows.selected ? timeline_rows(app).position(*app.timeline.rows.selected) : std::nullopt;
+            app.timeline.rows.selected ? listed.position(*app.timeline.rows.selected) : std::nullopt;
         const auto move = next_flagged(std::span<const TimelineRow>(rows), from, back, [](const TimelineRow& r) {
             return r.call != nullptr ? call_failed_or_retried(*r.call) : run_failed_or_denied(*r.run);
         });

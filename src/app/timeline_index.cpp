@@ -96,54 +96,40 @@ bool TimelineIndex::merge_in_order(const WatchState& state) {
 void TimelineIndex::rebuild(const WatchState& state) {
     // Both lists nearly always come in start order: merged as they are read.
     if (merge_in_order(state)) return;
+    // Otherwise every row sorted at once: the order is total, so this is the merge of the two
+    // lists each sorted, and a row's place in its list is kept through the sort.
     const RecordList<CallRecord> calls = state.calls();
     const RecordList<AgentRun> runs = state.runs();
-    std::vector<TimelineRow> call_rows;
-    call_rows.reserve(calls.size());
+    std::vector<TimelineRow> all;
+    all.reserve(calls.size() + runs.size());
     for (std::size_t i = 0; i < calls.size(); ++i) {
         prefetch(calls, i);
-        call_rows.push_back(timeline_row(calls[i]));
+        all.push_back(timeline_row(calls[i]));
     }
-    std::vector<TimelineRow> run_rows;
-    run_rows.reserve(runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
         prefetch(runs, i);
-        run_rows.push_back(timeline_row(runs[i]));
+        all.push_back(timeline_row(runs[i]));
     }
-    // A call's and a run's place in its list are kept through the sort.
-    std::vector<std::uint32_t> call_order(call_rows.size());
-    std::iota(call_order.begin(), call_order.end(), 0u);
-    if (!std::is_sorted(call_rows.begin(), call_rows.end(), timeline_before)) {
-        std::sort(call_order.begin(), call_order.end(),
-                  [&](std::uint32_t a, std::uint32_t b) { return timeline_before(call_rows[a], call_rows[b]); });
-    }
-    std::vector<std::uint32_t> run_order(run_rows.size());
-    std::iota(run_order.begin(), run_order.end(), 0u);
-    if (!std::is_sorted(run_rows.begin(), run_rows.end(), timeline_before)) {
-        std::sort(run_order.begin(), run_order.end(),
-                  [&](std::uint32_t a, std::uint32_t b) { return timeline_before(run_rows[a], run_rows[b]); });
-    }
+    std::vector<std::uint32_t> order(all.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return timeline_before(all[a], all[b]); });
 
     std::vector<TimelineRow>& rows = rows_.rows_;
     rows.clear();
-    rows.reserve(call_rows.size() + run_rows.size());
-    call_at_.assign(call_rows.size(), nowhere);
+    rows.reserve(all.size());
+    call_at_.assign(calls.size(), nowhere);
     run_at_.assign(runs.size(), nowhere);
-    std::size_t c = 0;
-    std::size_t r = 0;
-    // A merge by the places in the lists: a run's order is its place, not read from the run.
-    while (c < call_order.size() || r < run_order.size()) {
+    for (const std::uint32_t listed : order) {
         const auto at = static_cast<std::uint32_t>(rows.size());
-        if (r == run_order.size() ||
-            (c < call_order.size() && !timeline_before(run_rows[run_order[r]], call_rows[call_order[c]]))) {
-            call_at_[call_order[c]] = at;
-            rows.push_back(call_rows[call_order[c++]]);
+        if (listed < calls.size()) {
+            call_at_[listed] = at;
         } else {
-            run_at_[run_order[r]] = at;
-            rows.push_back(run_rows[run_order[r++]]);
+            run_at_[listed - calls.size()] = at;
         }
+        rows.push_back(all[listed]);
     }
-    rows_.calls_ = call_rows.size();
+    rows_.calls_ = calls.size();
     rows_.reach_from(0);
 }
 

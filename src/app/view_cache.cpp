@@ -13,8 +13,7 @@ const ReportLines& ViewCache::report(const WatchState& state, std::string_view s
 const std::vector<const CallRecord*>& ViewCache::calls(const WatchState& state,
                                                        const std::optional<std::string>& function_filter,
                                                        bool failures_only, std::string_view search) {
-    if (!calls_key_ || calls_key_->changes != state.changes() || calls_key_->function_filter != function_filter ||
-        calls_key_->failures_only != failures_only || calls_key_->search != search) {
+    if (!calls_key_ || !calls_key_->same(state.changes(), function_filter, failures_only, search)) {
         calls_ = visible_calls(state, function_filter, failures_only, search);
         calls_key_ = CallsKey{state.changes(), function_filter, failures_only, std::string(search)};
     }
@@ -50,9 +49,7 @@ const LatencyShape& ViewCache::latency(const FunctionStats& function) {
 const TimelineRows& ViewCache::timeline(const WatchState& state, const std::optional<std::string>& function_filter,
                                         bool failures_only, std::string_view search) {
     if (!function_filter && !failures_only && search.empty()) return all_timeline(state);
-    if (!timeline_key_ || timeline_key_->changes != state.changes() ||
-        timeline_key_->function_filter != function_filter || timeline_key_->failures_only != failures_only ||
-        timeline_key_->search != search) {
+    if (!timeline_key_ || !timeline_key_->same(state.changes(), function_filter, failures_only, search)) {
         timeline_ = TimelineRows(state, function_filter, failures_only, search);
         timeline_key_ = CallsKey{state.changes(), function_filter, failures_only, std::string(search)};
     }

@@ -32,8 +32,8 @@ public:
     }
 
     // Each equal to what its builder gives for the state as it stands (build_report, and
-    // visible_calls, visible_runs and the TimelineRows of the state). `state` must be the one used before, changed only
-    // through apply_event and set_now, or clear() comes first.
+    // visible_calls, visible_runs and the TimelineRows of the state). `state` must be the one used
+    // before, changed only through apply_event and set_now, or clear() comes first.
     const ReportLines& report(const WatchState& state, std::string_view suffix, bool show_wall_time,
                               FunctionOrder order = FunctionOrder::FirstSeen, std::uint64_t skipped_lines = 0,
                               std::size_t width = 0, const SideFigures* baseline = nullptr);
@@ -58,6 +58,12 @@ private:
         std::optional<std::string> function_filter;
         bool failures_only = false;
         std::string search;
+
+        // Whether a list kept under this key is the one asked for.
+        bool same(std::uint64_t now, const std::optional<std::string>& function, bool failures,
+                  std::string_view found) const {
+            return changes == now && function_filter == function && failures_only == failures && search == found;
+        }
     };
     struct RunsKey {
         std::uint64_t changes = 0;
