@@ -268,14 +268,15 @@ void replay_recording(benchmark::State& state, Take take) {
         }
         vw::Replay& replay = *loaded;
         auto watch = std::make_unique<vw::WatchState>(0.0);
+        watch->send_compacted_calls_to(
+            [recycling = replay.recycling()](std::vector<vw::CallRecord>&& calls) { recycling->give_calls(std::move(calls)); });
         double applying = 0;
         while (replay.remaining() > 0) {
-            std::vector<Event> slice = replay.poll(vw::Replay::Clock::now(), vw::batch_lines);
+            std::vector<Event> slice = replay.poll(vw::Replay::Clock::now(), replay.slice_events());
             const double start = thread_seconds();
             for (Event& e : slice) take(std::move(e), *watch);
             events += slice.size();
-            vw::give_back_events(replay, slice);
-            vw::give_back_calls(replay, watch->take_retired_calls());
+            if (const std::shared_ptr<vw::Recycling> back = replay.recycling_of_last_poll()) back->give_events(slice);
             slice.clear();
             applying += thread_seconds() - start;
         }
