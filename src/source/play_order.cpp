@@ -42,7 +42,7 @@ std::size_t digit(std::uint64_t key, int pass) {
 
 }  // namespace
 
-void sort_for_play(std::vector<RecordingLine>& lines) {
+void sort_for_play(std::span<RecordingLine> lines) {
     // Recordings are nearly always in time order already.
     if (std::is_sorted(lines.begin(), lines.end(), plays_before)) return;
     // Below a few thousand lines the radix sort's counts cost more than they save.
@@ -76,14 +76,15 @@ void sort_for_play(std::vector<RecordingLine>& lines) {
     if (from != lines.data()) std::copy(from, from + n, lines.data());
 }
 
-void merge_for_play(std::vector<RecordingLine>& lines, std::size_t mid) {
+std::size_t merge_for_play(std::vector<RecordingLine>& lines, std::size_t mid) {
     // Only where they overlap is merged: neighbouring parts of a recording overlap little, if at all.
     const auto first = lines.begin();
     const auto middle = first + static_cast<std::ptrdiff_t>(mid);
-    if (mid == 0 || middle == lines.end() || !plays_before(*middle, *(middle - 1))) return;
+    if (mid == 0 || middle == lines.end() || !plays_before(*middle, *(middle - 1))) return 0;
     const auto from = std::upper_bound(first, middle, *middle, plays_before);
     const auto to = std::lower_bound(middle, lines.end(), *(middle - 1), plays_before);
     std::inplace_merge(from, middle, to, plays_before);
+    return static_cast<std::size_t>(to - from);
 }
 
 }  // namespace vw

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -24,6 +25,10 @@ namespace {
 
 // A line is parsed where it lies in its block.
 static_assert(line_slack >= json_padding);
+
+// The lines put in play order at a time while a part is scanned: few enough that they are still
+// in the cache when sorted.
+constexpr std::size_t sort_run_lines = std::size_t{1} << 15;
 
 // How many parts to scan a recording of `bytes` in: one per processor this process may use (a
 // thread per processor of the machine would only take turns under taskset), but none smaller
@@ -98,6 +103,7 @@ public:
             if (!is_bulk_utf8({buffer_.get() + first, pos - first})) return fail(not_utf8());
             if (reserve_for_ > 0 && pos > first) make_room(pos - first);
             count(pos - first);
+            sort_run(false);
             if (finished) return;
             if (eof) {
                 // The last line, without a line feed.
@@ -122,8 +128,25 @@ public:
         }
     }
 
+    // Puts the lines not yet sorted in play order, once the part is scanned.
+    void sort_rest() { sort_run(true); }
+
 private:
     static Error not_utf8() { return Error("the file is not valid UTF-8"); }
+
+    // Sorts the lines found since the last run and merges them into those before, so that only
+    // the last run is left for the part's end; not `last`, only once there are enough of them.
+    // A run that reached back in time past more lines than it holds (a recording far out of
+    // time order) ends the runs: the rest is sorted once, at the end, as merging run after run
+    // into it would cost more than it saves.
+    void sort_run(bool last) {
+        std::vector<RecordingLine>& lines = out_.lines;
+        const std::size_t run = lines.size() - sorted_;
+        if (!last && (!by_runs_ || run < sort_run_lines)) return;
+        sort_for_play(std::span(lines).subspan(sorted_));
+        if (merge_for_play(lines, sorted_) > 2 * run) by_runs_ = false;
+        sorted_ = lines.size();
+    }
 
     // Once: room for as many lines as the first `scanned` bytes promise in `reserve_for_` bytes,
     // so that a list of a million lines is not copied and faulted in again as it doubles. At
@@ -212,6 +235,8 @@ private:
     std::unique_ptr<char[]> buffer_;  // block_ bytes and the slack
     std::uint64_t file_at_ = 0;       // file offset of buffer_[0]
     std::size_t have_ = 0;            // bytes read into buffer_
+    std::size_t sorted_ = 0;          // the lines before it are in play order
+    bool by_runs_ = true;             // sorted a run at a time as they are found
 };
 
 }  // namespace
@@ -235,11 +260,12 @@ Result<RecordingScan> scan_recording(const RecordingBytes& bytes, const std::str
             return stopping.load();
         };
         const std::uint64_t reserve_for = i == 0 ? size : std::min(end, size) - std::min(begin, size);
-        PartScanner(bytes, block, reserve_for, found[i], scanned).scan(begin, end, stop);
+        PartScanner scanner(bytes, block, reserve_for, found[i], scanned);
+        scanner.scan(begin, end, stop);
         if (found[i].error) {
             stopping = true;
         } else {
-            sort_for_play(found[i].lines);
+            scanner.sort_rest();
         }
     };
     std::vector<std::thread> threads;

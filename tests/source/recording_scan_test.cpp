@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "agents_test_support.hpp"
@@ -65,6 +68,39 @@ TEST(RecordingScan, BlocksAndPartsChangeNothing) {
             Result<RecordingScan> scan = scan_recording(bytes, "ev.jsonl", {}, block, parts);
             ASSERT_TRUE(scan.ok());
             EXPECT_EQ(found(*scan), expected);
+        }
+    }
+}
+
+// Enough lines that a part is put in play order run by run: slightly out of order, far out of
+// order (backwards) and in order but for a last line earlier than every other.
+TEST(RecordingScan, PlayOrderOfManyLines) {
+    constexpr int count = 100000;
+    const std::vector<std::function<double(int)>> orders = {
+        [](int i) { return (i % 2 == 0) ? i : i - 7.5; },
+        [](int i) { return count - i; },
+        [](int i) { return i + 1 == count ? -1.0 : i; },
+    };
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+        std::string text;
+        std::vector<std::pair<double, std::uint64_t>> expected;
+        for (int i = 0; i < count; ++i) {
+            const double t = orders[o](i);
+            expected.emplace_back(t, text.size());
+            text += R"({"event":"call.end","t":)" + std::to_string(t) + "}\n";
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        ScratchDir dir;
+        write_file(dir / "ev.jsonl", text);
+        RecordingBytes bytes = open_ok(dir / "ev.jsonl");
+        for (std::size_t parts : {1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "order " << o << ", parts " << parts);
+            Result<RecordingScan> scan = scan_recording(bytes, "ev.jsonl", {}, 1 << 16, parts);
+            ASSERT_TRUE(scan.ok());
+            std::vector<std::pair<double, std::uint64_t>> got;
+            for (const RecordingLine& l : scan->lines) got.emplace_back(l.t, l.offset);
+            EXPECT_EQ(got, expected);
         }
     }
 }
