@@ -168,20 +168,6 @@ void open_duration(std::string& out, double seconds) {
 
 }  // namespace
 
-bool has_plain_line(const Event& event) {
-    switch (event.kind) {
-        case EventKind::CallStart:
-        case EventKind::AgentReply:
-        case EventKind::AgentTool: return false;
-        case EventKind::CallAttempt: return !event.ok;
-        case EventKind::CallEnd:
-        case EventKind::AgentStart:
-        case EventKind::AgentStep:
-        case EventKind::AgentEnd: return true;
-    }
-    return false;
-}
-
 namespace {
 
 // The texts of an event just applied to `state`, where the state keeps them.

@@ -16,8 +16,21 @@ namespace vw {
 void append_feed_text(std::string& out, const FeedEntry& entry);
 std::string feed_text(const FeedEntry& entry);
 
-// Whether the event has a plain line at all; the events without one are never worded.
-bool has_plain_line(const Event& event);
+// Whether the event has a plain line at all; the events without one are never worded. Inline:
+// asked of every event a replay plays.
+inline bool has_plain_line(const Event& event) {
+    switch (event.kind) {
+        case EventKind::CallStart:
+        case EventKind::AgentReply:
+        case EventKind::AgentTool: return false;
+        case EventKind::CallAttempt: return !event.ok;
+        case EventKind::CallEnd:
+        case EventKind::AgentStart:
+        case EventKind::AgentStep:
+        case EventKind::AgentEnd: return true;
+    }
+    return false;
+}
 
 // Takes the text of a line so far, writes it out and leaves the string empty: a line that shows a
 // huge text goes out piece by piece instead of being held whole.
