@@ -94,6 +94,9 @@ struct PlainTexts {
 
 // The first `count` characters (code points) of `text`, never splitting one.
 std::string_view first_chars(std::string_view text, std::size_t count) {
+    // No more bytes than characters wanted, or ASCII up to there: the bytes are the characters.
+    if (text.size() <= count) return text;
+    if (is_ascii(text.substr(0, count))) return text.substr(0, count);
     std::size_t pos = 0;
     for (std::size_t i = 0; i < count && pos < text.size(); ++i) decode_utf8(text, pos);
     return text.substr(0, pos);

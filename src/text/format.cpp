@@ -72,9 +72,13 @@ void append_duration(std::string& out, double x) {
     }
     x += 0.0;  // -0 prints as 0
     if (x < 1.0) {
-        // Below 1000, so exact as an integer; rounding to nearest, ties to even, is the default
-        // rounding mode, which nothing here changes.
-        append_digits(out, static_cast<std::uint64_t>(std::nearbyint(x * 1000.0)));
+        // Below 1000: the whole part and the fraction are exact, and the fraction alone decides
+        // the rounding (to nearest, ties to even) without a call into the maths library.
+        const double ms = x * 1000.0;
+        auto whole = static_cast<std::uint64_t>(ms);
+        const double fraction = ms - static_cast<double>(whole);
+        if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) ++whole;
+        append_digits(out, whole);
         out += "ms";
         return;
     }
@@ -134,12 +138,13 @@ void append_time_of_day(std::string& out, double t) {
     constexpr int64_t day_seconds = 86400;
     int64_t s = saturate_i64(t) % day_seconds;
     if (s < 0) s += day_seconds;
-    const int64_t parts[] = {s / 3600, s / 60 % 60, s % 60};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0) out += ':';
-        out += static_cast<char>('0' + parts[i] / 10);
-        out += static_cast<char>('0' + parts[i] % 10);
-    }
+    const auto hours = static_cast<int>(s / 3600);
+    const auto minutes = static_cast<int>(s / 60 % 60);
+    const auto seconds = static_cast<int>(s % 60);
+    const char text[] = {static_cast<char>('0' + hours / 10),   static_cast<char>('0' + hours % 10),   ':',
+                         static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10), ':',
+                         static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)};
+    out.append(text, sizeof text);
 }
 
 std::string format_time_of_day(double t) {
