@@ -83,6 +83,7 @@ namespace {
 
 // The texts of an event that its plain line shows, as views into the state that keeps them.
 struct PlainTexts {
+    std::string_view key;                    // the call's or run's, as the state keeps it
     std::optional<std::string_view> name;    // the call's function or the run's agent as the event
                                              // left it; absent: looked up in the state
     std::optional<std::string_view> detail;  // CallAttempt: the problem; CallEnd, AgentEnd: the
@@ -104,20 +105,20 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
 
 // The call's function as plain lines name it: the name given with the texts, else the newest
 // call with the key, else the default.
-void append_call_name(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state) {
+void append_call_name(std::string& out, const PlainTexts& texts, const WatchState& state) {
     if (texts.name) {
         append_clean_text(out, short_name(*texts.name));
-    } else if (const CallRecord* call = state.find_call(event.key)) {
+    } else if (const CallRecord* call = state.find_call(texts.key)) {
         append_clean_text(out, short_name(call->function));
     } else {
         out += default_function_name;
     }
 }
 
-void append_agent_name(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state) {
+void append_agent_name(std::string& out, const PlainTexts& texts, const WatchState& state) {
     if (texts.name) {
         append_clean_text(out, *texts.name);
-    } else if (const AgentRun* run = state.find_run(event.key)) {
+    } else if (const AgentRun* run = state.find_run(texts.key)) {
         append_clean_text(out, run->agent);
     } else {
         out += default_agent_name;
@@ -125,8 +126,8 @@ void append_agent_name(std::string& out, const Event& event, const PlainTexts& t
 }
 
 // The run's task call, "task(name=text, ...)", each piece cleaned on its own.
-void append_task_call(std::string& out, const Event& event, const WatchState& state) {
-    const AgentRun* run = state.find_run(event.key);
+void append_task_call(std::string& out, std::string_view key, const WatchState& state) {
+    const AgentRun* run = state.find_run(key);
     if (run == nullptr) return;
     append_clean_text(out, short_name(run->task));
     out += '(';
@@ -180,7 +181,13 @@ PlainTexts applied_plain_texts(const Event& event, const WatchState& state) {
     // Applying an event that has a line adds a feed entry named by the call's function or the
     // run's agent as the event left them.
     const FeedEntry* entry = state.feed().empty() ? nullptr : &state.feed().back();
-    if (entry != nullptr) texts.name = entry->name;
+    texts.key = event.key;
+    if (entry != nullptr) {
+        texts.name = entry->name;
+        // The entry links to the call or run by the event's key, which the state may have taken
+        // from the event.
+        texts.key = entry->link.key;
+    }
     switch (event.kind) {
         case EventKind::CallAttempt:
         case EventKind::CallEnd:
@@ -190,7 +197,7 @@ PlainTexts applied_plain_texts(const Event& event, const WatchState& state) {
             if (entry != nullptr && entry->detail) texts.detail = *entry->detail;
             break;
         case EventKind::AgentStep:
-            if (const AgentRun* run = state.find_run(event.key); run != nullptr && !run->steps.empty()) {
+            if (const AgentRun* run = state.find_run(texts.key); run != nullptr && !run->steps.empty()) {
                 const StepRecord& step = run->steps.back();
                 texts.tool = step.tool;
                 texts.target = step.target;
@@ -215,7 +222,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
         case EventKind::CallAttempt:
             // "retry  {name}  attempt {n} rejected after {duration}: {problem or invalid}"
             out += "retry  ";
-            append_call_name(out, event, texts, state);
+            append_call_name(out, texts, state);
             out += "  attempt ";
             append_number(out, event.n);
             out += " rejected after ";
@@ -227,7 +234,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             if (!event.ok) {
                 // "FAIL   {name}  {error or failed}  ({duration})"
                 out += "FAIL   ";
-                append_call_name(out, event, texts, state);
+                append_call_name(out, texts, state);
                 out += "  ";
                 append_cleaned_or(out, texts.detail, "failed", drain);
                 open_duration(out, event.seconds);
@@ -236,7 +243,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             }
             // "call   {name}  → {value}  (cached)" or "call   {name}  → {value}  ({duration}[, {n} attempts])"
             out += "call   ";
-            append_call_name(out, event, texts, state);
+            append_call_name(out, texts, state);
             out += "  ";
             out += arrow;
             append_cleaned_or(out, texts.detail, "", drain);
@@ -255,14 +262,14 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
         case EventKind::AgentStart:
             // "agent  {agent}  started {task}({name}={text}, ...)"
             out += "agent  ";
-            append_agent_name(out, event, texts, state);
+            append_agent_name(out, texts, state);
             out += "  started ";
-            append_task_call(out, event, state);
+            append_task_call(out, texts.key, state);
             return true;
         case EventKind::AgentStep:
             // "step   {agent}  #{n} {tool} {target}  {result, or DENIED and all of it}  ({duration})"
             out += "step   ";
-            append_agent_name(out, event, texts, state);
+            append_agent_name(out, texts, state);
             out += "  #";
             append_number(out, event.n);
             out += ' ';
@@ -283,7 +290,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             if (event.ok) {
                 // "agent  {agent}  finished in {steps} steps → {value}"
                 out += "agent  ";
-                append_agent_name(out, event, texts, state);
+                append_agent_name(out, texts, state);
                 out += "  finished in ";
                 append_number(out, event.steps);
                 out += " steps ";
@@ -293,7 +300,7 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             }
             // "FAIL   {agent}  {error or failed}"
             out += "FAIL   ";
-            append_agent_name(out, event, texts, state);
+            append_agent_name(out, texts, state);
             out += "  ";
             append_cleaned_or(out, texts.detail, "failed", drain);
             return true;

@@ -41,8 +41,9 @@ using LineDrain = std::function<void(std::string&)>;
 // print nothing. Worded just after the event was applied to `state`, from the texts and names
 // where the state now keeps them (the newest feed entry, the run's newest step): the event may
 // have moved its texts into the state, and a call that its own end compacted away keeps the
-// name it had. Only the event's key, kind and figures are read from the event itself. Appends
-// into the caller's buffer: a replay prints a million lines. With a `drain`, a long text is
+// name it had. Only the event's kind and figures are read from the event itself: the key may
+// have moved into the state as well, and the newest feed entry links to the call or run by it.
+// Appends into the caller's buffer: a replay prints a million lines. With a `drain`, a long text is
 // cleaned in pieces, the line so far drained after each.
 bool append_plain_line(std::string& out, const Event& event, const WatchState& state, const LineDrain& drain = {});
 
