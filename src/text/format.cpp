@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -44,6 +45,19 @@ std::uint64_t tenths_of(double value) {
     if (rest > half || (rest == half && (tenths & 1) != 0)) ++tenths;
     return tenths;
 }
+
+// "00" to "99": two digits at once.
+constexpr auto digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The two digits of `n` (below 100) at `to`.
+void put_two_digits(char* to, std::uint64_t n) { std::memcpy(to, &digit_pairs[2 * n], 2); }
 
 void append_digits(std::string& out, std::uint64_t n) {
     char digits[24];
@@ -105,8 +119,8 @@ void append_duration(std::string& out, double x) {
     }
     append_digits(out, m);
     // "m05.4s": the rest zero-padded to two digits before the point
-    const char rest[] = {'m', static_cast<char>('0' + tenths / 100), static_cast<char>('0' + tenths / 10 % 10),
-                         '.', static_cast<char>('0' + tenths % 10),  's'};
+    char rest[] = {'m', '0', '0', '.', static_cast<char>('0' + tenths % 10), 's'};
+    put_two_digits(rest + 1, tenths / 10);
     out.append(rest, sizeof rest);
 }
 
@@ -138,13 +152,12 @@ void append_time_of_day(std::string& out, double t) {
     constexpr int64_t day_seconds = 86400;
     int64_t s = saturate_i64(t) % day_seconds;
     if (s < 0) s += day_seconds;
-    const auto hours = static_cast<int>(s / 3600);
-    const auto minutes = static_cast<int>(s / 60 % 60);
-    const auto seconds = static_cast<int>(s % 60);
-    const char text[] = {static_cast<char>('0' + hours / 10),   static_cast<char>('0' + hours % 10),   ':',
-                         static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10), ':',
-                         static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)};
-    out.append(text, sizeof text);
+    const auto second_of_day = static_cast<std::uint64_t>(s);
+    char text[] = "hh:mm:ss";
+    put_two_digits(text, second_of_day / 3600);
+    put_two_digits(text + 3, second_of_day / 60 % 60);
+    put_two_digits(text + 6, second_of_day % 60);
+    out.append(text, sizeof text - 1);
 }
 
 std::string format_time_of_day(double t) {
