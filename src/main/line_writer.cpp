@@ -70,6 +70,15 @@ void LineWriter::text(std::string_view bytes) {
     if (buffer_.size() >= flush_at) flush();
 }
 
+void LineWriter::end_line() {
+    if (broken()) {
+        buffer_.clear();
+        return;
+    }
+    buffer_.push_back('\n');
+    if (buffer_.size() >= flush_at) flush();
+}
+
 void LineWriter::flush() {
     if (buffer_.empty()) return;
     if (!broken()) write_out(buffer_);

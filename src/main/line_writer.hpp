@@ -30,6 +30,13 @@ public:
     // Appends `bytes` as they are.
     void text(std::string_view bytes);
 
+    // The buffer itself, for a line made in place (its end being end_line), so that a line is
+    // not copied on its way out; flush() writes out and empties it. What is appended here once
+    // the writer is broken is dropped.
+    std::string& buffer() { return buffer_; }
+    // Ends the line made in buffer() with a newline; writes out when the buffer is large.
+    void end_line();
+
     // Writes out everything buffered.
     void flush();
 

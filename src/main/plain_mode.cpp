@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,18 +34,11 @@ bool stopping() { return stop_signal() != 0; }
 }  // namespace
 
 bool apply_plain_line(std::string& out, Event&& event, WatchState& state, const LineDrain& drain) {
-    if (!has_plain_line(event)) {
-        state.apply_event(std::move(event));
-        return false;
-    }
-    // The event's texts move into the state and the line shows them from there, so that a huge
-    // field is never copied for its line, and names the call or run as the state has it, even a
-    // call that its own end compacted away. The key, which the state may take too, is kept: the
-    // line looks the run up by it.
-    std::string key = event.key;
+    // The event's texts and key move into the state and the line shows them from there, so that
+    // a huge field is never copied for its line, and names the call or run as the state has it,
+    // even a call that its own end compacted away.
     state.apply_event(std::move(event));
-    // NOLINTNEXTLINE(bugprone-use-after-move): apply_event takes only the texts; the line reads the rest
-    event.key = std::move(key);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the line reads only the kind and figures, left as they were
     return append_plain_line(out, event, state, drain);
 }
 
@@ -56,10 +51,8 @@ public:
     explicit PlainPrinter(bool program)
         : out_(program ? STDERR_FILENO : STDOUT_FILENO, stopping),
           prefix_(program ? program_prefix : std::string_view{}),
-          drain_([this](std::string& part) {
-              out_.text(part);
-              part.clear();
-          }) {}
+          // The line so far is the writer's own buffer: writing it out empties it.
+          drain_([this](std::string&) { out_.flush(); }) {}
 
     // Applies and prints each event in order. False when the run must end now: a stop signal
     // arrived or the reader of the lines has gone.
@@ -67,11 +60,17 @@ public:
         if (stop_signal() != 0) return false;  // a slice may bring no event at all
         for (Event& event : events) {
             if (stop_signal() != 0) return false;
-            line_.assign(prefix_);
-            if (apply_plain_line(line_, std::move(event), state, drain_)) {
-                out_.line(line_);
+            // Made in the writer's buffer: a line is not copied once more on its way out. A silent
+            // event appends nothing, and drains nothing.
+            std::string& line = out_.buffer();
+            const std::size_t start = line.size();
+            line.append(prefix_);
+            if (apply_plain_line(line, std::move(event), state, drain_)) {
+                out_.end_line();
                 printed_any_ = true;
                 if (out_.broken()) return false;
+            } else if (line.size() != start) {
+                line.resize(start);
             }
         }
         out_.flush();
@@ -86,8 +85,7 @@ public:
 private:
     LineWriter out_;
     std::string_view prefix_;
-    LineDrain drain_;   // writes out the start of a line that shows a long text
-    std::string line_;  // reused from line to line
+    LineDrain drain_;  // writes out the start of a line that shows a long text
     bool printed_any_ = false;
 };
 

@@ -81,19 +81,30 @@ std::string feed_text(const FeedEntry& entry) {
 
 namespace {
 
-// The texts of an event that its plain line shows, as views into the state that keeps them.
+// Where the state keeps the texts that an event's plain line shows. Small: made for every line.
 struct PlainTexts {
-    std::optional<std::string_view> name;    // the call's function or the run's agent as the event
-                                             // left it; absent: looked up in the state
-    std::optional<std::string_view> detail;  // CallAttempt: the problem; CallEnd, AgentEnd: the
-                                             // value when ok, else the error
-    std::string_view tool;                   // AgentStep
-    std::string_view target;                 // AgentStep
-    std::string_view result;                 // AgentStep
+    std::string_view key;              // the call's or run's, as the state keeps it
+    const FeedEntry* entry = nullptr;  // the one the event added: its name is the call's function
+                                       // or the run's agent as the event left them (none: looked
+                                       // up by the key); its detail is a rejected attempt's
+                                       // problem, or the value of a success, or the error of a
+                                       // failure
+    const StepRecord* step = nullptr;  // AgentStep: the step it added
+
+    std::optional<std::string_view> detail() const {
+        if (entry == nullptr || !entry->detail) return std::nullopt;
+        return std::string_view(*entry->detail);
+    }
+    std::string_view tool() const { return step != nullptr ? std::string_view(step->tool) : std::string_view(); }
+    std::string_view target() const { return step != nullptr ? std::string_view(step->target) : std::string_view(); }
+    std::string_view result() const { return step != nullptr ? std::string_view(step->result) : std::string_view(); }
 };
 
 // The first `count` characters (code points) of `text`, never splitting one.
 std::string_view first_chars(std::string_view text, std::size_t count) {
+    // No more bytes than characters wanted, or ASCII up to there: the bytes are the characters.
+    if (text.size() <= count) return text;
+    if (is_ascii(text.substr(0, count))) return text.substr(0, count);
     std::size_t pos = 0;
     for (std::size_t i = 0; i < count && pos < text.size(); ++i) decode_utf8(text, pos);
     return text.substr(0, pos);
@@ -101,20 +112,20 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
 
 // The call's function as plain lines name it: the name given with the texts, else the newest
 // call with the key, else the default.
-void append_call_name(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state) {
-    if (texts.name) {
-        append_clean_text(out, short_name(*texts.name));
-    } else if (const CallRecord* call = state.find_call(event.key)) {
+void append_call_name(std::string& out, const PlainTexts& texts, const WatchState& state) {
+    if (texts.entry != nullptr) {
+        append_clean_text(out, short_name(texts.entry->name));
+    } else if (const CallRecord* call = state.find_call(texts.key)) {
         append_clean_text(out, short_name(call->function));
     } else {
         out += default_function_name;
     }
 }
 
-void append_agent_name(std::string& out, const Event& event, const PlainTexts& texts, const WatchState& state) {
-    if (texts.name) {
-        append_clean_text(out, *texts.name);
-    } else if (const AgentRun* run = state.find_run(event.key)) {
+void append_agent_name(std::string& out, const PlainTexts& texts, const WatchState& state) {
+    if (texts.entry != nullptr) {
+        append_clean_text(out, texts.entry->name);
+    } else if (const AgentRun* run = state.find_run(texts.key)) {
         append_clean_text(out, run->agent);
     } else {
         out += default_agent_name;
@@ -122,8 +133,8 @@ void append_agent_name(std::string& out, const Event& event, const PlainTexts& t
 }
 
 // The run's task call, "task(name=text, ...)", each piece cleaned on its own.
-void append_task_call(std::string& out, const Event& event, const WatchState& state) {
-    const AgentRun* run = state.find_run(event.key);
+void append_task_call(std::string& out, std::string_view key, const WatchState& state) {
+    const AgentRun* run = state.find_run(key);
     if (run == nullptr) return;
     append_clean_text(out, short_name(run->task));
     out += '(';
@@ -168,20 +179,6 @@ void open_duration(std::string& out, double seconds) {
 
 }  // namespace
 
-bool has_plain_line(const Event& event) {
-    switch (event.kind) {
-        case EventKind::CallStart:
-        case EventKind::AgentReply:
-        case EventKind::AgentTool: return false;
-        case EventKind::CallAttempt: return !event.ok;
-        case EventKind::CallEnd:
-        case EventKind::AgentStart:
-        case EventKind::AgentStep:
-        case EventKind::AgentEnd: return true;
-    }
-    return false;
-}
-
 namespace {
 
 // The texts of an event just applied to `state`, where the state keeps them.
@@ -190,28 +187,14 @@ PlainTexts applied_plain_texts(const Event& event, const WatchState& state) {
     if (!has_plain_line(event)) return texts;
     // Applying an event that has a line adds a feed entry named by the call's function or the
     // run's agent as the event left them.
-    const FeedEntry* entry = state.feed().empty() ? nullptr : &state.feed().back();
-    if (entry != nullptr) texts.name = entry->name;
-    switch (event.kind) {
-        case EventKind::CallAttempt:
-        case EventKind::CallEnd:
-        case EventKind::AgentEnd:
-            // The entry's detail is the text the line shows (a rejected attempt's problem, the
-            // value of a success or the error of a failure).
-            if (entry != nullptr && entry->detail) texts.detail = *entry->detail;
-            break;
-        case EventKind::AgentStep:
-            if (const AgentRun* run = state.find_run(event.key); run != nullptr && !run->steps.empty()) {
-                const StepRecord& step = run->steps.back();
-                texts.tool = step.tool;
-                texts.target = step.target;
-                texts.result = step.result;
-            }
-            break;
-        case EventKind::CallStart:
-        case EventKind::AgentStart:
-        case EventKind::AgentReply:
-        case EventKind::AgentTool: break;
+    texts.entry = state.feed().empty() ? nullptr : &state.feed().back();
+    // The entry links to the call or run by the event's key, which the state may have taken from
+    // the event.
+    texts.key = texts.entry != nullptr ? std::string_view(texts.entry->link.key) : std::string_view(event.key);
+    if (event.kind == EventKind::AgentStep) {
+        if (const AgentRun* run = state.find_run(texts.key); run != nullptr && !run->steps.empty()) {
+            texts.step = &run->steps.back();
+        }
     }
     return texts;
 }
@@ -226,31 +209,31 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
         case EventKind::CallAttempt:
             // "retry  {name}  attempt {n} rejected after {duration}: {problem or invalid}"
             out += "retry  ";
-            append_call_name(out, event, texts, state);
+            append_call_name(out, texts, state);
             out += "  attempt ";
             append_number(out, event.n);
             out += " rejected after ";
             append_duration(out, event.seconds);
             out += ": ";
-            append_cleaned_or(out, texts.detail, "invalid", drain);
+            append_cleaned_or(out, texts.detail(), "invalid", drain);
             return true;
         case EventKind::CallEnd:
             if (!event.ok) {
                 // "FAIL   {name}  {error or failed}  ({duration})"
                 out += "FAIL   ";
-                append_call_name(out, event, texts, state);
+                append_call_name(out, texts, state);
                 out += "  ";
-                append_cleaned_or(out, texts.detail, "failed", drain);
+                append_cleaned_or(out, texts.detail(), "failed", drain);
                 open_duration(out, event.seconds);
                 out += ')';
                 return true;
             }
             // "call   {name}  → {value}  (cached)" or "call   {name}  → {value}  ({duration}[, {n} attempts])"
             out += "call   ";
-            append_call_name(out, event, texts, state);
+            append_call_name(out, texts, state);
             out += "  ";
             out += arrow;
-            append_cleaned_or(out, texts.detail, "", drain);
+            append_cleaned_or(out, texts.detail(), "", drain);
             if (event.cached) {
                 out += "  (cached)";
                 return true;
@@ -266,26 +249,26 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
         case EventKind::AgentStart:
             // "agent  {agent}  started {task}({name}={text}, ...)"
             out += "agent  ";
-            append_agent_name(out, event, texts, state);
+            append_agent_name(out, texts, state);
             out += "  started ";
-            append_task_call(out, event, state);
+            append_task_call(out, texts.key, state);
             return true;
         case EventKind::AgentStep:
             // "step   {agent}  #{n} {tool} {target}  {result, or DENIED and all of it}  ({duration})"
             out += "step   ";
-            append_agent_name(out, event, texts, state);
+            append_agent_name(out, texts, state);
             out += "  #";
             append_number(out, event.n);
             out += ' ';
-            append_event_text(out, texts.tool, drain);
+            append_event_text(out, texts.tool(), drain);
             out += ' ';
-            append_event_text(out, texts.target, drain);
+            append_event_text(out, texts.target(), drain);
             out += "  ";
             if (event.denied) {
                 out += "DENIED ";
-                append_event_text(out, texts.result, drain);
+                append_event_text(out, texts.result(), drain);
             } else {
-                append_clean_text(out, first_chars(texts.result, result_chars));
+                append_clean_text(out, first_chars(texts.result(), result_chars));
             }
             open_duration(out, event.seconds);
             out += ')';
@@ -294,19 +277,19 @@ bool append_message(std::string& out, const Event& event, const PlainTexts& text
             if (event.ok) {
                 // "agent  {agent}  finished in {steps} steps → {value}"
                 out += "agent  ";
-                append_agent_name(out, event, texts, state);
+                append_agent_name(out, texts, state);
                 out += "  finished in ";
                 append_number(out, event.steps);
                 out += " steps ";
                 out += arrow;
-                append_cleaned_or(out, texts.detail, "", drain);
+                append_cleaned_or(out, texts.detail(), "", drain);
                 return true;
             }
             // "FAIL   {agent}  {error or failed}"
             out += "FAIL   ";
-            append_agent_name(out, event, texts, state);
+            append_agent_name(out, texts, state);
             out += "  ";
-            append_cleaned_or(out, texts.detail, "failed", drain);
+            append_cleaned_or(out, texts.detail(), "failed", drain);
             return true;
     }
     return false;

@@ -16,8 +16,21 @@ namespace vw {
 void append_feed_text(std::string& out, const FeedEntry& entry);
 std::string feed_text(const FeedEntry& entry);
 
-// Whether the event has a plain line at all; the events without one are never worded.
-bool has_plain_line(const Event& event);
+// Whether the event has a plain line at all; the events without one are never worded. Inline:
+// asked of every event a replay plays.
+inline bool has_plain_line(const Event& event) {
+    switch (event.kind) {
+        case EventKind::CallStart:
+        case EventKind::AgentReply:
+        case EventKind::AgentTool: return false;
+        case EventKind::CallAttempt: return !event.ok;
+        case EventKind::CallEnd:
+        case EventKind::AgentStart:
+        case EventKind::AgentStep:
+        case EventKind::AgentEnd: return true;
+    }
+    return false;
+}
 
 // Takes the text of a line so far, writes it out and leaves the string empty: a line that shows a
 // huge text goes out piece by piece instead of being held whole.
@@ -28,8 +41,9 @@ using LineDrain = std::function<void(std::string&)>;
 // print nothing. Worded just after the event was applied to `state`, from the texts and names
 // where the state now keeps them (the newest feed entry, the run's newest step): the event may
 // have moved its texts into the state, and a call that its own end compacted away keeps the
-// name it had. Only the event's key, kind and figures are read from the event itself. Appends
-// into the caller's buffer: a replay prints a million lines. With a `drain`, a long text is
+// name it had. Only the event's kind and figures are read from the event itself: the key may
+// have moved into the state as well, and the newest feed entry links to the call or run by it.
+// Appends into the caller's buffer: a replay prints a million lines. With a `drain`, a long text is
 // cleaned in pieces, the line so far drained after each.
 bool append_plain_line(std::string& out, const Event& event, const WatchState& state, const LineDrain& drain = {});
 

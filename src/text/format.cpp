@@ -4,8 +4,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -25,13 +28,41 @@ std::string small_format(fmt::format_string<Args...> f, Args&&... args) {
     return std::string(buf, std::min(r.size, sizeof buf));
 }
 
-// `value` with `decimals` digits after the point, as "{:.Nf}" writes it: both round the exact
-// binary value to the nearest, ties to even. std::to_chars does it in half the time of a format
-// string read at run time, a share of every plain line. Finite values only.
-void append_fixed(std::string& out, double value, int decimals) {
-    char buf[400];  // the longest finite double written out in full, with its decimals
-    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals).ptr;
-    out.append(buf, end);
+// `value` in tenths, rounded to the nearest as judged on its exact binary value, ties to even (as
+// "{:.1f}" rounds), for a value from 0 to below 64. Done in integers: a duration is part of most
+// plain lines, and a general float formatter costs several times more.
+std::uint64_t tenths_of(double value) {
+    // Below 1/16 it rounds to 0.1 from the double nearest 0.05 on, which lies above 0.05.
+    if (value < 0.0625) return value >= 0.05 ? 1 : 0;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    constexpr std::uint64_t hidden = std::uint64_t{1} << 52;
+    // value = mantissa * 2^-shift exactly, with shift from 47 to 56 here
+    const std::uint64_t mantissa = (bits & (hidden - 1)) | hidden;
+    const int shift = 1075 - static_cast<int>(bits >> 52);
+    const std::uint64_t scaled = mantissa * 10;  // below 2^57
+    std::uint64_t tenths = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (tenths & 1) != 0)) ++tenths;
+    return tenths;
+}
+
+// "00" to "99": two digits at once.
+constexpr auto digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The two digits of `n` (below 100) at `to`.
+void put_two_digits(char* to, std::uint64_t n) { std::memcpy(to, &digit_pairs[2 * n], 2); }
+
+void append_digits(std::string& out, std::uint64_t n) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
 }  // namespace
@@ -56,13 +87,21 @@ void append_duration(std::string& out, double x) {
     }
     x += 0.0;  // -0 prints as 0
     if (x < 1.0) {
-        append_fixed(out, x * 1000.0, 0);
+        // Below 1000: the whole part and the fraction are exact, and the fraction alone decides
+        // the rounding (to nearest, ties to even) without a call into the maths library.
+        const double ms = x * 1000.0;
+        auto whole = static_cast<std::uint64_t>(ms);
+        const double fraction = ms - static_cast<double>(whole);
+        if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) ++whole;
+        append_digits(out, whole);
         out += "ms";
         return;
     }
     if (x < 60.0) {
-        append_fixed(out, x, 1);
-        out += 's';
+        const std::uint64_t tenths = tenths_of(x);
+        append_digits(out, tenths / 10);
+        const char rest[] = {'.', static_cast<char>('0' + tenths % 10), 's'};
+        out.append(rest, sizeof rest);
         return;
     }
 
@@ -73,19 +112,17 @@ void append_duration(std::string& out, double x) {
     if (!(r >= 0.0)) r = 0.0;
     if (r >= 60.0) r = std::nextafter(60.0, 0.0);
 
-    std::string rest;
-    append_fixed(rest, r, 1);
-    if (rest.size() < 4) rest.insert(0, 4 - rest.size(), '0');  // "5.4" as "05.4"
+    std::uint64_t tenths = tenths_of(r);
     // A rest that rounds up to a whole minute carries into the minutes (119.97 s is 2m00.0s).
-    if (rest == "60.0") {
+    if (tenths == 600) {
         if (m != std::numeric_limits<uint64_t>::max()) ++m;
-        rest = "00.0";
+        tenths = 0;
     }
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, m).ptr);
-    out += 'm';
-    out += rest;
-    out += 's';
+    append_digits(out, m);
+    // "m05.4s": the rest zero-padded to two digits before the point
+    char rest[] = {'m', '0', '0', '.', static_cast<char>('0' + tenths % 10), 's'};
+    put_two_digits(rest + 1, tenths / 10);
+    out.append(rest, sizeof rest);
 }
 
 std::string format_duration(double x) {
@@ -116,12 +153,12 @@ void append_time_of_day(std::string& out, double t) {
     constexpr int64_t day_seconds = 86400;
     int64_t s = saturate_i64(t) % day_seconds;
     if (s < 0) s += day_seconds;
-    const int64_t parts[] = {s / 3600, s / 60 % 60, s % 60};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0) out += ':';
-        out += static_cast<char>('0' + parts[i] / 10);
-        out += static_cast<char>('0' + parts[i] % 10);
-    }
+    const auto second_of_day = static_cast<std::uint64_t>(s);
+    char text[] = "hh:mm:ss";
+    put_two_digits(text, second_of_day / 3600);
+    put_two_digits(text + 3, second_of_day / 60 % 60);
+    put_two_digits(text + 6, second_of_day % 60);
+    out.append(text, sizeof text - 1);
 }
 
 std::string format_time_of_day(double t) {

@@ -91,6 +91,10 @@ char32_t decode_utf8_multibyte(std::string_view s, size_t& pos) {
 
 }  // namespace detail
 
+bool is_ascii(std::string_view s) {
+    return ascii_prefix(reinterpret_cast<const unsigned char*>(s.data()), s.size()) == s.size();
+}
+
 bool is_valid_utf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();

@@ -25,6 +25,9 @@ inline char32_t decode_utf8(std::string_view s, size_t& pos) {
     return detail::decode_utf8_multibyte(s, pos);
 }
 
+// True when every byte of the text is ASCII (below 0x80): its bytes are its characters.
+bool is_ascii(std::string_view s);
+
 // True when the whole text is well-formed UTF-8 (no surrogates, overlongs or values above U+10FFFF).
 bool is_valid_utf8(std::string_view s);
 

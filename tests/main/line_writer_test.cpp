@@ -115,5 +115,32 @@ TEST(LineWriter, ASlowReaderGetsEveryLineWhileNobodyGivesUp) {
     EXPECT_EQ(got.size(), 300u * 1001u);
 }
 
+// A line made in the writer's buffer, even one written out before its end, takes its place among
+// the others; once the writing is given up on, what is made there is not kept.
+TEST(LineWriter, LinesMadeInItsBufferGoOutInTheirPlace) {
+    Pipe pipe;
+    ASSERT_GE(pipe.write, 0);
+    {
+        LineWriter out(pipe.write);
+        out.line("one");
+        out.buffer() += "two";
+        out.end_line();
+        out.buffer() += "thr";
+        out.flush();
+        out.buffer() += "ee";
+        out.end_line();
+        out.line("four");
+    }
+    EXPECT_EQ(pipe.drain(), "one\ntwo\nthree\nfour\n");
+
+    LineWriter out(pipe.write, [] { return true; });
+    const std::string line(4096, 'l');
+    for (int i = 0; i < 64 && !out.broken(); ++i) out.line(line);
+    ASSERT_TRUE(out.broken());
+    out.buffer() += "more";
+    out.end_line();
+    EXPECT_TRUE(out.buffer().empty());
+}
+
 }  // namespace
 }  // namespace vw

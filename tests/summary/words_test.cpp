@@ -196,8 +196,14 @@ TEST(PlainLine, StepResultCutsWholeCharacters) {
     for (int i = 0; i < 100; ++i) result += "é";
     std::string shown;
     for (int i = 0; i < 80; ++i) shown += "é";
-    play({{R"({"event":"agent.step","pid":1,"id":1,"t":0,"n":1,"tool":"t","target":"x","result":")" + result + R"("})",
-           "00:00:00  step   agent  #1 t x  " + shown + "  (0ms)"}});
+    // ASCII up to the 79th character: the 80th is whole, the 81st goes.
+    const std::string ascii(79, 'a');
+    auto step = [](const std::string& text) {
+        return R"({"event":"agent.step","pid":1,"id":1,"t":0,"n":1,"tool":"t","target":"x","result":")" + text +
+               R"("})";
+    };
+    play({{step(result), "00:00:00  step   agent  #1 t x  " + shown + "  (0ms)"},
+          {step(ascii + "éé"), "00:00:00  step   agent  #1 t x  " + ascii + "é  (0ms)"}});
 }
 
 TEST(PlainLine, EachUntrustedFieldIsCleanedOnItsOwn) {

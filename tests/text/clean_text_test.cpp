@@ -79,6 +79,25 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"other_format_marks_are_kept", "a\u200B\u200E\u2060b", "a\u200B\u200E\u2060b"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
+// Printable ASCII is passed on in runs judged several bytes at a time: a byte to clean is found
+// wherever it stands in such a run, next to the bounds of the printable range.
+TEST(CleanText, FindsEachByteToCleanAtEveryPlaceInARun) {
+    struct Piece {
+        std::string in;
+        std::string out;
+    };
+    const Piece pieces[] = {
+        {" ", " "},  {"~", "~"},      {std::string(1, '\0'), ""}, {"\x1f", ""},     {"\x7f", ""},
+        {"\t", " "}, {"\x1b[1m", ""}, {"\xC3\xA9", "\xC3\xA9"},   {"\xC2\x85", ""}, {"\xFF", "\xEF\xBF\xBD"}};
+    for (const Piece& piece : pieces) {
+        for (std::size_t before = 0; before < 18; ++before) {
+            const std::string head(before, 'a');
+            const std::string tail(before % 11, 'z');
+            EXPECT_EQ(clean_text(head + piece.in + tail), head + piece.out + tail) << before << " " << piece.in;
+        }
+    }
+}
+
 bool has_control(std::string_view s) {
     size_t pos = 0;
     while (pos < s.size()) {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace vw {
 namespace {
@@ -96,6 +100,34 @@ TEST(FormatDuration, Forms) {
         std::string line = "took ";
         append_duration(line, c.value);
         EXPECT_EQ(line, std::string("took ") + c.text) << c.value;
+    }
+}
+
+// Rounding judges the exact binary value, ties to even, as printf does: halves that are exact in
+// binary, and their neighbours, round like it in every form.
+TEST(FormatDuration, RoundsLikePrintf) {
+    auto printf_text = [](const char* form, double v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, form, v);
+        return std::string(buf);
+    };
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> values = {0.0125, 1.25, 1.75, 2.25, 59.75, 0.0625, 0.05, 0.15, 0.25};
+    for (int i = 0; i < 20000; ++i) values.push_back(unit(rng) * 60.0);
+    for (int k = 0; k < 4096; ++k) {
+        const double half = k / 64.0;
+        values.insert(values.end(), {half, std::nextafter(half, 0.0), std::nextafter(half, 100.0)});
+    }
+    for (const double v : values) {
+        if (v >= 60.0) continue;
+        SCOPED_TRACE(testing::Message() << std::hexfloat << v);
+        const std::string alone = v < 1.0 ? printf_text("%.0fms", v * 1000.0) : printf_text("%.1fs", v);
+        EXPECT_EQ(format_duration(v), alone);
+        // The same value as the rest of a minute (60 + v is exact for these halves).
+        const std::string rest = printf_text("%04.1f", (60.0 + v) - 60.0);
+        const std::string minute = rest == "60.0" ? "2m00.0s" : "1m" + rest + "s";
+        EXPECT_EQ(format_duration(60.0 + v), minute);
     }
 }
 
