@@ -44,6 +44,12 @@ int main(int argc, char** argv) {
     // once, a third of a big replay's time; with a quarter of a second, still a tenth. A second
     // still gives it back when idle.
     mi_option_set(mi_option_decommit_delay, 1000);
+    // But the memory a thread leaves behind when it ends goes back at once: the scan's threads
+    // end with the lines they found still held, which the replay then frees, and the pages
+    // around them (their read buffers, their sorts' room) were otherwise kept to the end of a
+    // small replay, a sixth of its peak; no other thread takes them over. The big replay
+    // measured no slower.
+    mi_option_set(mi_option_abandoned_page_decommit, 1);
     // Memory in 2 MiB pages where the kernel allows them (transparent huge pages on request): a
     // big run's state, lists and buffers are otherwise faulted in 4 KiB at a time, which cost a
     // fifth of a big replay's time in a virtual machine.

@@ -57,7 +57,14 @@ void LineWindow::expect(std::uint64_t from, std::uint64_t to) {
 }
 
 void LineWindow::fill(std::uint64_t at, std::size_t bytes) {
-    if (!window_) window_ = std::make_unique_for_overwrite<char[]>(size_ + line_slack);
+    if (capacity_ < bytes) {
+        // Room for what this fill needs, at least twice what there was: a replay's batches ask for
+        // a few hundred kilobytes, and a window of megabytes they never fill would still be
+        // memory the process holds. Growing by doubling, the room is made again a few times only.
+        capacity_ = std::min(size_, std::max(bytes, capacity_ * 2));
+        window_.reset();
+        window_ = std::make_unique_for_overwrite<char[]>(capacity_ + line_slack);
+    }
     Result<std::size_t> n = bytes_->read_at(window_.get(), bytes, at);
     window_at_ = at;
     window_length_ = n ? *n : 0;

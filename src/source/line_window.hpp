@@ -43,7 +43,8 @@ private:
 
     const RecordingBytes* bytes_;
     std::size_t size_;                // bytes the window holds at most
-    std::unique_ptr<char[]> window_;  // size_ bytes and the slack, made at the first read
+    std::unique_ptr<char[]> window_;  // capacity_ bytes and the slack, made at the first read
+    std::size_t capacity_ = 0;        // at most size_, as much as a fill has needed
     std::uint64_t window_at_ = 0;     // file offset of window_[0]
     std::size_t window_length_ = 0;   // bytes read into it
     std::unique_ptr<char[]> alone_;   // a line read on its own, and the slack

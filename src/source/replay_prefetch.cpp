@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -33,13 +34,27 @@ constexpr std::size_t max_batch = batch_lines / 4;
 
 // The lines of a batch for `lines` lines in `bytes` bytes with `in_flight` batches decoded or
 // waiting at once: those, the one being applied and the poll's own, each event its shell and
-// about its line's bytes, take about a quarter of the recording's bytes (max_batch at most). A
-// small recording is then not replayed in room made for a big one.
+// about its line's bytes, take about a sixteenth of the recording's bytes (max_batch at most). A
+// small recording is then not replayed in room made for a big one: the state takes about its
+// size again, and the whole replay should stay within one and a half times it. A big one
+// reaches max_batch all the same.
 std::size_t batch_for(std::uint64_t bytes, std::size_t lines, std::size_t in_flight) {
     if (lines == 0) return max_batch;
     const std::uint64_t per_event = sizeof(Event) + bytes / lines;
-    const std::uint64_t fits = bytes / 4 / (per_event * (in_flight + 2));
+    const std::uint64_t fits = bytes / 16 / (per_event * (in_flight + 2));
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(fits, min_batch, max_batch));
+}
+
+// Tells `window` where `ahead` lie. The lines of a batch lie close together in a recording
+// written about in time order: read them in one go, and no more than them.
+void expect_lines(LineWindow& window, std::span<const RecordingLine> ahead) {
+    std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t end = 0;
+    for (const RecordingLine& line : ahead) {
+        first = std::min(first, line.offset);
+        end = std::max(end, line.offset + line.length);
+    }
+    window.expect(first, end);
 }
 
 // Decodes the line at `line`, read through `window`, into `out`, a new Event, giving back the
@@ -104,15 +119,7 @@ struct ReplayPrefetch::Ahead {
         const std::size_t at = k * batch_size;
         batch.lines = std::min(lines.size(), at + batch_size) - at;
         batch.events.reserve(batch.lines);
-        // A batch's lines lie close together in a recording written about in time order: read
-        // them in one go, and no more than them.
-        std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
-        std::uint64_t end = 0;
-        for (std::size_t i = at; i < at + batch.lines; ++i) {
-            first = std::min(first, lines[i].offset);
-            end = std::max(end, lines[i].offset + lines[i].length);
-        }
-        window.expect(first, end);
+        expect_lines(window, lines.subspan(at, batch.lines));
         for (std::size_t i = 0; i < batch.lines; ++i) {
             // Decoded in its place in the batch (room is reserved), never moved there.
             if (!decode_handed_out(decoder, window, lines[at + i], batch.events.emplace_back())) {
@@ -232,6 +239,7 @@ Status ReplayPrefetch::take(std::size_t count, std::vector<Event>& out) {
 
 Status ReplayPrefetch::decode_here(std::size_t count, std::vector<Event>& out) {
     out.reserve(out.size() + count);
+    expect_lines(*window_, lines_.subspan(next_, count));
     for (std::size_t i = next_; i < next_ + count; ++i) {
         if (!decode_handed_out(decoder_, *window_, lines_[i], out.emplace_back())) {
             out.pop_back();

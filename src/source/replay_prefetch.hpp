@@ -20,7 +20,7 @@ namespace vw {
 // How the lines are decoded ahead.
 struct PrefetchShape {
     // Lines a batch holds; 0: sized by the recording, so that the events of the batches in
-    // flight take about a quarter of its bytes (a quarter of batch_lines at most).
+    // flight take about a sixteenth of its bytes (a quarter of batch_lines at most).
     std::size_t batch = 0;
     // Threads that decode ahead. One: with more, the big replay measured a tenth to a fifth
     // slower on 4 and 15 processors, as the applying thread, the serial part, then decodes

@@ -204,8 +204,6 @@ void WatchState::apply_call_attempt(Event& e) {
     const bool ok = e.ok;
     const std::uint32_t n = e.n;
     const double seconds = e.seconds;
-    // Most calls make one to three attempts: one allocation instead of one per growth step.
-    if (call.attempts.empty()) call.attempts.reserve(4);
     call.attempts.push_back(AttemptRecord{n, seconds, ok, std::move(e.problem), std::move(e.reply), e.t});
     if (ok) return;
     problems_.add(call.function, ProblemKind::Rejected, call.attempts.back().problem, seconds);
