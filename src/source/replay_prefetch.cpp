@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "source/batch_queue.hpp"
+#include "sys/posix.hpp"
 
 namespace vw {
 
@@ -192,7 +193,8 @@ ReplayPrefetch::ReplayPrefetch() = default;
 ReplayPrefetch::ReplayPrefetch(const RecordingBytes& bytes, std::span<const RecordingLine> lines,
                                std::shared_ptr<Recycling> recycling, PrefetchShape shape)
     : bytes_(&bytes), lines_(lines), recycling_(std::move(recycling)), shape_(shape) {
-    shape_.decoders = std::max<std::size_t>(shape_.decoders, 1);
+    if (shape_.decoders == 0)
+        shape_.decoders = std::clamp<std::size_t>(posix::usable_processors() - 1, 1, max_decoders);
     if (shape_.batch == 0) {
         shape_.batch = batch_for(bytes.size_hint(), lines.size(), batches_in_flight(shape_.decoders));
     }

@@ -17,15 +17,19 @@
 
 namespace vw {
 
+// Decoding threads a replay starts at most: past them the applying thread is the bound, and each
+// one more holds a batch more in memory.
+inline constexpr std::size_t max_decoders = 8;
+
 // How the lines are decoded ahead.
 struct PrefetchShape {
     // Lines a batch holds; 0: sized by the recording, so that the events of the batches in
     // flight take about a sixteenth of its bytes (a quarter of batch_lines at most).
     std::size_t batch = 0;
-    // Threads that decode ahead. One: with more, the big replay measured a tenth to a fifth
-    // slower on 4 and 15 processors, as the applying thread, the serial part, then decodes
-    // nothing itself and applies batches made on other cores, which costs it more than it saves.
-    std::size_t decoders = 1;
+    // Threads that decode ahead; 0: one fewer than the processors the process may use (at least
+    // one, at most max_decoders), so that the applying thread, the serial part, has a core of its
+    // own and decodes only when it would otherwise wait.
+    std::size_t decoders = 0;
     // Lines to go for each thread that decodes ahead, and twice as many for the first: fewer
     // start fewer threads, or none, where a thread would cost more than it saves.
     std::size_t lines_per_decoder = batch_lines;
