@@ -14,8 +14,10 @@ namespace vw {
 
 // Lines in a batch decoded ahead at most (a small recording's are fewer), and in a file's poll
 // slice (Slice::lines): a slice then takes a whole batch at once, without moving its events one by
-// one. Memory stays at a few thousand events however big the backlog.
-inline constexpr std::size_t batch_lines = 4096;
+// one. Memory stays at a few thousand events however big the backlog, and a batch decoded on one
+// core is still in the shared cache when another applies it: the big replay and catch-up measured
+// no slower than with four times as many, in less memory.
+inline constexpr std::size_t batch_lines = 1024;
 
 // Batches numbered 0, 1, 2... by claim() are made by one or more makers and put() in any order; the
 // taker gets them in number order. At most `capacity` batches are claimed and not yet taken, so a

@@ -28,10 +28,8 @@ std::size_t batches_in_flight(std::size_t decoders) { return std::max(batches_ah
 // Lines a batch holds at least: fewer would cost more in hand-overs than they save in memory.
 constexpr std::size_t min_batch = 64;
 
-// Lines a batch holds at most: a batch decoded on one core is applied on another, and a smaller
-// one is still in the shared cache when it is. The big replay measured no slower than with
-// batch_lines, in a tenth less memory, and a tenth faster with several decoders.
-constexpr std::size_t max_batch = batch_lines / 4;
+// Lines a batch holds at most.
+constexpr std::size_t max_batch = batch_lines;
 
 // The lines of a batch for `lines` lines in `bytes` bytes with `in_flight` batches decoded or
 // waiting at once: those, the one being applied and the poll's own, each event its shell and

@@ -32,7 +32,7 @@ struct PrefetchShape {
     std::size_t decoders = 0;
     // Lines to go for each thread that decodes ahead, and twice as many for the first: fewer
     // start fewer threads, or none, where a thread would cost more than it saves.
-    std::size_t lines_per_decoder = batch_lines;
+    std::size_t lines_per_decoder = 4 * batch_lines;
 };
 
 class ReplayPrefetch {
