@@ -1,8 +1,8 @@
 #include "app/timeline_index.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
-#include <optional>
 #include <utility>
 
 #include "text/total_order.hpp"
@@ -15,14 +15,19 @@ namespace {
 // memory answers in about the time a few dozen rows take.
 constexpr std::size_t prefetch_ahead = 32;
 
-// A row reads the start, whether there is an outcome and its end or seconds: the last fields of
-// the outcome and the start lie side by side, within a few dozen bytes of the start.
+// A row reads the start, whether there is an outcome and its end or seconds. The outcome's last
+// fields lie just before the start: a call's seconds 24 bytes before it, a run's end 16.
+template <typename Record>
+constexpr std::ptrdiff_t outcome_lead = 24;
+template <>
+constexpr std::ptrdiff_t outcome_lead<AgentRun> = 16;
+
 template <typename Record>
 void prefetch(const RecordList<Record>& list, std::size_t i) {
     if (i + prefetch_ahead < list.size()) {
         const auto* started = reinterpret_cast<const char*>(&list[i + prefetch_ahead].started);
-        __builtin_prefetch(started - 32);
-        __builtin_prefetch(started + 8);
+        __builtin_prefetch(started - outcome_lead<Record>);
+        __builtin_prefetch(started);
     }
 }
 
@@ -49,72 +54,107 @@ const TimelineRows& TimelineIndex::update(const WatchState& state) {
     return rows_;
 }
 
+namespace {
+
+// A copy of `from` made field by field: a copy of the whole row just made would wait on the
+// stores of its parts.
+void copy_row(TimelineRow& to, const TimelineRow& from) {
+    to.start = from.start;
+    to.end = from.end;
+    to.open = from.open;
+    to.call = from.call;
+    to.run = from.run;
+}
+
+// The rows of `list` from `from` on, in its order, appended to `out`; false when two are not in
+// start order. The walk over the records is bound by memory: nothing in it waits on a merge.
+template <typename Record>
+bool read_rows(const RecordList<Record>& list, std::size_t from, std::vector<TimelineRow>& out) {
+    const std::size_t first = out.size();
+    out.resize(first + list.size() - from);
+    bool in_order = true;
+    for (std::size_t i = from; i < list.size(); ++i) {
+        prefetch(list, i);
+        TimelineRow& row = out[first + i - from];
+        copy_row(row, timeline_row(list[i]));
+        if (i > from) in_order &= timeline_before((&row)[-1], row);
+    }
+    return in_order;
+}
+
+}  // namespace
+
+void TimelineIndex::rebuild(const WatchState& state) {
+    if (!merge_in_order(state)) sort_all(state);
+}
+
 bool TimelineIndex::merge_in_order(const WatchState& state) {
     const RecordList<CallRecord> calls = state.calls();
     const RecordList<AgentRun> runs = state.runs();
+    call_rows_.clear();
+    if (!read_rows(calls, 0, call_rows_)) return false;
     std::vector<TimelineRow>& rows = rows_.rows_;
-    rows.clear();
-    rows.reserve(calls.size() + runs.size());
+    std::vector<double>& reach = rows_.reach_;
+    const std::size_t total = calls.size() + runs.size();
+    rows.resize(total);
+    reach.resize(total);
     call_at_.resize(calls.size());
     run_at_.resize(runs.size());
-    std::size_t c = 0;
+    // The latest end so far, and the breaks, worked out as the rows are placed, as reach_from would.
+    std::vector<std::uint32_t>& breaks = rows_.breaks_;
+    breaks.clear();
+    double latest = -std::numeric_limits<double>::infinity();
+    std::uint32_t at = 0;
+    const auto place = [&](const TimelineRow& row) {
+        copy_row(rows[at], row);
+        if (at > 0 && !(row.start <= latest)) breaks.push_back(at);
+        latest = std::max(latest, row.open ? std::numeric_limits<double>::infinity() : row.end);
+        reach[at] = latest;
+        return at++;
+    };
+    // Calls are compacted away and runs are not: most runs start before the first listed call,
+    // and those are placed as they are read.
     std::size_t r = 0;
-    std::optional<TimelineRow> call;
-    std::optional<TimelineRow> run;
-    std::optional<std::size_t> last_call;  // where the last call and run taken went
-    std::optional<std::size_t> last_run;
-    while (true) {
-        if (!call && c < calls.size()) {
-            prefetch(calls, c);
-            call = timeline_row(calls[c]);
-        }
-        if (!run && r < runs.size()) {
-            prefetch(runs, r);
-            run = timeline_row(runs[r]);
-        }
-        if (!call && !run) break;
-        const auto at = static_cast<std::uint32_t>(rows.size());
-        if (call && (!run || !timeline_before(*run, *call))) {
-            if (last_call && !timeline_before(rows[*last_call], *call)) return false;
-            call_at_[c++] = at;
-            rows.push_back(*call);
-            call.reset();
-            last_call = at;
+    for (; r < runs.size(); ++r) {
+        prefetch(runs, r);
+        const TimelineRow row = timeline_row(runs[r]);
+        if (!call_rows_.empty() && !timeline_before(row, call_rows_.front())) break;
+        if (r > 0 && !timeline_before(rows[at - 1], row)) return false;
+        run_at_[r] = place(row);
+    }
+    run_rows_.clear();
+    if (!read_rows(runs, r, run_rows_)) return false;
+    if (r > 0 && !run_rows_.empty() && !timeline_before(rows[at - 1], run_rows_.front())) return false;
+    // The rest merged.
+    std::size_t c = 0;
+    std::size_t k = 0;
+    while (c < call_rows_.size() && k < run_rows_.size()) {
+        if (!timeline_before(run_rows_[k], call_rows_[c])) {
+            call_at_[c] = place(call_rows_[c]);
+            ++c;
         } else {
-            if (last_run && !timeline_before(rows[*last_run], *run)) return false;
-            run_at_[r++] = at;
-            rows.push_back(*run);
-            run.reset();
-            last_run = at;
+            run_at_[r + k] = place(run_rows_[k]);
+            ++k;
         }
     }
+    for (; c < call_rows_.size(); ++c) call_at_[c] = place(call_rows_[c]);
+    for (; k < run_rows_.size(); ++k) run_at_[r + k] = place(run_rows_[k]);
     rows_.calls_ = calls.size();
-    rows_.reach_from(0);
     return true;
 }
 
-void TimelineIndex::rebuild(const WatchState& state) {
-    // Both lists nearly always come in start order: merged as they are read.
-    if (merge_in_order(state)) return;
-    // Otherwise every row sorted at once: the order is total, so this is the merge of the two
-    // lists each sorted, and a row's place in its list is kept through the sort.
+void TimelineIndex::sort_all(const WatchState& state) {
+    // Every row sorted at once: the order is total, so this is the merge of the two lists each
+    // sorted, and a row's place in its list is kept through the sort.
     const RecordList<CallRecord> calls = state.calls();
     const RecordList<AgentRun> runs = state.runs();
     std::vector<TimelineRow> all;
-    all.reserve(calls.size() + runs.size());
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        prefetch(calls, i);
-        all.push_back(timeline_row(calls[i]));
-    }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        prefetch(runs, i);
-        all.push_back(timeline_row(runs[i]));
-    }
+    read_rows(calls, 0, all);
+    read_rows(runs, 0, all);
     std::vector<std::uint32_t> order(all.size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(),
               [&](std::uint32_t a, std::uint32_t b) { return timeline_before(all[a], all[b]); });
-
     std::vector<TimelineRow>& rows = rows_.rows_;
     rows.clear();
     rows.reserve(all.size());

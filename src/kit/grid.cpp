@@ -71,11 +71,26 @@ void Grid::clear_rect(Rect r) {
 void Grid::write(Cursor& cur, std::string_view text, Style style) {
     size_t pos = 0;
     const size_t n = text.size();
+    // The width of the last character not in ASCII: a bar or a rule repeats one character.
+    char32_t known = 0;
+    int known_width = 0;
     while (pos < n) {
         const size_t start = pos;
-        const char32_t ch = decode_utf8(text, pos);
-        if (is_control(ch)) continue;
-        const int w = std::clamp(char_width(ch), 0, 2);
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        char32_t ch = byte;
+        int w = 1;
+        if (byte >= 0x80) {
+            ch = decode_utf8(text, pos);
+            if (ch != known) {
+                known = ch;
+                known_width = is_control(ch) ? -1 : std::clamp(char_width(ch), 0, 2);
+            }
+            w = known_width;
+            if (w < 0) continue;  // a C1 control
+        } else {
+            ++pos;
+            if (is_control(ch)) continue;
+        }
         if (w == 0) {
             // A zero-width mark joins the character before it, while there is room in its cell.
             if (cur.last == no_cell) continue;
@@ -93,8 +108,9 @@ void Grid::write(Cursor& cur, std::string_view text, Style style) {
         }
         std::string_view bytes = text.substr(start, pos - start);
         if (ch == replacement_char) bytes = "\xEF\xBF\xBD";  // an ill-formed subpart
-        release(cur.x, cur.y);
         const size_t i = index(cur.x, cur.y);
+        // Only a wide character's half, here or just after, needs breaking up.
+        if (cells_[i].continuation || (cur.x + 1 < width_ && cells_[i + 1].continuation)) release(cur.x, cur.y);
         Cell& head = cells_[i];
         set_text(head, bytes);
         head.continuation = false;
