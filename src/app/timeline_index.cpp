@@ -15,18 +15,12 @@ namespace {
 // memory answers in about the time a few dozen rows take.
 constexpr std::size_t prefetch_ahead = 32;
 
-// A row reads the start, whether there is an outcome and its end or seconds. The outcome's last
-// fields lie just before the start: a call's seconds 24 bytes before it, a run's end 16.
-template <typename Record>
-constexpr std::ptrdiff_t outcome_lead = 24;
-template <>
-constexpr std::ptrdiff_t outcome_lead<AgentRun> = 16;
-
-template <typename Record>
-void prefetch(const RecordList<Record>& list, std::size_t i) {
-    if (i + prefetch_ahead < list.size()) {
-        const auto* started = reinterpret_cast<const char*>(&list[i + prefetch_ahead].started);
-        __builtin_prefetch(started - outcome_lead<Record>);
+// A call's row reads its start, whether there is an outcome and its seconds: those lie side by
+// side, the seconds 24 bytes before the start.
+void prefetch(const RecordList<CallRecord>& calls, std::size_t i) {
+    if (i + prefetch_ahead < calls.size()) {
+        const auto* started = reinterpret_cast<const char*>(&calls[i + prefetch_ahead].started);
+        __builtin_prefetch(started - 24);
         __builtin_prefetch(started);
     }
 }
@@ -66,20 +60,33 @@ void copy_row(TimelineRow& to, const TimelineRow& from) {
     to.run = from.run;
 }
 
-// The rows of `list` from `from` on, in its order, appended to `out`; false when two are not in
-// start order. The walk over the records is bound by memory: nothing in it waits on a merge.
-template <typename Record>
-bool read_rows(const RecordList<Record>& list, std::size_t from, std::vector<TimelineRow>& out) {
+// The rows `row_of(i)` for i from `from` to `to`, appended to `out`; false when two are not in
+// start order.
+template <typename RowOf>
+bool read_rows(std::size_t from, std::size_t to, RowOf row_of, std::vector<TimelineRow>& out) {
     const std::size_t first = out.size();
-    out.resize(first + list.size() - from);
+    out.resize(first + to - from);
     bool in_order = true;
-    for (std::size_t i = from; i < list.size(); ++i) {
-        prefetch(list, i);
+    for (std::size_t i = from; i < to; ++i) {
         TimelineRow& row = out[first + i - from];
-        copy_row(row, timeline_row(list[i]));
+        copy_row(row, row_of(i));
         if (i > from) in_order &= timeline_before((&row)[-1], row);
     }
     return in_order;
+}
+
+// The row of the listed call at `i`, asking ahead for the calls that follow: each lies apart on
+// the heap, and the walk over them is bound by memory.
+auto call_rows_of(const RecordList<CallRecord>& calls) {
+    return [calls](std::size_t i) {
+        prefetch(calls, i);
+        return timeline_row(calls[i]);
+    };
+}
+
+// The row of the run at `i`, from what the state keeps of its time: the run itself is not read.
+auto run_rows_of(const WatchState& state) {
+    return [runs = state.runs(), &spans = state.run_spans()](std::size_t i) { return timeline_row(runs[i], spans[i]); };
 }
 
 }  // namespace
@@ -91,23 +98,31 @@ void TimelineIndex::rebuild(const WatchState& state) {
 bool TimelineIndex::merge_in_order(const WatchState& state) {
     const RecordList<CallRecord> calls = state.calls();
     const RecordList<AgentRun> runs = state.runs();
+    const auto call_row = call_rows_of(calls);
+    const auto run_row = run_rows_of(state);
     call_rows_.clear();
-    if (!read_rows(calls, 0, call_rows_)) return false;
-    std::vector<TimelineRow>& rows = rows_.rows_;
-    std::vector<double>& reach = rows_.reach_;
+    if (!read_rows(0, calls.size(), call_row, call_rows_)) return false;
     const std::size_t total = calls.size() + runs.size();
-    rows.resize(total);
-    reach.resize(total);
+    rows_.rows_.resize(total);
+    rows_.reach_.resize(total);
+    rows_.breaks_.resize(total);
     call_at_.resize(calls.size());
     run_at_.resize(runs.size());
+    // Written through plain pointers: a store through one of the vectors' own could otherwise
+    // change where the others point, and each would be read again at every row.
+    TimelineRow* const rows = rows_.rows_.data();
+    double* const reach = rows_.reach_.data();
+    std::uint32_t* const breaks = rows_.breaks_.data();
+    std::uint32_t* const call_at = call_at_.data();
+    std::uint32_t* const run_at = run_at_.data();
     // The latest end so far, and the breaks, worked out as the rows are placed, as reach_from would.
-    std::vector<std::uint32_t>& breaks = rows_.breaks_;
-    breaks.clear();
+    std::size_t break_count = 0;
     double latest = -std::numeric_limits<double>::infinity();
     std::uint32_t at = 0;
     const auto place = [&](const TimelineRow& row) {
         copy_row(rows[at], row);
-        if (at > 0 && !(row.start <= latest)) breaks.push_back(at);
+        breaks[break_count] = at;
+        break_count += at > 0 && !(row.start <= latest) ? 1 : 0;
         latest = std::max(latest, row.open ? std::numeric_limits<double>::infinity() : row.end);
         reach[at] = latest;
         return at++;
@@ -116,29 +131,31 @@ bool TimelineIndex::merge_in_order(const WatchState& state) {
     // and those are placed as they are read.
     std::size_t r = 0;
     for (; r < runs.size(); ++r) {
-        prefetch(runs, r);
-        const TimelineRow row = timeline_row(runs[r]);
+        const TimelineRow row = run_row(r);
         if (!call_rows_.empty() && !timeline_before(row, call_rows_.front())) break;
         if (r > 0 && !timeline_before(rows[at - 1], row)) return false;
-        run_at_[r] = place(row);
+        run_at[r] = place(row);
     }
     run_rows_.clear();
-    if (!read_rows(runs, r, run_rows_)) return false;
+    if (!read_rows(r, runs.size(), run_row, run_rows_)) return false;
     if (r > 0 && !run_rows_.empty() && !timeline_before(rows[at - 1], run_rows_.front())) return false;
     // The rest merged.
+    const TimelineRow* const call_rows = call_rows_.data();
+    const TimelineRow* const run_rows = run_rows_.data();
     std::size_t c = 0;
     std::size_t k = 0;
-    while (c < call_rows_.size() && k < run_rows_.size()) {
-        if (!timeline_before(run_rows_[k], call_rows_[c])) {
-            call_at_[c] = place(call_rows_[c]);
+    while (c < calls.size() && r + k < runs.size()) {
+        if (!timeline_before(run_rows[k], call_rows[c])) {
+            call_at[c] = place(call_rows[c]);
             ++c;
         } else {
-            run_at_[r + k] = place(run_rows_[k]);
+            run_at[r + k] = place(run_rows[k]);
             ++k;
         }
     }
-    for (; c < call_rows_.size(); ++c) call_at_[c] = place(call_rows_[c]);
-    for (; k < run_rows_.size(); ++k) run_at_[r + k] = place(run_rows_[k]);
+    for (; c < calls.size(); ++c) call_at[c] = place(call_rows[c]);
+    for (; r + k < runs.size(); ++k) run_at[r + k] = place(run_rows[k]);
+    rows_.breaks_.resize(break_count);
     rows_.calls_ = calls.size();
     return true;
 }
@@ -149,8 +166,8 @@ void TimelineIndex::sort_all(const WatchState& state) {
     const RecordList<CallRecord> calls = state.calls();
     const RecordList<AgentRun> runs = state.runs();
     std::vector<TimelineRow> all;
-    read_rows(calls, 0, all);
-    read_rows(runs, 0, all);
+    read_rows(0, calls.size(), call_rows_of(calls), all);
+    read_rows(0, runs.size(), run_rows_of(state), all);
     std::vector<std::uint32_t> order(all.size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(),
@@ -158,6 +175,7 @@ void TimelineIndex::sort_all(const WatchState& state) {
     std::vector<TimelineRow>& rows = rows_.rows_;
     rows.clear();
     rows.reserve(all.size());
+    rows_.breaks_.clear();
     call_at_.assign(calls.size(), nowhere);
     run_at_.assign(runs.size(), nowhere);
     for (const std::uint32_t listed : order) {
@@ -201,7 +219,7 @@ bool TimelineIndex::catch_up(const WatchState& state) {
     const std::vector<std::uint64_t>& moves = state.run_moves();
     for (std::size_t k = seen_moves_; k < moves.size(); ++k) {
         if (moves[k] >= run_at_.size()) continue;  // new: appended below
-        if (!refresh(run_at_[moves[k]], timeline_row(runs[moves[k]]))) return false;
+        if (!refresh(run_at_[moves[k]], timeline_row(runs[moves[k]], state.run_spans()[moves[k]]))) return false;
     }
 
     // The new calls and runs, appended when they all start after the last row.
@@ -209,7 +227,9 @@ bool TimelineIndex::catch_up(const WatchState& state) {
     for (std::size_t i = call_at_.size(); i < calls.size(); ++i) {
         fresh_.emplace_back(timeline_row(calls[i]), static_cast<std::uint32_t>(i));
     }
-    for (std::size_t i = run_at_.size(); i < runs.size(); ++i) fresh_.emplace_back(timeline_row(runs[i]), 0u);
+    for (std::size_t i = run_at_.size(); i < runs.size(); ++i) {
+        fresh_.emplace_back(timeline_row(runs[i], state.run_spans()[i]), 0u);
+    }
     const auto before = [](const Fresh& a, const Fresh& b) { return timeline_before(a.first, b.first); };
     if (!std::is_sorted(fresh_.begin(), fresh_.end(), before)) std::sort(fresh_.begin(), fresh_.end(), before);
     if (!fresh_.empty() && !rows.empty() && !timeline_before(rows.back(), fresh_.front().first)) return false;

@@ -47,6 +47,13 @@ inline TimelineRow timeline_row(const AgentRun& run) {
     if (run.outcome) row.end = std::max(run.started, run.outcome->ended);
     return row;
 }
+// The same row from what the state keeps of the run's time (WatchState::run_spans), without
+// reading the run.
+inline TimelineRow timeline_row(const AgentRun& run, const RunSpan& span) {
+    TimelineRow row{span.start, span.start, span.running, nullptr, &run};
+    if (!span.running) row.end = std::max(span.start, span.ended);
+    return row;
+}
 // The rows' order: by start (total order), calls before runs at equal starts, then by their order.
 // Inline: rebuilding the rows compares every neighbour.
 inline bool timeline_before(const TimelineRow& a, const TimelineRow& b) {

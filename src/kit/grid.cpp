@@ -69,6 +69,14 @@ void Grid::clear_rect(Rect r) {
 }
 
 void Grid::write(Cursor& cur, std::string_view text, Style style) {
+    // The cursor and the grid's own fields are worked on in locals: the cells' bytes are
+    // written as characters, which could alias anything held in memory.
+    Cell* const cells = cells_.data();
+    const uint16_t width = width_;
+    const uint16_t y = cur.y;
+    const uint16_t end = cur.end;
+    uint16_t x = cur.x;
+    size_t last = cur.last;
     size_t pos = 0;
     const size_t n = text.size();
     // The width of the last character not in ASCII: a bar or a rule repeats one character.
@@ -93,8 +101,8 @@ void Grid::write(Cursor& cur, std::string_view text, Style style) {
         }
         if (w == 0) {
             // A zero-width mark joins the character before it, while there is room in its cell.
-            if (cur.last == no_cell) continue;
-            Cell& c = cells_[cur.last];
+            if (last == no_cell) continue;
+            Cell& c = cells[last];
             const size_t len = pos - start;
             if (c.size + len <= Cell::max_bytes) {
                 std::memcpy(c.bytes.data() + c.size, text.data() + start, len);
@@ -102,30 +110,32 @@ void Grid::write(Cursor& cur, std::string_view text, Style style) {
             }
             continue;
         }
-        if (cur.x >= cur.end || (w == 2 && cur.x + 1 >= cur.end)) {
-            cur.x = cur.end;  // cut at the edge: nothing after this is drawn on the row
-            return;
+        if (x >= end || (w == 2 && x + 1 >= end)) {
+            x = end;  // cut at the edge: nothing after this is drawn on the row
+            break;
         }
         std::string_view bytes = text.substr(start, pos - start);
         if (ch == replacement_char) bytes = "\xEF\xBF\xBD";  // an ill-formed subpart
-        const size_t i = index(cur.x, cur.y);
+        const size_t i = static_cast<size_t>(y) * width + x;
         // Only a wide character's half, here or just after, needs breaking up.
-        if (cells_[i].continuation || (cur.x + 1 < width_ && cells_[i + 1].continuation)) release(cur.x, cur.y);
-        Cell& head = cells_[i];
+        if (cells[i].continuation || (x + 1 < width && cells[i + 1].continuation)) release(x, y);
+        Cell& head = cells[i];
         set_text(head, bytes);
         head.continuation = false;
         head.style = style;
-        cur.last = i;
+        last = i;
         if (w == 2) {
-            const uint16_t x2 = static_cast<uint16_t>(cur.x + 1);
-            release(x2, cur.y);
-            Cell& tail = cells_[index(x2, cur.y)];
+            const auto x2 = static_cast<uint16_t>(x + 1);
+            release(x2, y);
+            Cell& tail = cells[i + 1];
             make_blank(tail);
             tail.continuation = true;
             tail.style = style;
         }
-        cur.x = static_cast<uint16_t>(cur.x + w);
+        x = static_cast<uint16_t>(x + w);
     }
+    cur.x = x;
+    cur.last = last;
 }
 
 uint16_t Grid::put_text(uint16_t x, uint16_t y, std::string_view text, Style style, uint16_t end) {
