@@ -129,12 +129,19 @@ bool TimelineIndex::merge_in_order(const WatchState& state) {
     };
     // Calls are compacted away and runs are not: most runs start before the first listed call,
     // and those are placed as they are read.
+    // Between two runs, and between a run and the first call, the starts alone decide: at equal
+    // starts a call comes first, and runs come by their order.
+    const RunSpan* const spans = state.run_spans().data();
+    const std::int64_t first_call =
+        call_rows_.empty() ? std::numeric_limits<std::int64_t>::max() : total_order_key(call_rows_.front().start);
+    std::int64_t last_run = std::numeric_limits<std::int64_t>::min();
     std::size_t r = 0;
     for (; r < runs.size(); ++r) {
-        const TimelineRow row = run_row(r);
-        if (!call_rows_.empty() && !timeline_before(row, call_rows_.front())) break;
-        if (r > 0 && !timeline_before(rows[at - 1], row)) return false;
-        run_at[r] = place(row);
+        const std::int64_t start = total_order_key(spans[r].start);
+        if (start >= first_call) break;
+        if (start < last_run) return false;
+        last_run = start;
+        run_at[r] = place(timeline_row(runs[r], spans[r]));
     }
     run_rows_.clear();
     if (!read_rows(r, runs.size(), run_row, run_rows_)) return false;

@@ -12,6 +12,7 @@ namespace vw {
 namespace {
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool is_printable_ascii(unsigned char b) { return b >= 0x20 && b < 0x7F; }
 
 void set_text(Cell& cell, std::string_view bytes) {
     cell.bytes.fill(0);
@@ -85,6 +86,34 @@ void Grid::write(Cursor& cur, std::string_view text, Style style) {
     while (pos < n) {
         const size_t start = pos;
         const auto byte = static_cast<unsigned char>(text[pos]);
+        if (is_printable_ascii(byte)) {
+            // A stretch of printable ASCII, a cell per byte, written in one go: only the wide
+            // characters its two ends cut into need breaking up (those within are overwritten).
+            if (x >= end) {
+                x = end;
+                break;
+            }
+            const size_t room = end - x;
+            size_t stop = pos + 1;
+            while (stop < n && stop - pos < room && is_printable_ascii(static_cast<unsigned char>(text[stop]))) ++stop;
+            const size_t count = stop - pos;
+            const size_t i = static_cast<size_t>(y) * width + x;
+            if (cells[i].continuation) release(x, y);
+            const size_t after = x + count;
+            if (after < width && cells[i + count].continuation) make_blank(cells[i + count]);
+            for (size_t k = 0; k < count; ++k) {
+                Cell& c = cells[i + k];
+                c.bytes.fill(0);
+                c.bytes[0] = text[pos + k];
+                c.size = 1;
+                c.continuation = false;
+                c.style = style;
+            }
+            last = i + count - 1;
+            x = static_cast<uint16_t>(after);
+            pos = stop;
+            continue;
+        }
         char32_t ch = byte;
         int w = 1;
         if (byte >= 0x80) {
