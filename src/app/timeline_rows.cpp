@@ -177,9 +177,10 @@ std::optional<Gap> longest_gap(const TimelineRows& rows, const TimeWindow& windo
     };
     // The rows and the dropped spans, each in start order, taken as one: whatever starts within
     // what is covered so far is taken in whole, and the next start beyond it ends a gap.
-    const auto [first, last] = rows.around(lo, hi);
+    const std::pair<std::size_t, std::size_t> shown = rows.around(lo, hi);
+    const std::size_t last = shown.second;  // not a structured binding: the lambda below uses it
     const std::vector<TimelineRow>& all = rows.rows();
-    std::size_t i = first;
+    std::size_t i = shown.first;
     // The dropped spans are disjoint and by start, so by end too: the first that reaches `lo`.
     auto seg = std::partition_point(dropped.begin(), dropped.end(), [lo](const TimeSpan& s) { return s.end < lo; });
     double covered = lo;  // nothing is known to be idle before this
