@@ -128,9 +128,9 @@ bool TimelineIndex::merge_in_order(const WatchState& state) {
         return at++;
     };
     // Calls are compacted away and runs are not: most runs start before the first listed call,
-    // and those are placed as they are read.
-    // Between two runs, and between a run and the first call, the starts alone decide: at equal
-    // starts a call comes first, and runs come by their order.
+    // and those are placed as they are read. Between two runs, and between a run and the first
+    // call, the starts alone decide the order: at equal starts a call comes first, and runs come
+    // by their order.
     const RunSpan* const spans = state.run_spans().data();
     const std::int64_t first_call =
         call_rows_.empty() ? std::numeric_limits<std::int64_t>::max() : total_order_key(call_rows_.front().start);

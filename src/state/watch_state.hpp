@@ -123,7 +123,7 @@ struct RunOutcome {
 };
 
 // Where a run stands in time, kept apart from the run by its order: a pass over every run (the
-// Timeline's) reads these rather than the runs, which lie apart on the heap.
+// Timeline's rows, the Agents list) reads these rather than the runs, which lie apart on the heap.
 struct RunSpan {
     double start = 0;
     double ended = 0;  // the outcome's; the start while the run is running
