@@ -16,9 +16,6 @@ bool ended_less(std::int64_t key_a, std::uint64_t order_a, std::int64_t key_b, s
 // Beyond this many moves since the last update, sorting every run again costs less.
 constexpr std::size_t rebuild_above = 256;
 
-// How many runs ahead a rebuild asks for the fields it reads.
-constexpr std::size_t prefetch_ahead = 8;
-
 }  // namespace
 
 void RunList::clear() {
@@ -32,20 +29,15 @@ void RunList::clear() {
 void RunList::rebuild(const WatchState& state) {
     ended_.clear();
     const RecordList<AgentRun> runs = state.runs();
+    // Whether each run has ended and when it started, from what the state keeps by run order: the
+    // runs themselves lie apart on the heap and are not read.
+    const std::vector<RunSpan>& spans = state.run_spans();
     placed_.assign(runs.size(), std::nullopt);
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        // Each run lies apart on the heap: the fields read of a run some way ahead are asked for
-        // now, so that the walk does not wait on memory at every run.
-        if (i + prefetch_ahead < runs.size()) {
-            const AgentRun& ahead = runs[i + prefetch_ahead];
-            __builtin_prefetch(&ahead.outcome);
-            __builtin_prefetch(&ahead.started);
-        }
-        const AgentRun& run = runs[i];
-        if (run.running()) continue;
-        const std::int64_t key = total_order_key(run.started);
-        ended_.push_back(Ended{key, run.order, &run});
-        placed_[run.order] = key;
+    for (std::size_t order = 0; order < runs.size(); ++order) {
+        if (spans[order].running) continue;
+        const std::int64_t key = total_order_key(spans[order].start);
+        ended_.push_back(Ended{key, order, &runs[order]});
+        placed_[order] = key;
     }
     const auto less = [](const Ended& a, const Ended& b) {
         return ended_less(a.started_key, a.order, b.started_key, b.order);

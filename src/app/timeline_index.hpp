@@ -25,6 +25,8 @@ private:
     void rebuild(const WatchState& state);
     // The rebuild when the calls and the runs each come in start order; false when they do not.
     bool merge_in_order(const WatchState& state);
+    // The rebuild whatever the order.
+    void sort_all(const WatchState& state);
     // Brings the rows up to date after appends and in-place changes; false when it cannot.
     bool catch_up(const WatchState& state);
 
@@ -38,6 +40,8 @@ private:
     std::vector<std::uint32_t> call_at_;  // the row of each listed call, in the state's list order
     std::vector<std::uint32_t> run_at_;   // the row of each run, by its order
     std::vector<Fresh> fresh_;            // reused for the rows appended in one step
+    std::vector<TimelineRow> call_rows_;  // reused by a rebuild: the rows of each list to merge
+    std::vector<TimelineRow> run_rows_;
 };
 
 }  // namespace vw

@@ -17,20 +17,7 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // Two doubles worked on at once, each as alone.
 using Pair = double __attribute__((vector_size(2 * sizeof(double))));
 
-std::uint64_t order_of(const TimelineRow& r) { return r.call != nullptr ? r.call->order : r.run->order; }
-
 }  // namespace
-
-bool timeline_before(const TimelineRow& a, const TimelineRow& b) {
-    // The records are read only at equal starts: each lies apart on the heap.
-    const std::int64_t key_a = total_order_key(a.start);
-    const std::int64_t key_b = total_order_key(b.start);
-    if (key_a != key_b) return key_a < key_b;
-    const bool run_a = a.call == nullptr;
-    const bool run_b = b.call == nullptr;
-    if (run_a != run_b) return run_b;
-    return order_of(a) < order_of(b);
-}
 
 TimelineRows::TimelineRows(const WatchState& state, const std::optional<std::string>& function_filter,
                            bool failures_only, std::string_view search) {
@@ -63,12 +50,19 @@ TimelineRows::TimelineRows(const WatchState& state, const std::optional<std::str
 
 void TimelineRows::reach_from(std::size_t from) {
     reach_.resize(rows_.size());
+    breaks_.erase(std::lower_bound(breaks_.begin(), breaks_.end(), from), breaks_.end());
     double reach = from > 0 ? reach_[from - 1] : -infinity;
     for (std::size_t i = from; i < rows_.size(); ++i) {
         const TimelineRow& r = rows_[i];
+        if (i > 0 && !(r.start <= reach)) breaks_.push_back(static_cast<std::uint32_t>(i));
         reach = std::max(reach, r.open ? infinity : r.end);
         reach_[i] = reach;
     }
+}
+
+std::size_t TimelineRows::next_break_after(std::size_t i) const {
+    const auto at = std::upper_bound(breaks_.begin(), breaks_.end(), i);
+    return at == breaks_.end() ? rows_.size() : *at;
 }
 
 std::pair<std::size_t, std::size_t> TimelineRows::around(double from, double to) const {
@@ -181,31 +175,58 @@ std::optional<Gap> longest_gap(const TimelineRows& rows, const TimeWindow& windo
             best = Gap{start, end - start};
         }
     };
-    // The rows and the dropped spans, each in start order, walked as one: every stretch before the
-    // next start that nothing before it covers is idle.
-    const auto [first, last] = rows.around(lo, hi);
-    std::size_t i = first;
+    // The rows and the dropped spans, each in start order, taken as one: whatever starts within
+    // what is covered so far is taken in whole, and the next start beyond it ends a gap.
+    const std::pair<std::size_t, std::size_t> shown = rows.around(lo, hi);
+    const std::size_t last = shown.second;  // not a structured binding: the lambda below uses it
+    const std::vector<TimelineRow>& all = rows.rows();
+    std::size_t i = shown.first;
     // The dropped spans are disjoint and by start, so by end too: the first that reaches `lo`.
     auto seg = std::partition_point(dropped.begin(), dropped.end(), [lo](const TimeSpan& s) { return s.end < lo; });
     double covered = lo;  // nothing is known to be idle before this
-    while (covered < hi) {
-        const bool row_next = i < last && (seg == dropped.end() || rows.rows()[i].start <= seg->start);
+    // Takes in every row and span that starts by `covered`, and what those reach in turn. The rows
+    // before `first` end before `lo`, so the reach of a position counts only what is covered.
+    const auto take_in_covered = [&] {
+        bool grew = true;
+        while (grew && covered < hi) {
+            grew = false;
+            while (i < last && all[i].start <= covered) {
+                // The rows up to the first one starting after `covered`, then those that follow
+                // them without a break.
+                const auto after = std::partition_point(all.begin() + static_cast<std::ptrdiff_t>(i),
+                                                        all.begin() + static_cast<std::ptrdiff_t>(last),
+                                                        [&](const TimelineRow& r) { return r.start <= covered; });
+                i = static_cast<std::size_t>(after - all.begin());
+                covered = std::max(covered, rows.reach_at(i - 1));
+                if (i < last && all[i].start <= covered) {
+                    i = std::min(rows.next_break_after(i), last);
+                    covered = std::max(covered, rows.reach_at(i - 1));
+                }
+                grew = true;
+            }
+            const auto past =
+                std::partition_point(seg, dropped.end(), [&](const TimeSpan& s) { return s.start <= covered; });
+            if (past != seg) {
+                covered = std::max(covered, (past - 1)->end);
+                seg = past;
+                grew = true;
+            }
+        }
+    };
+    while (true) {
+        take_in_covered();
+        if (covered >= hi) break;
+        const bool row_next = i < last && (seg == dropped.end() || all[i].start <= seg->start);
         double start = 0;
-        double end = 0;
         if (row_next) {
-            const TimelineRow& r = rows.rows()[i++];
-            start = r.start;
-            end = r.end_at(now);
+            start = all[i].start;
         } else if (seg != dropped.end() && seg->start < hi) {
             start = seg->start;
-            end = seg->end;
-            ++seg;
         } else {
             break;
         }
-        if (end < lo) continue;
         consider(covered, std::min(start, hi));
-        covered = std::max(covered, end);
+        covered = start;  // taken in with what it covers on the next turn
     }
     if (covered < hi) consider(covered, hi);
     return best;

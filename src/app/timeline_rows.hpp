@@ -19,6 +19,7 @@
 #include "state/concurrency_histogram.hpp"
 #include "state/span_union.hpp"
 #include "state/watch_state.hpp"
+#include "text/total_order.hpp"
 
 namespace vw {
 
@@ -46,8 +47,25 @@ inline TimelineRow timeline_row(const AgentRun& run) {
     if (run.outcome) row.end = std::max(run.started, run.outcome->ended);
     return row;
 }
+// The same row from what the state keeps of the run's time (WatchState::run_spans), without
+// reading the run.
+inline TimelineRow timeline_row(const AgentRun& run, const RunSpan& span) {
+    TimelineRow row{span.start, span.start, span.running, nullptr, &run};
+    if (!span.running) row.end = std::max(span.start, span.ended);
+    return row;
+}
 // The rows' order: by start (total order), calls before runs at equal starts, then by their order.
-bool timeline_before(const TimelineRow& a, const TimelineRow& b);
+// Inline: rebuilding the rows compares every neighbour.
+inline bool timeline_before(const TimelineRow& a, const TimelineRow& b) {
+    // The records are read only at equal starts: each lies apart on the heap.
+    const std::int64_t key_a = total_order_key(a.start);
+    const std::int64_t key_b = total_order_key(b.start);
+    if (key_a != key_b) return key_a < key_b;
+    const bool run_a = a.call == nullptr;
+    const bool run_b = b.call == nullptr;
+    if (run_a != run_b) return run_b;
+    return (run_a ? a.run->order : a.call->order) < (run_b ? b.run->order : b.call->order);
+}
 
 class TimelineIndex;
 
@@ -72,15 +90,21 @@ public:
     std::optional<std::size_t> position(const RowKey& key) const;
     // The first row starting at `t` or later (size() when none does).
     std::size_t first_from(double t) const;
+    // The latest end of the rows up to position `i`; infinity once an open row is among them.
+    double reach_at(std::size_t i) const { return reach_[i]; }
+    // The first position after `i` whose row starts after every row before it has ended (size()
+    // when none does): the rows from `i` up to it leave no time between them uncovered.
+    std::size_t next_break_after(std::size_t i) const;
 
 private:
     friend class TimelineIndex;  // keeps the rows up to date in place
 
-    // Makes reach_ true again from position `from` on.
+    // Makes reach_ and breaks_ true again from position `from` on.
     void reach_from(std::size_t from);
 
     std::vector<TimelineRow> rows_;
-    std::vector<double> reach_;  // the latest end of the rows up to each position; open: infinity
+    std::vector<double> reach_;          // the latest end of the rows up to each position; open: infinity
+    std::vector<std::uint32_t> breaks_;  // the positions whose row starts after the reach before it
     std::size_t calls_ = 0;
 };
 

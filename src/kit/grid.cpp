@@ -12,6 +12,7 @@ namespace vw {
 namespace {
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool is_printable_ascii(unsigned char b) { return b >= 0x20 && b < 0x7F; }
 
 void set_text(Cell& cell, std::string_view bytes) {
     cell.bytes.fill(0);
@@ -69,17 +70,68 @@ void Grid::clear_rect(Rect r) {
 }
 
 void Grid::write(Cursor& cur, std::string_view text, Style style) {
+    // The cursor and the grid's own fields are worked on in locals: the cells' bytes are
+    // written as characters, which could alias anything held in memory.
+    Cell* const cells = cells_.data();
+    const uint16_t width = width_;
+    const uint16_t y = cur.y;
+    const uint16_t end = cur.end;
+    uint16_t x = cur.x;
+    size_t last = cur.last;
     size_t pos = 0;
     const size_t n = text.size();
+    // The width of the last character not in ASCII: a bar or a rule repeats one character.
+    char32_t known = 0;
+    int known_width = 0;
     while (pos < n) {
         const size_t start = pos;
-        const char32_t ch = decode_utf8(text, pos);
-        if (is_control(ch)) continue;
-        const int w = std::clamp(char_width(ch), 0, 2);
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (is_printable_ascii(byte)) {
+            // A stretch of printable ASCII, a cell per byte, written in one go: only the wide
+            // characters its two ends cut into need breaking up (those within are overwritten).
+            if (x >= end) {
+                x = end;
+                break;
+            }
+            const size_t room = end - x;
+            size_t stop = pos + 1;
+            while (stop < n && stop - pos < room && is_printable_ascii(static_cast<unsigned char>(text[stop]))) ++stop;
+            const size_t count = stop - pos;
+            const size_t i = static_cast<size_t>(y) * width + x;
+            if (cells[i].continuation) release(x, y);
+            const size_t after = x + count;
+            if (after < width && cells[i + count].continuation) make_blank(cells[i + count]);
+            for (size_t k = 0; k < count; ++k) {
+                Cell& c = cells[i + k];
+                c.bytes.fill(0);
+                c.bytes[0] = text[pos + k];
+                c.size = 1;
+                c.continuation = false;
+                c.style = style;
+            }
+            last = i + count - 1;
+            x = static_cast<uint16_t>(after);
+            pos = stop;
+            continue;
+        }
+        char32_t ch = byte;
+        int w = 1;
+        if (byte >= 0x80) {
+            ch = decode_utf8(text, pos);
+            if (ch != known) {
+                known = ch;
+                known_width = is_control(ch) ? -1 : std::clamp(char_width(ch), 0, 2);
+            }
+            w = known_width;
+            if (w < 0) continue;  // a C1 control
+        } else {
+            ++pos;
+            if (is_control(ch)) continue;
+        }
         if (w == 0) {
             // A zero-width mark joins the character before it, while there is room in its cell.
-            if (cur.last == no_cell) continue;
-            Cell& c = cells_[cur.last];
+            if (last == no_cell) continue;
+            Cell& c = cells[last];
             const size_t len = pos - start;
             if (c.size + len <= Cell::max_bytes) {
                 std::memcpy(c.bytes.data() + c.size, text.data() + start, len);
@@ -87,29 +139,32 @@ void Grid::write(Cursor& cur, std::string_view text, Style style) {
             }
             continue;
         }
-        if (cur.x >= cur.end || (w == 2 && cur.x + 1 >= cur.end)) {
-            cur.x = cur.end;  // cut at the edge: nothing after this is drawn on the row
-            return;
+        if (x >= end || (w == 2 && x + 1 >= end)) {
+            x = end;  // cut at the edge: nothing after this is drawn on the row
+            break;
         }
         std::string_view bytes = text.substr(start, pos - start);
         if (ch == replacement_char) bytes = "\xEF\xBF\xBD";  // an ill-formed subpart
-        release(cur.x, cur.y);
-        const size_t i = index(cur.x, cur.y);
-        Cell& head = cells_[i];
+        const size_t i = static_cast<size_t>(y) * width + x;
+        // Only a wide character's half, here or just after, needs breaking up.
+        if (cells[i].continuation || (x + 1 < width && cells[i + 1].continuation)) release(x, y);
+        Cell& head = cells[i];
         set_text(head, bytes);
         head.continuation = false;
         head.style = style;
-        cur.last = i;
+        last = i;
         if (w == 2) {
-            const uint16_t x2 = static_cast<uint16_t>(cur.x + 1);
-            release(x2, cur.y);
-            Cell& tail = cells_[index(x2, cur.y)];
+            const auto x2 = static_cast<uint16_t>(x + 1);
+            release(x2, y);
+            Cell& tail = cells[i + 1];
             make_blank(tail);
             tail.continuation = true;
             tail.style = style;
         }
-        cur.x = static_cast<uint16_t>(cur.x + w);
+        x = static_cast<uint16_t>(x + w);
     }
+    cur.x = x;
+    cur.last = last;
 }
 
 uint16_t Grid::put_text(uint16_t x, uint16_t y, std::string_view text, Style style, uint16_t end) {

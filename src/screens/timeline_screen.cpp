@@ -135,22 +135,41 @@ Line lane_line(const Concurrency& lane, std::uint16_t label_cells, std::uint16_t
     return line;
 }
 
-// The bar's cells as spans, one per stretch of one tone.
+// Blank cells of a bar, borrowed by a stretch of them rather than copied: most of every bar.
+constexpr std::string_view blanks =
+    "                                                                                                    "
+    "                                                                                                    "
+    "                                                                                                    ";
+
+// The bar's cells as spans, one per stretch of one tone (and of blanks).
 void push_bar(Line& line, const std::vector<BarCell>& cells) {
     std::string text;
+    std::size_t blank = 0;  // blank cells waiting, when `text` is empty
     Tone tone = Tone::Plain;
+    const auto flush = [&] {
+        if (!text.empty()) line.push(Span(std::exchange(text, {}), tone));
+        for (; blank > 0; blank -= std::min(blank, blanks.size())) {
+            line.push(Span::borrowed(blanks.substr(0, std::min(blank, blanks.size())), Tone::Plain));
+        }
+    };
     for (const BarCell& cell : cells) {
-        if (cell.tone != tone && !text.empty()) line.push(Span(std::exchange(text, {}), tone));
+        if (cell.glyph == " " && cell.tone == Tone::Plain) {
+            if (!text.empty()) flush();
+            ++blank;
+            continue;
+        }
+        if (blank > 0 || (cell.tone != tone && !text.empty())) flush();
         tone = cell.tone;
         text += cell.glyph;
     }
-    if (!text.empty()) line.push(Span(std::move(text), tone));
+    flush();
 }
 
 Line row_line(const App& app, const TimelineRow& row, const ColumnMap& map, std::uint16_t label_cells, bool current) {
     const double now = app.state.now();
     const Icon icon = icon_of(row, app.tick_count);
     Line line;
+    line.spans.reserve(12);  // the lead, the label, the time and a few stretches of the bar
     line.push(Span::borrowed(current ? " ▸ " : "   ", Tone::Accent));
     line.push(Span::borrowed(icon.glyph, icon.tone));
     line.push(Span::borrowed(" ", Tone::Plain));

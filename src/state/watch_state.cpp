@@ -115,6 +115,7 @@ AgentRun& WatchState::run_for(Event& event) {
     run_index_.insert(&run, h);
     busy_.add(span_of(run));
     run_models_.emplace_back();
+    run_spans_.push_back(RunSpan{run.started, run.started, true});
     run_moves_.push_back(run.order);
     return run;
 }
@@ -185,6 +186,7 @@ void WatchState::run_changed(const AgentRun& run, bool regroup) {
         running_.try_emplace(run.order, &run);  // no node made when it is there already
     }
     run_models_[run.order] = RunModel{run.model_seconds, run.model_rounds != 0};
+    run_spans_[run.order] = RunSpan{run.started, run.outcome ? run.outcome->ended : run.started, !run.outcome};
 }
 
 void WatchState::apply_call_start(Event& e) {

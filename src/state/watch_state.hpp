@@ -122,6 +122,14 @@ struct RunOutcome {
     double ended = 0;  // the t of the AgentEnd; the run lasted ended - started
 };
 
+// Where a run stands in time, kept apart from the run by its order: a pass over every run (the
+// Timeline's rows, the Agents list) reads these rather than the runs, which lie apart on the heap.
+struct RunSpan {
+    double start = 0;
+    double ended = 0;  // the outcome's; the start while the run is running
+    bool running = true;
+};
+
 // One agent run, identified by its call key.
 struct AgentRun {
     std::string key;
@@ -261,6 +269,8 @@ public:
     // The order of a run each time it is created, starts or ends: what can move it in a list of
     // runs sorted by running or not, then by start. A few entries per run.
     const std::vector<std::uint64_t>& run_moves() const { return run_moves_; }
+    // Each run's start and end as they stand, by its order.
+    const std::vector<RunSpan>& run_spans() const { return run_spans_; }
     // The distinct backend and model pairs of the listed calls that name a backend, with how many
     // calls name each.
     const ModelCounts& models() const { return models_; }
@@ -338,6 +348,7 @@ private:
     };
     std::vector<RunModel> run_models_;  // by run order
     std::vector<std::uint64_t> run_moves_;
+    std::vector<RunSpan> run_spans_;  // by run order
 };
 
 // The part of a qualified name after the last "<locals>.", or the name itself: a nested Python

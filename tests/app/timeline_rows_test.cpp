@@ -171,5 +171,72 @@ TEST(TimelineGaps, TheDroppedCallsCountAsTheListedOnesDo) {
     EXPECT_EQ(gap(0.2, 0.8), std::nullopt);
 }
 
+// The gap by the plain walk: every row and span in start order, each stretch before a start that
+// nothing before it covers being idle.
+std::optional<Gap> walked_gap(const TimelineRows& rows, double lo, double hi, double now,
+                              const std::vector<TimeSpan>& dropped) {
+    std::vector<std::pair<double, double>> spans;
+    for (const TimelineRow& r : rows.rows()) spans.emplace_back(r.start, r.end_at(now));
+    for (const TimeSpan& d : dropped) spans.emplace_back(d.start, d.end);
+    std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::optional<Gap> best;
+    const auto consider = [&](double start, double end) {
+        if (end > start && (!best || end - start > best->seconds)) best = Gap{start, end - start};
+    };
+    double covered = lo;
+    for (const auto& [start, end] : spans) {
+        if (covered >= hi || start >= hi) break;
+        consider(covered, start);
+        covered = std::max(covered, end);
+    }
+    if (covered < hi) consider(covered, hi);
+    return best;
+}
+
+TEST(TimelineGaps, TheSameAsAWalkOverEveryRowAndSpan) {
+    std::uint64_t seed = 7;
+    const auto random = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    for (int round = 0; round < 200; ++round) {
+        WatchState s(0);
+        double t = 0;
+        // Calls and runs now dense, now sparse, some long enough to cover many after them.
+        const int rows = 1 + static_cast<int>(random() * 60);
+        for (int i = 0; i < rows; ++i) {
+            t += random() < 0.3 ? random() * 20 : random() * 0.5;
+            const std::string key = "k" + std::to_string(i);
+            const double length = random() < 0.1 ? random() * 60 : random() * 2;
+            if (random() < 0.2) {
+                s.apply_event(agent_start(key, t, "fixer", "repair"));
+                if (random() < 0.9) s.apply_event(agent_end(key, t + length, true, 0));
+            } else if (random() < 0.9) {
+                call(s, key, t, t + length);
+            } else {
+                s.apply_event(call_start(key, t, "app.f"));
+            }
+        }
+        const double now = t + random() * 30;
+        s.set_now(now);
+        std::vector<TimeSpan> dropped;
+        for (double d = -5; d < now; d += random() * 40) {
+            const double end = d + random() * 25;
+            dropped.push_back(TimeSpan{d, end});
+            d = end;
+        }
+        const TimelineRows all(s, std::nullopt, false, {});
+        const double lo = random() * now * 0.5;
+        const double span = random() * now + 1;
+        const std::string what = "round " + std::to_string(round);
+        EXPECT_EQ(longest_gap(all, TimeWindow{lo, span}, 0, now, 0, dropped),
+                  walked_gap(all, lo, std::min(lo + span, now), now, dropped))
+            << what;
+        EXPECT_EQ(longest_gap(all, TimeWindow{lo, span}, 0, now),
+                  walked_gap(all, lo, std::min(lo + span, now), now, {}))
+            << what;
+    }
+}
+
 }  // namespace
 }  // namespace vw

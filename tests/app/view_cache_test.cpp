@@ -155,6 +155,7 @@ TEST(ViewCache, TimelineRowsReadAsFreshOnesAfterEveryStep) {
                 << what << ", row " << i;
             // The latest end up to each row, through the rows a window around its ends holds.
             EXPECT_EQ(kept.around(b.end, b.end + 1), fresh.around(b.end, b.end + 1)) << what << ", row " << i;
+            EXPECT_EQ(kept.next_break_after(i), fresh.next_break_after(i)) << what << ", row " << i;
         }
     };
     for (const TimelineStep& step : steps) {

@@ -59,6 +59,13 @@ TEST(Grid, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
     g.put_text(3, 0, "中", {}, 6);  // a wide one over the first half of 字... starting at 3
     EXPECT_EQ(rows_of(g)[0], " xy中 ");
     EXPECT_TRUE(g.at(5, 0).blank());
+    // A stretch of text over several: the halves cut at both its ends are blanked.
+    Grid h(8, 1);
+    h.put_text(0, 0, "中文字中", {}, 8);
+    h.put_text(1, 0, "abcd", {}, 8);
+    EXPECT_EQ(rows_of(h)[0], " abcd 中");
+    EXPECT_TRUE(h.at(0, 0).blank());
+    EXPECT_TRUE(h.at(5, 0).blank());
 }
 
 TEST(Grid, ZeroWidthMarksJoinTheirCellAndControlsAreDropped) {
