@@ -84,7 +84,7 @@ std::string title_detail(const App& app, const TimelineRows& rows, const std::op
         detail += " at ";
         append_time_of_day(detail, gap->start);
     }
-    if (!app.timeline.follow) detail += "  ·  End End follows the clock";
+    if (!app.timeline.follow) detail += "  ·  End follows the clock";
     return detail;
 }
 
