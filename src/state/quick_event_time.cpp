@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "state/compact_line_members.hpp"
 #include "state/event.hpp"
 
 namespace vw {
@@ -236,15 +237,12 @@ private:
 
 bool is_number_token(std::string_view token) { return token.front() == '-' || is_digit(token.front()); }
 
-}  // namespace
-
-std::optional<double> quick_event_time(std::string_view line) {
-    if (line.size() < 2 || line.front() != '{' || line.back() != '}') return std::nullopt;
+// The top-level members of a line walked token by token: any valid line the full reading could
+// time, absent when it is invalid or holds an escape left to the full reading.
+std::optional<LineMembers> walked_members(std::string_view line) {
     Walker w(line.data() + 1, line.data() + line.size());
     // The last occurrence of each name wins, as in the full reading.
-    std::string_view t;
-    std::string_view v;
-    std::string_view event;
+    LineMembers members;
     w.white_space();
     if (!w.take('}')) {
         for (;;) {
@@ -261,11 +259,11 @@ std::optional<double> quick_event_time(std::string_view line) {
             // An escaped name may spell one of the three.
             if (name_escaped) return std::nullopt;
             if (key == "t") {
-                t = token;
+                members.t = token;
             } else if (key == "v") {
-                v = token;
+                members.v = token;
             } else if (key == "event") {
-                event = token;
+                members.event = token;
             }
             w.white_space();
             if (w.take(',')) {
@@ -277,6 +275,17 @@ std::optional<double> quick_event_time(std::string_view line) {
         }
     }
     if (!w.at_end()) return std::nullopt;
+    return members;
+}
+
+}  // namespace
+
+std::optional<double> quick_event_time(std::string_view line, std::size_t slack) {
+    if (line.size() < 2 || line.front() != '{' || line.back() != '}') return std::nullopt;
+    std::optional<LineMembers> members = compact_line_members(line, slack);
+    if (!members) members = walked_members(line);
+    if (!members) return std::nullopt;
+    const auto [t, v, event] = *members;
 
     if (!v.empty() && is_number_token(v) && v != "1") return std::nullopt;
     // The event's name, as a string without escapes.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "state/bulk_utf8.hpp"
+#include "state/compact_line_members.hpp"
 #include "state/event_decoder.hpp"
 
 namespace vw {
@@ -94,6 +95,104 @@ TEST(QuickEventTime, LeavesTheRestToTheFullReading) {
         "{\"event\":\"call.end\",\"t\":1,\"x\":" + std::string(70, '[') + std::string(70, ']') + "}",  // deep
     };
     for (const std::string& line : untold) EXPECT_FALSE(quick_event_time(line).has_value()) << line;
+}
+
+// A member that moves what follows it by `pad` bytes, so that each edge lands on every place of a
+// 64-byte block, and on a line's end.
+std::string padded(const std::string& members, std::size_t pad) {
+    return R"({"v":1,"event":"call.end","pad":")" + std::string(pad, 'p') + "\"," + members + "}";
+}
+
+// The reading of `line` followed by readable bytes that look like more of it: what follows a line
+// in the scan's block is no part of it.
+std::optional<double> time_with_slack(const std::string& line) {
+    const std::string room = line + std::string(64, '"');
+    return quick_event_time(std::string_view(room).substr(0, line.size()), 64);
+}
+
+TEST(QuickEventTime, AgreesAtEveryPlaceOfABlock) {
+    // Members valid and not, the edges of the bit-parallel reading: escapes, quotes and
+    // backslashes that end a block, multibyte UTF-8, raw control characters, numbers, nesting,
+    // names repeated or nested.
+    const std::vector<std::string> members = {
+        R"("t":5,"x":"a\"b\\")",
+        R"("x":"\\\"\\","t":6)",
+        R"("x":"\\","t":7,"y":"\\\\")",
+        R"("x":"\u00e9\u20AC\n\/","t":8)",
+        R"("x":"\u00g9","t":8)",
+        R"("x":"\q","t":8)",
+        R"("x":"é€😀","t":9)",
+        "\"x\":\"a\tb\",\"t\":1",
+        "\"x\":\"a\x7f\",\"t\":1",
+        R"("t":-0)",
+        R"("t":0,"n":-0.5)",
+        R"("t":1e5)",
+        R"("t":1E-5,"n":2)",
+        R"("t":01)",
+        R"("t":1.)",
+        R"("t":1.5.2)",
+        R"("t":-)",
+        R"("t":00.5)",
+        R"("t":10.05,"n":0)",
+        R"("t":3,"x":[[1]])",
+        R"("t":3,"x":{"a":[1,{"b":2}]})",
+        R"("t":3,"x":[1,{"a":2}])",
+        R"("t":3,"x":{"a":1,"b":[true,false,null]},"y":[])",
+        R"("t":3,"x":{},"y":[],"z":{"a":{}})",
+        R"("t":1,"t":2)",
+        R"("t":1,"x":{"t":2})",
+        R"("t":1,"x":{"t":2,"event":"call.start"})",
+        R"("x":{"a":1],"t":1)",
+        R"("x":[1},"t":1)",
+        R"("x":[1,"a":2],"t":1)",
+        R"("x":{"a","b"},"t":1)",
+        R"("x":{"a":1,},"t":1)",
+        R"("x":{1:2},"t":1)",
+        R"("x":"a":"b","t":1)",
+        R"("x":truee,"t":1)",
+        R"("x":nul,"t":1)",
+        R"("x":true1,"t":1)",
+        R"("t\u0031":1,"t":2)",
+        R"("\u0074":1)",
+        R"("x":{"\u0074":1},"t":2)",
+        R"("v":2,"t":1)",
+        R"("event":"call.nope","t":1)",
+        R"("event":"call\".end","t":1)",
+        R"("x":1 ,"t":1)",
+        R"("t":1})",
+        R"("t":"}")",
+    };
+    EventDecoder decoder;
+    for (const std::string& m : members) {
+        for (std::size_t pad = 0; pad < 70; ++pad) {
+            const std::string line = padded(m, pad);
+            SCOPED_TRACE(line);
+            expect_agrees(decoder, line);
+            // The same line where its end is the buffer's end, and with a carriage return left on
+            // it (which the scan strips, but no reading may take as a line end).
+            EXPECT_EQ(quick_event_time(line), time_with_slack(line));
+            expect_agrees(decoder, line + "\r");
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST(QuickEventTime, ReadsWrittenLinesBitParallel) {
+    // Where the processor has the instructions for it, every written line of the common shape
+    // (no white space, exponent or deep nesting) is vouched for without the walk.
+    if (!compact_line_members(R"({"t":1})")) GTEST_SKIP() << "no bit-parallel reading here";
+    for (const std::string& line : {written[1], written[2], written[3], written[6], written[7], written[8], written[9],
+                                    written[10], written[11], written[12]}) {
+        SCOPED_TRACE(line);
+        const std::optional<LineMembers> members = compact_line_members(line);
+        ASSERT_TRUE(members.has_value());
+    }
+    const std::optional<LineMembers> last =
+        compact_line_members(R"({"t":1,"x":{"t":3},"v":1,"event":"call.end","t":2})");
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->t, "2");
+    EXPECT_EQ(last->v, "1");
+    EXPECT_EQ(last->event, R"("call.end")");
 }
 
 TEST(QuickEventTime, NeverDisagreesOnBrokenLines) {
