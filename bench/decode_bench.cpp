@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "state/compact_line_members.hpp"
 #include "state/event_decoder.hpp"
 #include "state/quick_event_time.hpp"
 #include "state/session_decoder.hpp"
@@ -183,16 +182,11 @@ void read_recording_lines(benchmark::State& state, Read read) {
 
 // The scan's time reading of each line, as the scan calls it.
 void BM_QuickEventTime(benchmark::State& state) {
-    read_recording_lines(state, [](std::string_view l) { return vw::quick_event_time(l, 64); });
+    read_recording_lines(state, [](std::string_view l) { return vw::quick_event_time(l); });
 }
 BENCHMARK(BM_QuickEventTime);
 
-// Its bit-parallel check alone, and the full reading it stands in for.
-void BM_CompactLineMembers(benchmark::State& state) {
-    read_recording_lines(state, [](std::string_view l) { return vw::compact_line_members(l, 64); });
-}
-BENCHMARK(BM_CompactLineMembers);
-
+// The full reading it stands in for.
 void BM_EventLineTime(benchmark::State& state) {
     vw::EventDecoder decoder;
     read_recording_lines(state, [&decoder](std::string_view l) { return decoder.event_line_time(l, 64); });

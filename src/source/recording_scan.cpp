@@ -176,7 +176,7 @@ private:
         ++out_.line_count;
         // The block's UTF-8 is checked as a whole, so the quick reading may take it as valid: an
         // invalid block fails the scan whatever its lines gave.
-        std::optional<double> t = quick_event_time(line, slack);
+        std::optional<double> t = quick_event_time(line);
         if (!t) t = decoder_.event_line_time(line, slack);
         if (t) {
             out_.lines.push_back(RecordingLine{offset, length, *t});

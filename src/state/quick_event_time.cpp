@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "state/compact_line_members.hpp"
 #include "state/event.hpp"
 
 namespace vw {
@@ -237,12 +236,15 @@ private:
 
 bool is_number_token(std::string_view token) { return token.front() == '-' || is_digit(token.front()); }
 
-// The top-level members of a line walked token by token: any valid line the full reading could
-// time, absent when it is invalid or holds an escape left to the full reading.
-std::optional<LineMembers> walked_members(std::string_view line) {
+}  // namespace
+
+std::optional<double> quick_event_time(std::string_view line) {
+    if (line.size() < 2 || line.front() != '{' || line.back() != '}') return std::nullopt;
     Walker w(line.data() + 1, line.data() + line.size());
     // The last occurrence of each name wins, as in the full reading.
-    LineMembers members;
+    std::string_view t;
+    std::string_view v;
+    std::string_view event;
     w.white_space();
     if (!w.take('}')) {
         for (;;) {
@@ -259,11 +261,11 @@ std::optional<LineMembers> walked_members(std::string_view line) {
             // An escaped name may spell one of the three.
             if (name_escaped) return std::nullopt;
             if (key == "t") {
-                members.t = token;
+                t = token;
             } else if (key == "v") {
-                members.v = token;
+                v = token;
             } else if (key == "event") {
-                members.event = token;
+                event = token;
             }
             w.white_space();
             if (w.take(',')) {
@@ -275,17 +277,6 @@ std::optional<LineMembers> walked_members(std::string_view line) {
         }
     }
     if (!w.at_end()) return std::nullopt;
-    return members;
-}
-
-}  // namespace
-
-std::optional<double> quick_event_time(std::string_view line, std::size_t slack) {
-    if (line.size() < 2 || line.front() != '{' || line.back() != '}') return std::nullopt;
-    std::optional<LineMembers> members = compact_line_members(line, slack);
-    if (!members) members = walked_members(line);
-    if (!members) return std::nullopt;
-    const auto [t, v, event] = *members;
 
     if (!v.empty() && is_number_token(v) && v != "1") return std::nullopt;
     // The event's name, as a string without escapes.

@@ -3,7 +3,6 @@
 // every line only to read "t" cost most of that pass.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -15,7 +14,7 @@ namespace vw {
 // first byte to its last, of a known event, whose member names "t", "v" and "event" are written
 // without escapes, with "t" a non-negative number of ordinary size or no number at all, and "v" 1
 // or no number at all: every line written by vorda, and never a line that the full reading would
-// skip or time otherwise. `slack` readable bytes follow the line, which spares a copy of its end.
-std::optional<double> quick_event_time(std::string_view line, std::size_t slack = 0);
+// skip or time otherwise.
+std::optional<double> quick_event_time(std::string_view line);
 
 }  // namespace vw

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "state/bulk_utf8.hpp"
-#include "state/compact_line_members.hpp"
 #include "state/event_decoder.hpp"
 
 namespace vw {
@@ -98,21 +97,14 @@ TEST(QuickEventTime, LeavesTheRestToTheFullReading) {
 }
 
 // A member that moves what follows it by `pad` bytes, so that each edge lands on every place of a
-// 64-byte block, and on a line's end.
+// run of string bytes read at once, and on a line's end.
 std::string padded(const std::string& members, std::size_t pad) {
     return R"({"v":1,"event":"call.end","pad":")" + std::string(pad, 'p') + "\"," + members + "}";
 }
 
-// The reading of `line` followed by readable bytes that look like more of it: what follows a line
-// in the scan's block is no part of it.
-std::optional<double> time_with_slack(const std::string& line) {
-    const std::string room = line + std::string(64, '"');
-    return quick_event_time(std::string_view(room).substr(0, line.size()), 64);
-}
-
-TEST(QuickEventTime, AgreesAtEveryPlaceOfABlock) {
-    // Members valid and not, the edges of the bit-parallel reading: escapes, quotes and
-    // backslashes that end a block, multibyte UTF-8, raw control characters, numbers, nesting,
+TEST(QuickEventTime, AgreesWhereverTheEdgesFall) {
+    // Members valid and not, at every offset of the sixteen-byte string runs: escapes, quotes
+    // and backslashes that end a run, multibyte UTF-8, raw control characters, numbers, nesting,
     // names repeated or nested.
     const std::vector<std::string> members = {
         R"("t":5,"x":"a\"b\\")",
@@ -168,31 +160,12 @@ TEST(QuickEventTime, AgreesAtEveryPlaceOfABlock) {
             const std::string line = padded(m, pad);
             SCOPED_TRACE(line);
             expect_agrees(decoder, line);
-            // The same line where its end is the buffer's end, and with a carriage return left on
-            // it (which the scan strips, but no reading may take as a line end).
-            EXPECT_EQ(quick_event_time(line), time_with_slack(line));
+            // With a carriage return left on it, which the scan strips but no reading may take
+            // as a line end.
             expect_agrees(decoder, line + "\r");
             if (::testing::Test::HasFailure()) return;
         }
     }
-}
-
-TEST(QuickEventTime, ReadsWrittenLinesBitParallel) {
-    // Where the processor has the instructions for it, every written line of the common shape
-    // (no white space, exponent or deep nesting) is vouched for without the walk.
-    if (!compact_line_members(R"({"t":1})")) GTEST_SKIP() << "no bit-parallel reading here";
-    for (const std::string& line : {written[1], written[2], written[3], written[6], written[7], written[8], written[9],
-                                    written[10], written[11], written[12]}) {
-        SCOPED_TRACE(line);
-        const std::optional<LineMembers> members = compact_line_members(line);
-        ASSERT_TRUE(members.has_value());
-    }
-    const std::optional<LineMembers> last =
-        compact_line_members(R"({"t":1,"x":{"t":3},"v":1,"event":"call.end","t":2})");
-    ASSERT_TRUE(last.has_value());
-    EXPECT_EQ(last->t, "2");
-    EXPECT_EQ(last->v, "1");
-    EXPECT_EQ(last->event, R"("call.end")");
 }
 
 TEST(QuickEventTime, NeverDisagreesOnBrokenLines) {
