@@ -2,10 +2,13 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "state/event_decoder.hpp"
+#include "state/quick_event_time.hpp"
 #include "state/session_decoder.hpp"
 
 namespace {
@@ -129,6 +132,66 @@ void BM_DecodeSessionLine(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines.size()));
 }
 BENCHMARK(BM_DecodeSessionLine);
+
+// The first lines of the recording bench/scale.sh replays (VW_RECORDING, else its default path),
+// as many as fit in the cache, each followed by the slack the scan leaves; the lines above when
+// there is no recording.
+struct RecordingLines {
+    std::string bytes;
+    std::vector<std::string_view> lines;
+};
+
+const RecordingLines& recording_lines() {
+    static const RecordingLines kept = [] {
+        constexpr std::size_t wanted = 20000;
+        constexpr std::size_t slack = 64;
+        const char* path = std::getenv("VW_RECORDING");
+        std::ifstream in(path != nullptr ? path : "/tmp/vorda-replay-bench-1000000.jsonl");
+        std::vector<std::string> texts;
+        for (std::string line; texts.size() < wanted && std::getline(in, line);) texts.push_back(line);
+        if (texts.empty()) texts = event_lines();
+        RecordingLines out;
+        std::vector<std::size_t> starts;
+        for (const auto& t : texts) {
+            starts.push_back(out.bytes.size());
+            out.bytes += t;
+            out.bytes.append(1, '\n');
+        }
+        out.bytes.append(slack, ' ');
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            out.lines.emplace_back(out.bytes.data() + starts[i], texts[i].size());
+        return out;
+    }();
+    return kept;
+}
+
+template <typename Read>
+void read_recording_lines(benchmark::State& state, Read read) {
+    const RecordingLines& r = recording_lines();
+    std::size_t bytes = 0;
+    for (auto l : r.lines) bytes += l.size() + 1;
+    for (auto _ : state) {
+        for (auto l : r.lines) {
+            auto t = read(l);
+            benchmark::DoNotOptimize(t);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(r.lines.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+// The scan's time reading of each line, as the scan calls it.
+void BM_QuickEventTime(benchmark::State& state) {
+    read_recording_lines(state, [](std::string_view l) { return vw::quick_event_time(l); });
+}
+BENCHMARK(BM_QuickEventTime);
+
+// The full reading it stands in for.
+void BM_EventLineTime(benchmark::State& state) {
+    vw::EventDecoder decoder;
+    read_recording_lines(state, [&decoder](std::string_view l) { return decoder.event_line_time(l, 64); });
+}
+BENCHMARK(BM_EventLineTime);
 
 }  // namespace
 

@@ -96,6 +96,78 @@ TEST(QuickEventTime, LeavesTheRestToTheFullReading) {
     for (const std::string& line : untold) EXPECT_FALSE(quick_event_time(line).has_value()) << line;
 }
 
+// A member that moves what follows it by `pad` bytes, so that each edge lands on every place of a
+// run of string bytes read at once, and on a line's end.
+std::string padded(const std::string& members, std::size_t pad) {
+    return R"({"v":1,"event":"call.end","pad":")" + std::string(pad, 'p') + "\"," + members + "}";
+}
+
+TEST(QuickEventTime, AgreesWhereverTheEdgesFall) {
+    // Members valid and not, at every offset of the sixteen-byte string runs: escapes, quotes
+    // and backslashes that end a run, multibyte UTF-8, raw control characters, numbers, nesting,
+    // names repeated or nested.
+    const std::vector<std::string> members = {
+        R"("t":5,"x":"a\"b\\")",
+        R"("x":"\\\"\\","t":6)",
+        R"("x":"\\","t":7,"y":"\\\\")",
+        R"("x":"\u00e9\u20AC\n\/","t":8)",
+        R"("x":"\u00g9","t":8)",
+        R"("x":"\q","t":8)",
+        R"("x":"é€😀","t":9)",
+        "\"x\":\"a\tb\",\"t\":1",
+        "\"x\":\"a\x7f\",\"t\":1",
+        R"("t":-0)",
+        R"("t":0,"n":-0.5)",
+        R"("t":1e5)",
+        R"("t":1E-5,"n":2)",
+        R"("t":01)",
+        R"("t":1.)",
+        R"("t":1.5.2)",
+        R"("t":-)",
+        R"("t":00.5)",
+        R"("t":10.05,"n":0)",
+        R"("t":3,"x":[[1]])",
+        R"("t":3,"x":{"a":[1,{"b":2}]})",
+        R"("t":3,"x":[1,{"a":2}])",
+        R"("t":3,"x":{"a":1,"b":[true,false,null]},"y":[])",
+        R"("t":3,"x":{},"y":[],"z":{"a":{}})",
+        R"("t":1,"t":2)",
+        R"("t":1,"x":{"t":2})",
+        R"("t":1,"x":{"t":2,"event":"call.start"})",
+        R"("x":{"a":1],"t":1)",
+        R"("x":[1},"t":1)",
+        R"("x":[1,"a":2],"t":1)",
+        R"("x":{"a","b"},"t":1)",
+        R"("x":{"a":1,},"t":1)",
+        R"("x":{1:2},"t":1)",
+        R"("x":"a":"b","t":1)",
+        R"("x":truee,"t":1)",
+        R"("x":nul,"t":1)",
+        R"("x":true1,"t":1)",
+        R"("t\u0031":1,"t":2)",
+        R"("\u0074":1)",
+        R"("x":{"\u0074":1},"t":2)",
+        R"("v":2,"t":1)",
+        R"("event":"call.nope","t":1)",
+        R"("event":"call\".end","t":1)",
+        R"("x":1 ,"t":1)",
+        R"("t":1})",
+        R"("t":"}")",
+    };
+    EventDecoder decoder;
+    for (const std::string& m : members) {
+        for (std::size_t pad = 0; pad < 70; ++pad) {
+            const std::string line = padded(m, pad);
+            SCOPED_TRACE(line);
+            expect_agrees(decoder, line);
+            // With a carriage return left on it, which the scan strips but no reading may take
+            // as a line end.
+            expect_agrees(decoder, line + "\r");
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
 TEST(QuickEventTime, NeverDisagreesOnBrokenLines) {
     // Each written line broken at random places by deleting, inserting and changing bytes,
     // mostly the ones that carry JSON's structure.
