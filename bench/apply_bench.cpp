@@ -268,8 +268,9 @@ void replay_recording(benchmark::State& state, Take take) {
         }
         vw::Replay& replay = *loaded;
         auto watch = std::make_unique<vw::WatchState>(0.0);
-        watch->send_compacted_calls_to(
-            [recycling = replay.recycling()](std::vector<vw::CallRecord>&& calls) { recycling->give_calls(std::move(calls)); });
+        watch->send_compacted_calls_to([recycling = replay.recycling()](std::vector<vw::CallRecord>&& calls) {
+            recycling->give_calls(std::move(calls));
+        });
         double applying = 0;
         while (replay.remaining() > 0) {
             std::vector<Event> slice = replay.poll(vw::Replay::Clock::now(), replay.slice_events());

@@ -100,7 +100,7 @@ CallRecord& WatchState::call_for(Event& event) {
     call.order = next_call_order_++;
     call_index_.insert(&call, h);
     busy_.add(span_of(call));
-    in_flight_.emplace_hint(in_flight_.end(), call.order, &call);
+    in_flight_.add(call.order, &call);
     return call;
 }
 
@@ -182,7 +182,7 @@ void WatchState::run_changed(const AgentRun& run, bool regroup) {
     if (run.outcome) {
         running_.erase(run.order);
     } else {
-        running_.try_emplace(run.order, &run);  // no node made when it is there already
+        running_.add(run.order, &run);
     }
     run_models_[run.order] = RunModel{run.model_seconds, run.model_rounds != 0};
 }
@@ -221,8 +221,7 @@ void WatchState::apply_call_end(Event& e) {
         call.outcome = CallOutcome{std::move(e.value), std::move(e.error), e.seconds, e.attempts, e.ok, e.cached};
     });
     const CallOutcome& out = *call.outcome;
-    // Found once and erased there: erasing by key searches the whole range of equal keys.
-    if (const auto open = in_flight_.find(call.order); open != in_flight_.end()) in_flight_.erase(open);
+    in_flight_.erase(call.order);
     slowest_.update_call(call);
 
     double model_time = 0.0;

@@ -1,0 +1,117 @@
+// The records still open (calls in flight, runs running) by their order of creation, oldest first,
+// kept flat: records join in order of creation and leave in any order, so leaving only marks the
+// place, and the marks are swept out once they outnumber the records left. A tree map cost a node
+// per call and its rebalancing at every start and end.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace vw {
+
+template <typename Record>
+class OpenRecords {
+    using Entry = std::pair<std::uint64_t, const Record*>;  // a null record marks a left place
+
+public:
+    using value_type = Entry;
+
+    // Walks the open records only, as (order, record) pairs.
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Entry*;
+        using reference = const Entry&;
+
+        iterator() = default;
+        iterator(const Entry* at, const Entry* end) : at_(at), end_(end) { skip(); }
+
+        reference operator*() const { return *at_; }
+        pointer operator->() const { return at_; }
+        iterator& operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+    private:
+        void skip() {
+            while (at_ != end_ && at_->second == nullptr) ++at_;
+        }
+        const Entry* at_ = nullptr;
+        const Entry* end_ = nullptr;
+    };
+    using const_iterator = iterator;
+
+    std::size_t size() const { return open_; }
+    bool empty() const { return open_ == 0; }
+    iterator begin() const { return iterator(entries_.data(), entries_.data() + entries_.size()); }
+    iterator end() const { return iterator(entries_.data() + entries_.size(), entries_.data() + entries_.size()); }
+
+    // Adds the record of `order`; no change when that order is open already. Orders beyond every
+    // earlier one, the usual case, are appended.
+    void add(std::uint64_t order, const Record* record) {
+        if (entries_.empty() || entries_.back().first < order) {
+            entries_.emplace_back(order, record);
+            ++open_;
+            return;
+        }
+        const auto at = place_of(order);
+        if (at != entries_.end() && at->first == order) {
+            if (at->second != nullptr) return;
+            at->second = record;
+        } else {
+            entries_.insert(at, Entry{order, record});
+        }
+        ++open_;
+    }
+
+    // Takes out the record of `order`; no change when it is not open.
+    void erase(std::uint64_t order) {
+        const auto at = place_of(order);
+        if (at == entries_.end() || at->first != order || at->second == nullptr) return;
+        at->second = nullptr;
+        --open_;
+        const std::size_t left = entries_.size() - open_;
+        if (left > open_ && left >= sweep_above) {
+            std::erase_if(entries_, [](const Entry& e) { return e.second == nullptr; });
+        }
+    }
+
+    bool contains(std::uint64_t order) const {
+        const auto at = std::lower_bound(entries_.begin(), entries_.end(), order,
+                                         [](const Entry& e, std::uint64_t o) { return e.first < o; });
+        return at != entries_.end() && at->first == order && at->second != nullptr;
+    }
+
+    friend bool operator==(const OpenRecords& a, const OpenRecords& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    // Marks are swept only in numbers, so that a few records open for long do not make every
+    // leaving one sweep the list.
+    static constexpr std::size_t sweep_above = 64;
+
+    typename std::vector<Entry>::iterator place_of(std::uint64_t order) {
+        return std::lower_bound(entries_.begin(), entries_.end(), order,
+                                [](const Entry& e, std::uint64_t o) { return e.first < o; });
+    }
+
+    std::vector<Entry> entries_;  // ascending by order, left places among them
+    std::size_t open_ = 0;
+};
+
+}  // namespace vw
