@@ -37,6 +37,7 @@ void reset_for_reuse(CallRecord& call) {
     call.attempts.clear();
     call.outcome.reset();
     call.started = 0;
+    call.stats = nullptr;
     release_if_large(call.key, 256);
     release_if_large(call.function, 256);
     release_if_large(call.backend, 256);
@@ -128,6 +129,11 @@ FunctionStats& WatchState::function_for(std::string_view name) {
     return stats;
 }
 
+FunctionStats& WatchState::stats_of(CallRecord& call) {
+    if (call.stats == nullptr) call.stats = &function_for(call.function);
+    return *call.stats;
+}
+
 FeedEntry& WatchState::push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
                                  LinkKind link, std::string_view key, const std::optional<std::string>& detail) {
     // Once the feed is full, the oldest entry serves as the newest, its text buffers with it.
@@ -167,13 +173,28 @@ void WatchState::count_activity(double t) {
 
 void WatchState::count_model(const CallRecord& call, int delta) {
     if (call.backend.empty()) return;
-    auto it = models_.find(std::pair<std::string_view, std::string_view>(call.backend, call.model));
+    ModelCounts::value_type* pair = last_model_;
+    if (pair == nullptr || pair->first.first != call.backend || pair->first.second != call.model) {
+        const auto it = models_.find(std::pair<std::string_view, std::string_view>(call.backend, call.model));
+        if (it != models_.end()) {
+            pair = &*it;
+        } else if (delta > 0) {
+            pair = &*models_.emplace(std::pair(call.backend, call.model), 0).first;
+        } else {
+            return;
+        }
+    }
     if (delta > 0) {
-        if (it == models_.end()) it = models_.emplace(std::pair(call.backend, call.model), 0).first;
-        ++it->second;
+        ++pair->second;
+        last_model_ = pair;
         return;
     }
-    if (it != models_.end() && --it->second == 0) models_.erase(it);
+    if (--pair->second != 0) {
+        last_model_ = pair;
+        return;
+    }
+    models_.erase(models_.find(pair->first));
+    last_model_ = nullptr;
 }
 
 void WatchState::run_changed(const AgentRun& run, bool regroup) {
@@ -191,12 +212,12 @@ void WatchState::apply_call_start(Event& e) {
     CallRecord& call = call_for(e);
     change_spanned(call, [&] { call.started = e.t; });
     call.function = std::move(e.function);
+    call.stats = &function_for(call.function);
     count_model(call, -1);
     call.backend = std::move(e.backend);
     call.model = std::move(e.model);
     count_model(call, +1);
     call.inputs = std::move(e.inputs);
-    function_for(call.function);
 }
 
 void WatchState::apply_call_attempt(Event& e) {
@@ -227,7 +248,7 @@ void WatchState::apply_call_end(Event& e) {
     double model_time = 0.0;
     for (const AttemptRecord& a : call.attempts) model_time += a.seconds;
 
-    FunctionStats& stats = function_for(call.function);
+    FunctionStats& stats = stats_of(call);
     add_saturating(stats.calls, 1);
     stats.total_seconds += out.seconds;
     stats.model_seconds += model_time;
