@@ -67,6 +67,17 @@ public:
         return nullptr;
     }
 
+    // The record of hash code `h` for which `same(*record)` holds, or null: for keys made of more
+    // than one text, hashed by the caller.
+    template <typename Same>
+    Record* find_where(std::uint64_t h, Same same) const {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = h & mask(); slots_[i].record != nullptr; i = (i + 1) & mask()) {
+            if (slots_[i].hash == h && same(*slots_[i].record)) return slots_[i].record;
+        }
+        return nullptr;
+    }
+
     // The record's key must not be indexed yet.
     void insert(Record* record) { insert(record, hash(record->*KeyMember)); }
 

@@ -86,8 +86,9 @@ void WatchState::apply_event(Event&& event) {
 }
 
 CallRecord& WatchState::call_for(Event& event) {
+    if (last_call_ != nullptr && last_call_->key == event.key) return *last_call_;
     const std::uint64_t h = decltype(call_index_)::hash(event.key);
-    if (CallRecord* found = call_index_.find(event.key, h)) return *found;
+    if (CallRecord* found = call_index_.find(event.key, h)) return *(last_call_ = found);
     std::unique_ptr<CallRecord> fresh;
     if (spare_calls_.empty()) {
         fresh = std::make_unique<CallRecord>();
@@ -102,12 +103,14 @@ CallRecord& WatchState::call_for(Event& event) {
     call_index_.insert(&call, h);
     busy_.add(span_of(call));
     in_flight_.add(call.order, &call);
+    last_call_ = &call;
     return call;
 }
 
 AgentRun& WatchState::run_for(Event& event) {
+    if (last_run_ != nullptr && last_run_->key == event.key) return *last_run_;
     const std::uint64_t h = decltype(run_index_)::hash(event.key);
-    if (AgentRun* found = run_index_.find(event.key, h)) return *found;
+    if (AgentRun* found = run_index_.find(event.key, h)) return *(last_run_ = found);
     AgentRun& run = *runs_.emplace_back(std::make_unique<AgentRun>());
     run.key = std::move(event.key);
     run.started = event.t;
@@ -117,6 +120,7 @@ AgentRun& WatchState::run_for(Event& event) {
     busy_.add(span_of(run));
     run_models_.emplace_back();
     run_moves_.push_back(run.order);
+    last_run_ = &run;
     return run;
 }
 
@@ -349,6 +353,7 @@ void WatchState::apply_agent_end(Event& e) {
 
 void WatchState::compact_calls() {
     if (calls_.size() <= compact_calls_above) return;
+    last_call_ = nullptr;
     const std::size_t to_remove = calls_.size() - compact_calls_down_to;
     std::size_t removed = 0;
     // Their contents, for the sink or freed here; one allocation, not one per doubling (each

@@ -318,6 +318,10 @@ private:
     double last_time_ = 0;
     std::vector<std::unique_ptr<CallRecord>> calls_;
     KeyIndex<CallRecord> call_index_;
+    // The call and the run looked up last: an event often names the same one as the one before
+    // (a call's last attempt and its end, a run's reply and its tool).
+    CallRecord* last_call_ = nullptr;
+    AgentRun* last_run_ = nullptr;
     std::vector<std::unique_ptr<CallRecord>> spare_calls_;  // removed records kept for reuse
     CompactedCallsSink compacted_sink_;                     // where their contents go
     std::vector<std::unique_ptr<FunctionStats>> functions_;
