@@ -68,7 +68,7 @@ public:
             ++open_;
             return;
         }
-        const auto at = place_of(order);
+        const auto at = place_of(entries_, order);
         if (at != entries_.end() && at->first == order) {
             if (at->second != nullptr) return;
             at->second = record;
@@ -80,7 +80,7 @@ public:
 
     // Takes out the record of `order`; no change when it is not open.
     void erase(std::uint64_t order) {
-        const auto at = place_of(order);
+        const auto at = place_of(entries_, order);
         if (at == entries_.end() || at->first != order || at->second == nullptr) return;
         at->second = nullptr;
         --open_;
@@ -91,8 +91,7 @@ public:
     }
 
     bool contains(std::uint64_t order) const {
-        const auto at = std::lower_bound(entries_.begin(), entries_.end(), order,
-                                         [](const Entry& e, std::uint64_t o) { return e.first < o; });
+        const auto at = place_of(entries_, order);
         return at != entries_.end() && at->first == order && at->second != nullptr;
     }
 
@@ -105,8 +104,19 @@ private:
     // leaving one sweep the list.
     static constexpr std::size_t sweep_above = 64;
 
-    typename std::vector<Entry>::iterator place_of(std::uint64_t order) {
-        return std::lower_bound(entries_.begin(), entries_.end(), order,
+    // The first entry of `order` or beyond. Orders are distinct and ascending, so the entries
+    // after the one of `order` are at most as many as the orders after it: that entry is at least
+    // that far from the end, and exactly there while no sweep has left a gap since, as for a call
+    // that ends soon after it started.
+    template <typename Entries>
+    static auto place_of(Entries& entries, std::uint64_t order) {
+        const std::size_t n = entries.size();
+        if (n == 0 || entries.back().first < order) return entries.end();
+        const std::uint64_t behind = entries.back().first - order;
+        const std::size_t from = behind < n ? n - 1 - static_cast<std::size_t>(behind) : 0;
+        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(from);
+        if (first->first == order) return first;
+        return std::lower_bound(first, entries.end(), order,
                                 [](const Entry& e, std::uint64_t o) { return e.first < o; });
     }
 
