@@ -46,6 +46,14 @@ void reset_for_reuse(CallRecord& call) {
     release_if_large(call.attempts, 16);
 }
 
+// Asks for a call's record ahead of its turn: compaction visits the oldest records, long out of
+// the cache, one after another.
+constexpr std::size_t prefetch_ahead = 8;
+void prefetch_record(const CallRecord& call) {
+    const auto* bytes = static_cast<const char*>(static_cast<const void*>(&call));
+    for (std::size_t at = 0; at < sizeof(CallRecord); at += 64) __builtin_prefetch(bytes + at);
+}
+
 // The span a call or run covers in busy_time(): to its outcome's end, or open while it lasts.
 BusySpan span_of(const CallRecord& call) {
     return call.outcome ? BusySpan::closed(call.started, call.started + call.outcome->seconds)
@@ -365,6 +373,7 @@ void WatchState::compact_calls() {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < calls_.size(); ++i) {
         std::unique_ptr<CallRecord>& call = calls_[i];
+        if (removed < to_remove && i + prefetch_ahead < calls_.size()) prefetch_record(*calls_[i + prefetch_ahead]);
         if (removed < to_remove && !call->in_flight()) {
             call_index_.erase(call.get());
             // What the figures of the whole run need of the call stays counted.
