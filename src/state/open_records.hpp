@@ -1,7 +1,7 @@
 // The records still open (calls in flight, runs running) by their order of creation, oldest first,
 // kept flat: records join in order of creation and leave in any order, so leaving only marks the
-// place, and the marks are swept out once they outnumber the records left. A tree map cost a node
-// per call and its rebalancing at every start and end.
+// place, and the marks are swept out once they are twice as many as the records left. A tree map
+// cost a node per call and its rebalancing at every start and end.
 #pragma once
 
 #include <algorithm>
@@ -85,9 +85,7 @@ public:
         at->second = nullptr;
         --open_;
         const std::size_t left = entries_.size() - open_;
-        if (left > open_ && left >= sweep_above) {
-            std::erase_if(entries_, [](const Entry& e) { return e.second == nullptr; });
-        }
+        if (left > 2 * open_ + sweep_above) sweep(left);
     }
 
     bool contains(std::uint64_t order) const {
@@ -103,6 +101,18 @@ private:
     // Marks are swept only in numbers, so that a few records open for long do not make every
     // leaving one sweep the list.
     static constexpr std::size_t sweep_above = 64;
+
+    // Usually the marks before the oldest open record are most of them: only those go, so that no
+    // gap opens among the orders still to leave (see place_of). Otherwise every mark goes.
+    void sweep(std::size_t left) {
+        const auto first_open =
+            std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.second != nullptr; });
+        if (static_cast<std::size_t>(first_open - entries_.begin()) * 2 >= left) {
+            entries_.erase(entries_.begin(), first_open);
+        } else {
+            std::erase_if(entries_, [](const Entry& e) { return e.second == nullptr; });
+        }
+    }
 
     // The first entry of `order` or beyond. Orders are distinct and ascending, so the entries
     // after the one of `order` are at most as many as the orders after it: that entry is at least
