@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "text/format.hpp"
@@ -38,6 +39,7 @@ void reset_for_reuse(CallRecord& call) {
     call.outcome.reset();
     call.started = 0;
     call.stats = nullptr;
+    call.span_place = BusySpans::no_place;
     release_if_large(call.key, 256);
     release_if_large(call.function, 256);
     release_if_large(call.backend, 256);
@@ -70,7 +72,11 @@ template <typename Record, typename Change>
 void WatchState::change_spanned(Record& record, Change change) {
     const BusySpan was = span_of(record);
     change();
-    busy_.replace(was, span_of(record));
+    if constexpr (std::is_same_v<Record, CallRecord>) {
+        busy_.replace(was, span_of(record), record.span_place);
+    } else {
+        busy_.replace(was, span_of(record));
+    }
 }
 
 std::uint32_t CallRecord::waiting_attempt() const { return count_u32(attempts.size() + 1); }
@@ -109,7 +115,7 @@ CallRecord& WatchState::call_for(Event& event) {
     call.started = event.t;
     call.order = next_call_order_++;
     call_index_.insert(&call, h);
-    busy_.add(span_of(call));
+    call.span_place = busy_.add(span_of(call));
     in_flight_.add(call.order, &call);
     last_call_ = &call;
     return call;

@@ -72,6 +72,8 @@ struct CallRecord {
     std::uint64_t order = 0;  // its place among all calls ever created, from 0
     // The statistics of `function`, once the state has looked them up: null until then.
     FunctionStats* stats = nullptr;
+    // Where the state last put the call's span among its busy spans: a hint, checked when used.
+    std::size_t span_place = BusySpans::no_place;
 
     bool in_flight() const { return !outcome.has_value(); }
     // The attempt an in-flight call waits for: one more than the attempts seen.
