@@ -90,10 +90,17 @@ public:
         ++count_;
     }
 
+    // Asks for the slot where a key of hash code `h` starts its probe run, ahead of its use.
+    void prefetch(std::uint64_t h) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[h & mask()]);
+    }
+
     // Removes this very record (found by address along its key's probe run); no effect if absent.
-    void erase(const Record* record) {
+    void erase(const Record* record) { erase(record, hash(record->*KeyMember)); }
+
+    // The same, `h` being the hash code of its key.
+    void erase(const Record* record, std::uint64_t h) {
         if (slots_.empty()) return;
-        const std::uint64_t h = hash(record->*KeyMember);
         std::size_t i = h & mask();
         while (slots_[i].record != record) {
             if (slots_[i].record == nullptr) return;

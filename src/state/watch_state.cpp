@@ -1,6 +1,7 @@
 #include "state/watch_state.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -49,8 +50,9 @@ void reset_for_reuse(CallRecord& call) {
 }
 
 // Asks for a call's record ahead of its turn: compaction visits the oldest records, long out of
-// the cache, one after another.
-constexpr std::size_t prefetch_ahead = 8;
+// the cache, one after another, and then their index slots, found from their keys.
+constexpr std::size_t record_ahead = 16;
+constexpr std::size_t slot_ahead = 8;
 void prefetch_record(const CallRecord& call) {
     const auto* bytes = static_cast<const char*>(static_cast<const void*>(&call));
     for (std::size_t at = 0; at < sizeof(CallRecord); at += 64) __builtin_prefetch(bytes + at);
@@ -377,11 +379,22 @@ void WatchState::compact_calls() {
     // Stable in-place removal of the oldest finished calls; calls in flight always stay. Records
     // sit at stable addresses, so the index only loses the removed keys.
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < calls_.size(); ++i) {
+    const std::size_t n = calls_.size();
+    // The hash codes of the keys of the calls from i to i + slot_ahead, the one of call k at
+    // k % hashes.size().
+    std::array<std::uint64_t, 2 * slot_ahead> hashes{};
+    const auto look_ahead = [&](std::size_t k) {
+        if (k + record_ahead - slot_ahead < n) prefetch_record(*calls_[k + record_ahead - slot_ahead]);
+        if (k >= n) return;
+        hashes[k % hashes.size()] = decltype(call_index_)::hash(calls_[k]->key);
+        call_index_.prefetch(hashes[k % hashes.size()]);
+    };
+    for (std::size_t k = 0; k < slot_ahead; ++k) look_ahead(k);
+    for (std::size_t i = 0; i < n; ++i) {
         std::unique_ptr<CallRecord>& call = calls_[i];
-        if (removed < to_remove && i + prefetch_ahead < calls_.size()) prefetch_record(*calls_[i + prefetch_ahead]);
+        if (removed < to_remove) look_ahead(i + slot_ahead);
         if (removed < to_remove && !call->in_flight()) {
-            call_index_.erase(call.get());
+            call_index_.erase(call.get(), hashes[i % hashes.size()]);
             // What the figures of the whole run need of the call stays counted.
             busy_.settle(span_of(*call));
             dropped_in_flight_.add(call->started, call->started + call->outcome->seconds);
