@@ -132,21 +132,23 @@ std::vector<BusySpan>::iterator BusySpans::find_in_tail(const BusySpan& span) co
     return it != sorted_.end() && it->same_as(span) ? it : sorted_.end();
 }
 
-void BusySpans::add(const BusySpan& span) {
+std::size_t BusySpans::add(const BusySpan& span) {
     if (sorted_.empty() || !stored_less(span, sorted_.back())) {
         changed_from(sorted_.size());
         sorted_.push_back(span);  // the newest start: the usual case
-        return;
+        return sorted_.size() - 1;
     }
     if (in_tail(span)) {
         const auto first = sorted_.begin() + static_cast<std::ptrdiff_t>(tail_start());
         const auto at = std::upper_bound(first, sorted_.end(), span, stored_less);
-        changed_from(static_cast<std::size_t>(at - sorted_.begin()));
+        const auto index = static_cast<std::size_t>(at - sorted_.begin());
+        changed_from(index);
         sorted_.insert(at, span);
-        return;
+        return index;
     }
     added_.push_back(span);
     fold_if_long();
+    return no_place;
 }
 
 void BusySpans::remove(const BusySpan& span) {
@@ -173,23 +175,30 @@ void BusySpans::remove(const BusySpan& span) {
     fold_if_long();
 }
 
-void BusySpans::replace(const BusySpan& before, const BusySpan& after) {
+bool BusySpans::replace_at(std::vector<BusySpan>::iterator it, const BusySpan& after) {
+    const bool after_previous = it == sorted_.begin() || !stored_less(after, *std::prev(it));
+    const bool before_next = std::next(it) == sorted_.end() || !stored_less(*std::next(it), after);
+    if (!after_previous || !before_next) return false;
+    changed_from(static_cast<std::size_t>(it - sorted_.begin()));
+    *it = after;
+    return true;
+}
+
+void BusySpans::replace(const BusySpan& before, const BusySpan& after, std::size_t& place) {
     if (before.same_as(after)) return;
-    // A call that ends keeps its start: its span usually stays where it is, only closed.
-    if (in_tail(before)) {
+    // Any span equal to `before` may be the one replaced: they are the same.
+    if (place < sorted_.size() && sorted_[place].same_as(before)) {
+        if (replace_at(sorted_.begin() + static_cast<std::ptrdiff_t>(place), after)) return;
+    } else if (in_tail(before)) {
+        // A call that ends keeps its start: its span usually stays where it is, only closed.
         const auto it = find_in_tail(before);
-        if (it != sorted_.end()) {
-            const bool after_previous = it == sorted_.begin() || !stored_less(after, *std::prev(it));
-            const bool before_next = std::next(it) == sorted_.end() || !stored_less(*std::next(it), after);
-            if (after_previous && before_next) {
-                changed_from(static_cast<std::size_t>(it - sorted_.begin()));
-                *it = after;
-                return;
-            }
+        if (it != sorted_.end() && replace_at(it, after)) {
+            place = static_cast<std::size_t>(it - sorted_.begin());
+            return;
         }
     }
     remove(before);
-    add(after);
+    place = add(after);
 }
 
 void BusySpans::settle(const BusySpan& span) {

@@ -57,11 +57,20 @@ struct BusySpan {
 // were settled.
 class BusySpans {
 public:
-    void add(const BusySpan& span);
+    // Where a span was put among those kept in order, or no_place: a hint for finding it again
+    // (places move as spans come and go, so a hint is checked before it is used).
+    static constexpr std::size_t no_place = static_cast<std::size_t>(-1);
+
+    std::size_t add(const BusySpan& span);
     // Takes out one span equal to `span`, which must have been added.
     void remove(const BusySpan& span);
-    // remove(before) then add(after); nothing when they are the same.
-    void replace(const BusySpan& before, const BusySpan& after);
+    // remove(before) then add(after); nothing when they are the same. `place`, a hint where
+    // `before` is, becomes one for `after`.
+    void replace(const BusySpan& before, const BusySpan& after, std::size_t& place);
+    void replace(const BusySpan& before, const BusySpan& after) {
+        std::size_t place = no_place;
+        replace(before, after, place);
+    }
     // Keeps counting a span that was added and will not change again, for less memory. A span that
     // SpanUnion cannot take (open, or ends that are not finite or out of order) stays as it is.
     void settle(const BusySpan& span);
@@ -112,6 +121,8 @@ private:
     std::size_t tail_start() const;
     bool in_tail(const BusySpan& span) const;
     std::vector<BusySpan>::iterator find_in_tail(const BusySpan& span) const;
+    // Puts `after` at `it`, where `before` is, when that keeps the order.
+    bool replace_at(std::vector<BusySpan>::iterator it, const BusySpan& after);
     void fold_if_long();
     // Merges the waiting changes into `sorted_`. Const because reading folds them in first:
     // the spans themselves do not change, only where they are kept. So even reading is not safe

@@ -8,6 +8,9 @@ namespace vw {
 ConcurrencyHistogram::ConcurrencyHistogram(std::size_t bucket_limit) : limit_(std::max<std::size_t>(bucket_limit, 2)) {}
 
 void ConcurrencyHistogram::cover(double start, double end) {
+    // Within the buckets there already, the usual case: nothing to do. The width is a power of
+    // two, so the product is exact and this asks what the divisions below would.
+    if (!empty() && start >= origin_ && end - origin_ <= static_cast<double>(buckets()) * width_) return;
     if (empty()) {
         origin_ = std::floor(start);
         changed_from_ = 0;

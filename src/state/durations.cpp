@@ -33,6 +33,11 @@ bool duration_less(double a, double b) { return duration_rank_key(a) < duration_
 
 std::size_t p95_rank(std::size_t count) {
     if (count == 0) return 0;
+    // Below 2^40 the product's rounding error (under 1e-4) cannot reach a whole number from
+    // 19 * count / 20, which is whole or at least 0.05 from one: the same rank in integers, without
+    // the rounding and the conversion at every value added.
+    constexpr std::size_t exact_below = std::size_t{1} << 40;
+    if (count < exact_below) return (19 * count + 19) / 20;
     const std::uint64_t r = saturate_u64(std::ceil(static_cast<double>(count) * 0.95));
     return static_cast<std::size_t>(std::min<std::uint64_t>(r, count));
 }

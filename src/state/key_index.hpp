@@ -67,6 +67,17 @@ public:
         return nullptr;
     }
 
+    // The record of hash code `h` for which `same(*record)` holds, or null: for keys made of more
+    // than one text, hashed by the caller.
+    template <typename Same>
+    Record* find_where(std::uint64_t h, Same same) const {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = h & mask(); slots_[i].record != nullptr; i = (i + 1) & mask()) {
+            if (slots_[i].hash == h && same(*slots_[i].record)) return slots_[i].record;
+        }
+        return nullptr;
+    }
+
     // The record's key must not be indexed yet.
     void insert(Record* record) { insert(record, hash(record->*KeyMember)); }
 
@@ -79,10 +90,17 @@ public:
         ++count_;
     }
 
+    // Asks for the slot where a key of hash code `h` starts its probe run, ahead of its use.
+    void prefetch(std::uint64_t h) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[h & mask()]);
+    }
+
     // Removes this very record (found by address along its key's probe run); no effect if absent.
-    void erase(const Record* record) {
+    void erase(const Record* record) { erase(record, hash(record->*KeyMember)); }
+
+    // The same, `h` being the hash code of its key.
+    void erase(const Record* record, std::uint64_t h) {
         if (slots_.empty()) return;
-        const std::uint64_t h = hash(record->*KeyMember);
         std::size_t i = h & mask();
         while (slots_[i].record != record) {
             if (slots_[i].record == nullptr) return;

@@ -22,7 +22,7 @@ void LongestEnded::remove(double seconds) {
     if (known_ && seconds == longest_ && --holders_ == 0) known_ = false;
 }
 
-double LongestEnded::get(const std::map<std::uint64_t, const AgentRun*>& runs) const {
+double LongestEnded::get(const OpenRecords<AgentRun>& runs) const {
     if (!known_) {
         longest_ = 0;
         holders_ = 0;

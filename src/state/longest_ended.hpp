@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+
+#include "state/open_records.hpp"
 
 namespace vw {
 
@@ -20,7 +21,7 @@ public:
     void remove(double seconds);
     // 0 when no time is above 0. `runs` are the group's runs. Not for two threads at once even
     // though const: a walk keeps what it finds.
-    double get(const std::map<std::uint64_t, const AgentRun*>& runs) const;
+    double get(const OpenRecords<AgentRun>& runs) const;
 
 private:
     void count(double seconds) const;

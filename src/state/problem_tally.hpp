@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "state/key_index.hpp"
+
 namespace vw {
 
 // Groups kept: a program can make every text distinct (an id in each), and those beyond the limit
@@ -42,6 +44,14 @@ class ProblemTally {
 public:
     using Groups = std::map<ProblemKey, ProblemFigures>;
 
+    ProblemTally() = default;
+    // Moved, not copied: the index points into the map.
+    ProblemTally(const ProblemTally&) = delete;
+    ProblemTally& operator=(const ProblemTally&) = delete;
+    ProblemTally(ProblemTally&&) = default;
+    ProblemTally& operator=(ProblemTally&&) = default;
+    ~ProblemTally() = default;
+
     // Counts one rejected attempt or failed call of `function` that took `seconds`.
     void add(std::string_view function, ProblemKind kind, const std::optional<std::string>& text, double seconds);
 
@@ -55,7 +65,7 @@ public:
 private:
     Groups groups_;
     ProblemFigures others_;
-    ProblemKey probe_;  // the key looked up, its buffers kept from one failure to the next
+    KeyIndex<Groups::value_type, &Groups::value_type::first> index_;  // finds a group without the tree
 };
 
 }  // namespace vw

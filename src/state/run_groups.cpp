@@ -83,7 +83,7 @@ void RunGroups::update(const AgentRun& run, std::uint64_t run_order, bool regrou
     next.model_seconds = run.model_seconds;
     next.tool_seconds = run.tool_seconds;
 
-    if (joining) g.runs.emplace(run_order, &run);
+    if (joining) g.runs.add(run_order, &run);
     g.steps -= share.steps;
     g.steps += next.steps;
     if (share.failed) --g.failed;
@@ -92,7 +92,7 @@ void RunGroups::update(const AgentRun& run, std::uint64_t run_order, bool regrou
     if (next.untimed) ++g.untimed;
     if (share.running != next.running) {
         if (next.running) {
-            g.running.emplace(run_order, &run);
+            g.running.add(run_order, &run);
         } else {
             g.running.erase(run_order);
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "state/longest_ended.hpp"
+#include "state/open_records.hpp"
 #include "state/ordered_sum.hpp"
 
 namespace vw {
@@ -24,9 +25,9 @@ double run_duration(const AgentRun& run, double now);
 
 struct RunGroup {
     std::string text;
-    std::map<std::uint64_t, const AgentRun*> runs;     // by their order among all runs
-    std::map<std::uint64_t, const AgentRun*> running;  // those still running
-    std::uint64_t steps = 0;                           // the ended runs' counts, the others' steps so far
+    OpenRecords<AgentRun> runs;     // by their order among all runs
+    OpenRecords<AgentRun> running;  // those still running
+    std::uint64_t steps = 0;        // the ended runs' counts, the others' steps so far
     std::uint64_t failed = 0;
     std::uint64_t untimed = 0;  // runs without a model round: model and tool times not known apart
     OrderedSum durations;       // the running ones open, ending at the clock

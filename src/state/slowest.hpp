@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "state/open_records.hpp"
 #include "state/record_list.hpp"
 
 namespace vw {
@@ -37,8 +37,8 @@ struct Slowest {
 };
 
 // Calls and runs still open, by their order of creation.
-using OpenCalls = std::map<std::uint64_t, const CallRecord*>;
-using OpenRuns = std::map<std::uint64_t, const AgentRun*>;
+using OpenCalls = OpenRecords<CallRecord>;
+using OpenRuns = OpenRecords<AgentRun>;
 
 // What a walk over the calls, then the runs, gives when it keeps a record whenever its time is >=
 // the kept one or the kept one is NaN: the last record whose time equals the largest time that

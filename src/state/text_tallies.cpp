@@ -4,10 +4,11 @@
 namespace vw {
 
 void TextTally::add(std::string_view text) {
-    if (auto found = counts_.find(text); found != counts_.end()) {
+    const std::uint64_t h = decltype(index_)::hash(text);
+    if (Counts::value_type* found = index_.find(text, h)) {
         ++found->second;
     } else if (counts_.size() < text_tally_limit) {
-        counts_.emplace(std::string(text), 1);
+        index_.insert(&*counts_.emplace(std::string(text), 1).first, h);
     } else {
         ++others_;
     }

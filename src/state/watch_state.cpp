@@ -1,9 +1,11 @@
 #include "state/watch_state.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "text/format.hpp"
@@ -37,12 +39,23 @@ void reset_for_reuse(CallRecord& call) {
     call.attempts.clear();
     call.outcome.reset();
     call.started = 0;
+    call.stats = nullptr;
+    call.span_place = BusySpans::no_place;
     release_if_large(call.key, 256);
     release_if_large(call.function, 256);
     release_if_large(call.backend, 256);
     release_if_large(call.model, 256);
     release_if_large(call.inputs, 16);
     release_if_large(call.attempts, 16);
+}
+
+// Asks for a call's record ahead of its turn: compaction visits the oldest records, long out of
+// the cache, one after another, and then their index slots, found from their keys.
+constexpr std::size_t record_ahead = 16;
+constexpr std::size_t slot_ahead = 8;
+void prefetch_record(const CallRecord& call) {
+    const auto* bytes = static_cast<const char*>(static_cast<const void*>(&call));
+    for (std::size_t at = 0; at < sizeof(CallRecord); at += 64) __builtin_prefetch(bytes + at);
 }
 
 // The span a call or run covers in busy_time(): to its outcome's end, or open while it lasts.
@@ -61,7 +74,11 @@ template <typename Record, typename Change>
 void WatchState::change_spanned(Record& record, Change change) {
     const BusySpan was = span_of(record);
     change();
-    busy_.replace(was, span_of(record));
+    if constexpr (std::is_same_v<Record, CallRecord>) {
+        busy_.replace(was, span_of(record), record.span_place);
+    } else {
+        busy_.replace(was, span_of(record));
+    }
 }
 
 std::uint32_t CallRecord::waiting_attempt() const { return count_u32(attempts.size() + 1); }
@@ -85,8 +102,9 @@ void WatchState::apply_event(Event&& event) {
 }
 
 CallRecord& WatchState::call_for(Event& event) {
+    if (last_call_ != nullptr && last_call_->key == event.key) return *last_call_;
     const std::uint64_t h = decltype(call_index_)::hash(event.key);
-    if (CallRecord* found = call_index_.find(event.key, h)) return *found;
+    if (CallRecord* found = call_index_.find(event.key, h)) return *(last_call_ = found);
     std::unique_ptr<CallRecord> fresh;
     if (spare_calls_.empty()) {
         fresh = std::make_unique<CallRecord>();
@@ -99,14 +117,16 @@ CallRecord& WatchState::call_for(Event& event) {
     call.started = event.t;
     call.order = next_call_order_++;
     call_index_.insert(&call, h);
-    busy_.add(span_of(call));
-    in_flight_.emplace_hint(in_flight_.end(), call.order, &call);
+    call.span_place = busy_.add(span_of(call));
+    in_flight_.add(call.order, &call);
+    last_call_ = &call;
     return call;
 }
 
 AgentRun& WatchState::run_for(Event& event) {
+    if (last_run_ != nullptr && last_run_->key == event.key) return *last_run_;
     const std::uint64_t h = decltype(run_index_)::hash(event.key);
-    if (AgentRun* found = run_index_.find(event.key, h)) return *found;
+    if (AgentRun* found = run_index_.find(event.key, h)) return *(last_run_ = found);
     AgentRun& run = *runs_.emplace_back(std::make_unique<AgentRun>());
     run.key = std::move(event.key);
     run.started = event.t;
@@ -117,6 +137,7 @@ AgentRun& WatchState::run_for(Event& event) {
     run_models_.emplace_back();
     run_spans_.push_back(RunSpan{run.started, run.started, true});
     run_moves_.push_back(run.order);
+    last_run_ = &run;
     return run;
 }
 
@@ -127,6 +148,11 @@ FunctionStats& WatchState::function_for(std::string_view name) {
     stats.name = std::string(name);
     function_index_.insert(&stats, h);
     return stats;
+}
+
+FunctionStats& WatchState::stats_of(CallRecord& call) {
+    if (call.stats == nullptr) call.stats = &function_for(call.function);
+    return *call.stats;
 }
 
 FeedEntry& WatchState::push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration,
@@ -168,13 +194,28 @@ void WatchState::count_activity(double t) {
 
 void WatchState::count_model(const CallRecord& call, int delta) {
     if (call.backend.empty()) return;
-    auto it = models_.find(std::pair<std::string_view, std::string_view>(call.backend, call.model));
+    ModelCounts::value_type* pair = last_model_;
+    if (pair == nullptr || pair->first.first != call.backend || pair->first.second != call.model) {
+        const auto it = models_.find(std::pair<std::string_view, std::string_view>(call.backend, call.model));
+        if (it != models_.end()) {
+            pair = &*it;
+        } else if (delta > 0) {
+            pair = &*models_.emplace(std::pair(call.backend, call.model), 0).first;
+        } else {
+            return;
+        }
+    }
     if (delta > 0) {
-        if (it == models_.end()) it = models_.emplace(std::pair(call.backend, call.model), 0).first;
-        ++it->second;
+        ++pair->second;
+        last_model_ = pair;
         return;
     }
-    if (it != models_.end() && --it->second == 0) models_.erase(it);
+    if (--pair->second != 0) {
+        last_model_ = pair;
+        return;
+    }
+    models_.erase(models_.find(pair->first));
+    last_model_ = nullptr;
 }
 
 void WatchState::run_changed(const AgentRun& run, bool regroup) {
@@ -183,7 +224,7 @@ void WatchState::run_changed(const AgentRun& run, bool regroup) {
     if (run.outcome) {
         running_.erase(run.order);
     } else {
-        running_.try_emplace(run.order, &run);  // no node made when it is there already
+        running_.add(run.order, &run);
     }
     run_models_[run.order] = RunModel{run.model_seconds, run.model_rounds != 0};
     run_spans_[run.order] = RunSpan{run.started, run.outcome ? run.outcome->ended : run.started, !run.outcome};
@@ -193,12 +234,12 @@ void WatchState::apply_call_start(Event& e) {
     CallRecord& call = call_for(e);
     change_spanned(call, [&] { call.started = e.t; });
     call.function = std::move(e.function);
+    call.stats = &function_for(call.function);
     count_model(call, -1);
     call.backend = std::move(e.backend);
     call.model = std::move(e.model);
     count_model(call, +1);
     call.inputs = std::move(e.inputs);
-    function_for(call.function);
 }
 
 void WatchState::apply_call_attempt(Event& e) {
@@ -221,14 +262,13 @@ void WatchState::apply_call_end(Event& e) {
         call.outcome = CallOutcome{std::move(e.value), std::move(e.error), e.seconds, e.attempts, e.ok, e.cached};
     });
     const CallOutcome& out = *call.outcome;
-    // Found once and erased there: erasing by key searches the whole range of equal keys.
-    if (const auto open = in_flight_.find(call.order); open != in_flight_.end()) in_flight_.erase(open);
+    in_flight_.erase(call.order);
     slowest_.update_call(call);
 
     double model_time = 0.0;
     for (const AttemptRecord& a : call.attempts) model_time += a.seconds;
 
-    FunctionStats& stats = function_for(call.function);
+    FunctionStats& stats = stats_of(call);
     add_saturating(stats.calls, 1);
     stats.total_seconds += out.seconds;
     stats.model_seconds += model_time;
@@ -329,6 +369,7 @@ void WatchState::apply_agent_end(Event& e) {
 
 void WatchState::compact_calls() {
     if (calls_.size() <= compact_calls_above) return;
+    last_call_ = nullptr;
     const std::size_t to_remove = calls_.size() - compact_calls_down_to;
     std::size_t removed = 0;
     // Their contents, for the sink or freed here; one allocation, not one per doubling (each
@@ -338,10 +379,22 @@ void WatchState::compact_calls() {
     // Stable in-place removal of the oldest finished calls; calls in flight always stay. Records
     // sit at stable addresses, so the index only loses the removed keys.
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < calls_.size(); ++i) {
+    const std::size_t n = calls_.size();
+    // The hash codes of the keys of the calls from i to i + slot_ahead, the one of call k at
+    // k % hashes.size().
+    std::array<std::uint64_t, 2 * slot_ahead> hashes{};
+    const auto look_ahead = [&](std::size_t k) {
+        if (k + record_ahead - slot_ahead < n) prefetch_record(*calls_[k + record_ahead - slot_ahead]);
+        if (k >= n) return;
+        hashes[k % hashes.size()] = decltype(call_index_)::hash(calls_[k]->key);
+        call_index_.prefetch(hashes[k % hashes.size()]);
+    };
+    for (std::size_t k = 0; k < slot_ahead; ++k) look_ahead(k);
+    for (std::size_t i = 0; i < n; ++i) {
         std::unique_ptr<CallRecord>& call = calls_[i];
+        if (removed < to_remove) look_ahead(i + slot_ahead);
         if (removed < to_remove && !call->in_flight()) {
-            call_index_.erase(call.get());
+            call_index_.erase(call.get(), hashes[i % hashes.size()]);
             // What the figures of the whole run need of the call stays counted.
             busy_.settle(span_of(*call));
             dropped_in_flight_.add(call->started, call->started + call->outcome->seconds);

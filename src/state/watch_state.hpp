@@ -57,6 +57,8 @@ struct CallOutcome {
     bool cached = false;
 };
 
+struct FunctionStats;
+
 // One vorda call, identified by its call key.
 struct CallRecord {
     std::string key;
@@ -68,6 +70,10 @@ struct CallRecord {
     std::optional<CallOutcome> outcome;   // absent while the call is in flight
     double started = 0;
     std::uint64_t order = 0;  // its place among all calls ever created, from 0
+    // The statistics of `function`, once the state has looked them up: null until then.
+    FunctionStats* stats = nullptr;
+    // Where the state last put the call's span among its busy spans: a hint, checked when used.
+    std::size_t span_place = BusySpans::no_place;
 
     bool in_flight() const { return !outcome.has_value(); }
     // The attempt an in-flight call waits for: one more than the attempts seen.
@@ -295,6 +301,8 @@ private:
     CallRecord& call_for(Event& event);
     AgentRun& run_for(Event& event);
     FunctionStats& function_for(std::string_view name);
+    // The statistics of the call's function, looked up once per call.
+    FunctionStats& stats_of(CallRecord& call);
     // Appends a feed entry (dropping the oldest beyond the limit) with these fields set and its
     // other facts empty, for the caller to fill.
     FeedEntry& push_feed(FeedKind kind, double t, std::string_view name, std::optional<double> duration, LinkKind link,
@@ -322,6 +330,10 @@ private:
     double last_time_ = 0;
     std::vector<std::unique_ptr<CallRecord>> calls_;
     KeyIndex<CallRecord> call_index_;
+    // The call and the run looked up last: an event often names the same one as the one before
+    // (a call's last attempt and its end, a run's reply and its tool).
+    CallRecord* last_call_ = nullptr;
+    AgentRun* last_run_ = nullptr;
     std::vector<std::unique_ptr<CallRecord>> spare_calls_;  // removed records kept for reuse
     CompactedCallsSink compacted_sink_;                     // where their contents go
     std::vector<std::unique_ptr<FunctionStats>> functions_;
@@ -337,6 +349,7 @@ private:
     OpenCalls in_flight_;
     OpenRuns running_;
     ModelCounts models_;
+    ModelCounts::value_type* last_model_ = nullptr;  // the pair counted last: most calls name the same
     ToolTallies tools_;
     RunGroups groups_;
     TextTally errors_;

@@ -289,7 +289,9 @@ TEST(BusySpans, SettledSpansCountAsTheyDidWhenKept) {
                                            [](const BusySpan& sp) { return sp.kind != BusySpan::Kind::Closed; });
             if (open == kept.end()) continue;
             const BusySpan after = BusySpan::closed(open->start, open->start + quarter(40));
-            set.replace(*open, after);
+            // A hint of where it is, right or wrong: a wrong one is found out.
+            std::size_t place = rng() % (kept.size() + 1);
+            set.replace(*open, after, place);
             *open = after;
         } else {
             // Mostly in time order; some far back, some ending before they start, some with no end.

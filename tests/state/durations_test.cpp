@@ -38,6 +38,12 @@ TEST(P95Rank, IsTheCeilingOfNineteenTwentiethsForEveryCount) {
     for (std::size_t n = 1; n <= 200000; ++n) {
         ASSERT_EQ(p95_rank(n), (19 * n + 19) / 20) << n;
     }
+    // Around where the rank stops being worked out in integers, it is still the float product's.
+    constexpr std::size_t switch_at = std::size_t{1} << 40;
+    for (std::size_t n = switch_at - 2000; n <= switch_at + 2000; ++n) {
+        const auto by_product = static_cast<std::size_t>(std::ceil(static_cast<double>(n) * 0.95));
+        ASSERT_EQ(p95_rank(n), std::min(by_product, n)) << n;
+    }
 }
 
 TEST(P95, NearestRankOfTheSortedValues) {

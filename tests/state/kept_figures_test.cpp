@@ -143,7 +143,7 @@ void expect_rest_fresh(const WatchState& state) {
     OpenCalls in_flight;
     for (const CallRecord& call : state.calls()) {
         if (!call.backend.empty()) models.emplace(call.backend, call.model);
-        if (call.in_flight()) in_flight.emplace(call.order, &call);
+        if (call.in_flight()) in_flight.add(call.order, &call);
     }
     std::set<std::pair<std::string, std::string>> kept_models;
     for (const auto& [pair, count] : state.models()) kept_models.insert(pair);
@@ -152,7 +152,7 @@ void expect_rest_fresh(const WatchState& state) {
 
     OpenRuns running;
     for (const AgentRun& run : state.runs()) {
-        if (run.running()) running.emplace(run.order, &run);
+        if (run.running()) running.add(run.order, &run);
     }
     EXPECT_EQ(state.running_runs(), running);
 }
