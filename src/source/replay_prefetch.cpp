@@ -25,6 +25,10 @@ constexpr std::size_t batches_ahead = 3;
 // as many again waiting, batches_ahead at least.
 std::size_t batches_in_flight(std::size_t decoders) { return std::max(batches_ahead, decoders + 1); }
 
+// Bytes of recording for each thread that decodes ahead: a small recording plays in a moment
+// whatever the threads, and each thread's heap and batch add to its memory.
+constexpr std::uint64_t bytes_per_decoder = std::uint64_t{8} << 20;
+
 // Lines a batch holds at least: fewer would cost more in hand-overs than they save in memory.
 constexpr std::size_t min_batch = 64;
 
@@ -191,8 +195,10 @@ ReplayPrefetch::ReplayPrefetch() = default;
 ReplayPrefetch::ReplayPrefetch(const RecordingBytes& bytes, std::span<const RecordingLine> lines,
                                std::shared_ptr<Recycling> recycling, PrefetchShape shape)
     : bytes_(&bytes), lines_(lines), recycling_(std::move(recycling)), shape_(shape) {
-    if (shape_.decoders == 0)
-        shape_.decoders = std::clamp<std::size_t>(posix::usable_processors() - 1, 1, max_decoders);
+    if (shape_.decoders == 0) {
+        const auto by_size = static_cast<std::size_t>(bytes.size_hint() / bytes_per_decoder);
+        shape_.decoders = std::clamp<std::size_t>(std::min(posix::usable_processors() - 1, by_size), 1, max_decoders);
+    }
     if (shape_.batch == 0) {
         shape_.batch = batch_for(bytes.size_hint(), lines.size(), batches_in_flight(shape_.decoders));
     }

@@ -26,9 +26,9 @@ struct PrefetchShape {
     // Lines a batch holds; 0: sized by the recording, so that the events of the batches in
     // flight take about a sixteenth of its bytes (a quarter of batch_lines at most).
     std::size_t batch = 0;
-    // Threads that decode ahead; 0: one fewer than the processors the process may use (at least
-    // one, at most max_decoders), so that the applying thread, the serial part, has a core of its
-    // own and decodes only when it would otherwise wait.
+    // Threads that decode ahead; 0: one fewer than the processors the process may use, so that
+    // the applying thread, the serial part, has a core of its own and decodes only when it would
+    // otherwise wait; one for each 8 MiB of recording at most, and max_decoders (at least one).
     std::size_t decoders = 0;
     // Lines to go for each thread that decodes ahead, and twice as many for the first: fewer
     // start fewer threads, or none, where a thread would cost more than it saves.
