@@ -115,15 +115,14 @@ bool TimelineIndex::merge_in_order(const WatchState& state) {
     std::uint32_t* const breaks = rows_.breaks_.data();
     std::uint32_t* const call_at = call_at_.data();
     std::uint32_t* const run_at = run_at_.data();
-    // The latest end so far, and the breaks, worked out as the rows are placed, as reach_from would.
+    // The latest end so far, and the breaks, worked out as the rows are placed (as reach_from does).
     std::size_t break_count = 0;
     double latest = -std::numeric_limits<double>::infinity();
     std::uint32_t at = 0;
     const auto place = [&](const TimelineRow& row) {
         copy_row(rows[at], row);
         breaks[break_count] = at;
-        break_count += at > 0 && !(row.start <= latest) ? 1 : 0;
-        latest = std::max(latest, row.open ? std::numeric_limits<double>::infinity() : row.end);
+        if (reach_past(latest, row) && at > 0) ++break_count;
         reach[at] = latest;
         return at++;
     };

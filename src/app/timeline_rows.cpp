@@ -53,9 +53,7 @@ void TimelineRows::reach_from(std::size_t from) {
     breaks_.erase(std::lower_bound(breaks_.begin(), breaks_.end(), from), breaks_.end());
     double reach = from > 0 ? reach_[from - 1] : -infinity;
     for (std::size_t i = from; i < rows_.size(); ++i) {
-        const TimelineRow& r = rows_[i];
-        if (i > 0 && !(r.start <= reach)) breaks_.push_back(static_cast<std::uint32_t>(i));
-        reach = std::max(reach, r.open ? infinity : r.end);
+        if (reach_past(reach, rows_[i]) && i > 0) breaks_.push_back(static_cast<std::uint32_t>(i));
         reach_[i] = reach;
     }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,14 @@ struct TimelineRow {
     double end_at(double now) const { return open ? std::max(start, now) : end; }
     RowKey key() const { return call != nullptr ? RowKey::call(call->key) : RowKey::run(run->key); }
 };
+
+// Takes `row`, the one after those that reach up to `reach` (their latest end, infinity once one
+// is open), into it: true when the row starts a break, after everything before it has ended.
+inline bool reach_past(double& reach, const TimelineRow& row) {
+    const bool starts_break = !(row.start <= reach);
+    reach = std::max(reach, row.open ? std::numeric_limits<double>::infinity() : row.end);
+    return starts_break;
+}
 
 // The row of a call or of a run as it stands.
 inline TimelineRow timeline_row(const CallRecord& call) {

@@ -94,8 +94,7 @@ void Grid::write(Cursor& cur, std::string_view text, Style style) {
                 break;
             }
             const size_t room = end - x;
-            size_t stop = pos + 1;
-            while (stop < n && stop - pos < room && is_printable_ascii(static_cast<unsigned char>(text[stop]))) ++stop;
+            const size_t stop = printable_ascii_end(text, pos + 1, std::min(n, pos + room));
             const size_t count = stop - pos;
             const size_t i = static_cast<size_t>(y) * width + x;
             if (cells[i].continuation) release(x, y);

@@ -199,23 +199,20 @@ void WatchState::count_model(const CallRecord& call, int delta) {
         const auto it = models_.find(std::pair<std::string_view, std::string_view>(call.backend, call.model));
         if (it != models_.end()) {
             pair = &*it;
-        } else if (delta > 0) {
-            pair = &*models_.emplace(std::pair(call.backend, call.model), 0).first;
-        } else {
+        } else if (delta < 0) {
             return;
+        } else {
+            pair = &*models_.emplace(std::pair(call.backend, call.model), 0).first;
         }
     }
     if (delta > 0) {
         ++pair->second;
-        last_model_ = pair;
+    } else if (--pair->second == 0) {
+        models_.erase(models_.find(pair->first));
+        last_model_ = nullptr;
         return;
     }
-    if (--pair->second != 0) {
-        last_model_ = pair;
-        return;
-    }
-    models_.erase(models_.find(pair->first));
-    last_model_ = nullptr;
+    last_model_ = pair;
 }
 
 void WatchState::run_changed(const AgentRun& run, bool regroup) {

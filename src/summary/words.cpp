@@ -1,6 +1,5 @@
 #include "summary/words.hpp"
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,12 +16,6 @@ namespace {
 constexpr std::string_view arrow = "→ ";
 // A step's result is shown in a plain line up to this many characters.
 constexpr std::size_t result_chars = 80;
-
-void append_number(std::string& out, std::uint64_t n) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.append(digits, end);
-}
 
 void append_or(std::string& out, const std::optional<std::string>& text, std::string_view fallback) {
     out += text ? std::string_view(*text) : fallback;

@@ -60,11 +60,6 @@ constexpr auto digit_pairs = [] {
 // The two digits of `n` (below 100) at `to`.
 void put_two_digits(char* to, std::uint64_t n) { std::memcpy(to, &digit_pairs[2 * n], 2); }
 
-void append_digits(std::string& out, std::uint64_t n) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-}
-
 }  // namespace
 
 uint64_t saturate_u64(double v) {
@@ -93,13 +88,13 @@ void append_duration(std::string& out, double x) {
         auto whole = static_cast<std::uint64_t>(ms);
         const double fraction = ms - static_cast<double>(whole);
         if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) ++whole;
-        append_digits(out, whole);
+        append_number(out, whole);
         out += "ms";
         return;
     }
     if (x < 60.0) {
         const std::uint64_t tenths = tenths_of(x);
-        append_digits(out, tenths / 10);
+        append_number(out, tenths / 10);
         const char rest[] = {'.', static_cast<char>('0' + tenths % 10), 's'};
         out.append(rest, sizeof rest);
         return;
@@ -118,11 +113,16 @@ void append_duration(std::string& out, double x) {
         if (m != std::numeric_limits<uint64_t>::max()) ++m;
         tenths = 0;
     }
-    append_digits(out, m);
+    append_number(out, m);
     // "m05.4s": the rest zero-padded to two digits before the point
     char rest[] = {'m', '0', '0', '.', static_cast<char>('0' + tenths % 10), 's'};
     put_two_digits(rest + 1, tenths / 10);
     out.append(rest, sizeof rest);
+}
+
+void append_number(std::string& out, uint64_t n) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
 std::string format_duration(double x) {

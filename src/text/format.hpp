@@ -15,6 +15,9 @@ std::string format_duration(double seconds);
 // The same, appended to `out`: for building a line without a string per piece.
 void append_duration(std::string& out, double seconds);
 
+// The decimal digits of `n`, appended to `out`.
+void append_number(std::string& out, uint64_t n);
+
 // "just now", "42s ago", "5m ago", "3h ago", "2d ago" for an age in seconds.
 std::string format_age(double seconds);
 

@@ -1,6 +1,7 @@
 // UTF-8 decoding by the table of well-formed byte sequences; see utf8.hpp.
 #include "text/utf8.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -90,6 +91,43 @@ char32_t decode_utf8_multibyte(std::string_view s, size_t& pos) {
 }
 
 }  // namespace detail
+
+namespace {
+
+// The place of the first byte out of printable ASCII (0x20..0x7E) among the eight at `p`; 8 when
+// all are printable. Each byte's high bit says whether it is out: set in the byte itself (0x80 and
+// above), reached by its low bits plus one (DEL), or not reached by its low bits plus 0x60 (below a
+// space). No sum carries into the next byte.
+size_t first_out_of_eight(const char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::uint64_t x = 0;
+    std::memcpy(&x, p, 8);
+    const std::uint64_t low = x & ~highs;
+    const std::uint64_t out = (x | (low + ones) | ~(low + 0x60 * ones)) & highs;
+    if (out == 0) return 8;
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(out) : std::countl_zero(out);
+    return static_cast<size_t>(bit / 8);
+}
+
+}  // namespace
+
+size_t printable_ascii_end(std::string_view s, size_t i, size_t end) {
+    if (end - i >= 8) {
+        for (; end - i >= 8; i += 8) {
+            const size_t at = first_out_of_eight(s.data() + i);
+            if (at < 8) return i + at;
+        }
+        // The last few bytes as the last eight, those before them known printable.
+        return i == end ? end : end - 8 + first_out_of_eight(s.data() + end - 8);
+    }
+    while (i < end) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x20 || b >= 0x7F) break;
+        ++i;
+    }
+    return i;
+}
 
 bool is_ascii(std::string_view s) {
     return ascii_prefix(reinterpret_cast<const unsigned char*>(s.data()), s.size()) == s.size();

@@ -27,6 +27,9 @@ inline char32_t decode_utf8(std::string_view s, size_t& pos) {
 
 // True when every byte of the text is ASCII (below 0x80): its bytes are its characters.
 bool is_ascii(std::string_view s);
+// The end of the run of printable ASCII (0x20..0x7E) that starts at `from`, at most `end`: most
+// texts are all printable ASCII, and eight bytes are judged at once.
+size_t printable_ascii_end(std::string_view s, size_t from, size_t end);
 
 // True when the whole text is well-formed UTF-8 (no surrogates, overlongs or values above U+10FFFF).
 bool is_valid_utf8(std::string_view s);
